@@ -90,6 +90,62 @@ void SwapEntries(Ref<List<Ref<T>>> list, int32_t i, int32_t j)
     list->set_Item(i, list->get_Item(j));
     list->set_Item(j, a);
 }
+
+// The engine prototypes of a record's tree list: entries without a prefab are left out.
+Ref<Array<Ref<TreePrototype>>> TreePrototypesOf(Ref<TerrainTile> tile)
+{
+    Ref<List<Ref<TreePrototype>>> prototypes = List<Ref<TreePrototype>>::New();
+    for (int32_t i = 0; i < tile->treePrototypes->get_Count(); ++i)
+    {
+        Ref<TreePrototypeSettings> e = tile->treePrototypes->get_Item(i);
+        if (!Live(e->prefab))
+            continue;
+        Ref<TreePrototype> p = TreePrototype::New();
+        p->set_prefab(e->prefab);
+        p->set_bendFactor(e->bendFactor);
+        prototypes->Add(p);
+    }
+    return ToArray(prototypes);
+}
+
+// The engine prototypes of a record's detail list: entries with neither object nor texture are
+// left out.
+Ref<Array<Ref<DetailPrototype>>> DetailPrototypesOf(Ref<TerrainTile> tile)
+{
+    Ref<List<Ref<DetailPrototype>>> prototypes = List<Ref<DetailPrototype>>::New();
+    for (int32_t i = 0; i < tile->detailPrototypes->get_Count(); ++i)
+    {
+        Ref<DetailPrototypeSettings> e = tile->detailPrototypes->get_Item(i);
+        if (!Live(e->prototype) && !Live(e->prototypeTexture))
+            continue;
+        Ref<DetailPrototype> p = DetailPrototype::New();
+        prototypes->Add(p);
+        p->set_renderMode(QuellinEngine::DetailRenderMode(e->renderMode));
+        if (e->usePrototypeMesh)
+        {
+            // A mesh prototype's sizes are a scale range around 1, stored one above the entry's.
+            p->set_usePrototypeMesh(true);
+            p->set_prototype(scriptrt::Cast<GameObject>(e->prototype));
+            p->set_minWidth(-1);
+            p->set_maxWidth(e->maxWidth + 1);
+            p->set_minHeight(-1);
+            p->set_maxHeight(e->maxHeight + 1);
+        }
+        else
+        {
+            p->set_prototypeTexture(e->prototypeTexture);
+            p->set_minWidth(e->minWidth);
+            p->set_maxWidth(e->maxWidth);
+            p->set_minHeight(e->minHeight);
+            p->set_maxHeight(e->maxHeight);
+        }
+        p->set_noiseSpread(e->noiseSpread);
+        p->set_healthyColor(e->healthyColor);
+        p->set_dryColor(e->dryColor);
+        p->set_bendFactor(e->bendFactor);
+    }
+    return ToArray(prototypes);
+}
 } // namespace
 
 // ---- Splat textures ----
@@ -459,29 +515,23 @@ void TerrainGenerator::RefreshLinkedObject(Ref<TerrainTile>)
 
 void TerrainGenerator::ApplyTreePrototypes(Ref<TerrainTile> tile)
 {
-    Ref<List<Ref<TreePrototype>>> prototypes = List<Ref<TreePrototype>>::New();
-    for (int32_t i = 0; i < tile->treePrototypes->get_Count(); ++i)
-    {
-        Ref<TreePrototypeSettings> e = tile->treePrototypes->get_Item(i);
-        if (!Live(e->prefab))
-            continue;
-        Ref<TreePrototype> p = TreePrototype::New();
-        p->set_prefab(e->prefab);
-        p->set_bendFactor(e->bendFactor);
-        prototypes->Add(p);
-    }
-    tile->terrain->get_terrainData()->set_treePrototypes(ToArray(prototypes));
+    // A record without a terrain (a template) has nowhere to put them.
+    if (HasTerrainData(tile))
+        tile->terrain->get_terrainData()->set_treePrototypes(TreePrototypesOf(tile));
 }
 
 void TerrainGenerator::ShareTreePrototypes(Ref<TerrainTile> source)
 {
     ApplyTreePrototypes(source);
+    Ref<Array<Ref<TreePrototype>>> shared = HasTerrainData(source)
+                                                ? source->terrain->get_terrainData()->get_treePrototypes()
+                                                : TreePrototypesOf(source);
     for (int32_t i = 0; i < terrainTiles->get_Count(); ++i)
     {
         Ref<TerrainTile> r = terrainTiles->get_Item(i);
         if (!Live(r->terrain))
             continue;
-        r->terrain->get_terrainData()->set_treePrototypes(source->terrain->get_terrainData()->get_treePrototypes());
+        r->terrain->get_terrainData()->set_treePrototypes(shared);
         ReadTreePrototypes(r);
         r->displayColor = kSettledColor;
         CheckTreePrototypes(r);
@@ -571,52 +621,23 @@ void TerrainGenerator::ShareTreeBendFactor(Ref<TerrainTile> source, int32_t inde
 
 void TerrainGenerator::ApplyDetailPrototypes(Ref<TerrainTile> tile)
 {
-    Ref<List<Ref<DetailPrototype>>> prototypes = List<Ref<DetailPrototype>>::New();
-    for (int32_t i = 0; i < tile->detailPrototypes->get_Count(); ++i)
-    {
-        Ref<DetailPrototypeSettings> e = tile->detailPrototypes->get_Item(i);
-        if (!Live(e->prototype) && !Live(e->prototypeTexture))
-            continue;
-        Ref<DetailPrototype> p = DetailPrototype::New();
-        prototypes->Add(p);
-        p->set_renderMode(QuellinEngine::DetailRenderMode(e->renderMode));
-        if (e->usePrototypeMesh)
-        {
-            // A mesh prototype's sizes are a scale range around 1, stored one above the entry's.
-            p->set_usePrototypeMesh(true);
-            p->set_prototype(scriptrt::Cast<GameObject>(e->prototype));
-            p->set_minWidth(-1);
-            p->set_maxWidth(e->maxWidth + 1);
-            p->set_minHeight(-1);
-            p->set_maxHeight(e->maxHeight + 1);
-        }
-        else
-        {
-            p->set_prototypeTexture(e->prototypeTexture);
-            p->set_minWidth(e->minWidth);
-            p->set_maxWidth(e->maxWidth);
-            p->set_minHeight(e->minHeight);
-            p->set_maxHeight(e->maxHeight);
-        }
-        p->set_noiseSpread(e->noiseSpread);
-        p->set_healthyColor(e->healthyColor);
-        p->set_dryColor(e->dryColor);
-        p->set_bendFactor(e->bendFactor);
-    }
-    tile->terrain->get_terrainData()->set_detailPrototypes(ToArray(prototypes));
+    if (HasTerrainData(tile))
+        tile->terrain->get_terrainData()->set_detailPrototypes(DetailPrototypesOf(tile));
     tile->detailScale = 1.0f;
 }
 
 void TerrainGenerator::ShareDetailPrototypes(Ref<TerrainTile> source)
 {
     ApplyDetailPrototypes(source);
+    Ref<Array<Ref<DetailPrototype>>> shared = HasTerrainData(source)
+                                                  ? source->terrain->get_terrainData()->get_detailPrototypes()
+                                                  : DetailPrototypesOf(source);
     for (int32_t i = 0; i < terrainTiles->get_Count(); ++i)
     {
         Ref<TerrainTile> r = terrainTiles->get_Item(i);
         if (!Live(r->terrain))
             continue;
-        r->terrain->get_terrainData()->set_detailPrototypes(
-            source->terrain->get_terrainData()->get_detailPrototypes());
+        r->terrain->get_terrainData()->set_detailPrototypes(shared);
         ReadDetailPrototypes(r);
         r->displayColor = kSettledColor;
         CheckDetailPrototypes(r);
