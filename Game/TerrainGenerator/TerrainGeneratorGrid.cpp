@@ -64,8 +64,8 @@ void TerrainGenerator::CreateTerrainGrid(Ref<TerrainTile> layoutTile, float colu
             Ref<Terrain> terrain = object->AddComponent<Terrain>();
             Ref<QuellinEngine::TerrainCollider> collider = object->AddComponent<QuellinEngine::TerrainCollider>();
             object->set_name(System::String::Concat(
-                tileNamePrefix, Str(std::string(kColumnSeparator) + std::to_string(column) + kRowSeparator +
-                                    std::to_string(row))));
+                tileNamePrefix,
+                Str(std::string(kColumnSeparator) + std::to_string(column) + kRowSeparator + std::to_string(row))));
             Ref<TerrainData> data = TerrainData::New();
             data->set_size(first->size);
             terrain->set_terrainData(data);
@@ -118,8 +118,7 @@ void TerrainGenerator::CreateTerrains(Ref<TerrainTile> tileTemplate, int32_t cou
         tile->gridX = 0;
         tile->gridY = 0;
         tile->gridCount = Vector2(1, 1);
-        object->get_transform()->set_position(
-            Vector3(-0.5f * tileTemplate->size.x, 0, -0.5f * tileTemplate->size.z));
+        object->get_transform()->set_position(Vector3(-0.5f * tileTemplate->size.x, 0, -0.5f * tileTemplate->size.z));
         tile->area->RestoreArea();
     }
     CopyAreaToAllTiles(tileTemplate);

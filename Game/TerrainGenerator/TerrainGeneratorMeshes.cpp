@@ -59,8 +59,7 @@ struct Ring
             return false;
         const int32_t c = tx < 0 ? width - 2 : tx > 0 ? 1 : column;
         const int32_t r = tz < 0 ? width - 2 : tz > 0 ? 1 : row;
-        out = (*records->get_Item(k)->vertices)[r * width + c] +
-              Vector3(float(tx) * sizeX, 0, float(tz) * sizeZ);
+        out = (*records->get_Item(k)->vertices)[r * width + c] + Vector3(float(tx) * sizeX, 0, float(tz) * sizeZ);
         return true;
     }
 };
@@ -98,8 +97,8 @@ Ref<TerrainMeshData> EdgeNormal(Ref<TerrainTile> tile, Ref<List<Ref<TileMeshReco
 {
     Ring ring{records->get_Item(tile->index)->vertices, tile, records, width, sizeX, sizeZ};
     const Vector3 center = (*ring.own)[row * width + column];
-    return NormalAt([&](int32_t dr, int32_t dc, Vector3& out) { return ring.At(row + dr, column + dc, out); },
-                    center, step);
+    return NormalAt([&](int32_t dr, int32_t dc, Vector3& out) { return ring.At(row + dr, column + dc, out); }, center,
+                    step);
 }
 } // namespace
 

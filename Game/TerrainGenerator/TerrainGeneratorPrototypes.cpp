@@ -322,12 +322,11 @@ void TerrainGenerator::CheckTileSplats(Ref<TerrainTile> tile)
     {
         Ref<SplatTextureEntry> e = list->get_Item(i);
         Ref<SplatPrototype> p = (*prototypes)[i];
-        const bool differs = linked ? (!SameObject(e->texture, (*arrays[0])[i]) ||
-                                       !SameObject(e->secondTexture, (*arrays[1])[i]) ||
-                                       !SameObject(e->thirdTexture, (*arrays[2])[i]))
-                                    : (!SameObject(e->texture, p->get_texture()) ||
-                                       !SameObject(e->normalMap, p->get_normalMap()) ||
-                                       e->tileOffset != p->get_tileOffset());
+        const bool differs =
+            linked ? (!SameObject(e->texture, (*arrays[0])[i]) || !SameObject(e->secondTexture, (*arrays[1])[i]) ||
+                      !SameObject(e->thirdTexture, (*arrays[2])[i]))
+                   : (!SameObject(e->texture, p->get_texture()) || !SameObject(e->normalMap, p->get_normalMap()) ||
+                      e->tileOffset != p->get_tileOffset());
         if (differs)
         {
             tile->splatsSynced = false;
@@ -361,9 +360,9 @@ void TerrainGenerator::CheckGeneratorSplats(Ref<TerrainTile> tile)
     {
         Ref<SplatTextureEntry> e = (*entries)[i];
         Ref<SplatPrototype> p = (*prototypes)[i];
-        const bool differs = linked ? !SameObject(e->texture, (*mainTextures)[i])
-                                    : (!SameObject(e->texture, p->get_texture()) ||
-                                       e->tileOffset != p->get_tileOffset());
+        const bool differs = linked
+                                 ? !SameObject(e->texture, (*mainTextures)[i])
+                                 : (!SameObject(e->texture, p->get_texture()) || e->tileOffset != p->get_tileOffset());
         if (differs)
         {
             tile->splatsSynced = false;
@@ -523,9 +522,8 @@ void TerrainGenerator::ApplyTreePrototypes(Ref<TerrainTile> tile)
 void TerrainGenerator::ShareTreePrototypes(Ref<TerrainTile> source)
 {
     ApplyTreePrototypes(source);
-    Ref<Array<Ref<TreePrototype>>> shared = HasTerrainData(source)
-                                                ? source->terrain->get_terrainData()->get_treePrototypes()
-                                                : TreePrototypesOf(source);
+    Ref<Array<Ref<TreePrototype>>> shared =
+        HasTerrainData(source) ? source->terrain->get_terrainData()->get_treePrototypes() : TreePrototypesOf(source);
     for (int32_t i = 0; i < terrainTiles->get_Count(); ++i)
     {
         Ref<TerrainTile> r = terrainTiles->get_Item(i);

@@ -138,23 +138,23 @@ void TerrainGenerator::CopyTerrainSettings(Ref<TerrainTile> target, Ref<TerrainT
 
 void TerrainGenerator::SetPixelError(Ref<TerrainTile> tile, bool all)
 {
-    Propagate<float>(terrainTiles, tile, all,
-                     {&TerrainTile::heightmapPixelError, &Terrain::set_heightmapPixelError,
-                      &TerrainSettings::pixelError, false});
+    Propagate<float>(
+        terrainTiles, tile, all,
+        {&TerrainTile::heightmapPixelError, &Terrain::set_heightmapPixelError, &TerrainSettings::pixelError, false});
 }
 
 void TerrainGenerator::SetMaximumLod(Ref<TerrainTile> tile, bool all)
 {
-    Propagate<int32_t>(terrainTiles, tile, all,
-                       {&TerrainTile::heightmapMaximumLOD, &Terrain::set_heightmapMaximumLOD,
-                        &TerrainSettings::maximumLod, false});
+    Propagate<int32_t>(
+        terrainTiles, tile, all,
+        {&TerrainTile::heightmapMaximumLOD, &Terrain::set_heightmapMaximumLOD, &TerrainSettings::maximumLod, false});
 }
 
 void TerrainGenerator::SetBasemapDistance(Ref<TerrainTile> tile, bool all)
 {
-    Propagate<float>(terrainTiles, tile, all,
-                     {&TerrainTile::basemapDistance, &Terrain::set_basemapDistance,
-                      &TerrainSettings::basemapDistance, false});
+    Propagate<float>(
+        terrainTiles, tile, all,
+        {&TerrainTile::basemapDistance, &Terrain::set_basemapDistance, &TerrainSettings::basemapDistance, false});
 }
 
 void TerrainGenerator::SetDetailDistance(Ref<TerrainTile> tile, bool all)
@@ -166,9 +166,9 @@ void TerrainGenerator::SetDetailDistance(Ref<TerrainTile> tile, bool all)
 
 void TerrainGenerator::SetDetailDensity(Ref<TerrainTile> tile, bool all)
 {
-    Propagate<float>(terrainTiles, tile, all,
-                     {&TerrainTile::detailObjectDensity, &Terrain::set_detailObjectDensity,
-                      &TerrainSettings::detailDensity, false});
+    Propagate<float>(
+        terrainTiles, tile, all,
+        {&TerrainTile::detailObjectDensity, &Terrain::set_detailObjectDensity, &TerrainSettings::detailDensity, false});
 }
 
 void TerrainGenerator::SetTreeDistance(Ref<TerrainTile> tile, bool all)

@@ -16,11 +16,11 @@ bool Alive(Ref<QuellinEngine::Object> o)
 struct FindCase
 {
     const char* name;
-    std::vector<Vector2> positions;  // x, z of 1000-unit terrains, in creation order
+    std::vector<Vector2> positions; // x, z of 1000-unit terrains, in creation order
     Vector2 gridCount;
     // For each record in order: the creation index of its terrain and its cell.
     std::vector<std::pair<int, Vector2>> records;
-    bool sharedCell = false;  // terrains 0 and 1 share the first cell
+    bool sharedCell = false; // terrains 0 and 1 share the first cell
 };
 
 TEST_F(TerrainGenerator, FoundTerrainsAreSortedIntoGridCells)
@@ -110,7 +110,7 @@ TEST_F(TerrainGenerator, SquaresAreLaidOutAroundTheOrigin)
     EXPECT_EQ(last->gridCount, Vector2(3, 3));
     EXPECT_EQ(g->gridWidth, 3000);
 
-    Ref<TerrainTile> corner = g->terrainTiles->get_Item(2);  // cell (0, 0)
+    Ref<TerrainTile> corner = g->terrainTiles->get_Item(2); // cell (0, 0)
     Ref<TerrainNeighbors> n = corner->terrain->GetComponent<TerrainNeighbors>();
     ASSERT_TRUE(Alive(n));
     EXPECT_FALSE(Alive(n->left));
@@ -158,7 +158,7 @@ TEST_F(TerrainGenerator, HeightmapResolutionCheckNamesTheFirstProblem)
 {
     struct Case
     {
-        std::vector<int> resolutions;  // 0: a record without terrain
+        std::vector<int> resolutions; // 0: a record without terrain
         int32_t expected;
     };
     const Case cases[] = {{{33, 33, 33}, 1}, {{33, 65, 33}, -1}, {{33, 0, 65}, -2}, {{33, 65, 0}, -1}};

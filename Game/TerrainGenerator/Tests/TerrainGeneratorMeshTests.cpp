@@ -76,8 +76,7 @@ TEST_F(TerrainGenerator, ConversionStopsBeforeMakingAnythingOnAProblem)
         {"no terrain", [](Ref<TerrainTile> t) { t->terrain = nullptr; }, Generator::kMeshErrorNoTerrain},
         {"no data", [](Ref<TerrainTile> t) { t->terrain->set_terrainData(nullptr); },
          Generator::kMeshErrorNoTerrainData},
-        {"too fine",
-         [](Ref<TerrainTile> t) { t->terrain->get_terrainData()->set_heightmapResolution(257); },
+        {"too fine", [](Ref<TerrainTile> t) { t->terrain->get_terrainData()->set_heightmapResolution(257); },
          Generator::kMeshErrorResolution},
         {"none active", [](Ref<TerrainTile> t) { t->active = false; }, Generator::kMeshErrorNoActiveTile},
     };

@@ -268,7 +268,7 @@ TEST_F(TerrainGenerator, MeshDetailSizesRoundTripThroughTheTerrain)
     mesh->maxWidth = 2;
     mesh->maxHeight = 4;
     tile->detailPrototypes->Add(mesh);
-    tile->detailPrototypes->Add(DetailPrototypeSettings::New());  // neither object nor texture
+    tile->detailPrototypes->Add(DetailPrototypeSettings::New()); // neither object nor texture
     Ref<DetailPrototypeSettings> grass = DetailPrototypeSettings::New();
     grass->prototypeTexture = Texture2D::New(2, 2);
     grass->maxWidth = 1.5f;
