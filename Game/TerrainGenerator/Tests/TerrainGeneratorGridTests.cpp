@@ -89,8 +89,17 @@ TEST_F(TerrainGenerator, NumberedTerrainsFillTheirRecordsWithTheFirstOnesSetting
     Ref<TerrainTile> tmpl = TerrainTile::New();
     tmpl->size = Vector3(400, 0, 200);
     tmpl->heightmapResolution = 33;
+    tmpl->area->area = Rect(10, 20, 30, 40);
+    tmpl->area->resolutionChoice = 6;
     g->CreateTerrains(tmpl, 3, 5);
     KeepTileTerrains(g);
+    // Afterwards every record, old or new, shares the template's work area.
+    for (int32_t i = 0; i < g->terrainTiles->get_Count(); ++i)
+    {
+        EXPECT_EQ(g->terrainTiles->get_Item(i)->area->area, Rect(10, 20, 30, 40)) << i;
+        EXPECT_EQ(g->terrainTiles->get_Item(i)->area->resolutionChoice, 6) << i;
+        EXPECT_EQ(g->terrainTiles->get_Item(i)->displayColor, Color(0.5f, 1, 0.5f, 1)) << i;
+    }
     EXPECT_EQ(tmpl->size, Vector3(400, 500, 200));
     ASSERT_EQ(g->terrainTiles->get_Count(), 7);
     // Record 4 was made first; records 5 and 6 take its settings onto their terrains.
@@ -386,11 +395,13 @@ TEST_F(TerrainGenerator, MaterialTemplateAndWavingGrassGoOnlyWhereAsked)
         g->terrainTiles->Add(t);
     }
     Ref<TerrainTile> a = g->terrainTiles->get_Item(0), b = g->terrainTiles->get_Item(1);
-    Ref<Material> before = b->terrain->get_materialTemplate();
-    a->terrain->set_materialTemplate(nullptr);
-    b->terrain->set_materialTemplate(before);
+    Ref<Material> mine = Material::New(T("")), theirs = Material::New(T(""));
+    a->terrain->set_materialTemplate(mine);
+    b->terrain->set_materialTemplate(theirs);
     g->SetMaterialTemplate(a, false);
-    EXPECT_TRUE(b->terrain->get_materialTemplate() == before);
+    EXPECT_TRUE(b->terrain->get_materialTemplate() == theirs);
+    g->SetMaterialTemplate(a, true);
+    EXPECT_TRUE(b->terrain->get_materialTemplate() == mine);
 
     a->wavingGrassSpeed = 0.9f;
     a->settingsOnTerrain = false;
