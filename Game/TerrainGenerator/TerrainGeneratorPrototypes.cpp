@@ -169,7 +169,8 @@ void TerrainGenerator::ApplyGeneratorSplats(Ref<TerrainTile> tile)
     {
         Ref<SplatPrototype> p = SplatPrototype::New();
         prototypes->Add(p);
-        Ref<SplatTextureEntry> e = (*entries)[i];
+        // The settings' list starts as empty places: an empty place is a slot without texture.
+        Ref<SplatTextureEntry> e = (*entries)[i] ? (*entries)[i] : SplatTextureEntry::New();
         if (linked && Live(e->texture))
         {
             (*arrays[0])[i] = e->texture;
@@ -358,7 +359,7 @@ void TerrainGenerator::CheckGeneratorSplats(Ref<TerrainTile> tile)
         mainTextures = LinkedArrays(tile->linkedObject).Read(0);
     for (int32_t i = 0; i < entries->get_Length(); ++i)
     {
-        Ref<SplatTextureEntry> e = (*entries)[i];
+        Ref<SplatTextureEntry> e = (*entries)[i] ? (*entries)[i] : SplatTextureEntry::New();
         Ref<SplatPrototype> p = (*prototypes)[i];
         const bool differs = linked
                                  ? !SameObject(e->texture, (*mainTextures)[i])

@@ -91,6 +91,34 @@ TEST_F(TerrainGenerator, SplatSlotsWithoutTextureAreDroppedAndTheColourMapSlotKe
     EXPECT_TRUE((*onTerrain)[1]->get_texture() == b);
 }
 
+TEST_F(TerrainGenerator, GeneratorSplatsKeepEveryPlaceOfTheSettingsList)
+{
+    Ref<Generator> g = NewGenerator();
+    g->terrainTiles->Clear();
+    PrototypeFixture p(*this);
+    Ref<TerrainTile> tile = p.Tile(g);
+    Ref<Texture2D> a = Texture2D::New(2, 2), b = Texture2D::New(2, 2);
+    Ref<Array<Ref<SplatTextureEntry>>> entries = g->settings->splatTextures;
+    ASSERT_EQ(entries->get_Length(), 3);
+    (*entries)[0] = Entry(a);
+    (*entries)[0]->tileSize = Vector2(40, 40);
+    (*entries)[2] = Entry(b);
+    g->ApplyGeneratorSplats(tile);
+    Ref<Array<Ref<SplatPrototype>>> onTerrain = tile->terrain->get_terrainData()->get_splatPrototypes();
+    ASSERT_EQ(onTerrain->get_Length(), 3);
+    EXPECT_TRUE((*onTerrain)[0]->get_texture() == a);
+    EXPECT_EQ((*onTerrain)[0]->get_tileSize(), Vector2(40, 40));
+    // An empty place keeps the engine's defaults.
+    EXPECT_FALSE((*onTerrain)[1]->get_texture());
+    EXPECT_EQ((*onTerrain)[1]->get_tileSize(), Vector2(15, 15));
+    EXPECT_TRUE((*onTerrain)[2]->get_texture() == b);
+    g->CheckGeneratorSplats(tile);
+    EXPECT_TRUE(tile->splatsSynced);
+    (*entries)[2]->tileOffset = Vector2(0, 2);
+    g->CheckGeneratorSplats(tile);
+    EXPECT_FALSE(tile->splatsSynced);
+}
+
 TEST_F(TerrainGenerator, TheColourMapSlotShiftsEverySplatIndex)
 {
     Ref<Generator> g = NewGenerator();
