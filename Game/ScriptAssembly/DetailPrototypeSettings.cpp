@@ -19,7 +19,7 @@
 SCRIPT_REFLECT(Game::ScriptAssembly::DetailPrototypeSettings, "Game.ScriptAssembly", SCRIPT_FIELD(prototype),
                SCRIPT_FIELD(prototypeTexture), SCRIPT_FIELD(minWidth), SCRIPT_FIELD(maxWidth), SCRIPT_FIELD(minHeight),
                SCRIPT_FIELD(maxHeight), SCRIPT_FIELD(noiseSpread), SCRIPT_FIELD(healthyColor), SCRIPT_FIELD(dryColor),
-               SCRIPT_FIELD(renderMode), SCRIPT_FIELD(usePrototypeMesh), SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(renderMode), SCRIPT_FIELD(usePrototypeMesh), SCRIPT_FIELD(bendFactor), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -18,6 +18,8 @@ public:
     float minHeight = 1.0f;
     float maxHeight = 2.0f;
     float noiseSpread = 0.1f;
+    // How far wind bends the detail; the engine's detail prototype default.
+    float bendFactor = 0.1f;
     Color healthyColor = Color(1, 1, 1, 1);
     Color dryColor = Color(0.8f, 0.76f, 0.53f, 1);
     int32_t renderMode = 2;

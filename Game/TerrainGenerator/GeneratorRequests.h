@@ -52,6 +52,11 @@ inline constexpr const char* kRunStart = "[keep-heights][clear-marks][set-up-are
                                          "[clear-objects][note-normals][record-profiles][store-curves]";
 inline constexpr const char* kClearAllOutputs = "[clear-objects][clear-marks]";
 inline constexpr const char* kApplyTileSplats = "[resize-splat-outputs]";
+// A terrain the generator has just made: everything read back and the work area reset, but not the
+// prototype lists, which the record hands to the terrain afterwards.
+inline constexpr const char* kCreatedTerrain = "[all][area-reset]";
+// A terrain found in the scene: everything read back, its prototype lists included.
+inline constexpr const char* kFoundTerrain = "[all][area-reset][splat][trees][details]";
 
 inline std::string Join(std::initializer_list<const char*> keywords)
 {

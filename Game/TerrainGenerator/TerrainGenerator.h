@@ -57,6 +57,16 @@ public:
     void ctor();
 };
 
+// The vertices of one tile converted to a mesh, kept so that the normals of a vertex on a tile
+// edge can take their ring from the neighbouring tile's mesh.
+class TileMeshRecord : public System::Object
+{
+    SCRIPT_CLASS(TileMeshRecord, System::Object);
+
+public:
+    Ref<Array<Vector3>> vertices;
+};
+
 class TerrainGenerator : public QuellinEngine::CodeBehaviour
 {
     SCRIPT_CLASS(TerrainGenerator, QuellinEngine::CodeBehaviour);
@@ -322,6 +332,9 @@ public:
     Ref<List<Ref<GameObject>>> hiddenObjects;
     float imagePixelX = 0.0f;
     float imagePixelY = 0.0f;
+    // The meshes and vertex records of the last tile conversion, in the order of the active tiles.
+    Ref<List<Ref<QuellinEngine::Mesh>>> tileMeshes;
+    Ref<List<Ref<TileMeshRecord>>> tileMeshRecords;
 
     // Texts the operations write or look for.
     static constexpr const char* kDefaultCaption = "Entry";
@@ -333,6 +346,23 @@ public:
     static constexpr const char* kLinkedObjectName = "Terrain generator link";
     static constexpr const char* kLinkedComponentType = "TerrainGeneratorLink";
     static constexpr const char* kAlphamapTexturesProperty = "alphamapTextures";
+    // Grid terrain names: prefix, "_x", column, "_z", row.
+    static constexpr const char* kColumnSeparator = "_x";
+    static constexpr const char* kRowSeparator = "_z";
+    // Everything but the digits is stripped from a scene terrain's name before it is read as a number.
+    static constexpr const char* kTerrainNumberPattern = "[^0-9]";
+    // The linked shading component: the field holding its texture set, and the set's three arrays.
+    static constexpr const char* kLinkedTextureSetField = "textureSet";
+    static constexpr const char* kLinkedMainTexturesField = "mainTextures";
+    static constexpr const char* kLinkedSecondTexturesField = "secondTextures";
+    static constexpr const char* kLinkedThirdTexturesField = "thirdTextures";
+    static constexpr const char* kTileMeshParentName = "Terrain tile meshes";
+    static constexpr const char* kMeshErrorNoTerrain = "A tile has no terrain";
+    static constexpr const char* kMeshErrorNoTerrainData = "A tile's terrain has no terrain data";
+    static constexpr const char* kMeshErrorResolution = "Meshes are made only for heightmap resolutions up to 129";
+    static constexpr const char* kMeshErrorNoActiveTile = "No tile is active";
+    static constexpr const char* kMeshStatusBefore = "Converted ";
+    static constexpr const char* kMeshStatusAfter = " tiles to meshes";
 
     void ctor();
 
@@ -549,6 +579,110 @@ public:
     void UpdateTileRects();
     void CollectChildEntries(Ref<ObjectItem> item);
     void AttachChildEntries(Ref<ObjectItem> item, float eulerX, float eulerY, float eulerZ);
+
+    // ---- Tile grid ----
+    // Counts below 1 count as 1, so the list always keeps its first record and a terrain for it.
+    void CreateTerrainGrid(Ref<TerrainTile> layoutTile, float columns, float rows);
+    void CreateTerrains(Ref<TerrainTile> tileTemplate, int32_t count, int32_t firstNumber);
+    void AdoptSceneTerrains();
+    void StoreGridWidth(bool second);
+    void CopyAreaToAllTiles(Ref<TerrainTile> source);
+    void RandomizeLayerOffsets(int32_t kind, int32_t seed, float min, float max);
+
+    // ---- Tile refresh and apply ----
+    void RefreshTileFromTerrain(Ref<TerrainTile> tile, Text request);
+    void RefreshAllTiles(Text request);
+    void ApplyTileToTerrain(Ref<TerrainTile> tile, Text request);
+    void ApplyToAllTiles(Ref<TerrainTile> source, Text request);
+
+    // ---- Terrain settings of the tiles ----
+    void GatherTerrainSettings(Ref<TerrainTile> source);
+    void CopyTerrainSettings(Ref<TerrainTile> target, Ref<TerrainTile> source);
+    void SetPixelError(Ref<TerrainTile> tile, bool all);
+    void SetMaximumLod(Ref<TerrainTile> tile, bool all);
+    void SetBasemapDistance(Ref<TerrainTile> tile, bool all);
+    void SetDetailDistance(Ref<TerrainTile> tile, bool all);
+    void SetDetailDensity(Ref<TerrainTile> tile, bool all);
+    void SetTreeDistance(Ref<TerrainTile> tile, bool all);
+    void SetBillboardDistance(Ref<TerrainTile> tile, bool all);
+    void SetCrossFadeLength(Ref<TerrainTile> tile, bool all);
+    void SetFullLodCount(Ref<TerrainTile> tile, bool all);
+    void SetCastShadows(Ref<TerrainTile> tile, bool all);
+    void SetDrawTreesAndDetails(Ref<TerrainTile> tile, bool all, bool on);
+    void SetMaterialTemplate(Ref<TerrainTile> tile, bool all);
+    void SetWavingGrassSpeed(Ref<TerrainTile> tile, bool all);
+    void SetWavingGrassAmount(Ref<TerrainTile> tile, bool all);
+    void SetWavingGrassStrength(Ref<TerrainTile> tile, bool all);
+    void SetWavingGrassTint(Ref<TerrainTile> tile, bool all);
+
+    // ---- Prototype synchronisation ----
+    void ApplyGeneratorSplats(Ref<TerrainTile> tile);
+    void ApplyGeneratorSplatsToAllTiles(bool resetColor);
+    void ApplyTileSplats(Ref<TerrainTile> source, Ref<TerrainTile> target);
+    void ApplySplatsToAllTiles(Ref<TerrainTile> source, bool fromSource, bool resetColor);
+    void ReadTileSplats(Ref<TerrainTile> tile);
+    void CheckTileSplats(Ref<TerrainTile> tile);
+    void CheckTileSplatsOf(Ref<TerrainTile> tile);
+    void CheckGeneratorSplats(Ref<TerrainTile> tile);
+    void ReadAndCheckAllTileSplats();
+    void CheckAllTileSplats();
+    void CheckAllTileSplatsDirect();
+    void CheckAllGeneratorSplats();
+    static void CopySplatEntry(Ref<SplatTextureEntry> from, Ref<SplatTextureEntry> to);
+    void CopySplatEntries(Ref<TerrainTile> fromTile, Ref<TerrainTile> toTile);
+    void SwapSplatEntries(Ref<TerrainTile> tile, int32_t i, int32_t j);
+    void SetColorMapLayer(bool enabled, bool insertSlot);
+    void ShiftSplatIndices(bool up);
+    void ResetLinkedObjects(bool keep);
+    void RefreshLinkedObject(Ref<TerrainTile> tile);
+    void ApplyTreePrototypes(Ref<TerrainTile> tile);
+    void ShareTreePrototypes(Ref<TerrainTile> source);
+    void ReadTreePrototypes(Ref<TerrainTile> tile);
+    void CheckTreePrototypes(Ref<TerrainTile> tile);
+    void ReadAndCheckAllTreePrototypes();
+    static void CopyTreeEntry(Ref<TreePrototypeSettings> from, Ref<TreePrototypeSettings> to);
+    void CopyTreeEntries(Ref<TerrainTile> fromTile, Ref<TerrainTile> toTile);
+    void SwapTreeEntries(Ref<TerrainTile> tile, int32_t i, int32_t j);
+    void CopyTreeBendFactor(Ref<TerrainTile> tile, int32_t index);
+    void ShareTreeBendFactor(Ref<TerrainTile> source, int32_t index);
+    void ApplyDetailPrototypes(Ref<TerrainTile> tile);
+    void ShareDetailPrototypes(Ref<TerrainTile> source);
+    void ReadDetailPrototypes(Ref<TerrainTile> tile);
+    void CheckDetailPrototypes(Ref<TerrainTile> tile);
+    void ReadAndCheckAllDetailPrototypes();
+    static void CopyDetailEntry(Ref<DetailPrototypeSettings> from, Ref<DetailPrototypeSettings> to);
+    void CopyDetailEntries(Ref<TerrainTile> fromTile, Ref<TerrainTile> toTile);
+    void SwapDetailEntries(Ref<TerrainTile> tile, int32_t i, int32_t j);
+    void ScaleDetailSizes(Ref<TerrainTile> tile);
+
+    // ---- Tile discovery and grid layout ----
+    void FindTerrains();
+    void SortTilesIntoGrid();
+    static Rect GetTerrainsBounds(Ref<Array<Ref<Terrain>>> terrains);
+    Rect GetTilesBounds();
+    bool AllTilesHaveTerrainData();
+    bool IsSquareTileCount();
+    void CenterSingleTerrain(Ref<TerrainTile> tile);
+    int32_t ArrangeTilesInGrid(Ref<TerrainTile> layout, bool moveTerrains);
+    int32_t ArrangeTilesInSquare(Ref<TerrainTile> layout, bool moveTerrains);
+    void UpdateNeighbourComponents(int32_t mode);
+    void UpdateSettingsComponents(int32_t mode);
+    void CheckTileSize(Ref<TerrainTile> tile);
+    void CheckTileResolutions(Ref<TerrainTile> tile);
+    int32_t CheckHeightmapResolutions();
+
+    // ---- Tiles to meshes and seam-aware vertex normals ----
+    Text ConvertTilesToMeshes();
+    Ref<QuellinEngine::Mesh> CreateTileMesh(Ref<TerrainTile> tile, Ref<GameObject> parent);
+    static Ref<TerrainMeshData> VertexNormalInner(Ref<TileMeshRecord> record, int32_t index, int32_t width, float step);
+    static Ref<TerrainMeshData> VertexNormalLeftEdge(Ref<TerrainTile> tile, Ref<List<Ref<TileMeshRecord>>> records,
+                                                     int32_t row, int32_t width, float step, float sizeX);
+    static Ref<TerrainMeshData> VertexNormalRightEdge(Ref<TerrainTile> tile, Ref<List<Ref<TileMeshRecord>>> records,
+                                                      int32_t row, int32_t width, float step, float sizeX);
+    static Ref<TerrainMeshData> VertexNormalBottomEdge(Ref<TerrainTile> tile, Ref<List<Ref<TileMeshRecord>>> records,
+                                                       int32_t column, int32_t width, float step, Vector3 size);
+    static Ref<TerrainMeshData> VertexNormalTopEdge(Ref<TerrainTile> tile, Ref<List<Ref<TileMeshRecord>>> records,
+                                                    int32_t column, int32_t width, float step, Vector3 size);
 
     // ---- Settings upgrade and small utilities ----
     void UpgradeSettings();

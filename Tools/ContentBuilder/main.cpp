@@ -88,7 +88,7 @@ int main(int argc, char** argv)
     options.playerPreferences = false;
     // The scenes name the game's behaviour classes: the builder checks them in the images.
     options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll",
-                                "QuellinEngine.UI.dll"};
+                                "QuellinEngine.UI.dll", "GameScriptAssembly.dll"};
     SetPrintfRedirect(&HoldStartupMessage);
     const bool started = StartEngine(options);
     SetPrintfRedirect(&ToStandardError);

@@ -70,6 +70,14 @@ public:
         return o->GetComponent<Terrain>();
     }
 
+    // The terrain objects the generator made for its tiles, destroyed with the test's own.
+    void KeepTileTerrains(Ref<Generator> g)
+    {
+        for (int32_t i = 0; i < g->terrainTiles->get_Count(); ++i)
+            if (Ref<Terrain> t = g->terrainTiles->get_Item(i)->terrain; QuellinEngine::Object::op_Implicit(t))
+                objects.push_back(t->get_gameObject());
+    }
+
     static std::string Str(Text text) { return text ? text->ToUTF8() : std::string("<null>"); }
 
     scriptrt::vector<Ref<GameObject>> objects;
