@@ -12,6 +12,8 @@ class TerrainTile : public System::Object
     SCRIPT_CLASS(TerrainTile, System::Object);
 
 public:
+    // Not serialized: each neighbour would be written out again inside this record, and its
+    // neighbours inside it, down to the depth limit. The links are made again by LinkAllNeighbours.
     Ref<Array<Ref<TerrainTile>>> neighbours;
     bool active = true;
     bool expanded = false;

@@ -50,6 +50,26 @@ std::string Dump(Ref<List<Ref<LayerGroup>>> groups, Ref<List<Ref<TerrainFilter>>
     return out.str();
 }
 
+// The neighbour links are not part of a tile's copy: copying them would copy each neighbour again
+// inside it, its neighbours inside that, down to the serializer's depth limit.
+TEST_F(TerrainGenerator, ATileCopyLeavesItsNeighboursBehind)
+{
+    Ref<Generator> g = NewGenerator();
+    Ref<TerrainTile> a = TerrainTile::New();
+    Ref<TerrainTile> b = TerrainTile::New();
+    (*a->neighbours)[1] = b;
+    (*b->neighbours)[3] = a;
+    a->index = 7;
+    Ref<TerrainTile> copy = g->CopyTile(a);
+    ASSERT_NE(copy.object(), nullptr);
+    EXPECT_EQ(copy->index, 7);
+    ASSERT_NE(copy->neighbours.object(), nullptr);
+    ASSERT_EQ(copy->neighbours->get_Length(), 4) << "four places, as every tile has";
+    for (int32_t d = 0; d < 4; ++d)
+        EXPECT_EQ((*copy->neighbours)[d].object(), nullptr) << d;
+    EXPECT_EQ((*a->neighbours)[1].object(), b.object()) << "the source keeps its links";
+}
+
 TEST_F(TerrainGenerator, ALayerCopyGetsItsOwnCopyOfEveryFilterItNames)
 {
     Ref<Generator> g = NewGenerator();
