@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
@@ -265,6 +266,8 @@ void RegisterEngineClasses()
     RegisterClass_TreeWindComponent();
     // And the animator controllers the content builder makes from controller sources.
     RegisterClass_AnimatorController();
+    // And the Animator that plays them.
+    RegisterClass_Animator();
 }
 
 const EngineClassRegistration* GetEngineClassRegistrations(size_t* count)

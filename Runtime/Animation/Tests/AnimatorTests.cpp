@@ -1,0 +1,508 @@
+// The Animator over a hand-built controller whose states play baked clips on a small hierarchy:
+// binding (first of two equal paths, the constant-clip optimisation, the motion record), the
+// frame's write-back of transforms and active states, parameters with their result codes and
+// messages, root motion into the transform and to a receiver of the built-in move, the output
+// playable behind pass-through playables, and the recorder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimationBindingRegistry.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Tests/ControllerTestSupport.h"
+#include "Runtime/Animation/Torvik/AvatarRecords.h"
+#include "Runtime/Animation/Torvik/Tests/BlendTreeSupport.h"
+#include "Runtime/Animation/Torvik/Tests/ControllerSupport.h"
+#include "Runtime/Animation/Torvik/ValueArray.h"
+#include "Runtime/BaseClasses/AnimatorMoveRecord.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Core/Logging/LogType.h"
+#include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Utilities/CRC32.h"
+#include "Tests/Support/LogRecorder.h"
+#include "Tools/AnimationBaker/AnimationBaker.h"
+
+using torvik_test::BlendTreeBuilder;
+using torvik_test::ControllerBuilder;
+
+namespace
+{
+constexpr uint32_t kSpeed = 10;
+constexpr uint32_t kJump = 13;
+
+// One keyed binding of a clip: a transform attribute (1 position, 2 rotation, 3 scale) or, with
+// classID 1, a game object's active state; values go linearly from `from` to `to` over the clip.
+struct Track
+{
+    std::string path;
+    int32_t attribute;
+    std::vector<float> from;
+    std::vector<float> to;
+    uint16_t classID = 4;
+};
+
+void ExpectNear(const Vector3f& a, const Vector3f& b, float tolerance, const std::string& what)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance) << what;
+    EXPECT_NEAR(a.y, b.y, tolerance) << what;
+    EXPECT_NEAR(a.z, b.z, tolerance) << what;
+}
+
+class AnimatorTest : public ::testing::Test
+{
+protected:
+    AnimatorTest() : build(chain)
+    {
+        root = CreateGameObjectWithTransform("Root");
+        arm = &AddChild("Arm", RootTransform());
+        hand = &AddChild("Hand", arm);
+    }
+    ~AnimatorTest() override
+    {
+        DestroyObjectChecked(root, true);
+        if (controller != nullptr)
+            DestroyObjectChecked(controller, true);
+        for (AnimationClip* clip : clips)
+            DestroyObjectChecked(clip, true);
+        if (controller != nullptr && controller->bindings != nullptr)
+            DestroyAnimationSetBindings(controller->bindings, setAlloc);
+    }
+
+    Transform* RootTransform() { return root->QueryComponent<Transform>(); }
+    Transform& AddChild(const char* name, Transform* parent)
+    {
+        GameObject* child = CreateGameObjectWithTransform(name);
+        Transform& transform = *child->QueryComponent<Transform>();
+        transform.SetParent(parent);
+        return transform;
+    }
+
+    // A clip of `length` seconds over the tracks; motion: the root moves along z by motionZ per
+    // second (generic root motion curves).
+    AnimationClip* NewClip(const std::vector<Track>& tracks, float length = 1.0f, float motionZ = 0.0f)
+    {
+        AnimationClip* clip = static_cast<AnimationClip*>(
+            Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+        clip->SetName(("clip" + std::to_string(clips.size())).c_str());
+        std::vector<AnimationClipBakeGroup> groups;
+        for (const Track& track : tracks)
+        {
+            AnimationClipBakeGroup group;
+            group.id = CRC32(track.path.c_str(), track.path.size());
+            group.type = track.classID == 1             ? torvik::kFloatType
+                         : track.attribute == 1 ? torvik::kPositionType
+                         : track.attribute == 2 ? torvik::kQuaternionType
+                                                : torvik::kScaleType;
+            for (size_t i = 0; i < track.from.size(); ++i)
+                group.curves.push_back(Linear(track.from[i], track.to[i], length));
+            groups.push_back(group);
+        }
+        if (motionZ != 0.0f)
+        {
+            AnimationClipBakeGroup motion;
+            motion.type = 0;
+            const char* names[] = {"MotionT.x", "MotionT.y", "MotionT.z", "MotionQ.x",
+                                   "MotionQ.y", "MotionQ.z", "MotionQ.w"};
+            const float ends[] = {0, 0, motionZ * length, 0, 0, 0, 1};
+            for (int i = 0; i < 7; ++i)
+            {
+                motion.curves.push_back(Linear(i == 2 ? 0.0f : ends[i], ends[i], length));
+                motion.attributeNames.push_back(names[i]);
+            }
+            groups.push_back(motion);
+        }
+        AnimationClipBakeSettings settings;
+        settings.stopTime = length;
+        settings.loopTime = true;
+        std::vector<int32_t> index;
+        torvik::ClipMuscleConstant* muscle = BakeAnimationClip(groups, settings, clip->GetClipAllocator(), &index);
+        clip->SetMuscleClip(muscle, uint32_t(sizeof(torvik::ClipMuscleConstant)));
+        // The bindings in the order of their curves in the baked clip.
+        std::vector<std::pair<int32_t, GenericBinding>> ordered;
+        size_t curve = 0;
+        for (const Track& track : tracks)
+        {
+            GenericBinding binding = AnimationBindingRegistry::CreateGenericBinding(
+                track.path.c_str(), track.classID, 0, track.classID == 1 ? "m_IsActive" : "", false);
+            if (track.classID != 1)
+            {
+                binding.attribute = uint32_t(track.attribute);
+                binding.classID = 4;
+            }
+            ordered.push_back({index[curve], binding});
+            curve += track.from.size();
+        }
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& entry : ordered)
+            clip->GetBindingConstant().genericBindings.push_back(entry.second);
+        clips.push_back(clip);
+        return clip;
+    }
+    const AnimationCurve* Linear(float from, float to, float length)
+    {
+        AnimationCurve& curve = curves.emplace_back();
+        const float slope = (to - from) / length;
+        curve.AddKey(Keyframe(0.0f, from, slope, slope));
+        curve.AddKey(Keyframe(length, to, slope, slope));
+        return &curve;
+    }
+
+    // One layer: Idle plays clip 0; with a second clip, Move plays clip 1 when Speed > 0.5.
+    void UseController(int32_t layers = 1)
+    {
+        BlendTreeBuilder idle(chain);
+        idle.Leaf(0);
+        std::vector<torvik::StateConstant*> states;
+        if (clips.size() > 1)
+        {
+            BlendTreeBuilder move(chain);
+            move.Leaf(1);
+            torvik::TransitionConstant* toMove =
+                build.Transition(1, {build.Condition(torvik::kConditionGreater, kSpeed, 0.5f)});
+            states = {build.State(100, {idle.Finish()}, {toMove}), build.State(200, {move.Finish()})};
+        }
+        else
+            states = {build.State(100, {idle.Finish()})};
+        torvik::StateMachineConstant* machine = build.StateMachine(states, 1);
+        std::vector<torvik::LayerConstant*> layerList{build.Layer(0, 0, 1.0f)};
+        for (int32_t l = 1; l < layers; ++l)
+            layerList.push_back(build.Layer(0, 0, 0.5f));
+        controller = static_cast<TestAnimatorController*>(
+            Object::Produce(TypeOf<TestAnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+        controller->SetName("Arm controller");
+        controller->constant = build.Controller(layerList, {machine},
+                                                {{kSpeed, torvik::kFloatType}, {kJump, torvik::kTriggerType}});
+        for (AnimationClip* clip : clips)
+            controller->clips.push_back(clip);
+        controller->bindings =
+            BuildAnimationSetBindings(clips, layers, controller->constant->m_Values.Get(), setAlloc);
+    }
+
+    Animator& AddAnimator(bool withController = true)
+    {
+        animator = static_cast<Animator*>(AddComponentOfClass(*root, Animator::kClassID));
+        if (withController)
+            animator->SetController(controller);
+        return *animator;
+    }
+
+    // Frames of dt through the Animator's own frame (both steps, forced).
+    void Frames(int32_t count, float dt = 0.1f)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            graph.frameData.previousTime = graph.frameData.time;
+            graph.frameData.time += dt;
+            const std::vector<PlayerBatchRecord> batch{
+                {&graph, animator, 0, animator->GetOwnedControllerPlayable()}};
+            Animator::UpdateAnimators(batch, true, true, true);
+        }
+    }
+
+    GameObject* root = nullptr;
+    Transform* arm = nullptr;
+    Transform* hand = nullptr;
+    Animator* animator = nullptr;
+    std::deque<AnimationCurve> curves;
+    std::vector<AnimationClip*> clips;
+    torvik::memory::ChainedAllocator chain;
+    ControllerBuilder build;
+    TestAnimatorController* controller = nullptr;
+    torvik::memory::TorvikAllocator setAlloc{kMemAnimation};
+    PlayableGraph graph;
+};
+
+TEST_F(AnimatorTest, ControllerStateWritesTheBoundTransformsOverTime)
+{
+    NewClip({{"Arm", 1, {0, 0, 0}, {1, 2, 0}}, {"Arm/Hand", 3, {1, 1, 1}, {3, 1, 1}}});
+    UseController();
+    AddAnimator();
+    ASSERT_TRUE(animator->EnsureBound());
+    Frames(5);
+    ExpectNear(arm->GetLocalPosition(), Vector3f(0.5f, 1.0f, 0), 1e-4f, "arm at 0.5 s");
+    ExpectNear(hand->GetLocalScale(), Vector3f(2, 1, 1), 1e-4f, "hand at 0.5 s");
+    ExpectNear(RootTransform()->GetLocalPosition(), Vector3f(0, 0, 0), 0, "the root is not written");
+    EXPECT_EQ(animator->GetGenericBindings()->flags, 11);
+}
+
+TEST_F(AnimatorTest, TwoTransformsWithOnePathBindTheFirst)
+{
+    Transform& twin = AddChild("Arm", RootTransform());
+    NewClip({{"Arm", 1, {0, 0, 0}, {0, 0, 4}}});
+    UseController();
+    AddAnimator();
+    Frames(5);
+    ExpectNear(arm->GetLocalPosition(), Vector3f(0, 0, 2), 1e-4f, "first");
+    ExpectNear(twin.GetLocalPosition(), Vector3f(0, 0, 0), 0, "second");
+}
+
+TEST_F(AnimatorTest, MotionRecordOnlyWhenSomethingNeedsOne)
+{
+    struct Case
+    {
+        bool applyRootMotion;
+        float motion;
+        bool expected;
+    };
+    for (const Case& c : {Case{false, 0.0f, false}, Case{true, 0.0f, true}, Case{false, 1.0f, true}})
+    {
+        clips.clear();
+        NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}}, 1.0f, c.motion);
+        UseController();
+        AddAnimator();
+        animator->SetApplyRootMotion(c.applyRootMotion);
+        ASSERT_TRUE(animator->EnsureBound());
+        EXPECT_EQ(animator->GetAvatarBindingSet().output->m_Motion != nullptr, c.expected)
+            << c.applyRootMotion << " " << c.motion;
+        DestroyObjectChecked(animator, true);
+    }
+}
+
+TEST_F(AnimatorTest, ConstantClipOptimisationDropsConstantsMatchingTheScene)
+{
+    arm->SetLocalPosition(Vector3f(1, 2, 3));
+    struct Case
+    {
+        bool allow;
+        float handZ; // the hand's constant position z (its scene value is 0)
+        uint32_t transforms;
+        bool allSkipped;
+    };
+    for (const Case& c : {Case{true, 0.0f, 1, true}, Case{true, 5.0f, 3, false}, Case{false, 0.0f, 3, false}})
+    {
+        for (AnimationClip* clip : clips)
+            DestroyObjectChecked(clip, true);
+        clips.clear();
+        // Varying: the arm's scale; constant: the arm's position as in the scene and the hand's.
+        NewClip({{"Arm", 3, {1, 1, 1}, {2, 2, 2}},
+                 {"Arm", 1, {1, 2, 3}, {1, 2, 3}},
+                 {"Arm/Hand", 1, {0, 0, c.handZ}, {0, 0, c.handZ}}});
+        UseController();
+        AddAnimator(false);
+        animator->SetAllowConstantClipSamplingOptimization(c.allow);
+        animator->SetController(controller);
+        ASSERT_TRUE(animator->EnsureBound());
+        const AnimatorGenericBindings& g = *animator->GetGenericBindings();
+        EXPECT_EQ(g.transformCurves.size(), c.transforms) << c.allow << " " << c.handZ;
+        EXPECT_EQ(g.valueConstant->m_Count, c.transforms) << c.allow << " " << c.handZ;
+        EXPECT_EQ(g.allConstantSkipped, c.allSkipped) << c.allow << " " << c.handZ;
+        Frames(2);
+        ExpectNear(arm->GetLocalPosition(), Vector3f(1, 2, 3), 1e-5f, "the arm keeps its place");
+        DestroyObjectChecked(animator, true);
+    }
+}
+
+TEST_F(AnimatorTest, ActiveStateCurveSwitchesAChildAndNotTheRoot)
+{
+    NewClip({{"Arm", 1, {0}, {0}, 1}, {"", 1, {1}, {0}, 1}, {"Arm", 1, {0, 0, 0}, {1, 0, 0}}});
+    UseController();
+    AddAnimator();
+    ASSERT_TRUE(animator->EnsureBound());
+    Frames(1);
+    EXPECT_FALSE(arm->GetGameObject().IsActive());
+    EXPECT_TRUE(root->IsActive());
+}
+
+TEST_F(AnimatorTest, ParametersAnswerWithCodesAndNameTheMisspeltOnes)
+{
+    NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}});
+    NewClip({{"Arm", 1, {0, 0, 0}, {0, 1, 0}}});
+    UseController();
+    AddAnimator();
+    LogRecorder log;
+    EXPECT_EQ(animator->SetFloat(kSpeed, 2.0f), 1);
+    float speed = 0;
+    EXPECT_EQ(animator->GetFloat(kSpeed, speed), 1);
+    EXPECT_EQ(speed, 2.0f);
+    EXPECT_EQ(animator->SetTrigger(kJump), 1);
+    struct Case
+    {
+        int32_t result;
+        const char* text;
+    };
+    for (const Case& c : {Case{animator->SetBool(kSpeed, true), "Parameter type 'Speed' does not match."},
+                          Case{animator->SetFloat(99, 1.0f), "Parameter 'Sped' does not exist."}})
+    {
+        animator->ReportParameterResult(c.result, c.text[10] == 't' ? "Speed" : "Sped");
+        EXPECT_EQ(log.Count(kLogTypeWarning, c.text), 1u) << c.text;
+    }
+    animator->ReportParameterResult(5, "Speed");
+    animator->ReportParameterResult(64, "Speed");
+    EXPECT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(animator->GetLayerWeight(0), 1.0f);
+    animator->SetLayerWeight(0, 0.25f);
+    EXPECT_EQ(animator->GetLayerWeight(0), 0.25f);
+
+    // The transition to Move follows the parameter.
+    Frames(1);
+    EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).fullPathHash, 202);
+}
+
+TEST_F(AnimatorTest, WithoutControllerEveryParameterOperationAnswersNoOutputSilently)
+{
+    AddAnimator(false);
+    LogRecorder log;
+    float f = 3;
+    bool b = true;
+    int32_t i = 3;
+    EXPECT_EQ(animator->SetFloat(kSpeed, 1), 64);
+    EXPECT_EQ(animator->SetBool(kSpeed, true), 64);
+    EXPECT_EQ(animator->SetInteger(kSpeed, 1), 64);
+    EXPECT_EQ(animator->SetTrigger(kJump), 64);
+    EXPECT_EQ(animator->ResetTrigger(kJump), 64);
+    EXPECT_EQ(animator->GetFloat(kSpeed, f), 64);
+    EXPECT_EQ(animator->GetBool(kSpeed, b), 64);
+    EXPECT_EQ(animator->GetInteger(kSpeed, i), 64);
+    EXPECT_EQ(f, 0.0f);
+    EXPECT_FALSE(b);
+    EXPECT_EQ(i, 0);
+    EXPECT_EQ(animator->GetLayerWeight(0), -1.0f);
+    animator->SetLayerWeight(0, 0.5f);
+    EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).fullPathHash, 0);
+    EXPECT_EQ(animator->GetController(), nullptr);
+    EXPECT_FALSE(animator->EnsureBound());
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(AnimatorParameterID, HashesTheBytesBeforeTheFirstZero)
+{
+    EXPECT_EQ(Animator::ParameterIDFromScriptingString(nullptr), 0);
+    EXPECT_EQ(Animator::ParameterIDFromScriptingString(""), 0);
+    EXPECT_EQ(Animator::ParameterIDFromScriptingString("Speed"), int32_t(CRC32("Speed", 5)));
+    const char withZero[] = {'S', 'p', 0, 'x', 0};
+    EXPECT_EQ(Animator::ParameterIDFromScriptingString(withZero), int32_t(CRC32("Sp", 2)));
+}
+
+TEST_F(AnimatorTest, RootMotionMovesTheObjectAndFollowsAScriptedMove)
+{
+    NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}}, 1.0f, 2.0f);
+    UseController();
+    AddAnimator();
+    animator->SetApplyRootMotion(true);
+    Frames(5);
+    EXPECT_NEAR(RootTransform()->GetPosition().z, 1.0f, 1e-3f);
+    EXPECT_NEAR(animator->GetVelocity().z, 2.0f, 1e-3f);
+
+    // A move from outside brings the avatar root along.
+    RootTransform()->SetPosition(Vector3f(10, 0, 0));
+    Frames(1);
+    ExpectNear(RootTransform()->GetPosition(), Vector3f(10, 0, 0.2f), 1e-3f, "from the new place");
+}
+
+TEST_F(AnimatorTest, WithoutRootMotionOnlyTheRootCurvesMoveTheRoot)
+{
+    NewClip({{"", 1, {0, 0, 0}, {0, 3, 0}}, {"", 3, {1, 1, 1}, {2, 2, 2}}}, 1.0f);
+    UseController();
+    struct Case
+    {
+        bool applyRootMotion;
+        Vector3f position;
+    };
+    for (const Case& c : {Case{false, Vector3f(0, 1.5f, 0)}, Case{true, Vector3f(0, 0, 0)}})
+    {
+        RootTransform()->SetLocalPosition(Vector3f(0, 0, 0));
+        RootTransform()->SetLocalScale(Vector3f(1, 1, 1));
+        graph = PlayableGraph();
+        AddAnimator();
+        animator->SetApplyRootMotion(c.applyRootMotion);
+        Frames(5);
+        ExpectNear(RootTransform()->GetLocalPosition(), c.position, 1e-4f, "position");
+        ExpectNear(RootTransform()->GetLocalScale(), Vector3f(1.5f, 1.5f, 1.5f), 1e-4f, "scale");
+        DestroyObjectChecked(animator, true);
+    }
+}
+
+TEST_F(AnimatorTest, OutputBehindPassThroughPlayablesIsTheFirstAnimationPlayable)
+{
+    AddAnimator(false);
+    AnimatorControllerPlayable* target = new AnimatorControllerPlayable;
+    Playable* pass = new Playable(1);
+    Playable* empty = new Playable(1);
+    Playables::ConnectInternal(target, pass, 0, -1);
+    animator->SyncOutputPlayable(pass, 0);
+    EXPECT_EQ(animator->GetOutputPlayable(), target);
+    animator->SyncOutputPlayable(empty, 0);
+    EXPECT_EQ(animator->GetOutputPlayable(), nullptr);
+    Playables::DisconnectInternal(pass, 0);
+    delete pass;
+    delete empty;
+    target->DestroyTree();
+}
+
+} // namespace
+
+TEST_F(AnimatorTest, MotionlessFrameKeepsAScriptedPosition)
+{
+    NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}}, 1.0f, 2.0f);
+    UseController();
+    AddAnimator();
+    animator->SetApplyRootMotion(true);
+    Frames(2);
+    RootTransform()->SetPosition(Vector3f(4, 0, 0));
+    Frames(1, 0.0f);
+    ExpectNear(RootTransform()->GetPosition(), Vector3f(4, 0, 0), 1e-6f, "a frame of delta 0");
+}
+
+TEST(AvatarPlayback, RingKeepsTheNewestFramesAndPlaysByTime)
+{
+    AvatarPlayback recorder(kMemAnimation);
+    EXPECT_EQ(recorder.GetCursorTime(), -1.0f);
+    EXPECT_EQ(recorder.GetStopTime(), -1.0f);
+    torvik::AvatarMemory memory;
+    {
+        LogRecorder log;
+        recorder.RecordFrame(memory, nullptr, 0.1f);
+        EXPECT_EQ(log.Count(kLogTypeWarning, "Could not record Animator. Frame allocation has failed."), 1u);
+        EXPECT_EQ(recorder.GetStart(), -1);
+    }
+    recorder.SetCapacity(3);
+    for (int i = 0; i < 5; ++i)
+    {
+        memory.m_PivotWeight = float(i);
+        recorder.RecordFrame(memory, nullptr, 0.5f);
+    }
+    EXPECT_EQ(recorder.GetStart(), 2);
+    EXPECT_EQ(recorder.GetStop(), 1);
+    EXPECT_EQ(recorder.GetCursor(), 1);
+    EXPECT_EQ(recorder.GetStopTime(), 2.0f);
+    struct Case
+    {
+        float time;
+        float frameTime;
+        float pivot;
+    };
+    for (const Case& c : {Case{0.0f, 1.0f, 2}, Case{1.6f, 1.5f, 3}, Case{9.0f, 2.0f, 4}})
+    {
+        AvatarPlayback::Frame frame;
+        EXPECT_EQ(recorder.PlayFrame(c.time, frame), c.frameTime) << c.time;
+        ASSERT_NE(frame.avatarMemory, nullptr);
+        EXPECT_EQ(frame.avatarMemory->m_PivotWeight, c.pivot) << c.time;
+        EXPECT_EQ(recorder.GetCursorTime(), c.frameTime) << c.time;
+    }
+}
+
+TEST(AvatarPlayback, UnlimitedCapacityAppendsAndTheFirstFrameIsAtZero)
+{
+    AvatarPlayback recorder(kMemAnimation);
+    recorder.SetCapacity(0);
+    torvik::AvatarMemory memory;
+    for (int i = 0; i < 7; ++i)
+        recorder.RecordFrame(memory, nullptr, 0.25f);
+    EXPECT_EQ(recorder.GetFrames().size(), 7u);
+    EXPECT_EQ(recorder.GetStart(), 0);
+    EXPECT_EQ(recorder.GetFrames()[0].time, 0.0f);
+    EXPECT_EQ(recorder.GetStopTime(), 1.5f);
+    AvatarPlayback::Frame frame;
+    EXPECT_EQ(recorder.PlayFrame(-1.0f, frame), 0.0f);
+    EXPECT_EQ(recorder.GetCursor(), 0);
+}
