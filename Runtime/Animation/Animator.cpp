@@ -33,6 +33,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/LogType.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
@@ -244,6 +245,8 @@ Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Animator::~Animator()
 {
+    if (m_JobFence.HasGroup())
+        WaitForJobFence(m_JobFence);
     ReleaseGenericBindings();
     ReleaseAvatarBindings();
 }
@@ -1645,6 +1648,9 @@ void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool
             Animator* animator = dynamic_cast<Animator*>(record.player);
             if (animator == nullptr || record.playable == nullptr)
                 continue;
+            // Skinning jobs of the last frame may still read the pose.
+            if (animator->m_JobFence.HasGroup())
+                WaitForJobFence(animator->m_JobFence);
             animator->SyncOutputPlayable(record.playable, record.port);
             if (animator->GetOutputPlayable() == nullptr || !(force || animator->GetEnabled()) ||
                 !animator->EnsureBound())
@@ -1711,6 +1717,8 @@ void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool
         if (animator == nullptr || !(force || animator->GetEnabled()) || !animator->IsBound() ||
             !animator->m_AvatarBindings.initialized || !animator->m_Visible)
             continue;
+        if (animator->m_JobFence.HasGroup())
+            WaitForJobFence(animator->m_JobFence);
         evaluate.push_back(animator);
         for (AnimationPlayable* playable : animator->m_ControllerPlayables)
         {
@@ -1844,6 +1852,14 @@ void Animator::WriteSkeletonMatrices()
                                        human ? avatar->m_HumanSkeletonReverseIndexArray.Get() : nullptr, 1);
     if (!human)
         out->m_SkeletonPose->m_X[0] = set.memory->m_AvatarX;
+    // Sampled between keys, rotation curves give quaternions off unit length; transforms keep
+    // only their direction, and so must the pose the skinned meshes read.
+    for (uint32_t i = 1; i < out->m_SkeletonPose->m_Count; ++i)
+    {
+        float4& q = out->m_SkeletonPose->m_X[i].q;
+        const float length2 = torvik::dot(q, q);
+        q = length2 > 1e-30f ? q * (1.0f / std::sqrt(length2)) : torvik::quatIdentity();
+    }
     torvik::SkeletonPoseToMatrices(out->m_SkeletonPose, out->m_MatrixPose);
     torvik::SkeletonPoseComputeGlobal(skeleton, out->m_MatrixPose, out->m_MatrixPose);
     set.memory->m_SkeletonPoseOutputReady = true;

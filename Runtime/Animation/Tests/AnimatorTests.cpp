@@ -14,6 +14,13 @@
 #include "Runtime/Animation/AnimationBindingRegistry.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Torvik/AvatarConstant.h"
+#include "Runtime/Animation/Torvik/Skeleton.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Animation/Tests/ControllerTestSupport.h"
 #include "Runtime/Animation/Torvik/AvatarRecords.h"
 #include "Runtime/Animation/Torvik/Tests/BlendTreeSupport.h"
@@ -505,4 +512,132 @@ TEST(AvatarPlayback, UnlimitedCapacityAppendsAndTheFirstFrameIsAtZero)
     AvatarPlayback::Frame frame;
     EXPECT_EQ(recorder.PlayFrame(-1.0f, frame), 0.0f);
     EXPECT_EQ(recorder.GetCursor(), 0);
+}
+
+namespace
+{
+// A generic avatar of the fixture's arm: the root, "Arm" one unit up, "Arm/Hand" one more.
+Avatar* NewArmAvatar()
+{
+    Avatar* avatar = static_cast<Avatar*>(Object::Produce(TypeOf<Avatar>(), 0, kMemBaseObject, kCreateObjectDefault));
+    avatar->SetName("Arm avatar");
+    torvik::memory::Allocator& alloc = avatar->GetAllocator();
+    torvik::Skeleton* skeleton = torvik::CreateSkeleton(3, 0, alloc);
+    const uint32_t ids[3] = {0, CRC32("Arm", 3), CRC32("Arm/Hand", 8)};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        skeleton->m_ID[i] = ids[i];
+        skeleton->m_Node[i].m_ParentId = int32_t(i) - 1;
+    }
+    torvik::SkeletonPose* pose = torvik::CreateSkeletonPose(skeleton, alloc);
+    torvik::SkeletonPose* defaults = torvik::CreateSkeletonPose(skeleton, alloc);
+    for (uint32_t i = 0; i < 3; ++i)
+        pose->m_X[i] = defaults->m_X[i] =
+            torvik::xform(torvik::float3(0, i == 0 ? 0.0f : 1.0f, 0), torvik::quatIdentity(), torvik::float3(1, 1, 1));
+    torvik::AvatarConstant* constant =
+        torvik::CreateAvatarConstant(skeleton, pose, defaults, nullptr, nullptr, -1, torvik::xform(), alloc);
+    avatar->SetConstant(constant, uint32_t(sizeof(torvik::AvatarConstant)));
+    return avatar;
+}
+
+Mesh* NewArmMesh(bool named)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Matrix4x4f poses[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        poses[i].SetIdentity();
+        poses[i].Get(1, 3) = -float(i + 1); // the bones' world places at bind time, inverted
+    }
+    mesh->SetBindPose(poses, 2);
+    if (named)
+    {
+        const uint32_t hashes[2] = {CRC32("Arm", 3), CRC32("Arm/Hand", 8)};
+        mesh->SetBoneNameHashes(hashes, 2);
+        mesh->SetRootBoneNameHash(CRC32("Arm", 3));
+    }
+    return mesh;
+}
+} // namespace
+
+TEST_F(AnimatorTest, ArmWithoutBoneTransformsSkinsAsWithThem)
+{
+    arm->SetLocalPosition(Vector3f(0, 1, 0));
+    hand->SetLocalPosition(Vector3f(0, 1, 0));
+    const float s = std::sin(0.7853982f), c = std::cos(0.7853982f);
+    NewClip({{"Arm", 2, {0, 0, 0, 1}, {0, 0, s, c}}, {"Arm/Hand", 2, {0, 0, 0, 1}, {s, 0, 0, c}}});
+    UseController();
+    Avatar* avatar = NewArmAvatar();
+    Mesh* boneMesh = NewArmMesh(false);
+    Mesh* namedMesh = NewArmMesh(true);
+
+    // With bone transforms.
+    GameObject* skin = CreateGameObjectWithTransform("Skin");
+    skin->QueryComponent<Transform>()->SetParent(RootTransform());
+    SkinnedMeshRenderer* withBones = static_cast<SkinnedMeshRenderer*>(AddComponentOfClass(*skin, 137));
+    withBones->SetMesh(boneMesh->GetInstanceID());
+    withBones->SetBones({arm->GetInstanceID(), hand->GetInstanceID()});
+    withBones->SetRootBone(arm->GetInstanceID());
+    AddAnimator(false);
+    animator->SetAvatar(avatar);
+    animator->SetController(controller);
+    Frames(5);
+
+    // Without them: the same rig, the pose kept by the Animator alone.
+    GameObject* optimized = CreateGameObjectWithTransform("Optimized");
+    GameObject* skinB = CreateGameObjectWithTransform("Skin");
+    skinB->QueryComponent<Transform>()->SetParent(optimized->QueryComponent<Transform>());
+    SkinnedMeshRenderer* fromPose = static_cast<SkinnedMeshRenderer*>(AddComponentOfClass(*skinB, 137));
+    fromPose->SetMesh(namedMesh->GetInstanceID());
+    Animator* second = static_cast<Animator*>(AddComponentOfClass(*optimized, Animator::kClassID));
+    second->SetHasTransformHierarchy(false);
+    second->SetAvatar(avatar);
+    second->SetController(controller);
+    PlayableGraph secondGraph;
+    for (int i = 0; i < 5; ++i)
+    {
+        secondGraph.frameData.previousTime = secondGraph.frameData.time;
+        secondGraph.frameData.time += 0.1f;
+        Animator::UpdateAnimators({{&secondGraph, second, 0, second->GetOwnedControllerPlayable()}}, true, true, true);
+    }
+    fromPose->BindToAnimator();
+    ASSERT_TRUE(fromPose->IsBoundToAnimator());
+    EXPECT_EQ(fromPose->GetSkeletonRootIndex(), 1);
+
+    Matrix4x4f expected[2], actual[2], identity;
+    identity.SetIdentity();
+    ASSERT_TRUE(withBones->GetSkinMatrices(arm->GetWorldToLocalMatrixNoScale(), expected, 2));
+    ASSERT_TRUE(fromPose->GetSkinMatrices(identity, actual, 2));
+    for (int b = 0; b < 2; ++b)
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(actual[b].m_Data[i], expected[b].m_Data[i], 1e-5f) << "bone " << b << " entry " << i;
+
+    // The Animator's event 3 (bindings cleared) unbinds the renderer.
+    second->ClearBindings();
+    EXPECT_FALSE(fromPose->IsBoundToAnimator());
+    DestroyObjectChecked(optimized, true);
+    DestroyObjectChecked(avatar, true);
+    DestroyObjectChecked(boneMesh, true);
+    DestroyObjectChecked(namedMesh, true);
+}
+
+TEST_F(AnimatorTest, MatchSkeletonBonesFindsEveryHashOrNamesTheAvatar)
+{
+    Avatar* avatar = NewArmAvatar();
+    AddAnimator(false);
+    animator->SetAvatar(avatar);
+    IAnimation& module = *GetTorvikAnimationInterface();
+    int16_t nodes[3] = {7, 7, 7};
+    EXPECT_FALSE(module.MatchSkeletonBones(*animator, nullptr, 0, nodes)) << "an Animator with its transforms";
+    animator->SetHasTransformHierarchy(false);
+    EXPECT_TRUE(module.MatchSkeletonBones(*animator, nullptr, 0, nodes));
+    EXPECT_EQ(nodes[0], 7);
+    LogRecorder log;
+    const uint32_t hashes[3] = {CRC32("Arm/Hand", 8), 12345, CRC32("Arm", 3)};
+    EXPECT_FALSE(module.MatchSkeletonBones(*animator, hashes, 3, nodes));
+    EXPECT_EQ(nodes[0], 2);
+    EXPECT_EQ(nodes[2], 7) << "the search stops at the missing hash";
+    EXPECT_EQ(log.Count(kLogTypeError, "The input bones do not match the skeleton of the Avatar(Arm avatar)."), 1u);
+    DestroyObjectChecked(animator, true);
+    DestroyObjectChecked(avatar, true);
 }
