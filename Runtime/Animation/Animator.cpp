@@ -30,6 +30,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/BaseClasses/Transform/TransformHierarchy.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -65,6 +66,33 @@ Vector3f V3(const float3& v)
 Quaternionf Q4(const float4& q)
 {
     return Quaternionf(q.x, q.y, q.z, q.w);
+}
+
+
+// Writes into the transform's slot without notification: the frame queues the Animator's subtree
+// once afterwards.
+void WriteLocalPosition(Transform& t, const float3& v)
+{
+    if (TransformHierarchy* h = t.GetHierarchy())
+        TransformHierarchy::SetLocalPositionWithoutNotification(*h, int32_t(t.GetHierarchyIndex()), V3(v));
+    else
+        t.SetLocalPosition(V3(v));
+}
+void WriteLocalRotation(Transform& t, const float4& q)
+{
+    const float length2 = torvik::dot(q, q);
+    const Quaternionf unit = length2 > 1e-30f ? Q4(q * (1.0f / std::sqrt(length2))) : Quaternionf::identity();
+    if (TransformHierarchy* h = t.GetHierarchy())
+        TransformHierarchy::SetLocalRotationWithoutNotification(*h, int32_t(t.GetHierarchyIndex()), unit);
+    else
+        t.SetLocalRotation(unit);
+}
+void WriteLocalScale(Transform& t, const float3& v)
+{
+    if (TransformHierarchy* h = t.GetHierarchy())
+        TransformHierarchy::SetLocalScaleWithoutNotification(*h, int32_t(t.GetHierarchyIndex()), V3(v));
+    else
+        t.SetLocalScale(V3(v));
 }
 
 enum TransformAttribute : int32_t
@@ -1108,8 +1136,8 @@ void Animator::WriteTransforms(const torvik::ValueArray* values, bool skipRoot)
         for (uint32_t i = 1; i < set.nodes.size() && i < pose.m_Count; ++i)
             if (Transform* t = set.nodes[i])
             {
-                t->SetLocalPosition(V3(pose.m_X[i].t));
-                t->SetLocalRotation(Q4(pose.m_X[i].q));
+                WriteLocalPosition(*t, pose.m_X[i].t);
+                WriteLocalRotation(*t, pose.m_X[i].q);
             }
     }
     for (size_t i = 0; i < g->transformCurves.size(); ++i)
@@ -1121,9 +1149,9 @@ void Animator::WriteTransforms(const torvik::ValueArray* values, bool skipRoot)
         const uint32_t index = uint32_t(g->groupIndex[i]);
         switch (curve.bindType)
         {
-            case kAttributePosition: t->SetLocalPosition(V3(values->m_PositionValues[index])); break;
-            case kAttributeScale: t->SetLocalScale(V3(values->m_ScaleValues[index])); break;
-            default: t->SetLocalRotation(Q4(values->m_QuaternionValues[index])); break;
+            case kAttributePosition: WriteLocalPosition(*t, values->m_PositionValues[index]); break;
+            case kAttributeScale: WriteLocalScale(*t, values->m_ScaleValues[index]); break;
+            default: WriteLocalRotation(*t, values->m_QuaternionValues[index]); break;
         }
     }
 }
@@ -1169,10 +1197,12 @@ void Animator::WriteDefaultValues()
     for (size_t i = 0; i < m_AvatarBindings.nodes.size(); ++i)
         if (Transform* t = m_AvatarBindings.nodes[i])
         {
-            t->SetLocalPosition(V3(m_AvatarBindings.defaultPose[i].t));
-            t->SetLocalRotation(Q4(m_AvatarBindings.defaultPose[i].q));
+            WriteLocalPosition(*t, m_AvatarBindings.defaultPose[i].t);
+            WriteLocalRotation(*t, m_AvatarBindings.defaultPose[i].q);
         }
     WriteTransforms(g->defaultValues, false);
+    if (Transform* own = GetTransformPtr())
+        own->QueueChangedSubtree();
 }
 
 // ---- Parameters ------------------------------------------------------------------------------
@@ -1536,13 +1566,14 @@ void Animator::ApplyRootMotion()
     if (values != nullptr)
     {
         if (!m_ApplyRootMotion && g.rootPositionCurve >= 0)
-            own->SetLocalPosition(V3(values->m_PositionValues[uint32_t(g.rootPositionCurve)])), wrote = true;
+            WriteLocalPosition(*own, values->m_PositionValues[uint32_t(g.rootPositionCurve)]), wrote = true;
         if (!m_ApplyRootMotion && g.rootRotationCurve >= 0)
-            own->SetLocalRotation(Q4(values->m_QuaternionValues[uint32_t(g.rootRotationCurve)])), wrote = true;
+            WriteLocalRotation(*own, values->m_QuaternionValues[uint32_t(g.rootRotationCurve)]), wrote = true;
         if (g.rootScaleCurve >= 0)
-            own->SetLocalScale(V3(values->m_ScaleValues[uint32_t(g.rootScaleCurve)])), wrote = true;
+            WriteLocalScale(*own, values->m_ScaleValues[uint32_t(g.rootScaleCurve)]), wrote = true;
     }
-    (void)wrote;
+    if (wrote)
+        own->QueueChangedSubtree();
     m_AvatarBindings.memory->m_AvatarX.t = F3(own->GetPosition());
     m_AvatarBindings.memory->m_AvatarX.q = F4(own->GetRotation());
     m_CallbackFlags &= ~uint32_t(kCallbackRootMotion);
@@ -1817,6 +1848,8 @@ void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool
             animator->WriteProperties(animator->m_AvatarBindings.output->m_Values);
             animator->m_CallbackFlags &= ~uint32_t(kCallbackWriteBack);
         }
+        if (Transform* own = animator->GetTransformPtr())
+            own->QueueChangedSubtree();
         if (animator->m_RecorderMode == 1 && animator->m_AvatarBindings.memory != nullptr)
         {
             torvik::ControllerMemory* memory =
