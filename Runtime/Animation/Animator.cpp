@@ -68,7 +68,6 @@ Quaternionf Q4(const float4& q)
     return Quaternionf(q.x, q.y, q.z, q.w);
 }
 
-
 // Writes into the transform's slot without notification: the frame queues the Animator's subtree
 // once afterwards.
 void WriteLocalPosition(Transform& t, const float3& v)
@@ -175,8 +174,8 @@ void CurrentValue(const Transform& transform, int32_t attribute, float* out)
         }
         default:
         {
-            const Vector3f e = QuaternionToEuler(transform.GetLocalRotation(), kRotationOrderDefault) *
-                               57.2957763671875f;
+            const Vector3f e =
+                QuaternionToEuler(transform.GetLocalRotation(), kRotationOrderDefault) * 57.2957763671875f;
             out[0] = e.x, out[1] = e.y, out[2] = e.z;
             break;
         }
@@ -731,8 +730,7 @@ void Animator::BuildAvatarBindings(const torvik::AvatarConstant* constant)
         else
         {
             for (const WalkEntry& entry : walk)
-                if (entry.transform->GetParent() == root && entry.node >= 0 &&
-                    set.nodes[size_t(entry.node)] == nullptr)
+                if (entry.transform->GetParent() == root && entry.node >= 0 && set.nodes[size_t(entry.node)] == nullptr)
                     set.nodes[size_t(entry.node)] = entry.transform;
         }
         for (uint32_t i = 0; i < nodeCount; ++i)
@@ -943,7 +941,8 @@ void Animator::BuildGenericBindings()
             continue;
         if (binding.classID == 1 && entry->transform == root)
             continue; // the root's active state is not animated
-        const int32_t result = AnimationBindingRegistry::BindProperty(binding, entry->transform->GetGameObject(), curve);
+        const int32_t result =
+            AnimationBindingRegistry::BindProperty(binding, entry->transform->GetGameObject(), curve);
         if (result == -1)
             curve = BoundCurve();
         else
@@ -957,7 +956,8 @@ void Animator::BuildGenericBindings()
         const WalkEntry* entry = walkedAt(binding.path);
         if (entry == nullptr)
             continue;
-        const int32_t result = AnimationBindingRegistry::BindProperty(binding, entry->transform->GetGameObject(), curve);
+        const int32_t result =
+            AnimationBindingRegistry::BindProperty(binding, entry->transform->GetGameObject(), curve);
         if (result == -1)
             curve = BoundCurve();
         else
@@ -976,11 +976,13 @@ void Animator::BuildGenericBindings()
                                                            &listeners->arrays);
 
     // Per-layer root-motion flags from the layers' skeleton masks.
-    const torvik::ControllerConstant* controllerConstant = controller != nullptr ? controller->GetConstant(false) : nullptr;
+    const torvik::ControllerConstant* controllerConstant =
+        controller != nullptr ? controller->GetConstant(false) : nullptr;
     if (controllerConstant != nullptr)
     {
-        const uint32_t rootID =
-            skeleton != nullptr && avatar->m_RootMotionBoneIndex >= 0 ? skeleton->m_ID[uint32_t(avatar->m_RootMotionBoneIndex)] : 0;
+        const uint32_t rootID = skeleton != nullptr && avatar->m_RootMotionBoneIndex >= 0
+                                    ? skeleton->m_ID[uint32_t(avatar->m_RootMotionBoneIndex)]
+                                    : 0;
         for (uint32_t l = 0; l < controllerConstant->m_LayerCount; ++l)
         {
             const torvik::LayerConstant& layer = *controllerConstant->m_LayerArray[l];
@@ -1002,8 +1004,8 @@ void Animator::BuildGenericBindings()
     // The evaluation parts of the avatar output.
     torvik::AvatarOutput* out = m_AvatarBindings.output;
     torvik::ReleaseEvaluationOutput(out, m_AllocatorC);
-    const bool motion = m_ApplyRootMotion || human || avatar->m_RootMotionBoneIndex != -1 ||
-                        set->animationSet->hasRootMotion;
+    const bool motion =
+        m_ApplyRootMotion || human || avatar->m_RootMotionBoneIndex != -1 || set->animationSet->hasRootMotion;
     torvik::InitializeEvaluationOutput(out, motion, g->valueConstant, m_AllocatorC);
     torvik::ValueArrayCopy(g->defaultValues, out->m_Values);
     m_GenericBindings = g;
@@ -1042,7 +1044,8 @@ void Animator::SetupControllerPlayable()
             m_ControllerPlayable = new AnimatorControllerPlayable;
         m_ControllerPlayable->SetController(controller);
         m_Output = GetHandle(m_ControllerPlayable);
-        m_HasStateMachineBehaviours = m_ControllerPlayable->CreateBehaviours(this) && m_ControllerPlayable->HasBehaviours();
+        m_HasStateMachineBehaviours =
+            m_ControllerPlayable->CreateBehaviours(this) && m_ControllerPlayable->HasBehaviours();
         if (m_InManager && GetGraph() == nullptr)
             PlayOwnGraph();
         if (m_GenericBindings != nullptr)
@@ -1103,10 +1106,9 @@ void Animator::RefillEvaluationConstant()
         entry.bindings.m_ScaleIndex = reinterpret_cast<const int16_t*>(clip.scales);
         entry.bindings.m_FloatIndex = reinterpret_cast<const int16_t*>(clip.floats);
         entry.bindings.m_IntIndex = reinterpret_cast<const int16_t*>(clip.objectReferences);
-        entry.bindings.m_ObjectReferences =
-            clip.pptrCurveMapping != nullptr && !clip.pptrCurveMapping->empty()
-                ? reinterpret_cast<const uint8_t*>(clip.pptrCurveMapping->data())
-                : nullptr;
+        entry.bindings.m_ObjectReferences = clip.pptrCurveMapping != nullptr && !clip.pptrCurveMapping->empty()
+                                                ? reinterpret_cast<const uint8_t*>(clip.pptrCurveMapping->data())
+                                                : nullptr;
         m_ClipEntries.push_back(entry);
     }
     c.clipBindings = m_ClipEntries.empty() ? nullptr : m_ClipEntries.data();
@@ -1116,7 +1118,8 @@ void Animator::RefillEvaluationConstant()
     c.allConstantSkipped = g->allConstantSkipped;
     const Avatar* avatar = m_Avatar.Resolve();
     c.humanoid = avatar != nullptr && avatar->IsHuman();
-    c.genericRootMotion = !c.humanoid && m_AvatarBindings.output != nullptr && m_AvatarBindings.output->m_Motion != nullptr;
+    c.genericRootMotion =
+        !c.humanoid && m_AvatarBindings.output != nullptr && m_AvatarBindings.output->m_Motion != nullptr;
     c.skipSecondPose = m_AvatarBindings.input != nullptr && m_AvatarBindings.input->m_SkipSecondHumanPose != 0;
     c.accumulateCycles = accumulate;
 }
@@ -1159,7 +1162,7 @@ void Animator::WriteTransforms(const torvik::ValueArray* values, bool skipRoot)
 void Animator::WriteProperties(const torvik::ValueArray* values)
 {
     const AnimatorGenericBindings* g = m_GenericBindings;
-    if (g == nullptr || values == nullptr)
+    if (g == nullptr || values == nullptr || (g->floatCurves.empty() && g->objectCurves.empty()))
         return;
     // Consecutive changed curves of one target tell it once.
     auto notifyRuns = [](const std::vector<BoundCurve>& curves, const std::vector<uint8_t>& changed) {
@@ -1228,11 +1231,11 @@ int32_t FanOut(std::vector<AnimationPlayable*>& playables, F&& call)
 }
 } // namespace
 
-#define ANIMATOR_SETTER(body)                                                                                          \
-    if (GetOutputPlayable() == nullptr)                                                                                \
-        return kParameterNoOutput;                                                                                     \
-    if (m_ControllerPlayables.empty())                                                                                 \
-        CollectControllerPlayables();                                                                                  \
+#define ANIMATOR_SETTER(body)           \
+    if (GetOutputPlayable() == nullptr) \
+        return kParameterNoOutput;      \
+    if (m_ControllerPlayables.empty())  \
+        CollectControllerPlayables();   \
     return FanOut(m_ControllerPlayables, [&](AnimatorControllerPlayable& p) { return body; })
 
 int32_t Animator::SetFloat(int32_t id, float value)
@@ -1257,14 +1260,14 @@ int32_t Animator::ResetTrigger(int32_t id)
 }
 #undef ANIMATOR_SETTER
 
-#define ANIMATOR_GETTER(body)                                                                                          \
-    if (GetOutputPlayable() == nullptr)                                                                                \
-        return kParameterNoOutput;                                                                                     \
-    if (m_ControllerPlayables.empty())                                                                                 \
-        CollectControllerPlayables();                                                                                  \
-    if (m_ControllerPlayables.empty())                                                                                 \
-        return kParameterNoOutput;                                                                                     \
-    AnimatorControllerPlayable& p = *static_cast<AnimatorControllerPlayable*>(m_ControllerPlayables[0]);               \
+#define ANIMATOR_GETTER(body)                                                                            \
+    if (GetOutputPlayable() == nullptr)                                                                  \
+        return kParameterNoOutput;                                                                       \
+    if (m_ControllerPlayables.empty())                                                                   \
+        CollectControllerPlayables();                                                                    \
+    if (m_ControllerPlayables.empty())                                                                   \
+        return kParameterNoOutput;                                                                       \
+    AnimatorControllerPlayable& p = *static_cast<AnimatorControllerPlayable*>(m_ControllerPlayables[0]); \
     return body
 
 int32_t Animator::GetFloat(int32_t id, float& value)
@@ -1324,8 +1327,8 @@ AnimatorStateInfoRecord Animator::GetCurrentAnimatorStateInfo(int32_t layer)
 
 void Animator::ReportParameterResult(int32_t result, const char* name) const
 {
-    const char* format = result == kParameterTypeMismatch ? "Parameter type '%s' does not match."
-                         : result == kParameterMissing    ? "Parameter '%s' does not exist."
+    const char* format = result == kParameterTypeMismatch  ? "Parameter type '%s' does not match."
+                         : result == kParameterMissing     ? "Parameter '%s' does not exist."
                          : result == kParameterCurveDriven ? "Parameter '%s' is controlled by a curve."
                                                            : nullptr;
     if (format == nullptr)
@@ -1584,7 +1587,8 @@ void Animator::ApplyBuiltinRootMotion()
     AnimatorMoveRecord record;
     record.positionDelta = m_DeltaPosition;
     record.rotation = Q4(RootRotation());
-    const torvik::MotionOutput* motion = m_AvatarBindings.output != nullptr ? m_AvatarBindings.output->m_Motion : nullptr;
+    const torvik::MotionOutput* motion =
+        m_AvatarBindings.output != nullptr ? m_AvatarBindings.output->m_Motion : nullptr;
     record.gravityWeight = motion != nullptr ? motion->gravityWeight : 0.0f;
     record.handled = false;
     if (GameObject* go = GetGameObjectPtr())
@@ -1665,8 +1669,7 @@ void Animator::SendIKPass(int32_t pass)
     m_CallbackFlags &= ~uint32_t(kCallbackIK);
 }
 
-void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool doPrepare, bool doEvaluate,
-                               bool force)
+void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool doPrepare, bool doEvaluate, bool force)
 {
     const float dt =
         batch.empty() ? 0.0f : float(batch[0].graph->frameData.time - batch[0].graph->frameData.previousTime);
@@ -1686,8 +1689,8 @@ void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool
             if (animator->GetOutputPlayable() == nullptr || !(force || animator->GetEnabled()) ||
                 !animator->EnsureBound())
                 continue;
-            if (!animator->m_AvatarBindings.memory->m_FirstEval &&
-                animator->m_CullingMode == kCullCompletely && !animator->m_Visible)
+            if (!animator->m_AvatarBindings.memory->m_FirstEval && animator->m_CullingMode == kCullCompletely &&
+                !animator->m_Visible)
                 continue;
             selected.push_back(animator);
         }
@@ -1812,7 +1815,8 @@ void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool
             {
                 const AnimatorControllerPlayable& p = *static_cast<AnimatorControllerPlayable*>(playable);
                 const torvik::ControllerConstant* c = p.GetConstant();
-                if (c != nullptr && p.IsValid() && uint32_t(pass) < c->m_LayerCount && c->m_LayerArray[uint32_t(pass)]->m_IKPass)
+                if (c != nullptr && p.IsValid() && uint32_t(pass) < c->m_LayerCount &&
+                    c->m_LayerArray[uint32_t(pass)]->m_IKPass)
                     send = true;
                 if (!animator->IsBound())
                     break;
@@ -1852,8 +1856,9 @@ void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool
             own->QueueChangedSubtree();
         if (animator->m_RecorderMode == 1 && animator->m_AvatarBindings.memory != nullptr)
         {
-            torvik::ControllerMemory* memory =
-                animator->m_ControllerPlayable != nullptr ? animator->m_ControllerPlayable->GetControllerMemory() : nullptr;
+            torvik::ControllerMemory* memory = animator->m_ControllerPlayable != nullptr
+                                                   ? animator->m_ControllerPlayable->GetControllerMemory()
+                                                   : nullptr;
             animator->m_Recorder.RecordFrame(*animator->m_AvatarBindings.memory, memory, dt);
         }
         if (dt != 0.0f && animator->m_AvatarBindings.memory != nullptr)

@@ -45,8 +45,8 @@ void Animator_SetLayerWeight(ScriptingObjectPtr self, int32_t layer, float weigh
 ScriptAnimatorStateInfo Animator_GetCurrentAnimatorStateInfo(ScriptingObjectPtr self, int32_t layer)
 {
     const AnimatorStateInfoRecord info = GetNativeOrRaise<Animator>(self).GetCurrentAnimatorStateInfo(layer);
-    return {info.shortNameHash, info.nameHash,   info.fullPathHash, info.normalizedTime, info.length,
-            info.speed,         info.speedMultiplier, info.tagHash,  info.loop ? 1 : 0};
+    return {info.shortNameHash, info.nameHash,        info.fullPathHash, info.normalizedTime, info.length,
+            info.speed,         info.speedMultiplier, info.tagHash,      info.loop ? 1 : 0};
 }
 ScriptingObjectPtr Animator_get_runtimeAnimatorController(ScriptingObjectPtr self)
 {

@@ -47,7 +47,7 @@ ScriptingObjectPtr ManagedEvent(const AnimationEvent& event, ScriptingClassPtr k
     // An Animator's event carries the state and the clip that fired it, in the script layouts.
     if (const auto* state = static_cast<const AnimatorStateInfoRecord*>(event.animatorStateInfo))
     {
-        const int32_t words[9] = {state->shortNameHash, state->nameHash, state->fullPathHash, 0, 0, 0, 0,
+        const int32_t words[9] = {state->shortNameHash, state->nameHash,    state->fullPathHash, 0, 0, 0, 0,
                                   state->tagHash,       state->loop ? 1 : 0};
         int32_t record[9];
         std::memcpy(record, words, sizeof(record));

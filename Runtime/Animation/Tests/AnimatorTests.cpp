@@ -35,7 +35,9 @@
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Support/LogRecorder.h"
+#include "Tests/Support/StoredRecords.h"
 #include "Tools/AnimationBaker/AnimationBaker.h"
 
 using torvik_test::BlendTreeBuilder;
@@ -105,7 +107,7 @@ protected:
         {
             AnimationClipBakeGroup group;
             group.id = CRC32(track.path.c_str(), track.path.size());
-            group.type = track.classID == 1             ? torvik::kFloatType
+            group.type = track.classID == 1     ? torvik::kFloatType
                          : track.attribute == 1 ? torvik::kPositionType
                          : track.attribute == 2 ? torvik::kQuaternionType
                                                 : torvik::kScaleType;
@@ -148,8 +150,7 @@ protected:
             ordered.push_back({index[curve], binding});
             curve += track.from.size();
         }
-        std::sort(ordered.begin(), ordered.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& entry : ordered)
             clip->GetBindingConstant().genericBindings.push_back(entry.second);
         clips.push_back(clip);
@@ -187,12 +188,11 @@ protected:
         controller = static_cast<TestAnimatorController*>(
             Object::Produce(TypeOf<TestAnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
         controller->SetName("Arm controller");
-        controller->constant = build.Controller(layerList, {machine},
-                                                {{kSpeed, torvik::kFloatType}, {kJump, torvik::kTriggerType}});
+        controller->constant =
+            build.Controller(layerList, {machine}, {{kSpeed, torvik::kFloatType}, {kJump, torvik::kTriggerType}});
         for (AnimationClip* clip : clips)
             controller->clips.push_back(clip);
-        controller->bindings =
-            BuildAnimationSetBindings(clips, layers, controller->constant->m_Values.Get(), setAlloc);
+        controller->bindings = BuildAnimationSetBindings(clips, layers, controller->constant->m_Values.Get(), setAlloc);
     }
 
     Animator& AddAnimator(bool withController = true)
@@ -210,8 +210,7 @@ protected:
         {
             graph.frameData.previousTime = graph.frameData.time;
             graph.frameData.time += dt;
-            const std::vector<PlayerBatchRecord> batch{
-                {&graph, animator, 0, animator->GetOwnedControllerPlayable()}};
+            const std::vector<PlayerBatchRecord> batch{{&graph, animator, 0, animator->GetOwnedControllerPlayable()}};
             Animator::UpdateAnimators(batch, true, true, true);
         }
     }
@@ -640,4 +639,96 @@ TEST_F(AnimatorTest, MatchSkeletonBonesFindsEveryHashOrNamesTheAvatar)
     EXPECT_EQ(log.Count(kLogTypeError, "The input bones do not match the skeleton of the Avatar(Arm avatar)."), 1u);
     DestroyObjectChecked(animator, true);
     DestroyObjectChecked(avatar, true);
+}
+
+TEST_F(AnimatorTest, DirectorFrameRunsBothStepsOfAnEnabledAnimator)
+{
+    NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}});
+    UseController();
+    AddAnimator();
+    ASSERT_NE(animator->GetGraph(), nullptr);
+    EXPECT_EQ(animator->GetGraph()->updatePhase, 3u);
+    DirectorManager& director = GetDirectorManager();
+    DirectorFrameTimes times;
+    times.deltaTime = times.unscaledDeltaTime = 0.25f;
+    director.SetFrameTimes(times);
+    for (int i = 0; i < 2; ++i)
+    {
+        director.UpdatePerFrameTimes();
+        director.ProcessFrame(3);
+        director.ProcessFrame(4);
+    }
+    ExpectNear(arm->GetLocalPosition(), Vector3f(0.5f, 0, 0), 1e-4f, "two frames of 0.25 s");
+    // Disabled, the Animator leaves the Director's frames.
+    animator->SetEnabled(false);
+    EXPECT_EQ(animator->GetGraph(), nullptr);
+    director.ExitPlayMode();
+}
+
+namespace
+{
+// The tree with a bool field `name` added after the field `after` (a field without children).
+TypeTree WithBoolAfter(const TypeTree& tree, const char* after, const char* name)
+{
+    TypeTree out;
+    std::vector<TypeTreeIterator> open{out.Root()};
+    auto copy = [&](const TypeTreeNode& node, const char* nodeName, const char* typeName) {
+        open.resize(node.m_Level);
+        TypeTreeIterator it = out.AddChildNode(open.back());
+        out.SetName(it, nodeName);
+        out.SetTypeName(it, typeName);
+        TypeTreeNode& added = out.GetNode(it);
+        added.m_ByteSize = node.m_ByteSize;
+        added.m_Version = node.m_Version;
+        added.m_IsArray = node.m_IsArray;
+        added.m_MetaFlag = node.m_MetaFlag;
+        open.push_back(it);
+    };
+    const TypeTreeNode& root = tree.GetNode(0);
+    out.SetName(out.Root(), tree.Root().Name());
+    out.SetTypeName(out.Root(), tree.Root().TypeName());
+    out.GetNode(out.Root()).m_Version = root.m_Version;
+    for (uint32_t i = 1; i < tree.GetNodeCount(); ++i)
+    {
+        const TypeTreeIterator it(&tree, i);
+        copy(tree.GetNode(i), it.Name(), it.TypeName());
+        if (std::string(it.Name()) == after)
+        {
+            TypeTreeNode extra = tree.GetNode(i);
+            extra.m_ByteSize = 1;
+            extra.m_MetaFlag = 0;
+            copy(extra, name, "bool");
+        }
+    }
+    return out;
+}
+} // namespace
+
+TEST_F(AnimatorTest, StoredDataOfVersion2TakesItsUpdateModeFromAnimatePhysics)
+{
+    AddAnimator(false);
+    animator->SetUpdateMode(Animator::kUpdateUnscaledTime);
+    const TypeTree tree = TreeOf(*animator);
+    const std::vector<uint8_t> bytes = WriteBytes(*animator);
+    // The old field sits after the aligned blending flag: the last two bools and their padding.
+    std::vector<uint8_t> older(bytes.begin(), bytes.end() - 4);
+    older.push_back(1);
+    older.insert(older.end(), bytes.end() - 4, bytes.end() - 2);
+    older.push_back(0);
+    struct Case
+    {
+        int16_t version;
+        bool withField;
+        int32_t updateMode;
+    };
+    for (const Case& c : {Case{3, false, 2}, Case{2, false, 0}, Case{2, true, 1}})
+    {
+        TypeTree stored = c.withField ? WithBoolAfter(tree, "m_LinearVelocityBlending", "m_AnimatePhysics") : tree;
+        stored.GetNode(stored.Root()).m_Version = c.version;
+        Animator* read = NewObject<Animator>();
+        ASSERT_TRUE(ReadThroughTree(*read, stored, c.withField ? older : bytes)) << c.version << c.withField;
+        EXPECT_EQ(read->GetUpdateMode(), c.updateMode) << c.version << c.withField;
+        EXPECT_TRUE(read->GetHasTransformHierarchy()) << c.version << c.withField;
+        DestroyObjectChecked(read, true);
+    }
 }
