@@ -732,3 +732,68 @@ TEST_F(AnimatorTest, StoredDataOfVersion2TakesItsUpdateModeFromAnimatePhysics)
         DestroyObjectChecked(read, true);
     }
 }
+
+namespace
+{
+std::vector<std::string> g_Methods;
+bool g_MoveHandles = true;
+bool AnyReceives(Object&)
+{
+    return true;
+}
+int32_t ThreeParameters(Object&, const char*)
+{
+    return 3;
+}
+bool RecordState(Object&, const char* method, Object*, const AnimatorStateInfoRecord&, int32_t, const PlayableHandle*)
+{
+    g_Methods.push_back(method);
+    return std::string(method) != "OnStateMove" || g_MoveHandles;
+}
+bool RecordMachine(Object&, const char* method, Object*, uint32_t, const PlayableHandle*)
+{
+    g_Methods.push_back(method);
+    return true;
+}
+bool Shared(Object&)
+{
+    return true;
+}
+const StateMachineBehaviourScriptHooks kBehaviourHooks = {&AnyReceives,   &ThreeParameters, &RecordState,
+                                                          &RecordMachine, &Shared,          &AnyReceives};
+} // namespace
+
+TEST_F(AnimatorTest, StateBehavioursHearTheFrameAndAMoveOfTheirsSkipsTheBuiltInOne)
+{
+    SetStateMachineBehaviourScriptHooks(&kBehaviourHooks);
+    NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}}, 1.0f, 2.0f);
+    UseController();
+    AnimationClip* behaviour = static_cast<AnimationClip*>(
+        Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    controller->behaviours.push_back(behaviour);
+    controller->table.entries = {{102, 0, 0, 1}};
+    controller->table.indices = {0};
+    struct Case
+    {
+        bool moveHandles;
+        bool moved;
+    };
+    for (const Case& c : {Case{true, false}, Case{false, true}})
+    {
+        g_Methods.clear();
+        g_MoveHandles = c.moveHandles;
+        RootTransform()->SetPosition(Vector3f(0, 0, 0));
+        graph = PlayableGraph();
+        AddAnimator();
+        animator->SetApplyRootMotion(true);
+        Frames(3);
+        ASSERT_FALSE(g_Methods.empty()) << c.moveHandles;
+        EXPECT_EQ(g_Methods.front(), "OnStateEnter") << c.moveHandles;
+        EXPECT_NE(std::find(g_Methods.begin(), g_Methods.end(), "OnStateUpdate"), g_Methods.end());
+        EXPECT_NE(std::find(g_Methods.begin(), g_Methods.end(), "OnStateMove"), g_Methods.end());
+        EXPECT_EQ(RootTransform()->GetPosition().z > 0.1f, c.moved) << c.moveHandles;
+        DestroyObjectChecked(animator, true);
+    }
+    SetStateMachineBehaviourScriptHooks(nullptr);
+    DestroyObjectChecked(behaviour, true);
+}
