@@ -202,7 +202,8 @@ void ClipsBlendedByHand(benchmark::State& state)
     parameters->m_ValueArray[0].m_ID = kBlend;
     torvik::ValueArray* parameterValues = torvik::CreateValueArray(parameters, alloc);
     torvik::BlendTreeOutput* treeOutput = torvik::CreateBlendTreeOutput(kClips, alloc);
-    torvik::BlendTreeWorkspace* treeWorkspace = torvik::CreateBlendTreeWorkspace(scene.treeConstant->m_NodeCount, alloc);
+    torvik::BlendTreeWorkspace* treeWorkspace =
+        torvik::CreateBlendTreeWorkspace(scene.treeConstant->m_NodeCount, alloc);
     // The value slot of every bone's position and rotation.
     std::vector<int32_t> positionSlot(kBones), rotationSlot(kBones);
     const uint32_t leading = uint32_t(set.floatBindingCount + set.objectReferenceBindingCount);

@@ -39,6 +39,7 @@
 #include "Runtime/Core/Logging/LogType.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/Animation/TorvikAnimation.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 
@@ -195,6 +196,9 @@ void OnBoundTransformDestroyed(void* userData, Object* sender, int32_t event)
     for (Transform*& node : set.nodes)
         if (node == sender)
             node = nullptr;
+    for (AvatarBindingSet::Exposed& exposed : set.exposed)
+        if (exposed.transform == sender)
+            exposed.transform = nullptr;
 }
 
 torvik::HumanPoseMask& FullMask()
@@ -730,8 +734,24 @@ void Animator::BuildAvatarBindings(const torvik::AvatarConstant* constant)
         else
         {
             for (const WalkEntry& entry : walk)
-                if (entry.transform->GetParent() == root && entry.node >= 0 && set.nodes[size_t(entry.node)] == nullptr)
-                    set.nodes[size_t(entry.node)] = entry.transform;
+            {
+                if (entry.transform->GetParent() != root)
+                    continue;
+                AvatarBindingSet::Exposed exposed;
+                exposed.transform = entry.transform;
+                exposed.nodeByPath = exposed.node = entry.node;
+                if (const uint32_t rootBone = SkinnedRootBoneNameHash(entry.transform->GetGameObject()))
+                {
+                    const int32_t node = torvik::FindIndexByID(skeleton, rootBone);
+                    if (node != -1)
+                        exposed.node = node;
+                }
+                if (exposed.node != -1)
+                    set.exposed.push_back(exposed);
+            }
+            for (const AvatarBindingSet::Exposed& exposed : set.exposed)
+                if (!GetEventManager().HasEvent(*exposed.transform, &OnBoundTransformDestroyed, &set))
+                    GetEventManager().AddEvent(*exposed.transform, &OnBoundTransformDestroyed, &set);
         }
         for (uint32_t i = 0; i < nodeCount; ++i)
             if (Transform* t = set.nodes[i])
@@ -753,6 +773,9 @@ void Animator::ReleaseAvatarBindings()
     for (Transform* t : set.nodes)
         if (t != nullptr)
             GetEventManager().RemoveEvent(*t, &OnBoundTransformDestroyed, &set);
+    for (const AvatarBindingSet::Exposed& exposed : set.exposed)
+        if (exposed.transform != nullptr)
+            GetEventManager().RemoveEvent(*exposed.transform, &OnBoundTransformDestroyed, &set);
     if (set.output != nullptr)
     {
         torvik::ReleaseEvaluationOutput(set.output, alloc);
@@ -928,6 +951,30 @@ void Animator::BuildGenericBindings()
         const int32_t slot = b.attribute == kAttributePosition ? 0 : b.attribute == kAttributeScale ? 2 : 1;
         g->skeletonIndexMap[size_t(node) * 3 + size_t(slot)] =
             int32_t(g->valueConstant->m_ValueArray[leading + uint32_t(i)].m_Index);
+    }
+
+    // Without a hierarchy, exposed transforms take the scale of a node whose scale, or whose
+    // parent's, is animated (human bones keep theirs).
+    if (!m_HasTransformHierarchy && nodeCount > 0)
+    {
+        std::vector<uint8_t> scaled(nodeCount, 0);
+        for (int32_t i = 0; i < kept; ++i)
+            if (set->transformBindings[i].attribute == kAttributeScale)
+            {
+                const int32_t node = torvik::FindIndexByID(skeleton, set->transformBindings[i].path);
+                if (node >= 0)
+                    scaled[size_t(node)] = 1;
+            }
+        for (uint32_t n = 1; n < nodeCount; ++n)
+        {
+            const int32_t parent = skeleton->m_Node[n].m_ParentId;
+            const bool humanBone = human && n < avatar->m_HumanSkeletonReverseIndexCount &&
+                                   avatar->m_HumanSkeletonReverseIndexArray[n] != -1;
+            if (parent >= 0 && scaled[size_t(parent)] && !humanBone)
+                scaled[n] = 1;
+        }
+        for (AvatarBindingSet::Exposed& exposed : m_AvatarBindings.exposed)
+            exposed.scale = exposed.nodeByPath >= 0 && scaled[size_t(exposed.nodeByPath)] != 0;
     }
 
     // Float and object-reference curves through the binding registry.
@@ -1900,6 +1947,42 @@ void Animator::WriteSkeletonMatrices()
     }
     torvik::SkeletonPoseToMatrices(out->m_SkeletonPose, out->m_MatrixPose);
     torvik::SkeletonPoseComputeGlobal(skeleton, out->m_MatrixPose, out->m_MatrixPose);
+
+    // The exposed transforms follow their nodes, relative to the root node.
+    const xform& r = out->m_SkeletonPose->m_X[0];
+    const float3 s(std::fabs(r.s.x) < 1e-9f ? 1.0f : r.s.x, std::fabs(r.s.y) < 1e-9f ? 1.0f : r.s.y,
+                   std::fabs(r.s.z) < 1e-9f ? 1.0f : r.s.z);
+    const float4 inverse = torvik::quatConj(r.q);
+    for (const AvatarBindingSet::Exposed& exposed : set.exposed)
+    {
+        if (exposed.transform == nullptr)
+            continue;
+        const torvik::AffineX& n = out->m_MatrixPose->m_X[uint32_t(exposed.node)];
+        const float3 t(n.m_Col[3].x, n.m_Col[3].y, n.m_Col[3].z);
+        const float3 position = torvik::quatMulVec(inverse, t - r.t) / s;
+        float4 rotation =
+            torvik::quatMul(inverse, torvik::SkeletonGetGlobalRotation(skeleton, out->m_SkeletonPose, exposed.node));
+        if (r.s.y * r.s.z < 0)
+            rotation.x = -rotation.x;
+        if (r.s.x * r.s.z < 0)
+            rotation.y = -rotation.y;
+        if (r.s.x * r.s.y < 0)
+            rotation.z = -rotation.z;
+        WriteLocalPosition(*exposed.transform, position);
+        WriteLocalRotation(*exposed.transform, rotation);
+        if (exposed.scale)
+        {
+            const float4 back = torvik::quatConj(rotation);
+            float scale[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                const float3 axis(n.m_Col[k].x, n.m_Col[k].y, n.m_Col[k].z);
+                const float3 local = torvik::quatMulVec(back, torvik::quatMulVec(inverse, axis) / s);
+                scale[k] = k == 0 ? local.x : k == 1 ? local.y : local.z;
+            }
+            WriteLocalScale(*exposed.transform, float3(scale[0], scale[1], scale[2]));
+        }
+    }
     set.memory->m_SkeletonPoseOutputReady = true;
 }
 

@@ -60,6 +60,16 @@ struct AvatarBindingSet
     // Per avatar skeleton node its transform (null when unbound) and its pose at bind time.
     std::vector<Transform*> nodes;
     std::vector<torvik::xform> defaultPose;
+    // Without a transform hierarchy: the root's children that follow a skeleton node (its own by
+    // path, or a skinned renderer's root bone), with whether they take its scale too.
+    struct Exposed
+    {
+        Transform* transform = nullptr;
+        int32_t nodeByPath = -1;
+        int32_t node = -1;
+        bool scale = false;
+    };
+    std::vector<Exposed> exposed;
     bool ownsConstant = false;
     bool initialized = false;
 };

@@ -8,6 +8,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Animation/Torvik/Controller.h"
 #include "Runtime/Animation/Torvik/MotionOutput.h"
@@ -50,6 +52,13 @@ JobFence* TorvikAnimation::GetAnimatorJobFence(Component& component)
 {
     Animator* animator = dynamic_cast<Animator*>(&component);
     return animator != nullptr ? &animator->GetJobFence() : nullptr;
+}
+
+uint32_t SkinnedRootBoneNameHash(const GameObject& gameObject)
+{
+    const SkinnedMeshRenderer* skin = gameObject.QueryComponent<SkinnedMeshRenderer>();
+    const Mesh* mesh = skin != nullptr ? skin->GetMesh() : nullptr;
+    return mesh != nullptr ? mesh->GetRootBoneNameHash() : 0;
 }
 
 void ComputeSkinningPoseJob(void* userData)

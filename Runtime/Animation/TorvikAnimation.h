@@ -22,6 +22,10 @@ public:
     JobFence* GetAnimatorJobFence(Component& animator) override;
 };
 
+class GameObject;
+// The root-bone name hash of the mesh of the object's skinned mesh renderer; 0 without one.
+uint32_t SkinnedRootBoneNameHash(const GameObject& gameObject);
+
 // The skinned meshes' bone-matrix job over an Animator's pose (SkinningPoseJobData): matrices
 // relative to the root node times the bind poses, or the global ones; identity without a pose.
 void ComputeSkinningPoseJob(void* data);

@@ -611,6 +611,12 @@ TEST_F(AnimatorTest, ArmWithoutBoneTransformsSkinsAsWithThem)
         for (int i = 0; i < 16; ++i)
             EXPECT_NEAR(actual[b].m_Data[i], expected[b].m_Data[i], 1e-5f) << "bone " << b << " entry " << i;
 
+    // The renderer's object, a child of the root, follows its root bone's node.
+    const Transform& follower = *skinB->QueryComponent<Transform>();
+    ExpectNear(follower.GetLocalPosition(), arm->GetLocalPosition(), 1e-5f, "exposed position");
+    const Quaternionf a = follower.GetLocalRotation(), b = arm->GetLocalRotation();
+    EXPECT_NEAR(std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w), 1.0f, 1e-5f) << "exposed rotation";
+
     // The Animator's event 3 (bindings cleared) unbinds the renderer.
     second->ClearBindings();
     EXPECT_FALSE(fromPose->IsBoundToAnimator());
@@ -768,8 +774,8 @@ TEST_F(AnimatorTest, StateBehavioursHearTheFrameAndAMoveOfTheirsSkipsTheBuiltInO
     SetStateMachineBehaviourScriptHooks(&kBehaviourHooks);
     NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}}, 1.0f, 2.0f);
     UseController();
-    AnimationClip* behaviour = static_cast<AnimationClip*>(
-        Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    AnimationClip* behaviour =
+        static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
     controller->behaviours.push_back(behaviour);
     controller->table.entries = {{102, 0, 0, 1}};
     controller->table.indices = {0};
