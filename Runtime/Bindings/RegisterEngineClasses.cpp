@@ -174,7 +174,7 @@ const EngineClassRegistration kClasses[] = {
     {"AudioFilter", &RegisterClass_AudioFilter},
     {"AudioMixer", &RegisterClass_AudioMixer},
     {"AudioMixerSnapshot", &RegisterClass_AudioMixerSnapshot},
-    {"Animator", nullptr},
+    {"Animator", &RegisterClass_Animator},
     {"DirectorPlayer", &RegisterClass_DirectorPlayer},
     {"TerrainData", &RegisterClass_TerrainData},
     {"Terrain", &RegisterClass_Terrain},
@@ -266,8 +266,6 @@ void RegisterEngineClasses()
     RegisterClass_TreeWindComponent();
     // And the animator controllers the content builder makes from controller sources.
     RegisterClass_AnimatorController();
-    // And the Animator that plays them.
-    RegisterClass_Animator();
 }
 
 const EngineClassRegistration* GetEngineClassRegistrations(size_t* count)
