@@ -803,3 +803,78 @@ TEST_F(AnimatorTest, StateBehavioursHearTheFrameAndAMoveOfTheirsSkipsTheBuiltInO
     SetStateMachineBehaviourScriptHooks(nullptr);
     DestroyObjectChecked(behaviour, true);
 }
+
+TEST_F(AnimatorTest, CulledCompletelyWhileInvisibleOnlyTheFirstEvaluationRuns)
+{
+    NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}});
+    UseController();
+    AddAnimator();
+    // A renderer below the Animator decides its visibility; no camera sees it.
+    AddComponentOfClass(hand->GetGameObject(), 23);
+    animator->SetCullingMode(Animator::kCullCompletely);
+    ASSERT_EQ(animator->GetCullingRenderers().size(), 1u);
+    animator->OnVisibilityChanged(false);
+    EXPECT_FALSE(animator->IsVisible());
+    const std::vector<PlayerBatchRecord> batch{{&graph, animator, 0, animator->GetOwnedControllerPlayable()}};
+    auto frame = [&](float dt) {
+        graph.frameData.previousTime = graph.frameData.time;
+        graph.frameData.time += dt;
+        Animator::UpdateAnimators(batch, true, true, false);
+    };
+    frame(0.0f);
+    EXPECT_TRUE(animator->GetAvatarBindingSet().memory->m_FirstEval) << "a frame without time keeps it first";
+    frame(0.5f); // the first evaluation with time takes the initial pose, then is over
+    EXPECT_FALSE(animator->GetAvatarBindingSet().memory->m_FirstEval);
+    arm->SetLocalPosition(Vector3f(0, 7, 0));
+    frame(0.5f);
+    ExpectNear(arm->GetLocalPosition(), Vector3f(0, 7, 0), 0, "culled: neither step runs");
+
+    // Becoming visible outside a playing world only stores the flag.
+    animator->OnVisibilityChanged(true);
+    EXPECT_TRUE(animator->IsVisible());
+    ExpectNear(arm->GetLocalPosition(), Vector3f(0, 7, 0), 0, "no catch-up outside play");
+    frame(0.1f);
+    EXPECT_EQ(arm->GetLocalPosition().y, 0.0f) << "visible again: the pose is written";
+}
+
+TEST_F(AnimatorTest, RendererAddedLaterJoinsTheCullingList)
+{
+    NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}});
+    UseController();
+    AddAnimator();
+    animator->SetCullingMode(Animator::kCullUpdateTransforms);
+    EXPECT_TRUE(animator->GetCullingRenderers().empty());
+    ASSERT_NE(AddComponentChecked(*root, 23, nullptr, nullptr), nullptr); // tells the object's components
+    EXPECT_EQ(animator->GetCullingRenderers().size(), 1u);
+    animator->SetCullingMode(Animator::kCullAlwaysAnimate);
+    EXPECT_TRUE(animator->GetCullingRenderers().empty());
+    EXPECT_TRUE(animator->IsVisible());
+}
+
+TEST_F(AnimatorTest, UpdateModesPickTheirPhasesAndClocks)
+{
+    NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}});
+    UseController();
+    struct Case
+    {
+        int32_t mode;
+        int32_t prepare, evaluate;
+        uint32_t graphPhase, clock;
+    };
+    for (const Case& c : {Case{0, 3, 4, 3, kDirectorTimeGame}, Case{1, 0, 1, 0, kDirectorTimeGame},
+                          Case{2, 3, 4, 3, kDirectorTimeUnscaled}})
+    {
+        AddAnimator(false);
+        animator->SetUpdateMode(c.mode);
+        animator->SetController(controller);
+        std::vector<PlayerBatchCallbackRequest> callbacks;
+        animator->GetBatchCallbacks(callbacks);
+        ASSERT_EQ(callbacks.size(), 2u);
+        EXPECT_EQ(callbacks[0].phase, c.prepare) << c.mode;
+        EXPECT_EQ(callbacks[1].phase, c.evaluate) << c.mode;
+        ASSERT_NE(animator->GetGraph(), nullptr);
+        EXPECT_EQ(animator->GetGraph()->updatePhase, c.graphPhase) << c.mode;
+        EXPECT_EQ(animator->GetGraph()->timeUpdateMode, c.clock) << c.mode;
+        DestroyObjectChecked(animator, true);
+    }
+}
