@@ -768,6 +768,9 @@ void Animator::BuildAvatarBindings(const torvik::AvatarConstant* constant)
 
 void Animator::ReleaseAvatarBindings()
 {
+    // Skinning jobs may still read the pose.
+    if (m_JobFence.HasGroup())
+        WaitForJobFence(m_JobFence);
     AvatarBindingSet& set = m_AvatarBindings;
     torvik::memory::Allocator& alloc = m_AllocatorB;
     for (Transform* t : set.nodes)

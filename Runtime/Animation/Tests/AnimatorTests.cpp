@@ -19,7 +19,9 @@
 #include "Runtime/Animation/Torvik/Skeleton.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshSkinning.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Animation/Tests/ControllerTestSupport.h"
 #include "Runtime/Animation/Torvik/AvatarRecords.h"
@@ -551,6 +553,18 @@ Mesh* NewArmMesh(bool named)
     mesh->SetBindPose(poses, 2);
     if (named)
     {
+        // A triangle whose corners follow the two bones, so the renderer can prepare its skinning.
+        const Vector3f corners[3] = {Vector3f(0, 1, 0), Vector3f(0, 2, 0), Vector3f(1, 2, 0)};
+        mesh->SetVertices(corners, 3);
+        const uint32_t indices[3] = {0, 1, 2};
+        mesh->SetIndices32(indices, 3, 0, kPrimitiveTriangles, true);
+        BoneInfluence weights[3] = {};
+        for (int v = 0; v < 3; ++v)
+        {
+            weights[v].weight[0] = 1.0f;
+            weights[v].boneIndex[0] = v == 0 ? 0 : 1;
+        }
+        mesh->SetBoneWeights(weights, 3);
         const uint32_t hashes[2] = {CRC32("Arm", 3), CRC32("Arm/Hand", 8)};
         mesh->SetBoneNameHashes(hashes, 2);
         mesh->SetRootBoneNameHash(CRC32("Arm", 3));
