@@ -30,6 +30,7 @@
 #include "Runtime/Animation/Torvik/ValueArray.h"
 #include "Runtime/BaseClasses/AnimatorMoveRecord.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
@@ -59,6 +60,7 @@ struct Track
     std::vector<float> from;
     std::vector<float> to;
     uint16_t classID = 4;
+    const char* property = "m_IsActive"; // the attribute of a class other than the transform's
 };
 
 void ExpectNear(const Vector3f& a, const Vector3f& b, float tolerance, const std::string& what)
@@ -109,7 +111,7 @@ protected:
         {
             AnimationClipBakeGroup group;
             group.id = CRC32(track.path.c_str(), track.path.size());
-            group.type = track.classID == 1     ? torvik::kFloatType
+            group.type = track.classID != 4     ? torvik::kFloatType
                          : track.attribute == 1 ? torvik::kPositionType
                          : track.attribute == 2 ? torvik::kQuaternionType
                                                 : torvik::kScaleType;
@@ -143,8 +145,8 @@ protected:
         for (const Track& track : tracks)
         {
             GenericBinding binding = AnimationBindingRegistry::CreateGenericBinding(
-                track.path.c_str(), track.classID, 0, track.classID == 1 ? "m_IsActive" : "", false);
-            if (track.classID != 1)
+                track.path.c_str(), track.classID, 0, track.classID != 4 ? track.property : "", false);
+            if (track.classID == 4)
             {
                 binding.attribute = uint32_t(track.attribute);
                 binding.classID = 4;
@@ -891,4 +893,18 @@ TEST_F(AnimatorTest, UpdateModesPickTheirPhasesAndClocks)
         EXPECT_EQ(animator->GetGraph()->timeUpdateMode, c.clock) << c.mode;
         DestroyObjectChecked(animator, true);
     }
+}
+
+TEST_F(AnimatorTest, PropertyCurvesWriteFloatAndBoolFieldsOfComponents)
+{
+    Camera* camera = static_cast<Camera*>(AddComponentOfClass(arm->GetGameObject(), 20));
+    camera->ResetToDefaults();
+    NewClip({{"Arm", 0, {40}, {80}, 20, "field of view"}, {"Arm", 0, {0}, {1}, 20, "orthographic"}});
+    UseController();
+    AddAnimator();
+    ASSERT_TRUE(animator->EnsureBound());
+    ASSERT_EQ(animator->GetGenericBindings()->floatCurves.size(), 2u);
+    Frames(5);
+    EXPECT_NEAR(camera->GetFov(), 60.0f, 1e-3f);
+    EXPECT_TRUE(camera->GetOrthographic()) << "0.5 is above the bool threshold";
 }
