@@ -28,6 +28,24 @@ Ref<AnimationState> AnimationEvent::get_animationState()
     return m_StateSender;
 }
 
+AnimatorStateInfo AnimationEvent::get_animatorStateInfo()
+{
+    if (m_Source != 2)
+        Debug::LogError(Ref<System::Object>(
+            System::String::FromUTF8("AnimationEvent was not fired by Animator component, you shouldn't use "
+                                     "AnimationEvent.animatorStateInfo")));
+    return m_AnimatorStateInfo;
+}
+
+AnimatorClipInfo AnimationEvent::get_animatorClipInfo()
+{
+    if (m_Source != 2)
+        Debug::LogError(Ref<System::Object>(
+            System::String::FromUTF8("AnimationEvent was not fired by Animator component, you shouldn't use "
+                                     "AnimationEvent.animatorClipInfo")));
+    return m_AnimatorClipInfo;
+}
+
 int32_t AnimationEvent::GetHashCode()
 {
     if (m_FunctionName == nullptr)
@@ -45,8 +63,9 @@ SCRIPT_REFLECT(QuellinEngine::AnimationState, "QuellinEngine");
 SCRIPT_REFLECT(QuellinEngine::AnimationEvent, "QuellinEngine", SCRIPT_FIELD(m_Time), SCRIPT_FIELD(m_FunctionName),
                SCRIPT_FIELD(m_StringParameter), SCRIPT_FIELD(m_ObjectReferenceParameter),
                SCRIPT_FIELD(m_FloatParameter), SCRIPT_FIELD(m_IntParameter), SCRIPT_FIELD(m_MessageOptions),
-               SCRIPT_FIELD(m_Source), SCRIPT_FIELD(m_StateSender), SCRIPT_CTOR(), SCRIPT_PROPERTY(time),
-               SCRIPT_PROPERTY(functionName), SCRIPT_PROPERTY(stringParameter), SCRIPT_PROPERTY(data),
-               SCRIPT_PROPERTY(objectReferenceParameter), SCRIPT_PROPERTY(floatParameter),
-               SCRIPT_PROPERTY(intParameter), SCRIPT_PROPERTY(messageOptions), SCRIPT_PROPERTY(isFiredByLegacy),
-               SCRIPT_PROPERTY(isFiredByAnimator), SCRIPT_PROPERTY(animationState));
+               SCRIPT_FIELD(m_Source), SCRIPT_FIELD(m_StateSender), SCRIPT_FIELD(m_AnimatorStateInfo),
+               SCRIPT_FIELD(m_AnimatorClipInfo), SCRIPT_CTOR(), SCRIPT_PROPERTY(time), SCRIPT_PROPERTY(functionName),
+               SCRIPT_PROPERTY(stringParameter), SCRIPT_PROPERTY(data), SCRIPT_PROPERTY(objectReferenceParameter),
+               SCRIPT_PROPERTY(floatParameter), SCRIPT_PROPERTY(intParameter), SCRIPT_PROPERTY(messageOptions),
+               SCRIPT_PROPERTY(isFiredByLegacy), SCRIPT_PROPERTY(isFiredByAnimator), SCRIPT_PROPERTY(animationState),
+               SCRIPT_PROPERTY(animatorStateInfo), SCRIPT_PROPERTY(animatorClipInfo));

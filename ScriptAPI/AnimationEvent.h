@@ -14,6 +14,7 @@
 // that the native objects have script wrappers.
 #include <cstdint>
 
+#include "ScriptAPI/Animator.h"
 #include "ScriptAPI/Behaviour.h"
 #include "ScriptAPI/Object.h"
 #include "scriptrt/Object.h"
@@ -70,6 +71,10 @@ public:
     bool get_isFiredByAnimator() { return m_Source == 2; }
     // Logs an error when a legacy Animation did not fire the event, then answers anyway.
     Ref<AnimationState> get_animationState();
+    // The state and clip of the Animator that fired the event; each logs an error when an Animator
+    // did not fire it, then answers anyway.
+    AnimatorStateInfo get_animatorStateInfo();
+    AnimatorClipInfo get_animatorClipInfo();
     // The hash of the function name times 33 plus the hash of the time.
     int32_t GetHashCode() override;
 
@@ -82,5 +87,7 @@ public:
     int32_t m_MessageOptions;
     int32_t m_Source; // 0 made by script, 1 fired by a legacy Animation, 2 by an Animator
     Ref<AnimationState> m_StateSender;
+    AnimatorStateInfo m_AnimatorStateInfo;
+    AnimatorClipInfo m_AnimatorClipInfo;
 };
 } // namespace QuellinEngine

@@ -14,8 +14,21 @@
 class TorvikAnimation : public IAnimation
 {
 public:
+    // False for an Animator that keeps its transforms, or without an avatar skeleton; a hash
+    // missing from the skeleton stops the search there (later nodes keep their values) and is
+    // logged with the avatar's name.
+    bool MatchSkeletonBones(Component& animator, const uint32_t* hashes, int32_t count, int16_t* nodes) override;
     void RegisterCustomBinding(int32_t classID, int32_t customType, const IAnimationBinding* binding) override;
+    JobFence* GetAnimatorJobFence(Component& animator) override;
 };
+
+class GameObject;
+// The root-bone name hash of the mesh of the object's skinned mesh renderer; 0 without one.
+uint32_t SkinnedRootBoneNameHash(const GameObject& gameObject);
+
+// The skinned meshes' bone-matrix job over an Animator's pose (SkinningPoseJobData): matrices
+// relative to the root node times the bind poses, or the global ones; identity without a pose.
+void ComputeSkinningPoseJob(void* data);
 
 // Creates the object, the binding registry and the CRC-32 table and fills the slot; the shutdown
 // empties the slot and frees both. Repeated calls do nothing.

@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
@@ -173,7 +174,7 @@ const EngineClassRegistration kClasses[] = {
     {"AudioFilter", &RegisterClass_AudioFilter},
     {"AudioMixer", &RegisterClass_AudioMixer},
     {"AudioMixerSnapshot", &RegisterClass_AudioMixerSnapshot},
-    {"Animator", nullptr},
+    {"Animator", &RegisterClass_Animator},
     {"DirectorPlayer", &RegisterClass_DirectorPlayer},
     {"TerrainData", &RegisterClass_TerrainData},
     {"Terrain", &RegisterClass_Terrain},

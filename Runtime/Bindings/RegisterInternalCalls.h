@@ -57,7 +57,7 @@ void RegisterPhysics2DInternalCalls();          // QuellinEngine.Physics2D, Rigi
                                                 // PolygonCollider2D
 void RegisterAudioInternalCalls();              // QuellinEngine.AudioSettings, AudioClip: the DSP clock, clip facts
 void RegisterNavigationInternalCalls();         // QuellinEngine.AI.NavMesh, NavMeshPath
-void RegisterAnimatorInternalCalls();           // QuellinEngine.Animator: the name hash
+void RegisterAnimatorInternalCalls();           // QuellinEngine.Animator: parameters, layers, state, root motion
 void RegisterTerrainInternalCalls();            // QuellinEngine.Terrain, TerrainData, TerrainCollider
 void RegisterCullingGroupInternalCalls();       // QuellinEngine.CullingGroup: disposal
 void RegisterPlayableInternalCalls();           // QuellinEngine.Experimental.Director: handles, graphs

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
@@ -43,6 +44,27 @@ ScriptingObjectPtr ManagedEvent(const AnimationEvent& event, ScriptingClassPtr k
     SetField(managed, klass, "m_MessageOptions", event.messageOptions);
     const int32_t source = event.stateSender != nullptr ? 1 : (event.animatorClipInfo != nullptr ? 2 : 0);
     SetField(managed, klass, "m_Source", source);
+    // An Animator's event carries the state and the clip that fired it, in the script layouts.
+    if (const auto* state = static_cast<const AnimatorStateInfoRecord*>(event.animatorStateInfo))
+    {
+        const int32_t words[9] = {state->shortNameHash, state->nameHash,    state->fullPathHash, 0, 0, 0, 0,
+                                  state->tagHash,       state->loop ? 1 : 0};
+        int32_t record[9];
+        std::memcpy(record, words, sizeof(record));
+        std::memcpy(&record[3], &state->normalizedTime, 4);
+        std::memcpy(&record[4], &state->length, 4);
+        std::memcpy(&record[5], &state->speed, 4);
+        std::memcpy(&record[6], &state->speedMultiplier, 4);
+        if (ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, "m_AnimatorStateInfo"))
+            std::memcpy(reinterpret_cast<char*>(managed) + ScriptingFieldGetOffset(field), record, sizeof(record));
+    }
+    if (const auto* clip = static_cast<const AnimatorClipInfoRecord*>(event.animatorClipInfo))
+        if (ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, "m_AnimatorClipInfo"))
+        {
+            char* at = reinterpret_cast<char*>(managed) + ScriptingFieldGetOffset(field);
+            std::memcpy(at, &clip->clipInstanceID, 4);
+            std::memcpy(at + 4, &clip->weight, 4);
+        }
     // The firing state's script object, made once and kept by a handle the state frees.
     ScriptingClassPtr stateClass = GetAnimationScriptingClasses().animationState;
     if (AnimationState* state = event.stateSender; state != nullptr && stateClass != nullptr)

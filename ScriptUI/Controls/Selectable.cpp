@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "ScriptAPI/Animator.h"
 #include "ScriptAPI/CanvasGroup.h"
 #include "ScriptAPI/ComponentAttributes.h"
 #include "ScriptAPI/DisallowMultipleComponent.h"
@@ -32,7 +33,30 @@ using EventSystems::UIEventInfo;
 
 namespace
 {
-SelectableAnimatorLink* g_AnimatorLink = nullptr;
+// Drives the Animator on the control's object by its triggers.
+class AnimatorTriggerLink final : public SelectableAnimatorLink
+{
+public:
+    bool CanDrive(GameObject& object) override
+    {
+        Ref<Animator> animator = object.GetComponent<Animator>();
+        return animator.object() != nullptr && animator->get_isActiveAndEnabled() &&
+               animator->get_runtimeAnimatorController().object() != nullptr;
+    }
+    void ResetTrigger(GameObject& object, Ref<System::String> trigger) override
+    {
+        if (Ref<Animator> animator = object.GetComponent<Animator>(); animator.object() != nullptr)
+            animator->ResetTrigger(trigger);
+    }
+    void SetTrigger(GameObject& object, Ref<System::String> trigger) override
+    {
+        if (Ref<Animator> animator = object.GetComponent<Animator>(); animator.object() != nullptr)
+            animator->SetTrigger(trigger);
+    }
+};
+
+AnimatorTriggerLink g_AnimatorTriggers;
+SelectableAnimatorLink* g_AnimatorLink = &g_AnimatorTriggers;
 
 bool IsEmpty(const Ref<System::String>& text)
 {
@@ -48,6 +72,11 @@ void SelectableAnimatorLink::Install(SelectableAnimatorLink* link)
 SelectableAnimatorLink* SelectableAnimatorLink::Installed()
 {
     return g_AnimatorLink;
+}
+
+SelectableAnimatorLink* SelectableAnimatorLink::AnimatorTriggers()
+{
+    return &g_AnimatorTriggers;
 }
 
 Selectable::Statics& Selectable::S()

@@ -53,9 +53,9 @@ enum class TransitionMode : int32_t
 };
 SCRIPT_ENUM(TransitionMode, "QuellinEngine.UI", None, ColorTint, SpriteSwap, Animated);
 
-// How the Animated transition reaches the animator on a control's object. The animator
-// component installs one at start-up; without it a control set to Animated has no animator to
-// drive and shows nothing.
+// How the Animated transition reaches the animator on a control's object. The link to the
+// Animator component is installed from the start (AnimatorTriggers); without a link a control set
+// to Animated has no animator to drive and shows nothing.
 class SelectableAnimatorLink
 {
 public:
@@ -68,6 +68,8 @@ public:
     // None uninstalls. The link must outlive its installation.
     static void Install(SelectableAnimatorLink* link);
     static SelectableAnimatorLink* Installed();
+    // The link to the Animator component, installed from the start.
+    static SelectableAnimatorLink* AnimatorTriggers();
 };
 
 class Selectable : public EventSystems::UIComponentBase,

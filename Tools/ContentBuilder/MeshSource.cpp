@@ -17,6 +17,7 @@
 #include "Runtime/Core/Math/ColorRGBA32.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -107,22 +108,10 @@ int TopologyOf(const std::string& name)
 
 bool FillMesh(Reader& r, const Json& document, Mesh& mesh, MeshWriteOptions& options)
 {
-    static const char* const kKnown[] = {"positions",
-                                         "normals",
-                                         "tangents",
-                                         "colors",
-                                         "uv",
-                                         "uv2",
-                                         "uv3",
-                                         "uv4",
-                                         "subMeshes",
-                                         "bindPoses",
-                                         "boneWeights",
-                                         "blendShapes",
-                                         "m_MeshCompression",
-                                         "readable",
-                                         "optimize",
-                                         "recalculateNormals"};
+    static const char* const kKnown[] = {
+        "positions",   "normals",     "tangents",          "colors",    "uv",        "uv2",
+        "uv3",         "uv4",         "subMeshes",         "bindPoses", "boneNames", "rootBoneName",
+        "boneWeights", "blendShapes", "m_MeshCompression", "readable",  "optimize",  "recalculateNormals"};
     for (const auto& member : document.GetObject())
     {
         const std::string name = member.name.GetString();
@@ -215,6 +204,31 @@ bool FillMesh(Reader& r, const Json& document, Mesh& mesh, MeshWriteOptions& opt
                 for (int column = 0; column < 4; ++column)
                     poses[p].Get(row, column) = values[p * 16 + row * 4 + column];
         mesh.SetBindPose(poses.data(), poses.size());
+    }
+    // Bone paths below an Animator, kept as their name hashes: a renderer without bone transforms
+    // finds its bones in the Animator's skeleton by them.
+    if (document.HasMember("boneNames"))
+    {
+        const Json& names = document["boneNames"];
+        if (!names.IsArray())
+            return r.Fail("boneNames", "is a list of bone paths");
+        std::vector<uint32_t> hashes;
+        for (const auto& name : names.GetArray())
+        {
+            if (!name.IsString())
+                return r.Fail("boneNames", "is a list of bone paths");
+            hashes.push_back(CRC32(name.GetString(), name.GetStringLength()));
+        }
+        if (hashes.size() != mesh.GetBindPose().size())
+            return r.Fail("boneNames", "needs one name per bind pose");
+        mesh.SetBoneNameHashes(hashes.data(), hashes.size());
+    }
+    if (document.HasMember("rootBoneName"))
+    {
+        const Json& name = document["rootBoneName"];
+        if (!name.IsString())
+            return r.Fail("rootBoneName", "is a bone path");
+        mesh.SetRootBoneNameHash(CRC32(name.GetString(), name.GetStringLength()));
     }
     for (const BoneInfluence& b : mesh.GetBoneWeights())
         for (int k = 0; k < 4; ++k)

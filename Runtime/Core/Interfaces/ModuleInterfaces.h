@@ -25,11 +25,21 @@
 // The animation module's interface object; other subsystems register the bindings of their
 // animatable properties through it (custom binding types 0-30).
 class IAnimationBinding;
+class Component;
+struct JobFence;
 class IAnimation
 {
 public:
     virtual ~IAnimation() {}
+    // The animator's avatar skeleton node of each bone path hash; true when every one was found.
+    virtual bool MatchSkeletonBones(Component& animator, const uint32_t* hashes, int32_t count, int16_t* nodes)
+    {
+        return false;
+    }
     virtual void RegisterCustomBinding(int32_t classID, int32_t customType, const IAnimationBinding* binding) {}
+    // The fence of the animator's evaluation: jobs that read its pose depend on it, and a job
+    // that does replaces it, so that later readers wait for both. Null without an animator.
+    virtual JobFence* GetAnimatorJobFence(Component& animator) { return nullptr; }
 };
 // The legacy animation states of a component as the network layer reads and writes them; the
 // component is passed as its object, a record is {enabled, weight, time}.

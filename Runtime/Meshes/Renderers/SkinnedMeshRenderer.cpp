@@ -603,7 +603,18 @@ void SkinnedMeshRenderer::UpdateTransformData()
 
 bool SkinnedMeshRenderer::GetBoneMatrices(Matrix4x4f* out, int32_t count) const
 {
-    // An empty bone list would take the bound animator's pose; no animator binds yet.
+    // An empty bone list takes the bound animator's pose, computed at once.
+    if (m_Bones.empty() && m_CachedMesh != nullptr && !m_CachedMesh->GetBindPose().empty() && count > 0)
+    {
+        SkinningPoseJobFunction job = GetSkinningPoseJob();
+        SkinningPoseJobData* data =
+            job != nullptr && int32_t(m_SkeletonBoneMap.size()) >= count ? NewPoseJobData(false, out) : nullptr;
+        if (data == nullptr)
+            return false;
+        data->boneCount = count;
+        job(data);
+        return true;
+    }
     if (count <= 0 || int32_t(m_Bones.size()) < count)
         return false;
     for (int32_t i = 0; i < count; ++i)

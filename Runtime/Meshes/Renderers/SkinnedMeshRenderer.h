@@ -98,6 +98,28 @@ struct SkinnedListNode
     class SkinnedMeshRenderer* owner = nullptr;
 };
 
+// What the animation module's bone-matrix job reads and writes for one renderer bound to an
+// animator's skeleton: per bone its skeleton node, the root bone's node, and, with bind poses,
+// skin matrices relative to the root node (rootRelative 0) or the global ones as they are. The
+// job frees the record.
+struct SkinningPoseJobData
+{
+    Component* animator = nullptr;
+    const uint16_t* boneIndices = nullptr;
+    int32_t rootIndex = 0;
+    int32_t boneCount = 0;
+    const Matrix4x4f* bindPoses = nullptr; // null: no bind poses applied
+    int32_t rootRelative = 0;
+    Matrix4x4f* output = nullptr;
+    // Copies the record owns (the renderer may change its mesh before the job runs).
+    dynamic_array<uint16_t> ownedIndices;
+    dynamic_array<Matrix4x4f> ownedBindPoses;
+};
+using SkinningPoseJobFunction = void (*)(void* data);
+// Installed by the animation module at start-up; null without it.
+void SetSkinningPoseJob(SkinningPoseJobFunction function);
+SkinningPoseJobFunction GetSkinningPoseJob();
+
 class SkinnedMeshRenderer : public Renderer
 {
     QUELLIN_OBJECT_CLASS(SkinnedMeshRenderer, Renderer)
@@ -172,7 +194,9 @@ public:
     // bone name hashes against its bind poses); without an animation module it binds nothing.
     void BindToAnimator();
     void UnbindFromAnimator();
-    bool IsBoundToAnimator() const { return false; }
+    bool IsBoundToAnimator() const { return !m_SkeletonBoneMap.empty(); }
+    const dynamic_array<uint16_t>& GetSkeletonBoneMap() const { return m_SkeletonBoneMap; }
+    int32_t GetSkeletonRootIndex() const { return m_SkeletonRootIndex; }
     // Each bone's local-to-world matrix; false when a bone is missing or there are fewer bones
     // than `count`.
     bool GetBoneMatrices(Matrix4x4f* out, int32_t count) const;
@@ -200,6 +224,9 @@ private:
     void QueueBoundsRefresh();
     bool WantsVisibleSkin() const;
     int32_t CountActiveBlendShapes() const;
+    static void OnAnimatorEvent(void* userData, Object* sender, int32_t event);
+    // The bone-matrix record of the animator path (null when unbound).
+    SkinningPoseJobData* NewPoseJobData(bool withBindPoses, Matrix4x4f* output) const;
 
     JobFence m_BoneJobFence;
     uint32_t m_GeometryJobHandle;
@@ -210,6 +237,7 @@ private:
     PPtr<Transform> m_RootBone;
     dynamic_array<uint16_t> m_SkeletonBoneMap;
     int32_t m_SkeletonRootIndex;
+    int32_t m_BoundAnimatorID = 0;
     int32_t m_BlendShapeChannelCount;
     dynamic_array<float> m_BlendShapeWeights;
     AABB m_AABB;

@@ -10,7 +10,10 @@
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/BaseClasses/EventManager.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuSkinning.h"
@@ -99,34 +102,119 @@ int32_t SkinnedMeshRenderer::CountActiveBlendShapes() const
     return 0;
 }
 
+namespace
+{
+SkinningPoseJobFunction s_PoseJob = nullptr;
+} // namespace
+
+void SetSkinningPoseJob(SkinningPoseJobFunction function)
+{
+    s_PoseJob = function;
+}
+
+SkinningPoseJobFunction GetSkinningPoseJob()
+{
+    return s_PoseJob;
+}
+
 void SkinnedMeshRenderer::BindToAnimator()
 {
     UnbindFromAnimator();
     if (m_CachedMesh == nullptr)
         return;
-    if (m_CachedMesh->GetBoneNameHashes().size() != m_CachedMesh->GetBindPose().size())
+    const dynamic_array<uint32_t>& hashes = m_CachedMesh->GetBoneNameHashes();
+    if (hashes.size() != m_CachedMesh->GetBindPose().size())
     {
         LogMessage("Bones do not match bindpose.", 0, "", __LINE__, kLogModeError, m_CachedMesh->GetInstanceID());
         return;
     }
-    // The animator is the nearest one on this object or above it. Without the animation module
-    // its class is not registered, and nothing binds.
-    const RTTI* animator = TypeManager::Get().ClassIDToRTTI(kAnimatorClassID);
-    if (animator == nullptr || animator->factory == nullptr)
+    // The animator is the nearest one on this object or above it.
+    const RTTI* animatorType = TypeManager::Get().ClassIDToRTTI(kAnimatorClassID);
+    IAnimation* module = GetTorvikAnimationInterface();
+    if (animatorType == nullptr || module == nullptr)
         return;
-    for (Transform* t = GetTransformForRendering(); t != nullptr; t = t->GetParent())
-        if (GameObject* go = t->GetGameObjectPtr(); go != nullptr && go->QueryComponentByType(animator) != nullptr)
-            // The skeleton lookup by name hash belongs to the animation module, which does not
-            // exist: the renderer stays unbound and is deformed by its blend shapes alone.
+    Transform* own = GetTransformForRendering();
+    Component* animator = nullptr;
+    Transform* animatorTransform = nullptr;
+    for (Transform* t = own; t != nullptr && animator == nullptr; t = t->GetParent())
+        if (GameObject* go = t->GetGameObjectPtr())
+            if ((animator = go->QueryComponentByType(animatorType)) != nullptr)
+                animatorTransform = t;
+    if (animator == nullptr)
+        return;
+    if (m_BoneJobFence.HasGroup())
+        WaitForJobFence(m_BoneJobFence);
+    int32_t root = 0;
+    if (animatorTransform != own)
+    {
+        uint32_t hash = m_CachedMesh->GetRootBoneNameHash();
+        if (hash == 0)
+        {
+            // The path of names from below the animator down to this renderer.
+            std::vector<const char*> names;
+            for (Transform* t = own; t != nullptr && t != animatorTransform; t = t->GetParent())
+                names.push_back(t->GetGameObject().GetName());
+            uint32_t crc = CRC32Begin();
+            for (size_t i = names.size(); i-- > 0;)
+            {
+                if (i + 1 != names.size())
+                    crc = CRC32Update(crc, "/", 1);
+                crc = CRC32Update(crc, names[i], std::strlen(names[i]));
+            }
+            hash = CRC32End(crc);
+        }
+        int16_t node = -1;
+        if (hash == 0 || !module->MatchSkeletonBones(*animator, &hash, 1, &node))
             return;
+        root = node;
+    }
+    std::vector<int16_t> nodes(hashes.size(), -1);
+    if (!module->MatchSkeletonBones(*animator, hashes.data(), int32_t(hashes.size()), nodes.data()))
+        return;
+    m_SkeletonBoneMap.resize_uninitialized(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        m_SkeletonBoneMap[i] = uint16_t(nodes[i]);
+    m_SkeletonRootIndex = root;
+    m_BoundAnimatorID = animator->GetInstanceID();
+    GetEventManager().AddEvent(*animator, &SkinnedMeshRenderer::OnAnimatorEvent, this);
+}
+
+void SkinnedMeshRenderer::OnAnimatorEvent(void* userData, Object*, int32_t event)
+{
+    if (event == kAnimatorEvent)
+        static_cast<SkinnedMeshRenderer*>(userData)->UnbindFromAnimator();
 }
 
 void SkinnedMeshRenderer::UnbindFromAnimator()
 {
+    if (m_BoundAnimatorID != 0)
+        if (Object* animator = Object::IDToPointer(m_BoundAnimatorID))
+            GetEventManager().RemoveEvent(*animator, &SkinnedMeshRenderer::OnAnimatorEvent, this);
+    m_BoundAnimatorID = 0;
     if (m_BoneJobFence.HasGroup())
         WaitForJobFence(m_BoneJobFence);
     m_SkeletonBoneMap.clear_dealloc();
     m_SkeletonRootIndex = 0;
+}
+
+SkinningPoseJobData* SkinnedMeshRenderer::NewPoseJobData(bool withBindPoses, Matrix4x4f* output) const
+{
+    Component* animator = dynamic_cast<Component*>(Object::IDToPointer(m_BoundAnimatorID));
+    if (animator == nullptr || m_SkeletonBoneMap.empty() || m_CachedMesh == nullptr)
+        return nullptr;
+    SkinningPoseJobData* data = new SkinningPoseJobData;
+    data->animator = animator;
+    data->ownedIndices = m_SkeletonBoneMap;
+    data->boneIndices = data->ownedIndices.data();
+    data->rootIndex = m_SkeletonRootIndex;
+    data->boneCount = int32_t(m_SkeletonBoneMap.size());
+    if (withBindPoses)
+    {
+        data->ownedBindPoses = m_CachedMesh->GetBindPose();
+        data->bindPoses = data->ownedBindPoses.data();
+    }
+    data->output = output;
+    return data;
 }
 
 void SkinnedMeshRenderer::DropSkinnedOutput()
@@ -220,7 +308,30 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinning(SkinnedMeshRenderer& renderer
             rootMatrix = root->GetWorldToLocalMatrixNoScale();
         else
             rootMatrix.SetIdentity();
-        if (info->boneInfluences == nullptr || !renderer.GetSkinMatrices(rootMatrix, info->boneMatrices, boneCount))
+        if (info->boneInfluences == nullptr)
+        {
+            SkinMeshInfo::Free(info);
+            return nullptr;
+        }
+        if (renderer.m_Bones.empty())
+        {
+            // The animator path: the module's job computes the matrices from the animator's pose
+            // once its evaluation is done; later readers of the pose wait for this job too.
+            IAnimation* module = GetTorvikAnimationInterface();
+            SkinningPoseJobData* data = renderer.NewPoseJobData(true, info->boneMatrices);
+            JobFence* animatorFence =
+                module != nullptr && data != nullptr ? module->GetAnimatorJobFence(*data->animator) : nullptr;
+            if (animatorFence == nullptr || s_PoseJob == nullptr)
+            {
+                delete data;
+                SkinMeshInfo::Free(info);
+                return nullptr;
+            }
+            ScheduleJobDepends(renderer.m_BoneJobFence, s_PoseJob, data, *animatorFence);
+            *animatorFence = renderer.m_BoneJobFence;
+            info->fence = renderer.m_BoneJobFence;
+        }
+        else if (!renderer.GetSkinMatrices(rootMatrix, info->boneMatrices, boneCount))
         {
             SkinMeshInfo::Free(info);
             return nullptr;

@@ -150,14 +150,15 @@ TEST(ModuleScriptingClasses, ModuleTablesReportOnlyTheirRequiredEntries)
     EXPECT_EQ(&GetTextRenderingScriptingClasses(), &GetTextRenderingScriptingClasses());
     LogRecorder log;
     InvokeScriptingCacheCallbacks();
-    // The legacy animation classes, the humanoid's bone record, the Animator and its state record
-    // exist; optional classes that do not (the clip and parameter records) stay null silently.
+    // The legacy animation classes, the humanoid's bone record, the Animator and its state and clip
+    // records exist; optional classes that do not (the parameter record) stay null silently.
     EXPECT_NE(GetAnimationScriptingClasses().animationEvent, nullptr);
     EXPECT_NE(GetAnimationScriptingClasses().animationState, nullptr);
     EXPECT_NE(GetAnimationScriptingClasses().animator, nullptr);
     EXPECT_NE(GetAnimationScriptingClasses().animatorStateInfo, nullptr);
-    EXPECT_EQ(GetAnimationScriptingClasses().animatorClipInfo, nullptr);
-    EXPECT_EQ(log.Count("AnimatorClipInfo"), 0u);
+    EXPECT_NE(GetAnimationScriptingClasses().animatorClipInfo, nullptr);
+    EXPECT_EQ(GetAnimationScriptingClasses().animatorControllerParameter, nullptr);
+    EXPECT_EQ(log.Count("AnimatorControllerParameter"), 0u);
     EXPECT_NE(GetAnimationScriptingClasses().humanBone, nullptr);
     EXPECT_EQ(log.Count("Unable to find type [QuellinEngine.dll]QuellinEngine.HumanBone"), 0u);
     // The terrain's classes are found, the detail prototype among them.

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Utilities/CRC32.h"
+
 #include "Runtime/Assets/Misc/BuiltinResourceManager.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -72,6 +74,8 @@ const char* const kFull = R"({
                   {"weights": [1], "bones": [1]}, {"weights": [1], "bones": [0]},
                   {"weights": [1], "bones": [1]}, {"weights": [1], "bones": [1]}],
   "blendShapes": [{"name": "Lift", "frames": [{"weight": 100, "vertices": [{"index": 2, "position": [0, 1, 0]}]}]}],
+  "boneNames": ["Arm", "Arm/Hand"],
+  "rootBoneName": "Arm",
   "recalculateNormals": true
 })";
 } // namespace
@@ -87,6 +91,9 @@ TEST(MeshSource, SourcesBuildMeshesThroughTheEditingCalls)
     EXPECT_EQ(mesh.GetBindPose().size(), 2u);
     EXPECT_EQ(mesh.GetBindPose()[1].Get(0, 3), -2.0f) << "bind poses are given row by row";
     EXPECT_EQ(mesh.GetBoneWeights()[1].boneIndex[1], 1);
+    ASSERT_EQ(mesh.GetBoneNameHashes().size(), 2u);
+    EXPECT_EQ(mesh.GetBoneNameHashes()[1], CRC32("Arm/Hand", 8)) << "bone paths are kept as their hashes";
+    EXPECT_EQ(mesh.GetRootBoneNameHash(), CRC32("Arm", 3));
     ASSERT_EQ(mesh.GetBlendShapeData().channels.size(), 1u);
     EXPECT_STREQ(mesh.GetBlendShapeData().channels[0].name.c_str(), "Lift");
     EXPECT_EQ(mesh.GetVertexData().GetChannel(kShaderChannelColor).stream, 1) << "skinned stream layout";
@@ -115,6 +122,9 @@ TEST(MeshSource, BrokenSourcesNameTheMember)
         {R"({"positions": [[0, 0, 0]], "boneWeights": [{"weights": [1], "bones": [3]}]})",
          "meshes/bad.json: boneWeights: bone 3 has no bind pose"},
         {R"({"positions": [[0, 0, 0]], "m_MeshCompression": 4})", "meshes/bad.json: m_MeshCompression: is 0"},
+        {R"({"positions": [[0, 0, 0]], "boneNames": ["Arm"]})",
+         "meshes/bad.json: boneNames: needs one name per bind pose"},
+        {R"({"positions": [[0, 0, 0]], "rootBoneName": 3})", "meshes/bad.json: rootBoneName: is a bone path"},
         {R"([1, 2])", "meshes/bad.json: the source must be one JSON object"},
         // Numbers a float cannot hold, and blend-shape vectors that are not numbers.
         {R"({"positions": [[0, 0, 1e39]]})", "meshes/bad.json: positions[0]: must hold numbers within the float range"},

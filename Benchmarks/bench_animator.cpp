@@ -1,0 +1,276 @@
+// Animators: one frame (the Director's phases 3 and 4) of 500 Animators, each over a rig of 20
+// bones kept as transforms, whose controller's one state plays a 1D blend tree of three clips
+// (position and rotation of every bone) with its parameter changed every frame; against the same
+// three clips sampled (EvaluateClip), turned into values (ValueArrayFromClip), blended by the
+// tree's weights (EvaluateBlendTree, ValueArrayBlend, ValueArrayBlendEnd) and written to the same
+// transforms without notification in a plain loop. Items are bones written.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "Benchmarks/BenchEngine.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Torvik/BlendTree.h"
+#include "Runtime/Animation/Torvik/Clip.h"
+#include "Runtime/Animation/Torvik/Tests/BlendTreeSupport.h"
+#include "Runtime/Animation/Torvik/Tests/ControllerSupport.h"
+#include "Runtime/Animation/Torvik/ValueArray.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/BaseClasses/Transform/TransformHierarchy.h"
+#include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Utilities/CRC32.h"
+#include "Tools/AnimationBaker/AnimationBaker.h"
+
+namespace
+{
+constexpr int kAnimators = 500;
+constexpr int kBones = 20;
+constexpr int kClips = 3;
+constexpr float kStep = 1.0f / 60.0f;
+constexpr uint32_t kBlend = 77;
+
+struct Scene
+{
+    static Scene& Get()
+    {
+        static Scene scene;
+        return scene;
+    }
+
+    Scene()
+    {
+        EngineStartupOptions options;
+        options.scriptRuntime = false;
+        options.playerPreferences = false;
+        options.memoryManagerShutdown = false;
+        StartBenchEngine(options);
+        for (int b = 0; b < kBones; ++b)
+            paths.push_back("b" + std::to_string(b));
+        for (int c = 0; c < kClips; ++c)
+            clips.push_back(NewClip(c));
+        asset = static_cast<AnimatorController*>(
+            Object::Produce(TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+        torvik_test::ControllerBuilder build(asset->GetAllocator());
+        torvik_test::BlendTreeBuilder tree(asset->GetAllocator());
+        tree.OneD(kBlend, {1, 2, 3}, {0.0f, 0.5f, 1.0f});
+        tree.Leaf(0);
+        tree.Leaf(1);
+        tree.Leaf(2);
+        treeConstant = tree.Finish();
+        torvik::StateMachineConstant* machine = build.StateMachine({build.State(100, {treeConstant})}, 1);
+        torvik::ControllerConstant* constant =
+            build.Controller({build.Layer(0, 0, 1.0f)}, {machine}, {{kBlend, torvik::kFloatType}});
+        for (AnimationClip* clip : clips)
+            asset->GetAnimationClipList().push_back(clip);
+        asset->SetConstant(constant, 4096);
+        for (int a = 0; a < kAnimators; ++a)
+        {
+            GameObject* root = CreateGameObjectWithTransform("Rig");
+            Transform* rootTransform = root->QueryComponent<Transform>();
+            for (int b = 0; b < kBones; ++b)
+            {
+                GameObject* bone = CreateGameObjectWithTransform(paths[size_t(b)].c_str());
+                bone->QueryComponent<Transform>()->SetParent(rootTransform);
+                bones.push_back(bone->QueryComponent<Transform>());
+            }
+            Animator* animator = static_cast<Animator*>(AddComponentOfClass(*root, Animator::kClassID));
+            animator->SetController(asset);
+            if (!animator->EnsureBound() || animator->GetGraph() == nullptr)
+            {
+                std::fprintf(stderr, "The benchmark's Animator does not bind.\n");
+                std::abort();
+            }
+            animators.push_back(animator);
+        }
+    }
+
+    // Every bone's position and rotation, keyed 16 times over 1 s.
+    AnimationClip* NewClip(int index)
+    {
+        AnimationClip* clip = static_cast<AnimationClip*>(
+            Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+        std::vector<AnimationClipBakeGroup> groups;
+        for (int b = 0; b < kBones; ++b)
+            for (int attribute = 1; attribute <= 2; ++attribute)
+            {
+                AnimationClipBakeGroup group;
+                group.id = CRC32(paths[size_t(b)].c_str(), paths[size_t(b)].size());
+                group.type = attribute == 1 ? torvik::kPositionType : torvik::kQuaternionType;
+                for (int k = 0; k < (attribute == 1 ? 3 : 4); ++k)
+                {
+                    AnimationCurve& curve = curves.emplace_back();
+                    for (int key = 0; key <= 16; ++key)
+                    {
+                        const float t = key / 16.0f;
+                        const float v = std::sin(t * 6.2831853f + float(index + b + k)) * (k == 3 ? 0.1f : 1.0f) +
+                                        (k == 3 ? 1.0f : 0.0f);
+                        curve.AddKey(Keyframe(t, v, 0.0f, 0.0f));
+                    }
+                    group.curves.push_back(&curve);
+                }
+                groups.push_back(group);
+                GenericBinding binding;
+                binding.path = group.id;
+                binding.attribute = uint32_t(attribute);
+                binding.classID = 4;
+                clip->GetBindingConstant().genericBindings.push_back(binding);
+            }
+        AnimationClipBakeSettings settings;
+        settings.stopTime = 1.0f;
+        settings.loopTime = true;
+        clip->SetMuscleClip(BakeAnimationClip(groups, settings, clip->GetClipAllocator(), nullptr),
+                            uint32_t(sizeof(torvik::ClipMuscleConstant)));
+        return clip;
+    }
+
+    std::vector<std::string> paths;
+    std::deque<AnimationCurve> curves;
+    std::vector<AnimationClip*> clips;
+    AnimatorController* asset = nullptr;
+    torvik::BlendTreeConstant* treeConstant = nullptr;
+    std::vector<Transform*> bones;
+    std::vector<Animator*> animators;
+};
+
+float BlendAt(int frame, int animator)
+{
+    return 0.5f + 0.5f * std::sin(0.05f * float(frame) + 0.01f * float(animator));
+}
+
+void Animators(benchmark::State& state)
+{
+    Scene& scene = Scene::Get();
+    DirectorManager& director = GetDirectorManager();
+    DirectorFrameTimes times;
+    times.deltaTime = times.unscaledDeltaTime = kStep;
+    director.SetFrameTimes(times);
+    int frame = 0;
+    for (auto _ : state)
+    {
+        for (int a = 0; a < kAnimators; ++a)
+            scene.animators[size_t(a)]->SetFloat(int32_t(kBlend), BlendAt(frame, a));
+        director.UpdatePerFrameTimes();
+        director.ProcessFrame(3);
+        director.ProcessFrame(4);
+        benchmark::DoNotOptimize(scene.bones.back()->GetLocalPosition());
+        ++frame;
+    }
+    state.SetItemsProcessed(state.iterations() * kAnimators * kBones);
+}
+
+void ClipsBlendedByHand(benchmark::State& state)
+{
+    Scene& scene = Scene::Get();
+    torvik::memory::TorvikAllocator alloc(kMemAnimation);
+    // The value layout and the per-clip curve maps of the controller's set bindings.
+    const AnimationSetBindings& set = *scene.asset->GetAnimationSetBindings();
+    const torvik::ValueArrayConstant* valueConstant = set.animationSet->valueArrayConstant;
+    torvik::ValueArray* defaults = torvik::CreateValueArray(valueConstant, alloc);
+    std::vector<torvik::ClipBindings> bindings(kClips);
+    std::vector<torvik::ClipMemory*> memories;
+    std::vector<torvik::ClipOutput*> samples;
+    const torvik::ClipMuscleConstant* muscles[kClips];
+    for (int c = 0; c < kClips; ++c)
+    {
+        const AnimationSet::Clip& entry = set.animationSet->clips[c];
+        bindings[size_t(c)].m_PositionIndex = reinterpret_cast<const int16_t*>(entry.positions);
+        bindings[size_t(c)].m_QuaternionIndex = reinterpret_cast<const int16_t*>(entry.quaternions);
+        bindings[size_t(c)].m_EulerIndex = reinterpret_cast<const int16_t*>(entry.eulers);
+        bindings[size_t(c)].m_EulerOrder = entry.rotationOrders;
+        bindings[size_t(c)].m_ScaleIndex = reinterpret_cast<const int16_t*>(entry.scales);
+        muscles[c] = scene.clips[size_t(c)]->GetMuscleClip();
+        const torvik::Clip* clip = muscles[c]->m_Clip.Get();
+        memories.push_back(torvik::CreateClipMemory(clip, torvik::GetClipCurveCount(*clip), alloc));
+        samples.push_back(torvik::CreateClipOutput(clip, alloc));
+    }
+    torvik::ValueArray* values = torvik::CreateValueArray(valueConstant, alloc);
+    torvik::ValueArrayMask* mask = torvik::CreateValueArrayMask(valueConstant, alloc);
+    torvik::ValueArray* sum = torvik::CreateValueArray(valueConstant, alloc);
+    torvik::ValueArrayMask* sumMask = torvik::CreateValueArrayMask(valueConstant, alloc);
+    torvik::ValueArrayWeight* weights = torvik::CreateValueArrayWeight(valueConstant, alloc);
+    torvik::ValueArrayConstant* parameters = torvik::CreateValueArrayConstant(torvik::kFloatType, 1, alloc);
+    parameters->m_ValueArray[0].m_ID = kBlend;
+    torvik::ValueArray* parameterValues = torvik::CreateValueArray(parameters, alloc);
+    torvik::BlendTreeOutput* treeOutput = torvik::CreateBlendTreeOutput(kClips, alloc);
+    torvik::BlendTreeWorkspace* treeWorkspace =
+        torvik::CreateBlendTreeWorkspace(scene.treeConstant->m_NodeCount, alloc);
+    // The value slot of every bone's position and rotation.
+    std::vector<int32_t> positionSlot(kBones), rotationSlot(kBones);
+    const uint32_t leading = uint32_t(set.floatBindingCount + set.objectReferenceBindingCount);
+    for (int32_t i = 0; i < set.transformBindingCount; ++i)
+    {
+        const AnimationSetTransformBinding& b = set.transformBindings[i];
+        for (int bone = 0; bone < kBones; ++bone)
+            if (b.path == CRC32(scene.paths[size_t(bone)].c_str(), scene.paths[size_t(bone)].size()))
+                (b.attribute == 1 ? positionSlot : rotationSlot)[size_t(bone)] =
+                    int32_t(valueConstant->m_ValueArray[leading + uint32_t(i)].m_Index);
+    }
+    int frame = 0;
+    float t = 0.0f;
+    for (auto _ : state)
+    {
+        t += kStep;
+        const float clipTime = t - std::floor(t);
+        for (int a = 0; a < kAnimators; ++a)
+        {
+            parameterValues->m_FloatValues[0] = BlendAt(frame, a);
+            torvik::EvaluateBlendTree(*scene.treeConstant, parameters, parameterValues, *treeOutput, *treeWorkspace,
+                                      muscles, kClips);
+            torvik::ClearValueArrayMask(sumMask);
+            for (uint32_t k = 0; k < treeOutput->m_Capacity && treeOutput->m_Entries[k].m_ClipIndex != -1; ++k)
+            {
+                const int32_t c = treeOutput->m_Entries[k].m_ClipIndex;
+                torvik::EvaluateClip(muscles[c]->m_Clip.Get(), clipTime, memories[size_t(c)], samples[size_t(c)]);
+                torvik::ValueArrayFromClip(defaults, muscles[c], samples[size_t(c)], bindings[size_t(c)],
+                                           sizeof(int32_t), values, mask, false);
+                torvik::ValueArrayBlend(sum, weights, sumMask, values, mask, treeOutput->m_Entries[k].m_Weight);
+            }
+            torvik::ValueArrayBlendEnd(sum, sumMask, weights, defaults);
+            for (int bone = 0; bone < kBones; ++bone)
+            {
+                Transform& transform = *scene.bones[size_t(a * kBones + bone)];
+                TransformHierarchy& hierarchy = *transform.GetHierarchy();
+                const int32_t slot = int32_t(transform.GetHierarchyIndex());
+                const torvik::float3& p = sum->m_PositionValues[uint32_t(positionSlot[size_t(bone)])];
+                const torvik::float4& q = sum->m_QuaternionValues[uint32_t(rotationSlot[size_t(bone)])];
+                TransformHierarchy::SetLocalPositionWithoutNotification(hierarchy, slot, Vector3f(p.x, p.y, p.z));
+                const float n = 1.0f / std::sqrt(torvik::dot(q, q));
+                TransformHierarchy::SetLocalRotationWithoutNotification(
+                    hierarchy, slot, Quaternionf(q.x * n, q.y * n, q.z * n, q.w * n));
+            }
+        }
+        benchmark::DoNotOptimize(scene.bones.back()->GetLocalPosition());
+        ++frame;
+    }
+    state.SetItemsProcessed(state.iterations() * kAnimators * kBones);
+    torvik::DestroyBlendTreeWorkspace(treeWorkspace, alloc);
+    torvik::DestroyBlendTreeOutput(treeOutput, alloc);
+    torvik::DestroyValueArray(parameterValues, alloc);
+    torvik::DestroyValueArrayConstant(parameters, alloc);
+    torvik::DestroyValueArrayWeight(weights, alloc);
+    torvik::DestroyValueArrayMask(sumMask, alloc);
+    torvik::DestroyValueArray(sum, alloc);
+    torvik::DestroyValueArrayMask(mask, alloc);
+    torvik::DestroyValueArray(values, alloc);
+    for (int c = 0; c < kClips; ++c)
+    {
+        torvik::DestroyClipOutput(samples[size_t(c)], alloc);
+        torvik::DestroyClipMemory(memories[size_t(c)], alloc);
+    }
+    torvik::DestroyValueArray(defaults, alloc);
+}
+} // namespace
+
+BENCHMARK(Animators);
+BENCHMARK(ClipsBlendedByHand);
+BENCHMARK_MAIN();
