@@ -180,52 +180,45 @@ void ColorLayerCompositor::Process(bool timeSliced)
                 const Color c(col.r * o, col.g * o, col.b * o, col.a);
                 switch (layer->blendMode)
                 {
-                case 0:
-                    out.r += c.r, out.g += c.g, out.b += c.b;
-                    break;
-                case 1:
-                    out.r -= c.r, out.g -= c.g, out.b -= c.b;
-                    break;
-                case 2:
-                    out.r = src.r * (1 - o) + col.r * o;
-                    out.g = src.g * (1 - o) + col.g * o;
-                    out.b = src.b * (1 - o) + col.b * o;
-                    break;
-                case 3:
-                    out.r *= c.r, out.g *= c.g, out.b *= c.b;
-                    break;
-                case 4:
-                    if (c.r != 0)
-                        out.r = src.r / c.r;
-                    if (c.g != 0)
-                        out.g = src.g / c.g;
-                    if (c.b != 0)
-                        out.b = src.b / c.b;
-                    break;
-                case 5:
-                    out.r = std::fabs(c.r - src.r), out.g = std::fabs(c.g - src.g), out.b = std::fabs(c.b - src.b);
-                    break;
-                case 6:
-                    out.r = (src.r + c.r) * 0.5f, out.g = (src.g + c.g) * 0.5f, out.b = (src.b + c.b) * 0.5f;
-                    break;
-                case 7:
-                    if (c.r > src.r)
-                        out.r = c.r;
-                    if (c.g > src.g)
-                        out.g = c.g;
-                    if (c.b > src.b)
-                        out.b = c.b;
-                    break;
-                case 8:
-                    if (c.r < src.r)
-                        out.r = c.r;
-                    if (c.g < src.g)
-                        out.g = c.g;
-                    if (c.b < src.b)
-                        out.b = c.b;
-                    break;
-                default:
-                    break;
+                    case 0: out.r += c.r, out.g += c.g, out.b += c.b; break;
+                    case 1: out.r -= c.r, out.g -= c.g, out.b -= c.b; break;
+                    case 2:
+                        out.r = src.r * (1 - o) + col.r * o;
+                        out.g = src.g * (1 - o) + col.g * o;
+                        out.b = src.b * (1 - o) + col.b * o;
+                        break;
+                    case 3: out.r *= c.r, out.g *= c.g, out.b *= c.b; break;
+                    case 4:
+                        if (c.r != 0)
+                            out.r = src.r / c.r;
+                        if (c.g != 0)
+                            out.g = src.g / c.g;
+                        if (c.b != 0)
+                            out.b = src.b / c.b;
+                        break;
+                    case 5:
+                        out.r = std::fabs(c.r - src.r), out.g = std::fabs(c.g - src.g), out.b = std::fabs(c.b - src.b);
+                        break;
+                    case 6:
+                        out.r = (src.r + c.r) * 0.5f, out.g = (src.g + c.g) * 0.5f, out.b = (src.b + c.b) * 0.5f;
+                        break;
+                    case 7:
+                        if (c.r > src.r)
+                            out.r = c.r;
+                        if (c.g > src.g)
+                            out.g = c.g;
+                        if (c.b > src.b)
+                            out.b = c.b;
+                        break;
+                    case 8:
+                        if (c.r < src.r)
+                            out.r = c.r;
+                        if (c.g < src.g)
+                            out.g = c.g;
+                        if (c.b < src.b)
+                            out.b = c.b;
+                        break;
+                    default: break;
                 }
             }
             out.r = Clamp01(out.r);

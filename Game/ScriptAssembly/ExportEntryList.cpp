@@ -6,8 +6,7 @@
 
 SCRIPT_REFLECT(Game::ScriptAssembly::ExportEntryList, "Game.ScriptAssembly", SCRIPT_FIELD(visible),
                SCRIPT_FIELD(expanded), SCRIPT_FIELD(caption), SCRIPT_FIELD(entries), SCRIPT_METHOD(InsertEntry),
-               SCRIPT_METHOD(RemoveEntry), SCRIPT_METHOD(Renumber), SCRIPT_METHOD(UpdateCaption),
-               SCRIPT_SERIALIZABLE);
+               SCRIPT_METHOD(RemoveEntry), SCRIPT_METHOD(Renumber), SCRIPT_METHOD(UpdateCaption), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

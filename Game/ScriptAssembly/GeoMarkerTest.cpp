@@ -35,9 +35,9 @@ void GeoMarkerTest::Start()
         Ref<GameObject> cube = GameObject::CreatePrimitive(QuellinEngine::PrimitiveType::Cube);
         cube->get_transform()->set_position(Vector3(w.x, 0, w.y));
         const Vector2 back = WorldToGeo(cube->get_transform()->get_position());
-        QuellinEngine::Debug::Log(System::String::Concat(
-            "Marker at longitude "_s, System::String::FromUTF8(std::to_string(back.x)), ", latitude "_s,
-            System::String::FromUTF8(std::to_string(back.y))));
+        QuellinEngine::Debug::Log(
+            System::String::Concat("Marker at longitude "_s, System::String::FromUTF8(std::to_string(back.x)),
+                                   ", latitude "_s, System::String::FromUTF8(std::to_string(back.y))));
         cube->set_name(System::String::Concat("Geo marker "_s, System::String::FromUTF8(std::to_string(i))));
     }
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <xmmintrin.h>
+
 #include "Game/ScriptAssembly/ByteBuffer.h"
 #include "Game/ScriptAssembly/PixelGrid.h"
 #include "ScriptAPI/Debug.h"
@@ -31,10 +33,9 @@ namespace
 // ---- The tables of ITU-T T.81 Annex K --------------------------------------------------------------
 
 // Block index (row * 8 + column) to position in the zigzag sequence.
-constexpr int32_t kZigZag[64] = {0,  1,  5,  6,  14, 15, 27, 28, 2,  4,  7,  13, 16, 26, 29, 42,
-                                 3,  8,  12, 17, 25, 30, 41, 43, 9,  11, 18, 24, 31, 40, 44, 53,
-                                 10, 19, 23, 32, 39, 45, 52, 54, 20, 22, 33, 38, 46, 51, 55, 60,
-                                 21, 34, 37, 47, 50, 56, 59, 61, 35, 36, 48, 49, 57, 58, 62, 63};
+constexpr int32_t kZigZag[64] = {0,  1,  5,  6,  14, 15, 27, 28, 2,  4,  7,  13, 16, 26, 29, 42, 3,  8,  12, 17, 25, 30,
+                                 41, 43, 9,  11, 18, 24, 31, 40, 44, 53, 10, 19, 23, 32, 39, 45, 52, 54, 20, 22, 33, 38,
+                                 46, 51, 55, 60, 21, 34, 37, 47, 50, 56, 59, 61, 35, 36, 48, 49, 57, 58, 62, 63};
 
 // Base quantizers by block index (Table K.1 and K.2).
 constexpr int32_t kLumaBase[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
@@ -77,6 +78,13 @@ constexpr int32_t kChromaAcValues[162] = {
 constexpr double kAan[8] = {1.0, 1.387039845, 1.306562965, 1.175875602, 1.0, 0.785694958, 0.541196100, 0.275899379};
 
 constexpr int32_t kMagnitudeOffset = 32767;
+
+// Nearest integer, halves to even: the processor's conversion in its default rounding mode, which
+// the engine never changes (a library call otherwise, on every coefficient).
+int32_t RoundHalfEven(float v)
+{
+    return _mm_cvtss_si32(_mm_set_ss(v));
+}
 
 Ref<Array<int32_t>> CopyTable(const int32_t* values, int32_t count)
 {
@@ -253,11 +261,16 @@ void JpegEncoder::BuildQuantTables()
 
 void JpegEncoder::WriteBits(JpegBitCode code)
 {
-    for (int32_t bit = code.length - 1; bit >= 0; --bit)
+    // Bits go into the byte being assembled from its high end down, as many at a time as fit.
+    int32_t remaining = code.length;
+    while (remaining > 0)
     {
-        if (code.value & (1 << bit))
-            bitBuffer |= 1 << bitPosition;
-        --bitPosition;
+        const int32_t room = bitPosition + 1;
+        const int32_t take = remaining < room ? remaining : room;
+        remaining -= take;
+        const int32_t bits = (code.value >> remaining) & ((1 << take) - 1);
+        bitBuffer |= bits << (room - take);
+        bitPosition -= take;
         if (bitPosition < 0)
         {
             WriteByte(uint8_t(bitBuffer));
@@ -282,7 +295,7 @@ void JpegEncoder::WriteWord(uint16_t value)
 
 void JpegEncoder::WriteHeaders()
 {
-    static constexpr uint8_t kApp0[18] = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00,
+    static constexpr uint8_t kApp0[18] = {0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',  0x00,
                                           0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
     WriteWord(0xFFD8);
     for (uint8_t b : kApp0)
@@ -330,18 +343,22 @@ void JpegEncoder::WriteHeaders()
 void JpegEncoder::ConvertBlock(int32_t x0, int32_t y0)
 {
     const int32_t height = image->height;
+    float* yOut = yBlock->data();
+    float* uOut = uBlock->data();
+    float* vOut = vBlock->data();
+    PixelGrid& grid = *image;
     for (int32_t i = 0; i < 8; ++i)
         for (int32_t k = 0; k < 8; ++k)
         {
             // The texture's rows count from the bottom; the file's from the top.
-            const Color c = image->GetPixel(x0 + k, height - 1 - (y0 + i));
+            const Color c = grid.GetPixel(x0 + k, height - 1 - (y0 + i));
             const float r = c.r * 255;
             const float g = c.g * 255;
             const float b = c.b * 255;
             const int32_t n = i * 8 + k;
-            (*yBlock)[n] = 0.299f * r + 0.587f * g + 0.114f * b - 128;
-            (*uBlock)[n] = -0.16874f * r - 0.33126f * g + 0.5f * b;
-            (*vBlock)[n] = 0.5f * r - 0.41869f * g - 0.08131f * b;
+            yOut[n] = 0.299f * r + 0.587f * g + 0.114f * b - 128;
+            uOut[n] = -0.16874f * r - 0.33126f * g + 0.5f * b;
+            vOut[n] = 0.5f * r - 0.41869f * g - 0.08131f * b;
         }
 }
 
@@ -353,10 +370,16 @@ int32_t JpegEncoder::EncodeBlock(Ref<Array<float>> data, Ref<Array<float>> divis
         ForwardDct8(d + row * 8, 1);
     for (int32_t column = 0; column < 8; ++column)
         ForwardDct8(d + column, 8);
+    int32_t* coefficients = block->data();
+    const int32_t* order = zigZag->data();
+    const float* scale = divisors->data();
     for (int32_t i = 0; i < 64; ++i)
-        (*block)[(*zigZag)[i]] = int32_t(std::nearbyint(d[i] * (*divisors)[i]));
+        coefficients[order[i]] = RoundHalfEven(d[i] * scale[i]);
 
-    const int32_t dc = (*block)[0];
+    const JpegBitCode* ac = acTable->data();
+    const int32_t* category = categories->data();
+    const JpegBitCode* magnitude = magnitudeCodes->data();
+    const int32_t dc = coefficients[0];
     const int32_t diff = dc - predictor;
     if (diff == 0)
         WriteBits((*dcTable)[0]);
@@ -368,7 +391,7 @@ int32_t JpegEncoder::EncodeBlock(Ref<Array<float>> data, Ref<Array<float>> divis
 
     int32_t last = 0;
     for (int32_t i = 63; i >= 1; --i)
-        if ((*block)[i] != 0)
+        if (coefficients[i] != 0)
         {
             last = i;
             break;
@@ -382,16 +405,16 @@ int32_t JpegEncoder::EncodeBlock(Ref<Array<float>> data, Ref<Array<float>> divis
     while (i <= last)
     {
         int32_t zeros = 0;
-        while ((*block)[i] == 0)
+        while (coefficients[i] == 0)
         {
             ++zeros;
             ++i;
         }
         for (; zeros >= 16; zeros -= 16)
-            WriteBits((*acTable)[0xF0]);
-        const int32_t value = (*block)[i];
-        WriteBits((*acTable)[zeros * 16 + (*categories)[kMagnitudeOffset + value]]);
-        WriteBits((*magnitudeCodes)[kMagnitudeOffset + value]);
+            WriteBits(ac[0xF0]);
+        const int32_t value = coefficients[i];
+        WriteBits(ac[zeros * 16 + category[kMagnitudeOffset + value]]);
+        WriteBits(magnitude[kMagnitudeOffset + value]);
         ++i;
     }
     if (last != 63)

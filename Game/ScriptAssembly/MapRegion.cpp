@@ -12,12 +12,12 @@ SCRIPT_REFLECT(Game::ScriptAssembly::MapRegion, "Game.ScriptAssembly", SCRIPT_FI
                SCRIPT_FIELD(visible), SCRIPT_FIELD(screenOffset), SCRIPT_FIELD(opacity), SCRIPT_FIELD(imageSize),
                SCRIPT_FIELD(exportZoom), SCRIPT_FIELD(firstTile), SCRIPT_FIELD(lastTile), SCRIPT_FIELD(imagePath),
                SCRIPT_FIELD(heightPath), SCRIPT_FIELD(rawPath), SCRIPT_FIELD(jpegPath), SCRIPT_FIELD(folder),
-               SCRIPT_FIELD(exportImage), SCRIPT_FIELD(heightName), SCRIPT_FIELD(splatName),
-               SCRIPT_FIELD(heightScale), SCRIPT_FIELD(colorName), SCRIPT_FIELD(maskName), SCRIPT_FIELD(terrainSize),
-               SCRIPT_FIELD(heightFactor), SCRIPT_FIELD(curve), SCRIPT_FIELD(exportHeights),
-               SCRIPT_FIELD(exportColors), SCRIPT_FIELD(showTiles), SCRIPT_FIELD(tileColumns), SCRIPT_FIELD(tileRows),
-               SCRIPT_FIELD(showName), SCRIPT_FIELD(note), SCRIPT_METHOD_SIG(ctor, void(scriptrt::Ref<System::String>, int32_t)),
-               SCRIPT_METHOD(ResetPoints), SCRIPT_METHOD(SmoothCurve), SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(exportImage), SCRIPT_FIELD(heightName), SCRIPT_FIELD(splatName), SCRIPT_FIELD(heightScale),
+               SCRIPT_FIELD(colorName), SCRIPT_FIELD(maskName), SCRIPT_FIELD(terrainSize), SCRIPT_FIELD(heightFactor),
+               SCRIPT_FIELD(curve), SCRIPT_FIELD(exportHeights), SCRIPT_FIELD(exportColors), SCRIPT_FIELD(showTiles),
+               SCRIPT_FIELD(tileColumns), SCRIPT_FIELD(tileRows), SCRIPT_FIELD(showName), SCRIPT_FIELD(note),
+               SCRIPT_METHOD_SIG(ctor, void(scriptrt::Ref<System::String>, int32_t)), SCRIPT_METHOD(ResetPoints),
+               SCRIPT_METHOD(SmoothCurve), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

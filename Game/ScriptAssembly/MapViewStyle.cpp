@@ -11,8 +11,8 @@ SCRIPT_REFLECT(Game::ScriptAssembly::MapViewStyle, "Game.ScriptAssembly", SCRIPT
                SCRIPT_FIELD(showZoom), SCRIPT_FIELD(showCenter), SCRIPT_FIELD(showCursor), SCRIPT_FIELD(showTileNames),
                SCRIPT_FIELD(showRegionNames), SCRIPT_FIELD(showCoordinates), SCRIPT_FIELD(arrowWidth),
                SCRIPT_FIELD(arrowOffset), SCRIPT_FIELD(selectedPanel), SCRIPT_FIELD(showLegend),
-               SCRIPT_FIELD(showMarkers), SCRIPT_FIELD(showExport), SCRIPT_FIELD(labelAnchor),
-               SCRIPT_FIELD(panelWidth), SCRIPT_FIELD(lastRect), SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(showMarkers), SCRIPT_FIELD(showExport), SCRIPT_FIELD(labelAnchor), SCRIPT_FIELD(panelWidth),
+               SCRIPT_FIELD(lastRect), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -15,15 +15,4 @@ void PixelGrid::ctor(Ref<Texture2D> texture)
     pixels = texture->GetPixels();
 }
 
-Color PixelGrid::GetPixel(int32_t x, int32_t y)
-{
-    if (x >= width)
-        x = width - 1;
-    if (y >= height)
-        y = height - 1;
-    if (x < 0)
-        x = 0;
-    const int32_t row = y < 0 ? 0 : y * width;
-    return (*pixels)[x + row];
-}
 } // namespace Game::ScriptAssembly

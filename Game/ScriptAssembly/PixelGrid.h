@@ -16,6 +16,16 @@ public:
     Ref<Array<Color>> pixels;
 
     void ctor(Ref<Texture2D> texture);
-    Color GetPixel(int32_t x, int32_t y);
+    Color GetPixel(int32_t x, int32_t y)
+    {
+        if (x >= width)
+            x = width - 1;
+        if (y >= height)
+            y = height - 1;
+        if (x < 0)
+            x = 0;
+        const int32_t row = y < 0 ? 0 : y * width;
+        return pixels->data()[x + row];
+    }
 };
 } // namespace Game::ScriptAssembly

@@ -5,13 +5,12 @@
 #include "Game/ScriptAssembly/TileCoord.h"
 #include "scriptrt/Reflect.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::RawTileBlock, "Game.ScriptAssembly", SCRIPT_FIELD(file),
-               SCRIPT_FIELD(imageWidth), SCRIPT_FIELD(imageHeight), SCRIPT_FIELD(buffer), SCRIPT_FIELD(byteCount),
-               SCRIPT_FIELD(tileWidth), SCRIPT_FIELD(tileHeight), SCRIPT_FIELD(tileCounts), SCRIPT_FIELD(filePosition),
-               SCRIPT_FIELD(rowStride), SCRIPT_FIELD(tileArea), SCRIPT_FIELD(blockArea), SCRIPT_FIELD(tileOffsetX),
-               SCRIPT_FIELD(tileOffsetY), SCRIPT_FIELD(margin), SCRIPT_METHOD(UpdateTileCounts),
-               SCRIPT_METHOD(SetTile), SCRIPT_METHOD(ReadBlock), SCRIPT_METHOD(WriteTile), SCRIPT_METHOD(CopyBytes),
-               SCRIPT_METHOD(ClearBuffer));
+SCRIPT_REFLECT(Game::ScriptAssembly::RawTileBlock, "Game.ScriptAssembly", SCRIPT_FIELD(file), SCRIPT_FIELD(imageWidth),
+               SCRIPT_FIELD(imageHeight), SCRIPT_FIELD(buffer), SCRIPT_FIELD(byteCount), SCRIPT_FIELD(tileWidth),
+               SCRIPT_FIELD(tileHeight), SCRIPT_FIELD(tileCounts), SCRIPT_FIELD(filePosition), SCRIPT_FIELD(rowStride),
+               SCRIPT_FIELD(tileArea), SCRIPT_FIELD(blockArea), SCRIPT_FIELD(tileOffsetX), SCRIPT_FIELD(tileOffsetY),
+               SCRIPT_FIELD(margin), SCRIPT_METHOD(UpdateTileCounts), SCRIPT_METHOD(SetTile), SCRIPT_METHOD(ReadBlock),
+               SCRIPT_METHOD(WriteTile), SCRIPT_METHOD(CopyBytes), SCRIPT_METHOD(ClearBuffer));
 
 namespace Game::ScriptAssembly
 {
@@ -68,8 +67,8 @@ void RawTileBlock::ReadBlock()
     const int32_t rowBytes = int32_t(blockArea.get_width() * 3);
     for (int32_t r = 0; float(r) < blockArea.get_height(); ++r)
     {
-        filePosition = int64_t(uint64_t(double(rowStride) * blockArea.get_y() + double(rowStride) * r +
-                                        double(blockArea.get_x()) * 3));
+        filePosition = int64_t(
+            uint64_t(double(rowStride) * blockArea.get_y() + double(rowStride) * r + double(blockArea.get_x()) * 3));
         file->Seek(filePosition, System::IO::SeekOrigin::Begin);
         file->Read(buffer, r * rowBytes, rowBytes);
     }
@@ -81,11 +80,10 @@ void RawTileBlock::WriteTile()
     const int32_t blockRowBytes = int32_t(blockArea.get_width() * 3);
     for (int32_t r = 0; float(r) < tileArea.get_height(); ++r)
     {
-        filePosition = int64_t(uint64_t(double(rowStride) * tileArea.get_y() + double(rowStride) * r +
-                                        double(tileArea.get_x()) * 3));
+        filePosition = int64_t(
+            uint64_t(double(rowStride) * tileArea.get_y() + double(rowStride) * r + double(tileArea.get_x()) * 3));
         file->Seek(filePosition, System::IO::SeekOrigin::Begin);
-        const int32_t offset =
-            int32_t(float(r * blockRowBytes) + float(blockRowBytes) * tileOffsetY + tileOffsetX * 3);
+        const int32_t offset = int32_t(float(r * blockRowBytes) + float(blockRowBytes) * tileOffsetY + tileOffsetX * 3);
         file->Write(buffer, offset, rowBytes);
     }
 }

@@ -373,7 +373,8 @@ void MeshCollider::ResetToDefaults()
     // A new mesh collider takes the mesh its game object shows.
     GameObject* go = GetGameObjectPtr();
     if (go != nullptr && m_Mesh.GetInstanceID() == 0)
-        if (const MeshFilter* filter = go->QueryComponent<MeshFilter>(); filter != nullptr && filter->GetSharedMesh() != 0)
+        if (const MeshFilter* filter = go->QueryComponent<MeshFilter>();
+            filter != nullptr && filter->GetSharedMesh() != 0)
         {
             m_Mesh.SetInstanceID(filter->GetSharedMesh());
             if (go->IsActiveInHierarchy())

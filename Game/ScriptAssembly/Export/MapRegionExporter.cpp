@@ -19,13 +19,13 @@
 #include "scriptrt/Reflect.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::MapRegionExporter, "Game.ScriptAssembly", SCRIPT_FIELD(map),
-               SCRIPT_FIELD(region), SCRIPT_FIELD(tiles), SCRIPT_FIELD(folder), SCRIPT_FIELD(zoom),
-               SCRIPT_FIELD(quality), SCRIPT_FIELD(timeSliced), SCRIPT_FIELD(state), SCRIPT_FIELD(finished),
-               SCRIPT_FIELD(imageWidth), SCRIPT_FIELD(imageHeight), SCRIPT_FIELD(tileIndex), SCRIPT_FIELD(frames),
-               SCRIPT_FIELD(tileStarted), SCRIPT_FIELD(sourcePath), SCRIPT_FIELD(resultPath), SCRIPT_FIELD(jpegPath),
-               SCRIPT_FIELD(compositor), SCRIPT_FIELD(encoder), SCRIPT_FIELD(texture), SCRIPT_METHOD(Begin),
-               SCRIPT_METHOD(Step), SCRIPT_METHOD(Update));
+SCRIPT_REFLECT(Game::ScriptAssembly::MapRegionExporter, "Game.ScriptAssembly", SCRIPT_FIELD(map), SCRIPT_FIELD(region),
+               SCRIPT_FIELD(tiles), SCRIPT_FIELD(folder), SCRIPT_FIELD(zoom), SCRIPT_FIELD(quality),
+               SCRIPT_FIELD(timeSliced), SCRIPT_FIELD(state), SCRIPT_FIELD(finished), SCRIPT_FIELD(imageWidth),
+               SCRIPT_FIELD(imageHeight), SCRIPT_FIELD(tileIndex), SCRIPT_FIELD(frames), SCRIPT_FIELD(tileStarted),
+               SCRIPT_FIELD(sourcePath), SCRIPT_FIELD(resultPath), SCRIPT_FIELD(jpegPath), SCRIPT_FIELD(compositor),
+               SCRIPT_FIELD(encoder), SCRIPT_FIELD(texture), SCRIPT_METHOD(Begin), SCRIPT_METHOD(Step),
+               SCRIPT_METHOD(Update));
 
 namespace Game::ScriptAssembly
 {
@@ -57,8 +57,8 @@ void MapRegionExporter::Begin()
     Ref<TileCoord> count = map->TileCountBetween(region->upperLeft, region->lowerRight, tileSize, zoom);
     if (count->x < 1 || count->y < 1)
     {
-        QuellinEngine::Debug::LogError(System::String::Concat("Map export: region "_s, region->name,
-                                                              " covers no whole tile"_s));
+        QuellinEngine::Debug::LogError(
+            System::String::Concat("Map export: region "_s, region->name, " covers no whole tile"_s));
         state = -1;
         finished = true;
         return;

@@ -3,9 +3,9 @@
 #include "scriptrt/Reflect.h"
 
 SCRIPT_REFLECT(Game::ScriptAssembly::ProceduralMapTiles, "Game.ScriptAssembly", SCRIPT_FIELD(seed),
-               SCRIPT_FIELD(landLevel), SCRIPT_FIELD(roadSpacing), SCRIPT_FIELD(labelSpacing),
-               SCRIPT_FIELD(labelWidth), SCRIPT_FIELD(labelHeight), SCRIPT_FIELD(seaColor), SCRIPT_FIELD(landLow),
-               SCRIPT_FIELD(landHigh), SCRIPT_FIELD(roadColor), SCRIPT_FIELD(labelColor), SCRIPT_METHOD(PixelColor));
+               SCRIPT_FIELD(landLevel), SCRIPT_FIELD(roadSpacing), SCRIPT_FIELD(labelSpacing), SCRIPT_FIELD(labelWidth),
+               SCRIPT_FIELD(labelHeight), SCRIPT_FIELD(seaColor), SCRIPT_FIELD(landLow), SCRIPT_FIELD(landHigh),
+               SCRIPT_FIELD(roadColor), SCRIPT_FIELD(labelColor), SCRIPT_METHOD(PixelColor));
 
 namespace Game::ScriptAssembly
 {

@@ -82,10 +82,11 @@ TEST(ColorLayerCompositor, BlendsByMode)
         Color expected;
     };
     const Case cases[] = {
-        {0, Color(1.0f, 0.6f, 0.8f, 1)},   {1, Color(0.0f, 0.0f, 0.8f, 1)},  {2, Color(0.6f, 0.6f, 0.0f, 1)},
-        {3, Color(0.24f, 0.0f, 0.0f, 1)},  {4, Color(0.667f, 0.0f, 0.8f, 1)}, // zero channel kept
+        {0, Color(1.0f, 0.6f, 0.8f, 1)},   {1, Color(0.0f, 0.0f, 0.8f, 1)},
+        {2, Color(0.6f, 0.6f, 0.0f, 1)},   {3, Color(0.24f, 0.0f, 0.0f, 1)},
+        {4, Color(0.667f, 0.0f, 0.8f, 1)}, // zero channel kept
         {5, Color(0.2f, 0.6f, 0.8f, 1)},   {6, Color(0.5f, 0.3f, 0.4f, 1)},
-        {7, Color(0.6f, 0.6f, 0.8f, 1)},   // brighter source channel kept
+        {7, Color(0.6f, 0.6f, 0.8f, 1)}, // brighter source channel kept
         {8, Color(0.4f, 0.0f, 0.0f, 1)},   {11, src},
     };
     for (const Case& k : cases)
@@ -102,7 +103,8 @@ TEST(ColorLayerCompositor, BlendsByMode)
 
 TEST(ColorLayerCompositor, FinishesATileInOneUntimedCall)
 {
-    Ref<ColorLayerCompositor> c = OverBlock(40, 30, [](int32_t x, int32_t y) { return Color(x / 40.0f, y / 30.0f, 0.5f, 1); });
+    Ref<ColorLayerCompositor> c =
+        OverBlock(40, 30, [](int32_t x, int32_t y) { return Color(x / 40.0f, y / 30.0f, 0.5f, 1); });
     c->layers->Add(Layer(Color(0, 0, 0, 1), Color(1, 1, 1, 1), 2, Color(1, 1, 1, 1), Color(1, 1, 1, 1)));
     c->Process(false);
     EXPECT_FALSE(c->running);
@@ -130,7 +132,8 @@ TEST(ColorLayerCompositor, ResumedCallsGiveTheSameBytesAsOneCall)
     auto picture = [](int32_t x, int32_t y) { return Color((x * 13 % 17) / 17.0f, (y * 7 % 11) / 11.0f, 0.3f, 1); };
     auto layers = [](Ref<ColorLayerCompositor> c) {
         c->layers->Add(Layer(Color(0, 0, 0, 1), Color(0.5f, 1, 1, 1), 6, Color(1, 0, 0, 1), Color(0, 0, 1, 1)));
-        c->layers->Add(Layer(Color(0.3f, 0, 0, 1), Color(1, 1, 1, 1), 8, Color(0.2f, 0.2f, 0.2f, 1), Color(0.9f, 0.9f, 0.9f, 1)));
+        c->layers->Add(
+            Layer(Color(0.3f, 0, 0, 1), Color(1, 1, 1, 1), 8, Color(0.2f, 0.2f, 0.2f, 1), Color(0.9f, 0.9f, 0.9f, 1)));
     };
     Ref<ColorLayerCompositor> whole = OverBlock(23, 19, picture);
     layers(whole);
@@ -157,9 +160,8 @@ TEST(ColorLayerCompositor, FillsThinFeaturesFromOutside)
 {
     const Color land(0.3f, 0.7f, 0.3f, 1);
     const Color road(0.1f, 0.1f, 0.1f, 1);
-    Ref<ColorLayerCompositor> c = OverBlock(32, 32, [&](int32_t x, int32_t y) {
-        return y == 16 || (x >= 10 && x < 15 && y >= 5 && y < 8) ? road : land;
-    });
+    Ref<ColorLayerCompositor> c = OverBlock(
+        32, 32, [&](int32_t x, int32_t y) { return y == 16 || (x >= 10 && x < 15 && y >= 5 && y < 8) ? road : land; });
     c->passCount = 1; // no gap probing
     c->layers->Add(Layer(Color(0, 0, 0, 1), Color(0.2f, 0.2f, 0.2f, 1), 9, Color(0, 0, 0, 1), Color(1, 1, 1, 1)));
     c->Process(false);
@@ -186,9 +188,8 @@ TEST(ColorLayerCompositor, MarksAroundFarFindsOnly)
     {
         const Color inside(0.1f, 0.1f, 0.1f, 1);
         const Color outside(0.9f, 0.9f, 0.9f, 1);
-        Ref<ColorLayerCompositor> c = OverBlock(17, 17, [&](int32_t x, int32_t y) {
-            return x == k.fx && y == k.fy ? outside : inside;
-        });
+        Ref<ColorLayerCompositor> c =
+            OverBlock(17, 17, [&](int32_t x, int32_t y) { return x == k.fx && y == k.fy ? outside : inside; });
         c->passCount = 1;
         c->FillFromOutside(8, 8, true, Color(0, 0, 0, 1), Color(0.2f, 0.2f, 0.2f, 1), Color(0.5f, 0.5f, 0.5f, 1));
         EXPECT_EQ(c->spiralPosition, Vector2(float(k.fx), float(k.fy)));

@@ -116,8 +116,7 @@ TEST(RawTileBlock, ReadsABlockAndWritesItsTileBack)
     for (int32_t r = 0; r < int32_t(block->blockArea.get_height()); r += 37)
         for (int32_t c = 0; c < bw; c += 11)
         {
-            const int64_t at =
-                (int64_t(block->blockArea.get_y() + r) * w + int64_t(block->blockArea.get_x()) + c) * 3;
+            const int64_t at = (int64_t(block->blockArea.get_y() + r) * w + int64_t(block->blockArea.get_x()) + c) * 3;
             ASSERT_EQ((*block->buffer)[int64_t(r) * bw * 3 + c * 3], (*original)[at]) << r << "," << c;
         }
     // Inverting the tile's bytes and writing it changes exactly the tile's pixels.

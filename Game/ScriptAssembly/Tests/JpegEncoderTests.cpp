@@ -109,7 +109,7 @@ TEST(JpegEncoder, WritesTheSegmentsInOrderWithTheirLengths)
     const std::vector<uint8_t> file = JpegTest::EncodeWithEncoder(JpegTest::ToTexture(Solid(24, 16, 90)), 80);
     std::vector<uint8_t> scan;
     const std::vector<Segment> segments = Segments(file, scan);
-    const std::vector<std::pair<uint8_t, size_t>> expected = {{0xD8, 0},    {0xE0, 0x10}, {0xDB, 0x84}, {0xC0, 0x11},
+    const std::vector<std::pair<uint8_t, size_t>> expected = {{0xD8, 0},     {0xE0, 0x10}, {0xDB, 0x84}, {0xC0, 0x11},
                                                               {0xC4, 0x1A2}, {0xDA, 0x0C}, {0xD9, 0}};
     ASSERT_EQ(segments.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
@@ -162,7 +162,8 @@ TEST(JpegEncoder, PadsPartialBlocksWithTheEdgePixels)
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 16; ++x)
             for (int32_t c = 0; c < 3; ++c)
-                padded.rgb[(size_t(y) * 16 + x) * 3 + c] = small.rgb[(size_t(std::min(y, 6)) * 13 + std::min(x, 12)) * 3 + c];
+                padded.rgb[(size_t(y) * 16 + x) * 3 + c] =
+                    small.rgb[(size_t(std::min(y, 6)) * 13 + std::min(x, 12)) * 3 + c];
     std::vector<uint8_t> smallScan, paddedScan;
     const std::vector<uint8_t> smallFile = JpegTest::EncodeWithEncoder(JpegTest::ToTexture(small), 90);
     Segments(smallFile, smallScan);

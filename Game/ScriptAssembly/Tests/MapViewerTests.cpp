@@ -137,11 +137,10 @@ TEST(MapViewer, SnapsRegionsToWholeTilesByTheDraggedEdge)
         int32_t mode;
         bool left, right, top, bottom;
     };
-    const Case cases[] = {{1, true, false, false, false}, {2, false, true, false, false},
-                          {3, false, false, true, false}, {4, false, false, false, true},
-                          {5, true, false, true, false},  {6, false, true, true, false},
-                          {7, true, false, false, true},  {8, false, true, false, true},
-                          {0, false, false, false, false}};
+    const Case cases[] = {
+        {1, true, false, false, false}, {2, false, true, false, false}, {3, false, false, true, false},
+        {4, false, false, false, true}, {5, true, false, true, false},  {6, false, true, true, false},
+        {7, true, false, false, true},  {8, false, true, false, true},  {0, false, false, false, false}};
     for (const Case& c : cases)
     {
         Ref<GeoPoint> ul, lr;

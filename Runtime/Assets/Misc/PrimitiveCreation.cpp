@@ -22,9 +22,9 @@ struct PrimitiveRow
 };
 
 constexpr PrimitiveRow kPrimitives[6] = {
-    {"Sphere", "SphereCollider", "New-Sphere.fbx"}, {"Capsule", "CapsuleCollider", "New-Capsule.fbx"},
+    {"Sphere", "SphereCollider", "New-Sphere.fbx"},      {"Capsule", "CapsuleCollider", "New-Capsule.fbx"},
     {"Cylinder", "CapsuleCollider", "New-Cylinder.fbx"}, {"Cube", "BoxCollider", "Cube.fbx"},
-    {"Plane", "MeshCollider", "New-Plane.fbx"}, {"Quad", "MeshCollider", "Quad.fbx"},
+    {"Plane", "MeshCollider", "New-Plane.fbx"},          {"Quad", "MeshCollider", "Quad.fbx"},
 };
 
 const RTTI* TypeNamed(const char* name)
@@ -64,7 +64,8 @@ GameObject* CreatePrimitive(int32_t type)
     if (type < 0 || type > 5)
         return nullptr;
     const PrimitiveRow& row = kPrimitives[type];
-    GameObject* gameObject = CreateGameObjectWithComponents(row.name, "MeshFilter", row.collider, "MeshRenderer", nullptr);
+    GameObject* gameObject =
+        CreateGameObjectWithComponents(row.name, "MeshFilter", row.collider, "MeshRenderer", nullptr);
     if (gameObject == nullptr)
         return nullptr;
 

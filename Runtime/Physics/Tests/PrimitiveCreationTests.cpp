@@ -82,7 +82,7 @@ TEST_F(PrimitiveCreation, GivesEachShapeItsNameMeshColliderAndTheDefaultMaterial
         const char* collider;
     };
     const Row rows[6] = {{"Sphere", "SphereCollider"}, {"Capsule", "CapsuleCollider"}, {"Cylinder", "CapsuleCollider"},
-                         {"Cube", "BoxCollider"},       {"Plane", "MeshCollider"},     {"Quad", "MeshCollider"}};
+                         {"Cube", "BoxCollider"},      {"Plane", "MeshCollider"},      {"Quad", "MeshCollider"}};
     for (int32_t type = 0; type < 6; ++type)
     {
         GameObject* go = Make(type);
