@@ -9,6 +9,7 @@
 namespace
 {
 using namespace Game::ScriptAssembly;
+using ByteVector = std::vector<uint8_t>;
 
 // A compositor over an in-memory block of w x h pixels (one tile, the block equal to it) whose
 // pixels come from `fill`; the destination starts as a copy of the source.
@@ -50,7 +51,7 @@ Ref<GradientRecord> Layer(Color low, Color high, int32_t mode, Color colorLow, C
     return layer;
 }
 
-std::vector<uint8_t> Bytes(Ref<Array<uint8_t>> a)
+ByteVector Bytes(Ref<Array<uint8_t>> a)
 {
     return std::vector<uint8_t>(a->data(), a->data() + a->get_Length());
 }

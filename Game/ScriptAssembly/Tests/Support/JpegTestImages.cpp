@@ -171,7 +171,7 @@ double Psnr(const RgbImage& a, const RgbImage& b)
     return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
-std::vector<uint8_t> EncodeWithEncoder(scriptrt::Ref<QuellinEngine::Texture2D> texture, float quality)
+ByteVector EncodeWithEncoder(scriptrt::Ref<QuellinEngine::Texture2D> texture, float quality)
 {
     using namespace Game::ScriptAssembly;
     Ref<JpegEncoder> encoder = JpegEncoder::New(texture, quality);

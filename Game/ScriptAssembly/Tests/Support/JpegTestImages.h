@@ -9,6 +9,8 @@
 
 namespace JpegTest
 {
+using ByteVector = std::vector<uint8_t>;
+
 struct RgbImage
 {
     int32_t width = 0;
@@ -28,5 +30,5 @@ double Psnr(const RgbImage& a, const RgbImage& b);
 double MeanAbsoluteDifference(const RgbImage& a, const RgbImage& b);
 int32_t MaxChannelDifference(const RgbImage& a, const RgbImage& b);
 // Encodes a texture with the assembly's encoder and waits for the file.
-std::vector<uint8_t> EncodeWithEncoder(scriptrt::Ref<QuellinEngine::Texture2D> texture, float quality);
+ByteVector EncodeWithEncoder(scriptrt::Ref<QuellinEngine::Texture2D> texture, float quality);
 } // namespace JpegTest
