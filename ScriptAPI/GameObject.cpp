@@ -39,6 +39,12 @@ void GameObject::Internal_CreateGameObject(Ref<GameObject> self, Ref<System::Str
     (self.get(), name.get());
 }
 
+Ref<GameObject> GameObject::CreatePrimitive(PrimitiveType type)
+{
+    return Ref<GameObject>(SCRIPT_ICALL("QuellinEngine.GameObject::CreatePrimitive(QuellinEngine.PrimitiveType)",
+                                        GameObject * (int32_t))(int32_t(type)));
+}
+
 Ref<Transform> GameObject::get_transform()
 {
     return Ref<Transform>(SCRIPT_ICALL("QuellinEngine.GameObject::get_transform()", Transform * (GameObject*))(this));
@@ -206,4 +212,5 @@ void GameObject::BroadcastMessage(Ref<System::String> methodName, Ref<System::Ob
 
 SCRIPT_REFLECT(QuellinEngine::GameObject, "QuellinEngine", SCRIPT_CTOR(), SCRIPT_PROPERTY(transform),
                SCRIPT_PROPERTY(layer), SCRIPT_PROPERTY(activeSelf), SCRIPT_PROPERTY(activeInHierarchy),
-               SCRIPT_PROPERTY(tag), SCRIPT_METHOD(SetActive), SCRIPT_METHOD(CompareTag));
+               SCRIPT_PROPERTY(tag), SCRIPT_METHOD(SetActive), SCRIPT_METHOD(CompareTag),
+               SCRIPT_METHOD(CreatePrimitive));

@@ -19,6 +19,18 @@ concept MessageStruct =
     V::Class();
 };
 
+// The basic shapes GameObject::CreatePrimitive builds.
+enum class PrimitiveType : int32_t
+{
+    Sphere = 0,
+    Capsule = 1,
+    Cylinder = 2,
+    Cube = 3,
+    Plane = 4,
+    Quad = 5,
+};
+SCRIPT_ENUM(PrimitiveType, "QuellinEngine", Sphere, Capsule, Cylinder, Cube, Plane, Quad);
+
 class GameObject : public Object
 {
     SCRIPT_CLASS(GameObject, Object);
@@ -30,6 +42,9 @@ public:
     // null array raises NullReferenceException after the object is made.
     void ctor(Ref<System::String> name, Ref<scriptrt::Array<Ref<System::Type>>> components);
     static void Internal_CreateGameObject(Ref<GameObject> self, Ref<System::String> name);
+    // A game object of that shape with a mesh filter holding the built-in mesh, a mesh renderer
+    // with the default material and a fitting collider; null for a value outside the enumeration.
+    static Ref<GameObject> CreatePrimitive(PrimitiveType type);
 
     Ref<Transform> get_transform();
     Ref<GameObject> get_gameObject() { return Ref<GameObject>(this); }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "Runtime/Assets/Misc/PrimitiveCreation.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -347,6 +348,12 @@ void GameObject_Internal_CreateGameObject(ScriptingObjectPtr self, ScriptingStri
         BindScriptingObject(self, gameObject);
 }
 
+ScriptingObjectPtr GameObject_CreatePrimitive(int32_t type)
+{
+    GameObject* gameObject = CreatePrimitive(type);
+    return gameObject != nullptr ? GetOrCreateScriptingWrapper(gameObject) : nullptr;
+}
+
 // ---- QuellinEngine.Behaviour ----
 
 bool Behaviour_get_enabled(ScriptingObjectPtr self)
@@ -443,6 +450,10 @@ void Register_GameObject_Internal_CreateGameObject()
 {
     RegisterInternalCall("QuellinEngine.GameObject::Internal_CreateGameObject", &GameObject_Internal_CreateGameObject);
 }
+void Register_GameObject_CreatePrimitive()
+{
+    RegisterInternalCall("QuellinEngine.GameObject::CreatePrimitive", &GameObject_CreatePrimitive);
+}
 void Register_Behaviour_get_enabled()
 {
     RegisterInternalCall("QuellinEngine.Behaviour::get_enabled", &Behaviour_get_enabled);
@@ -485,6 +496,7 @@ void RegisterComponentInternalCalls()
     Register_GameObject_set_tag();
     Register_GameObject_CompareTag();
     Register_GameObject_Internal_CreateGameObject();
+    Register_GameObject_CreatePrimitive();
     Register_Behaviour_get_enabled();
     Register_Behaviour_set_enabled();
     Register_Behaviour_get_isActiveAndEnabled();

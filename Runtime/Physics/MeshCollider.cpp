@@ -14,6 +14,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
@@ -369,6 +370,16 @@ void MeshCollider::CheckConsistency()
 void MeshCollider::ResetToDefaults()
 {
     Super::ResetToDefaults();
+    // A new mesh collider takes the mesh its game object shows.
+    GameObject* go = GetGameObjectPtr();
+    if (go != nullptr && m_Mesh.GetInstanceID() == 0)
+        if (const MeshFilter* filter = go->QueryComponent<MeshFilter>();
+            filter != nullptr && filter->GetSharedMesh() != 0)
+        {
+            m_Mesh.SetInstanceID(filter->GetSharedMesh());
+            if (go->IsActiveInHierarchy())
+                Create(nullptr);
+        }
     m_Convex = false;
     m_InflateMesh = false;
     m_SkinWidth = 0.01f;

@@ -34,6 +34,7 @@
 #include "Runtime/Assets/Misc/BuiltinResourceManager.h"
 #include "Runtime/Assets/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/Assets/Misc/PrimitiveCreation.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
 #include "Runtime/Animation/TorvikAnimation.h"
 #include "Runtime/Camera/AnimationBindings/AnimationBinding.h"
@@ -106,7 +107,10 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/GfxDevice/Batching/RenderNodeBatches.h"
+#include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Camera/CullingGroups/CullingGroup.h"
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
@@ -348,6 +352,28 @@ const CameraTargetTextures kCameraTargetTextures = {
             texture->Release();
     },
 };
+
+// Primitive creation's steps on meshes, renderers and materials.
+void SetPrimitiveSharedMesh(Component& meshFilter, Object* mesh)
+{
+    static_cast<MeshFilter&>(meshFilter).SetSharedMesh(mesh != nullptr ? mesh->GetInstanceID() : 0);
+}
+
+Object* GetPrimitiveDefaultMaterial()
+{
+    return GetDefaultMaterialPointer();
+}
+
+void SetPrimitiveMaterial(Component& component, int32_t slot, Object* material)
+{
+    Renderer& renderer = static_cast<Renderer&>(component);
+    if (renderer.GetMaterialCount() <= slot)
+        renderer.SetMaterialCount(slot + 1);
+    renderer.SetMaterial(material != nullptr ? material->GetInstanceID() : 0, slot);
+}
+
+const PrimitiveCreationHooks kPrimitiveCreationHooks = {&SetPrimitiveSharedMesh, &GetPrimitiveDefaultMaterial,
+                                                        &SetPrimitiveMaterial};
 
 void InstallCameraHooks(bool scripting)
 {
@@ -627,6 +653,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     RuntimeSceneManager::Initialize();
     RuntimeSceneManager::SetObjectIDCollector(&CollectObjectIDs);
     SetSceneLoadHooks(&kSceneLoadHooks);
+    SetPrimitiveCreationHooks(&kPrimitiveCreationHooks);
     // The texture module can answer for the uploads a load would wait on
     // (QueryPendingTextureUploadFence, HasTextureUploadFencePassed), but they are not installed:
     // a load waited on without frames (the preload manager stepped alone) never sees the uploads

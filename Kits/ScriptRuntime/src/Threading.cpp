@@ -384,6 +384,13 @@ void Thread::Sleep(int32_t millisecondsTimeout)
     if (millisecondsTimeout == -1)
         for (;;)
             scriptrt::SleepFor(int64_t(3600) * 1000000);
+    // Zero gives up the rest of the time slice; a zero-length nanosleep would instead wait out
+    // the kernel's timer slack (about 50 us), which adds up in loops that yield often.
+    if (millisecondsTimeout == 0)
+    {
+        sched_yield();
+        return;
+    }
     scriptrt::SleepFor(int64_t(millisecondsTimeout) * 1000);
 }
 
