@@ -403,6 +403,12 @@ void OnlineFlowController::SetPlayerShips(int32_t index, Ref<scriptrt::Array<Ref
                 player->battleShips->Add((*ships)[i]);
 }
 
+void OnlineFlowController::BeginHosting()
+{
+    MenuLine("begin the battle with the fleets built");
+    StartSelectedLevel();
+}
+
 // ---- Levels and options ----
 
 int32_t OnlineFlowController::LevelSide(Ref<MapRow> level)
@@ -559,7 +565,7 @@ SCRIPT_REFLECT(Game::OnlineFlowController, "Game", SCRIPT_FIELD(managerPrefabA),
                SCRIPT_METHOD(OpenLoadList), SCRIPT_METHOD(OpenVersusList), SCRIPT_METHOD(OpenFleetSetup),
                SCRIPT_METHOD(SelectCampaignMap), SCRIPT_METHOD(ContinueSetup), SCRIPT_METHOD(ResetPlayers),
                SCRIPT_METHOD(CreatePlayer), SCRIPT_METHOD(CreateBattlePlayers), SCRIPT_METHOD(CreateFleets),
-               SCRIPT_METHOD(CreateFleet), SCRIPT_METHOD(SetPlayerShips), SCRIPT_METHOD(StartSelectedLevel),
+               SCRIPT_METHOD(CreateFleet), SCRIPT_METHOD(SetPlayerShips), SCRIPT_METHOD(BeginHosting), SCRIPT_METHOD(StartSelectedLevel),
                SCRIPT_METHOD(LoadBattleScene), SCRIPT_METHOD(SelectLevelByScene), SCRIPT_METHOD(SelectLevel),
                SCRIPT_METHOD(SetDifficulty), SCRIPT_METHOD(SetPlayerFaction), SCRIPT_METHOD(SetMatchOption),
                SCRIPT_METHOD(SetMatchValue), SCRIPT_METHOD(SetMatchFlag), SCRIPT_METHOD(SetOptionsObjectVisible),

@@ -163,6 +163,8 @@ void AppBootstrap::Awake()
     cameraFactor = 1.5f;
     maxShipsPerTerritory = 24;
     fleetDivisor = 2;
+    reinforcementCap = State::Fleet::ReinforcementCap;
+    trainingDivisor = State::Fleet::TrainingDivisor;
     battleValue5 = 10;
     scoreFactors = ArrayOf<float>({1.0f, 1.25f, 1.5f});
     onlineScoreFactor = 2.0f;
@@ -421,7 +423,7 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(difficultyFactors), SCRIPT_FIELD(aiTable), SCRIPT_FIELD(aiCounts), SCRIPT_FIELD(computerMoneyFactorsA),
     SCRIPT_FIELD(computerMoneyFactorsB), SCRIPT_FIELD(factionColours), SCRIPT_FIELD(sideColours), SCRIPT_FIELD(players),
     SCRIPT_FIELD(playerColours), SCRIPT_FIELD(matchInfo), SCRIPT_FIELD(matchNetwork, SCRIPT_NONSERIALIZED),
-    SCRIPT_FIELD(flagB), SCRIPT_FIELD(authOptionAvailable), SCRIPT_FIELD(fleetDivisor), SCRIPT_FIELD(typeQuota),
+    SCRIPT_FIELD(flagB), SCRIPT_FIELD(authOptionAvailable), SCRIPT_FIELD(fleetDivisor), SCRIPT_FIELD(reinforcementCap), SCRIPT_FIELD(trainingDivisor), SCRIPT_FIELD(typeQuota),
     SCRIPT_FIELD(fleetSizeDivisor), SCRIPT_FIELD(startingMoney), SCRIPT_FIELD(allShips),
     SCRIPT_FIELD(battleWinnerIndex), SCRIPT_FIELD(savedCameraPosition), SCRIPT_FIELD(stepCounter),
     SCRIPT_FIELD(currentPlayerIndex), SCRIPT_FIELD(firstBattleHintShown), SCRIPT_FIELD(computerBonus),
