@@ -195,7 +195,7 @@ void FleetBuilder::OnSwipe(Ref<Gesture> gesture)
 void FleetBuilder::OnTap(Ref<Gesture> gesture)
 {
     if (gesture != nullptr && gesture->pickedObject != nullptr &&
-        gesture->pickedObject->CompareTag(BuilderText(Names::SlotTag)))
+        gesture->pickedObject->CompareTag(BuilderText(GameNames::State::Scene::Tags::FleetSlot)))
         SelectSlotObject(gesture->pickedObject);
 }
 
@@ -224,7 +224,7 @@ void FleetBuilder::Begin(int32_t budget, int32_t forNation, int32_t builderMode)
         if (cameraPathObject != nullptr)
             if (Ref<CameraPathAnimator> animator = cameraPathObject->GetComponent<CameraPathAnimator>())
                 animator->Pause();
-        stageObject = GameObject::FindGameObjectWithTag(BuilderText(Names::StageTag));
+        stageObject = GameObject::FindGameObjectWithTag(BuilderText(GameNames::State::Scene::Tags::FleetStage));
         if (stageObject != nullptr)
         {
             stageObject->get_transform()->set_localPosition(Vector3{0.0f, 0.0f, -600.0f});
@@ -749,7 +749,8 @@ void FleetBuilder::OpenTraining()
     trainingPowerUpCost = 0;
     for (int32_t i = 0; i < trainingPowerUps->get_Count(); ++i)
         trainingPowerUpCost += PowerUpPrice(trainingPowerUps->get_Item(i));
-    points += trainingLevelCost + trainingPowerUpCost;
+    trainingRefund = trainingLevelCost + trainingPowerUpCost;
+    points += trainingRefund;
     panel->SetPointsText(mode != kRefitMode, BuilderNumber(points));
     panel->SetTrainingLevelText(captain->cost);
     panel->SetTrainingCostText(trainingPowerUpCost + trainingLevelCost);
@@ -824,7 +825,7 @@ void FleetBuilder::AbandonTraining()
 {
     if (trainingCaptain == nullptr)
         return;
-    points -= trainingLevelCost + trainingPowerUpCost;
+    points -= trainingRefund;
     if (trainingCaptain->items != nullptr && trainingSavedPowerUps != nullptr)
     {
         trainingCaptain->items->Clear();
@@ -992,7 +993,7 @@ SCRIPT_REFLECT(Game::FleetBuilder, "Game", SCRIPT_FIELD(sceneHelperPrefab), SCRI
                SCRIPT_FIELD(stageObject), SCRIPT_FIELD(inMenu), SCRIPT_FIELD(mode), SCRIPT_FIELD(vrPanelObject),
                SCRIPT_FIELD(vrSlotRow), SCRIPT_FIELD(vrScrollMin), SCRIPT_FIELD(vrScrollMax),
                SCRIPT_FIELD(vrScrollSpeed), SCRIPT_FIELD(vrHelperPrefab), SCRIPT_FIELD(vrHelperObject),
-               SCRIPT_FIELD(trainingCaptain), SCRIPT_FIELD(trainingSavedPowerUps), SCRIPT_FIELD(started), SCRIPT_FIELD(swipeHandler),
+               SCRIPT_FIELD(trainingCaptain), SCRIPT_FIELD(trainingSavedPowerUps), SCRIPT_FIELD(trainingRefund), SCRIPT_FIELD(started), SCRIPT_FIELD(swipeHandler),
                SCRIPT_FIELD(tapHandler), SCRIPT_FIELD(ignoredHandler), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Start),
                SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(OnSwipe),
                SCRIPT_METHOD(OnTap), SCRIPT_METHOD(Begin), SCRIPT_METHOD(SelectSlotObject), SCRIPT_METHOD(AddShip),

@@ -125,6 +125,7 @@ public:
     // take-back when the view is left without confirming); null while no view is open.
     Ref<ShipExtraData> trainingCaptain;
     Ref<List<int32_t>> trainingSavedPowerUps;
+    int32_t trainingRefund; // what OpenTraining put into `points`
     bool started;
 
     void ctor();

@@ -194,10 +194,13 @@ TEST_F(FleetBuilderTest, RefitModeWorksOnTheBattlesOwnShipsWithoutTheCatalog)
     EXPECT_EQ(builder->points, 500);
     ASSERT_TRUE((*builder->slots)[1].object() == cruiser.object());
 
+    EXPECT_EQ(builder->selectedSlot, 1); // the last ship loaded
+    builder->SelectFleetSlot(0);
     builder->SelectFleetSlot(1);
     EXPECT_FALSE(panel->sellButton->get_gameObject()->get_activeSelf());
     builder->OpenDetails();
     EXPECT_FALSE(panel->cardPanel->get_activeSelf());
+    SetUnlocked(801, true); // the last fitting weapon is the rapid-fire gun
     builder->SelectMount(0); // class 2: size classes 0-2
     const int32_t last = builder->fittingWeapons->get_Count() - 1;
     const int32_t kind = builder->fittingWeapons->get_Item(last)->kind;
@@ -236,7 +239,9 @@ TEST_F(FleetBuilderTest, AMountClassListsTheWeaponsThatFitIt)
             got.push_back(fitting->get_Item(i)->kind);
         EXPECT_EQ(got, expected);
         if (c.mountClass == 5)
+        {
             EXPECT_EQ(got, (std::vector<int32_t>{5, 8}));
+        }
     }
 }
 

@@ -7,6 +7,9 @@
 #include "Game/BattleUnits/ShipFactory.h"
 #include "Game/BattleUnits/Turret.h"
 #include "Game/Records/AppBootstrap.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "ScriptAPI/Object.h"
 #include "ScriptAPI/Transform.h"
 #include "ScriptUI/Controls/Button.h"
@@ -63,6 +66,16 @@ Ref<Text> TextUnder(const Ref<GameObject>& parent, const char* name)
 void FleetScene::SetUp()
 {
     MenuScene::SetUp();
+    // The scene's tags the builder looks for.
+    if (!GetGlobalManager(ManagerContext::kTagManager))
+    {
+        tags = static_cast<TagManager*>(
+            ::Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(ManagerContext::kTagManager, tags);
+        tags->RegisterDefaultTag(TagManager::kFirstUserTag, "CameraPath");
+        tags->RegisterDefaultTag(TagManager::kFirstUserTag + 1, "FleetStage");
+        tags->RegisterDefaultTag(TagManager::kFirstUserTag + 2, "FleetSlot");
+    }
     Messages().clear();
     savedHint8 = state->hintShown8;
     savedHint9 = state->hintShown9;
@@ -214,6 +227,12 @@ void FleetScene::TearDown()
     builder = nullptr;
     side = nullptr;
     MenuScene::TearDown();
+    if (tags)
+    {
+        SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
+        ::Object::Destroy(tags);
+        tags = nullptr;
+    }
 }
 
 Ref<FleetBuilder> FleetScene::MakeBuilder()

@@ -15,6 +15,8 @@
 #include "Game/BattleUnits/ShipModelBuilder.h"
 #include "Tests/Support/LogRecorder.h"
 
+class TagManager;
+
 namespace FleetTest
 {
 using scriptrt::Ref;
@@ -57,6 +59,7 @@ protected:
     static inline Ref<QuellinEngine::GameObject> templates; // inactive parent of every prefab
     static inline Ref<Game::FleetBuilder> builder;
     static inline Ref<RecordingSide> side;
+    TagManager* tags = nullptr;
     LogRecorder log;
     size_t logRead = 0;
     int32_t savedHint8 = 0, savedHint9 = 0, savedDivisor = 0, savedTraining = 0, savedCap = 0, savedMax = 0;

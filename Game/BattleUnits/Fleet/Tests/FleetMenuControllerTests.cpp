@@ -58,6 +58,7 @@ protected:
         {
             Ref<PlayerRecord> player = PlayerRecord::New();
             player->faction = i + 1;
+            player->money = 1000;
             state->players->Add(player);
         }
     }
@@ -144,7 +145,9 @@ TEST_F(FleetMenuControllerTest, AgainstTheComputerTheNextFleetIsAskedFor)
         EXPECT_EQ(menu->builder != nullptr, c.builtByHand);
         EXPECT_EQ(menu->IsShown(), c.builtByHand);
         if (!c.builtByHand) // a random fleet for the computer, then the battle
+        {
             EXPECT_GT(state->players->get_Item(1)->battleShips->get_Count(), 0);
+        }
         menu->Show(false);
     }
 }
