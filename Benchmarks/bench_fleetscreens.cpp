@@ -241,7 +241,8 @@ void BM_PlainCatalogCards(benchmark::State& state)
             card->healthText->set_text(Line("card_health", ship->maxHealth));
             card->turningText->set_text(Line("card_turning", ship->turningArc));
             card->mountsText->set_text(Line("card_mounts", ship->weaponTypes->get_Length()));
-            card->picture->set_texture(QuellinEngine::Resources::Load<QuellinEngine::Texture>(String::Concat("ships/"_s, name)));
+            card->picture->set_texture(
+                QuellinEngine::Resources::Load<QuellinEngine::Texture>(String::Concat("ships/"_s, name)));
             card->descriptionText->set_text(Game::MenuTerms::Translate(String::Concat("ShipInfo_"_s, name)));
             card->lockOverlay->SetActive(ship->typeId >= 4 && ship->typeId <= 6 &&
                                          !Game::ShipFactory::IsUnlocked(706 - ship->typeId));

@@ -423,7 +423,7 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(difficultyFactors), SCRIPT_FIELD(aiTable), SCRIPT_FIELD(aiCounts), SCRIPT_FIELD(computerMoneyFactorsA),
     SCRIPT_FIELD(computerMoneyFactorsB), SCRIPT_FIELD(factionColours), SCRIPT_FIELD(sideColours), SCRIPT_FIELD(players),
     SCRIPT_FIELD(playerColours), SCRIPT_FIELD(matchInfo), SCRIPT_FIELD(matchNetwork, SCRIPT_NONSERIALIZED),
-    SCRIPT_FIELD(flagB), SCRIPT_FIELD(authOptionAvailable), SCRIPT_FIELD(fleetDivisor), SCRIPT_FIELD(reinforcementCap), SCRIPT_FIELD(trainingDivisor), SCRIPT_FIELD(typeQuota),
+    SCRIPT_FIELD(flagB), SCRIPT_FIELD(authOptionAvailable), SCRIPT_FIELD(fleetDivisor), SCRIPT_FIELD(typeQuota),
     SCRIPT_FIELD(fleetSizeDivisor), SCRIPT_FIELD(startingMoney), SCRIPT_FIELD(allShips),
     SCRIPT_FIELD(battleWinnerIndex), SCRIPT_FIELD(savedCameraPosition), SCRIPT_FIELD(stepCounter),
     SCRIPT_FIELD(currentPlayerIndex), SCRIPT_FIELD(firstBattleHintShown), SCRIPT_FIELD(computerBonus),
@@ -439,4 +439,4 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(GetPlatformText2), SCRIPT_METHOD(GetCampaignResourceName), SCRIPT_METHOD(GetFixedText),
     SCRIPT_METHOD(ParseDigits), SCRIPT_METHOD(CampaignSideFor), SCRIPT_FIELD(currentSave, SCRIPT_NONSERIALIZED),
     SCRIPT_FIELD(gameSetup, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(RegisterConsoleCommands),
-    SCRIPT_METHOD(BuildConsoleReport));
+    SCRIPT_METHOD(BuildConsoleReport), SCRIPT_FIELD(reinforcementCap), SCRIPT_FIELD(trainingDivisor));

@@ -179,8 +179,7 @@ void FleetBuilder::OnDestroy()
 {
     if (S().instance.object() == this)
         S().instance = nullptr;
-    if (FleetEditing::S().editor != nullptr &&
-        FleetEditing::S().editor.object() == static_cast<System::Object*>(this))
+    if (FleetEditing::S().editor != nullptr && FleetEditing::S().editor.object() == static_cast<System::Object*>(this))
         FleetEditing::S().editor = nullptr;
 }
 
@@ -374,9 +373,8 @@ void FleetBuilder::PlaceModel(int32_t slot, Ref<ShipData> ship)
         Debug::LogError("The fleet builder found no ship model builder; the slot stays without a model"_s);
         return;
     }
-    Ref<Transform> position = slotPositions != nullptr && slot < slotPositions->get_Length()
-                                  ? (*slotPositions)[slot]
-                                  : Ref<Transform>(nullptr);
+    Ref<Transform> position = slotPositions != nullptr && slot < slotPositions->get_Length() ? (*slotPositions)[slot]
+                                                                                             : Ref<Transform>(nullptr);
     Ref<GameObject> model = models->BuildUnit(ShipData::kShip, ship, position, slot);
     (*slotModels)[slot] = model;
     if (model == nullptr)
@@ -439,7 +437,8 @@ void FleetBuilder::AddShip(int32_t catalogIndex)
     points -= offered->scoreValue;
     Ref<FleetBuilderPanel> panel = Panel();
     panel->SetPointsText(true, BuilderNumber(points));
-    Ref<ShipData> ship = ShipFactory::get_Instance()->CreateShipData((*OfferedShipTypes())[catalogIndex], false, nation);
+    Ref<ShipData> ship =
+        ShipFactory::get_Instance()->CreateShipData((*OfferedShipTypes())[catalogIndex], false, nation);
     (*slots)[slot] = ship;
     PlaceModel(slot, ship);
     AbandonTraining();
@@ -536,8 +535,8 @@ void FleetBuilder::OpenDetails()
                 continue;
             bool elsewhere = false;
             for (int32_t s = 0; s < slots->get_Length() && !elsewhere; ++s)
-                elsewhere = s != selectedSlot && (*slots)[s] != nullptr &&
-                            (*slots)[s]->extra.object() == captain.object();
+                elsewhere =
+                    s != selectedSlot && (*slots)[s] != nullptr && (*slots)[s]->extra.object() == captain.object();
             if (!elsewhere)
                 choices->Add(captain);
         }
@@ -569,8 +568,8 @@ void FleetBuilder::OpenDetails()
     panel->HighlightCaptain(own);
 }
 
-Ref<System::Collections::Generic::List<Ref<WeaponData>>>
-FleetBuilder::FittingWeapons(Ref<scriptrt::Array<Ref<WeaponData>>> catalog, int32_t mountClass)
+Ref<System::Collections::Generic::List<Ref<WeaponData>>> FleetBuilder::FittingWeapons(
+    Ref<scriptrt::Array<Ref<WeaponData>>> catalog, int32_t mountClass)
 {
     Ref<List<Ref<WeaponData>>> fitting = List<Ref<WeaponData>>::New();
     if (catalog == nullptr)
@@ -645,10 +644,10 @@ void FleetBuilder::SelectAircraftMount(int32_t mountIndex)
     aircraftChoices = List<Ref<AircraftData>>::New();
     for (int32_t k = 1; k <= 2 && aircraftCatalog != nullptr && k < aircraftCatalog->get_Length(); ++k)
         aircraftChoices->Add((*aircraftCatalog)[k]);
-    const int32_t current = ship->aircraftTypes != nullptr && mountIndex >= 0 &&
-                                    mountIndex < ship->aircraftTypes->get_Length()
-                                ? (*ship->aircraftTypes)[mountIndex]
-                                : 0;
+    const int32_t current =
+        ship->aircraftTypes != nullptr && mountIndex >= 0 && mountIndex < ship->aircraftTypes->get_Length()
+            ? (*ship->aircraftTypes)[mountIndex]
+            : 0;
     Panel()->ShowAircraftCards(true, aircraftChoices, current);
 }
 
@@ -671,8 +670,8 @@ void FleetBuilder::AssignAircraft(int32_t cardIndex)
     ship->refitted = true;
     Ref<GameObject> model = (*slotModels)[selectedSlot];
     Ref<BattleUnit> unit = model != nullptr ? model->GetComponent<BattleUnit>() : Ref<BattleUnit>(nullptr);
-    if (unit != nullptr && unit->aircraftMounts != nullptr && selectedAircraftMount < unit->aircraftMounts->get_Length() &&
-        ShipModelBuilder::S().instance != nullptr)
+    if (unit != nullptr && unit->aircraftMounts != nullptr &&
+        selectedAircraftMount < unit->aircraftMounts->get_Length() && ShipModelBuilder::S().instance != nullptr)
         ShipModelBuilder::S().instance->ReplaceAircraft((*unit->aircraftMounts)[selectedAircraftMount], ship,
                                                         selectedAircraftMount);
     Ref<FleetBuilderPanel> panel = Panel();
@@ -993,10 +992,11 @@ SCRIPT_REFLECT(Game::FleetBuilder, "Game", SCRIPT_FIELD(sceneHelperPrefab), SCRI
                SCRIPT_FIELD(stageObject), SCRIPT_FIELD(inMenu), SCRIPT_FIELD(mode), SCRIPT_FIELD(vrPanelObject),
                SCRIPT_FIELD(vrSlotRow), SCRIPT_FIELD(vrScrollMin), SCRIPT_FIELD(vrScrollMax),
                SCRIPT_FIELD(vrScrollSpeed), SCRIPT_FIELD(vrHelperPrefab), SCRIPT_FIELD(vrHelperObject),
-               SCRIPT_FIELD(trainingCaptain), SCRIPT_FIELD(trainingSavedPowerUps), SCRIPT_FIELD(trainingRefund), SCRIPT_FIELD(started), SCRIPT_FIELD(swipeHandler),
-               SCRIPT_FIELD(tapHandler), SCRIPT_FIELD(ignoredHandler), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Start),
-               SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(OnSwipe),
-               SCRIPT_METHOD(OnTap), SCRIPT_METHOD(Begin), SCRIPT_METHOD(SelectSlotObject), SCRIPT_METHOD(AddShip),
+               SCRIPT_FIELD(trainingCaptain), SCRIPT_FIELD(trainingSavedPowerUps), SCRIPT_FIELD(trainingRefund),
+               SCRIPT_FIELD(started), SCRIPT_FIELD(swipeHandler), SCRIPT_FIELD(tapHandler),
+               SCRIPT_FIELD(ignoredHandler), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnEnable),
+               SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(OnSwipe), SCRIPT_METHOD(OnTap),
+               SCRIPT_METHOD(Begin), SCRIPT_METHOD(SelectSlotObject), SCRIPT_METHOD(AddShip),
                SCRIPT_METHOD(LoadExistingFleet), SCRIPT_METHOD(OpenDetails), SCRIPT_METHOD(SelectMount),
                SCRIPT_METHOD(AssignWeapon), SCRIPT_METHOD(SelectAircraftMount), SCRIPT_METHOD(AssignAircraft),
                SCRIPT_METHOD(AssignCaptain), SCRIPT_METHOD(RemoveSelectedShip), SCRIPT_METHOD(OpenTraining),

@@ -185,8 +185,7 @@ public:
     // Every turret and aircraft launcher under a slot model, in the order the model lists them.
     static Ref<scriptrt::Array<Ref<WeaponData>>> MountRecords(Ref<GameObject> model);
     // The weapons of `catalog` that fit a mount of class `mountClass`, in catalog order.
-    static Ref<List<Ref<WeaponData>>> FittingWeapons(Ref<scriptrt::Array<Ref<WeaponData>>> catalog,
-                                                     int32_t mountClass);
+    static Ref<List<Ref<WeaponData>>> FittingWeapons(Ref<scriptrt::Array<Ref<WeaponData>>> catalog, int32_t mountClass);
 
     // ---- IFleetEditor ----
     void SelectFleetSlot(int32_t slot) override;

@@ -433,9 +433,9 @@ void FleetSlotCard::Setup(Ref<ShipData> ship, int32_t slot)
     if (ship->kind == ShipData::kShip)
     {
         if (typeText != nullptr)
-            typeText->set_text(
-                MenuTerms::Translate(String::Concat(PanelText(Names::ShipCardTypePrefix), ShipTypeCard::TypeName(ship->typeId)))
-                    ->ToUpperInvariant());
+            typeText->set_text(MenuTerms::Translate(String::Concat(PanelText(Names::ShipCardTypePrefix),
+                                                                   ShipTypeCard::TypeName(ship->typeId)))
+                                   ->ToUpperInvariant());
         if (typeIcon != nullptr)
             typeIcon->set_sprite(icons->ShipTypeIcon(ship->typeId));
         if (healthBar != nullptr)
@@ -446,8 +446,8 @@ void FleetSlotCard::Setup(Ref<ShipData> ship, int32_t slot)
     else
     {
         static const char* const kKindNames[] = {"Blank", "None", "Ship", "Fort", "Battery", "Station"};
-        Ref<String> kindName = ship->kind >= 0 && ship->kind < 6 ? String::FromUTF8(kKindNames[ship->kind])
-                                                                : PanelNumber(ship->kind);
+        Ref<String> kindName =
+            ship->kind >= 0 && ship->kind < 6 ? String::FromUTF8(kKindNames[ship->kind]) : PanelNumber(ship->kind);
         if (typeText != nullptr)
             typeText->set_text(
                 MenuTerms::Translate(String::Concat(PanelText(Names::UnitKindPrefix), kindName))->ToUpperInvariant());
@@ -475,19 +475,20 @@ void FleetSlotCard::OnClick()
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::FleetBuilderPanel, "Game", SCRIPT_FIELD(root), SCRIPT_FIELD(cardPanel), SCRIPT_FIELD(shipCardPrefab),
-               SCRIPT_FIELD(cardContent), SCRIPT_FIELD(cardScrollbar), SCRIPT_FIELD(shipCards), SCRIPT_FIELD(slotInfo),
-               SCRIPT_FIELD(trainingHiddenObject), SCRIPT_FIELD(sellButton), SCRIPT_FIELD(weaponCardPrefab),
-               SCRIPT_FIELD(iconPanel), SCRIPT_FIELD(mountIconPrefab), SCRIPT_FIELD(cardEntries),
-               SCRIPT_FIELD(mountIcons), SCRIPT_FIELD(cardToggles), SCRIPT_FIELD(aircraftCardPrefab),
-               SCRIPT_FIELD(aircraftIconPrefab), SCRIPT_FIELD(aircraftIcons), SCRIPT_FIELD(captainPanel),
-               SCRIPT_FIELD(captainCardPrefab), SCRIPT_FIELD(captainContent), SCRIPT_FIELD(captainCards),
-               SCRIPT_FIELD(captainToggles), SCRIPT_FIELD(trainingPanel), SCRIPT_FIELD(trainingCostText),
-               SCRIPT_FIELD(trainingLevelText), SCRIPT_FIELD(referencedComponent), SCRIPT_FIELD(powerUpToggles),
-               SCRIPT_FIELD(slotRow), SCRIPT_FIELD(slotCardPrefab), SCRIPT_FIELD(slotCardParent),
-               SCRIPT_FIELD(slotCards), SCRIPT_FIELD(pointsPanel), SCRIPT_FIELD(pointsText),
-               SCRIPT_FIELD(captainPointsPanel), SCRIPT_FIELD(captainPointsText), SCRIPT_METHOD(Awake),
-               SCRIPT_METHOD(SetVisible), SCRIPT_METHOD(SetPointsText), SCRIPT_METHOD(InvokeReferenced));
+SCRIPT_REFLECT(Game::FleetBuilderPanel, "Game", SCRIPT_FIELD(root), SCRIPT_FIELD(cardPanel),
+               SCRIPT_FIELD(shipCardPrefab), SCRIPT_FIELD(cardContent), SCRIPT_FIELD(cardScrollbar),
+               SCRIPT_FIELD(shipCards), SCRIPT_FIELD(slotInfo), SCRIPT_FIELD(trainingHiddenObject),
+               SCRIPT_FIELD(sellButton), SCRIPT_FIELD(weaponCardPrefab), SCRIPT_FIELD(iconPanel),
+               SCRIPT_FIELD(mountIconPrefab), SCRIPT_FIELD(cardEntries), SCRIPT_FIELD(mountIcons),
+               SCRIPT_FIELD(cardToggles), SCRIPT_FIELD(aircraftCardPrefab), SCRIPT_FIELD(aircraftIconPrefab),
+               SCRIPT_FIELD(aircraftIcons), SCRIPT_FIELD(captainPanel), SCRIPT_FIELD(captainCardPrefab),
+               SCRIPT_FIELD(captainContent), SCRIPT_FIELD(captainCards), SCRIPT_FIELD(captainToggles),
+               SCRIPT_FIELD(trainingPanel), SCRIPT_FIELD(trainingCostText), SCRIPT_FIELD(trainingLevelText),
+               SCRIPT_FIELD(referencedComponent), SCRIPT_FIELD(powerUpToggles), SCRIPT_FIELD(slotRow),
+               SCRIPT_FIELD(slotCardPrefab), SCRIPT_FIELD(slotCardParent), SCRIPT_FIELD(slotCards),
+               SCRIPT_FIELD(pointsPanel), SCRIPT_FIELD(pointsText), SCRIPT_FIELD(captainPointsPanel),
+               SCRIPT_FIELD(captainPointsText), SCRIPT_METHOD(Awake), SCRIPT_METHOD(SetVisible),
+               SCRIPT_METHOD(SetPointsText), SCRIPT_METHOD(InvokeReferenced));
 SCRIPT_REFLECT(Game::FleetSlotCard, "Game", SCRIPT_FIELD(flagImage), SCRIPT_FIELD(nameText), SCRIPT_FIELD(typeText),
                SCRIPT_FIELD(healthBar), SCRIPT_FIELD(refitMark), SCRIPT_FIELD(typeIcon), SCRIPT_FIELD(data),
                SCRIPT_FIELD(slotIndex), SCRIPT_METHOD(Setup), SCRIPT_METHOD(OnClick));

@@ -112,7 +112,7 @@ bool FleetCardTexts::Unlocked(int32_t achievement)
 Ref<String> WeaponInfoCard::KindName(int32_t kind)
 {
     return kind >= 0 && kind < int32_t(std::size(kWeaponKindNames)) ? String::FromUTF8(kWeaponKindNames[kind])
-                                                                     : CardNumber(kind);
+                                                                    : CardNumber(kind);
 }
 
 int32_t WeaponInfoCard::LockAchievement(int32_t kind)
@@ -171,7 +171,7 @@ void ShipInfoCard::Show(Ref<ShipData> data, int32_t index)
     if (picture != nullptr)
         picture->set_texture(FleetCardTexts::Picture(String::Concat(CardText(Names::ShipPicturePrefix), typeName)));
     SetCardText(descriptionText,
-            FleetCardTexts::Translate(String::Concat(CardText(Names::ShipDescriptionPrefix), typeName)));
+                FleetCardTexts::Translate(String::Concat(CardText(Names::ShipDescriptionPrefix), typeName)));
     SetCardLock(lockOverlay, LockAchievement(data->typeId));
 }
 
@@ -221,8 +221,8 @@ SCRIPT_REFLECT(Game::WeaponInfoCard, "Game", SCRIPT_FIELD(nameText), SCRIPT_FIEL
                SCRIPT_FIELD(cardIndex), SCRIPT_FIELD(weaponData), SCRIPT_METHOD(Show), SCRIPT_METHOD(OnClick));
 SCRIPT_REFLECT(Game::ShipInfoCard, "Game", SCRIPT_FIELD(nameText), SCRIPT_FIELD(costText), SCRIPT_FIELD(speedText),
                SCRIPT_FIELD(healthText), SCRIPT_FIELD(turningText), SCRIPT_FIELD(mountsText), SCRIPT_FIELD(picture),
-               SCRIPT_FIELD(descriptionText), SCRIPT_FIELD(lockOverlay), SCRIPT_FIELD(cardIndex),
-               SCRIPT_METHOD(Show), SCRIPT_METHOD(OnClick));
+               SCRIPT_FIELD(descriptionText), SCRIPT_FIELD(lockOverlay), SCRIPT_FIELD(cardIndex), SCRIPT_METHOD(Show),
+               SCRIPT_METHOD(OnClick));
 SCRIPT_REFLECT(Game::AircraftInfoCard, "Game", SCRIPT_FIELD(nameText), SCRIPT_FIELD(damageText),
                SCRIPT_FIELD(selectionToggle), SCRIPT_FIELD(lockOverlay), SCRIPT_FIELD(cardIndex),
                SCRIPT_FIELD(aircraftData), SCRIPT_METHOD(Setup), SCRIPT_METHOD(OnClick));

@@ -103,13 +103,12 @@ void FleetMenuController::MakeBuilder()
 
 void FleetMenuController::BuildView()
 {
-    QuellinEngine::Debug::Log(
-        String::Concat(MenuText(Names::MenuLogText), scriptrt::Box(currentPlayer)->ToString()));
+    QuellinEngine::Debug::Log(String::Concat(MenuText(Names::MenuLogText), scriptrt::Box(currentPlayer)->ToString()));
     Ref<AppBootstrap> central = AppBootstrap::get_Instance();
-    Ref<PlayerRecord> player = central->players != nullptr && currentPlayer >= 0 &&
-                                       currentPlayer < central->players->get_Count()
-                                   ? central->players->get_Item(currentPlayer)
-                                   : Ref<PlayerRecord>(nullptr);
+    Ref<PlayerRecord> player =
+        central->players != nullptr && currentPlayer >= 0 && currentPlayer < central->players->get_Count()
+            ? central->players->get_Item(currentPlayer)
+            : Ref<PlayerRecord>(nullptr);
     const int32_t nation = player != nullptr ? player->faction : 0;
     if (nation > 0 && nationDecorations != nullptr && nation < nationDecorations->get_Length() &&
         (*nationDecorations)[nation] != nullptr)
@@ -168,8 +167,9 @@ void FleetMenuController::OnBack()
     if (AppBootstrap::get_Instance()->gameMode == kOnlineMode)
     {
         ConfirmationWindow::get_Instance()->Show(
-            true, MenuTerm(Names::LeaveOnlineTerms[0]), MenuTerm(Names::LeaveOnlineTerms[1]), MenuTerm(Names::LeaveOnlineTerms[2]),
-            MenuTerm(Names::LeaveOnlineTerms[3]), scriptrt::Bind<&FleetMenuController::Teardown>(this), nullptr, true);
+            true, MenuTerm(Names::LeaveOnlineTerms[0]), MenuTerm(Names::LeaveOnlineTerms[1]),
+            MenuTerm(Names::LeaveOnlineTerms[2]), MenuTerm(Names::LeaveOnlineTerms[3]),
+            scriptrt::Bind<&FleetMenuController::Teardown>(this), nullptr, true);
         return;
     }
     MenuNavigator::get_Instance()->Back();
@@ -200,8 +200,9 @@ void FleetMenuController::OnDone()
         currentPlayer += 1;
         if (central->gameMode == 1)
             ConfirmationWindow::get_Instance()->Show(
-                true, MenuTerm(Names::NextFleetTerms[0]), MenuTerm(Names::NextFleetTerms[1]), MenuTerm(Names::NextFleetTerms[2]),
-                MenuTerm(Names::NextFleetTerms[3]), scriptrt::Bind<&FleetMenuController::NextPlayer>(this),
+                true, MenuTerm(Names::NextFleetTerms[0]), MenuTerm(Names::NextFleetTerms[1]),
+                MenuTerm(Names::NextFleetTerms[2]), MenuTerm(Names::NextFleetTerms[3]),
+                scriptrt::Bind<&FleetMenuController::NextPlayer>(this),
                 scriptrt::Bind<&FleetMenuController::OnStartOnline>(this), true);
         else if (central->gameMode == 2)
             NextPlayer();

@@ -24,7 +24,9 @@ protected:
     {
         std::vector<int32_t> types;
         for (int32_t i = 0; i < panel->shipCards->get_Count(); ++i)
-            types.push_back((*builder->shipCatalog)[panel->shipCards->get_Item(i)->GetComponent<Game::ShipInfoCard>()->cardIndex]->typeId);
+            types.push_back(
+                (*builder->shipCatalog)[panel->shipCards->get_Item(i)->GetComponent<Game::ShipInfoCard>()->cardIndex]
+                    ->typeId);
         return types;
     }
     std::vector<bool> CardToggles()

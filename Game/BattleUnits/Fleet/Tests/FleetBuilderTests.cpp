@@ -65,7 +65,8 @@ TEST_F(FleetBuilderTest, BuysWithinTheBudgetAndRefusesBeyondIt)
         bool bought;
         int32_t pointsAfter;
     };
-    for (const Case& c : {Case{destroyer, true, 0}, Case{destroyer + 7, true, 7}, Case{destroyer - 1, false, destroyer - 1}})
+    for (const Case& c :
+         {Case{destroyer, true, 0}, Case{destroyer + 7, true, 7}, Case{destroyer - 1, false, destroyer - 1}})
     {
         SCOPED_TRACE(c.points);
         MakeBuilder()->Begin(c.points, 1, FleetBuilder::kSetupMode);
@@ -200,7 +201,7 @@ TEST_F(FleetBuilderTest, RefitModeWorksOnTheBattlesOwnShipsWithoutTheCatalog)
     EXPECT_FALSE(panel->sellButton->get_gameObject()->get_activeSelf());
     builder->OpenDetails();
     EXPECT_FALSE(panel->cardPanel->get_activeSelf());
-    SetUnlocked(801, true); // the last fitting weapon is the rapid-fire gun
+    SetUnlocked(801, true);  // the last fitting weapon is the rapid-fire gun
     builder->SelectMount(0); // class 2: size classes 0-2
     const int32_t last = builder->fittingWeapons->get_Count() - 1;
     const int32_t kind = builder->fittingWeapons->get_Item(last)->kind;
@@ -363,9 +364,12 @@ TEST_F(FleetBuilderTest, LockedTypesShowTheirLockAndRefuse)
         bool (FleetBuilder::*check)(int32_t);
     };
     const Case cases[] = {
-        {"ship", 4, 702, &FleetBuilder::IsShipTypeUnlocked},     {"ship", 5, 701, &FleetBuilder::IsShipTypeUnlocked},
-        {"ship", 6, 700, &FleetBuilder::IsShipTypeUnlocked},     {"weapon", 3, 800, &FleetBuilder::IsWeaponTypeUnlocked},
-        {"weapon", 15, 801, &FleetBuilder::IsWeaponTypeUnlocked}, {"aircraft", 4, 802, &FleetBuilder::IsAircraftTypeUnlocked},
+        {"ship", 4, 702, &FleetBuilder::IsShipTypeUnlocked},
+        {"ship", 5, 701, &FleetBuilder::IsShipTypeUnlocked},
+        {"ship", 6, 700, &FleetBuilder::IsShipTypeUnlocked},
+        {"weapon", 3, 800, &FleetBuilder::IsWeaponTypeUnlocked},
+        {"weapon", 15, 801, &FleetBuilder::IsWeaponTypeUnlocked},
+        {"aircraft", 4, 802, &FleetBuilder::IsAircraftTypeUnlocked},
     };
     for (const Case& c : cases)
     {
@@ -396,8 +400,8 @@ TEST_F(FleetBuilderTest, FullFleetAndTheReinforcementLimits)
         const char* refusal;
     };
     const Case cases[] = {
-        {0, 0, 0, 24, 6, 10, "fleet_full"},            // ten slots
-        {1, 20, 0, 24, 6, 4, "fleet_full"},            // the side's ships count against the most per player
+        {0, 0, 0, 24, 6, 10, "fleet_full"},             // ten slots
+        {1, 20, 0, 24, 6, 4, "fleet_full"},             // the side's ships count against the most per player
         {1, 0, 4, 24, 6, 2, "fleet_reinforcement_cap"}, // ships bought before count against the cap
     };
     for (const Case& c : cases)

@@ -69,8 +69,8 @@ void FleetScene::SetUp()
     // The scene's tags the builder looks for.
     if (!GetGlobalManager(ManagerContext::kTagManager))
     {
-        tags = static_cast<TagManager*>(
-            ::Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        tags =
+            static_cast<TagManager*>(::Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerPtrInContext(ManagerContext::kTagManager, tags);
         tags->RegisterDefaultTag(TagManager::kFirstUserTag, "CameraPath");
         tags->RegisterDefaultTag(TagManager::kFirstUserTag + 1, "FleetStage");
