@@ -380,6 +380,8 @@ void FleetBuilder::PlaceModel(int32_t slot, Ref<ShipData> ship)
     if (model == nullptr)
         return;
     model->set_name(BuilderNumber(slot));
+    // The builder's own copy of the ship: a tap on it selects its slot.
+    model->set_tag(BuilderText(GameNames::State::Scene::Tags::FleetSlot));
     if (Ref<QuellinEngine::CapsuleCollider> capsule = model->GetComponent<QuellinEngine::CapsuleCollider>())
         capsule->set_radius(capsule->get_radius() * kTapRadiusFactor);
     if (PlatformFlags::get_Instance()->IsVrBuild() && vrSlotRow != nullptr)

@@ -470,3 +470,33 @@ TEST_F(FleetBuilderTest, TheOverviewAndDetailsStates)
     EXPECT_FALSE(panel->pointsPanel->get_activeSelf());
 }
 } // namespace FleetTest
+
+namespace FleetTest
+{
+TEST_F(FleetBuilderTest, ATapSelectsOnlyASlotModel)
+{
+    MakeBuilder()->Begin(2000, 1, FleetBuilder::kSetupMode);
+    builder->AddShip(CatalogIndex(1));
+    builder->AddShip(CatalogIndex(1));
+    ASSERT_EQ(builder->selectedSlot, 1);
+    struct Case
+    {
+        const char* what;
+        Ref<GameObject> picked;
+        int32_t selected;
+    };
+    const Case cases[] = {
+        {"an untagged object", Named("0", nullptr), 1},
+        {"nothing", nullptr, 1},
+        {"the model of slot 0", (*builder->slotModels)[0], 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Ref<TouchControls::Gesture> tap = TouchControls::Gesture::New();
+        tap->pickedObject = c.picked;
+        builder->OnTap(tap);
+        EXPECT_EQ(builder->selectedSlot, c.selected);
+    }
+}
+} // namespace FleetTest
