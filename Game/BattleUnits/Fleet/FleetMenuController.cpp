@@ -220,6 +220,26 @@ void FleetMenuController::OnStartOnline()
     flow->BeginHosting();
 }
 
+// ---- Forwards ----
+
+void FleetMenuController::SelectSlotObject(Ref<GameObject> slotObject)
+{
+    if (builder != nullptr)
+        builder->SelectSlotObject(slotObject);
+}
+
+void FleetMenuController::ScrollFleetList(float x)
+{
+    if (builder != nullptr)
+        builder->ScrollSlots(x);
+}
+
+void FleetMenuController::SelectExtra(int32_t index)
+{
+    if (builder != nullptr)
+        builder->AssignCaptain(index);
+}
+
 // ---- The campaign's way in ----
 
 void FleetMenuController::ShowShip(int32_t budget, int32_t faction, int32_t mode)
@@ -304,4 +324,5 @@ SCRIPT_REFLECT(Game::FleetMenuController, "Game", SCRIPT_FIELD(builderPrefab), S
                SCRIPT_METHOD(ctor), SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(Show),
                SCRIPT_METHOD(SetVisible), SCRIPT_METHOD(BuildView), SCRIPT_METHOD(Teardown), SCRIPT_METHOD(NextPlayer),
                SCRIPT_METHOD(OnBack), SCRIPT_METHOD(OnDone), SCRIPT_METHOD(OnStartOnline),
+               SCRIPT_METHOD(SelectSlotObject), SCRIPT_METHOD(ScrollFleetList), SCRIPT_METHOD(SelectExtra),
                SCRIPT_IMPLEMENTS(Game::IFleetScreens));

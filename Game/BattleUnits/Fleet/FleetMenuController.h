@@ -83,6 +83,11 @@ public:
     static bool IsEmptySlot(Ref<ShipData> slot) { return slot == nullptr; }
     static bool IsFilledSlot(Ref<ShipData> slot) { return slot != nullptr; }
 
+    // ---- The builder's operations as the menus and the campaign name them ----
+    void SelectSlotObject(Ref<QuellinEngine::GameObject> slotObject);
+    void ScrollFleetList(float x);
+    void SelectExtra(int32_t index);
+
     // ---- IFleetScreens ----
     void ShowShip(int32_t budget, int32_t faction, int32_t mode) override;
     void LoadShips(Ref<List<Ref<ShipData>>> ships) override;
