@@ -500,3 +500,41 @@ TEST_F(FleetBuilderTest, ATapSelectsOnlyASlotModel)
     }
 }
 } // namespace FleetTest
+
+namespace FleetTest
+{
+TEST_F(FleetBuilderTest, AnIndexOutsideItsListWarnsAndChangesNothing)
+{
+    BeginWithShip(1000, 2);
+    builder->OpenDetails();
+    builder->SelectMount(0);
+    Ref<ShipData> ship = (*builder->slots)[0];
+    const int32_t points = builder->points, captainPoints = builder->captainPoints, weapon = (*ship->weaponTypes)[0];
+    struct Case
+    {
+        const char* what;
+        void (*act)(FleetBuilder*);
+    };
+    const Case cases[] = {
+        {"ship card", [](FleetBuilder* b) { b->AddShip(b->shipCatalog->get_Length()); }},
+        {"ship card -1", [](FleetBuilder* b) { b->AddShip(-1); }},
+        {"weapon card", [](FleetBuilder* b) { b->AssignWeapon(b->fittingWeapons->get_Count()); }},
+        {"captain", [](FleetBuilder* b) { b->AssignCaptain(b->captainChoices->get_Length()); }},
+        {"aircraft card", [](FleetBuilder* b) { b->AssignAircraft(5); }},
+        {"mount", [](FleetBuilder* b) { b->SelectMount(99); }},
+        {"slot", [](FleetBuilder* b) { b->SelectFleetSlot(10); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const size_t warnings = log.Count(kLogTypeWarning, "");
+        c.act(builder.get());
+        EXPECT_EQ(log.Count(kLogTypeWarning, "") - warnings, 1u);
+        EXPECT_EQ(builder->points, points);
+        EXPECT_EQ(builder->captainPoints, captainPoints);
+        EXPECT_EQ((*ship->weaponTypes)[0], weapon);
+        EXPECT_EQ(builder->FilledSlotCount(), 1);
+        EXPECT_EQ(builder->state, FleetBuilder::kDetails);
+    }
+}
+} // namespace FleetTest
