@@ -538,3 +538,56 @@ TEST_F(FleetBuilderTest, AnIndexOutsideItsListWarnsAndChangesNothing)
     }
 }
 } // namespace FleetTest
+
+#include "Game/Cameras/CameraController.h"
+
+namespace FleetTest
+{
+// The scene's camera rig: root, pivot and camera, as the builder finds it.
+class FleetBuilderCameraTest : public FleetBuilderTest
+{
+protected:
+    void SetUp() override
+    {
+        FleetBuilderTest::SetUp();
+        Ref<GameObject> rig = Named("CameraRig", nullptr);
+        rig->SetActive(false);
+        camera = rig->AddComponent<Game::CameraController>();
+        camera->rigRoot = rig->get_transform();
+        // The flights are kept within these; in the preset view x runs from 0 only.
+        camera->freeBoundsX = camera->freeBoundsZ = camera->lockedBoundsX = camera->lockedBoundsZ = 5000.0f;
+        Ref<GameObject> pivot = Named("Pivot", rig);
+        Named("Camera", pivot);
+        rig->SetActive(true);
+    }
+    void TearDown() override
+    {
+        camera = nullptr;
+        FleetBuilderTest::TearDown();
+    }
+    static inline Ref<Game::CameraController> camera;
+};
+
+TEST_F(FleetBuilderCameraTest, TheCameraStandsAtTheFirstSlotAndMovesToTheSelectedShip)
+{
+    MakeBuilder()->get_transform()->set_position(QuellinEngine::Vector3{1000, 0, 0});
+    (*builder->slotPositions)[0]->set_position(QuellinEngine::Vector3{30, 0, -40});
+    builder->Begin(2000, 1, FleetBuilder::kSetupMode);
+    EXPECT_FLOAT_EQ(camera->rigRoot->get_position().x, 30.0f);
+    EXPECT_FLOAT_EQ(camera->rigRoot->get_position().z, -40.0f);
+    EXPECT_FLOAT_EQ(camera->cameraTransform->get_localPosition().z, -250.0f);
+    EXPECT_EQ(camera->mode, 5);
+
+    builder->AddShip(CatalogIndex(1));
+    builder->AddShip(CatalogIndex(1));
+    const QuellinEngine::Vector3 second = (*builder->slotModels)[1]->get_transform()->get_position();
+    Run(5.0); // the flight to the selected ship
+    EXPECT_NEAR(camera->rigRoot->get_position().x, second.x, 0.5f);
+    EXPECT_NEAR(camera->rigRoot->get_position().z, second.z, 0.5f);
+
+    builder->OpenDetails();
+    camera->SetMode(2);
+    builder->Close(); // back to the preset view
+    EXPECT_EQ(camera->mode, 5);
+}
+} // namespace FleetTest
