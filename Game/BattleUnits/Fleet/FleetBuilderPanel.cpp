@@ -9,6 +9,7 @@
 #include "Game/Foundation/IconLibrary.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Generated/GameNames.h"
+#include "ScriptAPI/Camera.h"
 #include "ScriptAPI/Object.h"
 #include "ScriptAPI/Resources.h"
 #include "ScriptUI/Controls/Button.h"
@@ -62,6 +63,18 @@ void DestroyEntries(const Ref<System::Collections::Generic::List<Ref<GameObject>
                 Object::Destroy(entry);
         }
     entries->Clear();
+}
+
+// A follower over a ship model projects through the scene's camera; the menu scene has no battle
+// camera of the rig's name, so one without a camera takes the main camera.
+void FollowModel(const Ref<ScreenMarker>& marker, const Ref<GameObject>& model)
+{
+    if (marker == nullptr || model == nullptr)
+        return;
+    if (marker->uiCamera == nullptr)
+        marker->uiCamera = QuellinEngine::Camera::get_main();
+    marker->set_Target(model->get_transform());
+    marker->Place();
 }
 
 // Clicks on a mount or aircraft icon go to the builder's mount choice by the icon's index.
@@ -302,8 +315,8 @@ void FleetBuilderPanel::ShowCaptains(bool visible, Ref<scriptrt::Array<Ref<ShipE
 
 void FleetBuilderPanel::ShowSlotInfo(bool visible, Ref<GameObject> slotObject)
 {
-    if (slotInfo != nullptr && visible && slotObject != nullptr)
-        slotInfo->set_Target(slotObject->get_transform());
+    if (visible)
+        FollowModel(slotInfo, slotObject);
     SetComponentActive(sellButton, BuilderMode() != FleetBuilder::kRefitMode);
     SetComponentActive(slotInfo, visible);
 }
@@ -311,8 +324,7 @@ void FleetBuilderPanel::ShowSlotInfo(bool visible, Ref<GameObject> slotObject)
 void FleetBuilderPanel::ShowMountIcons(Ref<scriptrt::Array<Ref<WeaponData>>> weapons, Ref<GameObject> model)
 {
     SetComponentActive(iconPanel, true);
-    if (iconPanel != nullptr && model != nullptr)
-        iconPanel->set_Target(model->get_transform());
+    FollowModel(iconPanel, model);
     Ref<QuellinEngine::Transform> parent = iconPanel != nullptr ? iconPanel->get_transform() : get_transform();
     for (int32_t i = 0; weapons != nullptr && i < weapons->get_Length(); ++i)
     {
