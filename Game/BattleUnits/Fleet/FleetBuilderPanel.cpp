@@ -66,13 +66,15 @@ void DestroyEntries(const Ref<System::Collections::Generic::List<Ref<GameObject>
 }
 
 // A follower over a ship model projects through the scene's camera; the menu scene has no battle
-// camera of the rig's name, so one without a camera takes the main camera.
+// camera of the rig's name, so one without a camera takes the main camera (or the scene's camera).
 void FollowModel(const Ref<ScreenMarker>& marker, const Ref<GameObject>& model)
 {
     if (marker == nullptr || model == nullptr)
         return;
     if (marker->uiCamera == nullptr)
         marker->uiCamera = QuellinEngine::Camera::get_main();
+    if (marker->uiCamera == nullptr)
+        marker->uiCamera = QuellinEngine::Object::FindObjectOfType<QuellinEngine::Camera>();
     marker->set_Target(model->get_transform());
     marker->Place();
 }

@@ -1,6 +1,7 @@
 #include "Game/BattleUnits/Fleet/FleetMenuController.h"
 
 #include "Game/AppFlow/ConfirmationWindow.h"
+#include "Game/AppFlow/MenuLog.h"
 #include "Game/AppFlow/MenuNavigator.h"
 #include "Game/AppFlow/MenuTerms.h"
 #include "Game/AppFlow/OnlineFlowController.h"
@@ -23,6 +24,36 @@ using System::String;
 namespace
 {
 namespace Names = GameNames::State::Fleet;
+
+std::string IntsText(const Ref<scriptrt::Array<int32_t>>& values)
+{
+    std::string text = "[";
+    for (int32_t i = 0; values != nullptr && i < values->get_Length(); ++i)
+        text += (i > 0 ? "," : "") + std::to_string((*values)[i]);
+    return text + "]";
+}
+
+// One "[menu] " line per ship of a stored fleet: its type, weapons, aircraft and captain.
+void LogFleet(int32_t player, const Ref<System::Collections::Generic::List<Ref<ShipData>>>& ships)
+{
+    MenuLine("fleet of player " + std::to_string(player) + " built: " + std::to_string(ships->get_Count()) + " ships");
+    for (int32_t i = 0; i < ships->get_Count(); ++i)
+    {
+        Ref<ShipData> ship = ships->get_Item(i);
+        std::string line = "  type " + std::to_string(ship->typeId) + " weapons " + IntsText(ship->weaponTypes);
+        if (ship->aircraftTypes != nullptr && ship->aircraftTypes->get_Length() > 0)
+            line += " aircraft " + IntsText(ship->aircraftTypes);
+        if (Ref<ShipExtraData> captain = ship->extra)
+        {
+            line += " captain \"" + Utf8(captain->name) + "\" level " + std::to_string(int32_t(captain->cost));
+            std::string items = "[";
+            for (int32_t k = 0; captain->items != nullptr && k < captain->items->get_Count(); ++k)
+                items += (k > 0 ? "," : "") + std::to_string(captain->items->get_Item(k));
+            line += " power-ups " + items + "]";
+        }
+        MenuLine(line + (ship->refitted ? " refitted" : ""));
+    }
+}
 
 Ref<String> MenuText(std::u16string_view text)
 {
@@ -185,6 +216,7 @@ void FleetMenuController::OnDone()
     Ref<AppBootstrap> central = AppBootstrap::get_Instance();
     Ref<OnlineFlowController> flow = OnlineFlowController::get_Instance();
     flow->SetPlayerShips(currentPlayer, builder->slots);
+    LogFleet(currentPlayer, central->players->get_Item(currentPlayer)->battleShips);
     if (central->gameMode == kOnlineMode)
     {
         // The online exchange of fleets belongs to the match flow; offline builds never get here.
