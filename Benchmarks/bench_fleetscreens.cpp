@@ -24,6 +24,8 @@
 #include "Game/BattleUnits/Turret.h"
 #include "Game/Online/AchievementManager.h"
 #include "Game/Records/AppBootstrap.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Object.h"
@@ -78,7 +80,12 @@ void SetUpScene()
     StartBenchEngine(options);
     UseBenchPreferencesFolder("quellin-bench-fleetscreens");
     Scene::world = new VirtualFrameWorld();
-    Scene::world->Start(false);
+    Scene::world->Start(true);
+    // The scene's tags the builder uses (its slot models carry the slot tag).
+    auto* tags = static_cast<TagManager*>(GetGlobalManager(ManagerContext::kTagManager));
+    tags->RegisterDefaultTag(TagManager::kFirstUserTag, "CameraPath");
+    tags->RegisterDefaultTag(TagManager::kFirstUserTag + 1, "FleetStage");
+    tags->RegisterDefaultTag(TagManager::kFirstUserTag + 2, "FleetSlot");
     QuellinEngine::Debug::get_logger()->set_filterLogType(QuellinEngine::LogType::Warning);
     Game::AchievementManager::get_Instance()->LoadDefinitions();
     Game::AppBootstrap::get_Instance()->hintShown8 = 1;
