@@ -403,6 +403,12 @@ void OnlineFlowController::SetPlayerShips(int32_t index, Ref<scriptrt::Array<Ref
                 player->battleShips->Add((*ships)[i]);
 }
 
+void OnlineFlowController::BeginHosting()
+{
+    MenuLine("begin the battle with the fleets built");
+    StartSelectedLevel();
+}
+
 // ---- Levels and options ----
 
 int32_t OnlineFlowController::LevelSide(Ref<MapRow> level)
@@ -566,4 +572,5 @@ SCRIPT_REFLECT(Game::OnlineFlowController, "Game", SCRIPT_FIELD(managerPrefabA),
                SCRIPT_METHOD(ReportMissing), SCRIPT_METHOD(OpenLinkA), SCRIPT_METHOD(OpenLinkB),
                SCRIPT_METHOD(OpenLinkC), SCRIPT_METHOD(ShowAchievements), SCRIPT_METHOD(Quit),
                SCRIPT_METHOD(LoadRoutine), SCRIPT_METHOD(LevelSide), SCRIPT_METHOD(FindLevel),
-               SCRIPT_METHOD(CampaignMapAchievement), SCRIPT_METHOD(SelectSaveSlot), SCRIPT_METHOD(SelectVersusSlot));
+               SCRIPT_METHOD(CampaignMapAchievement), SCRIPT_METHOD(SelectSaveSlot), SCRIPT_METHOD(SelectVersusSlot),
+               SCRIPT_METHOD(BeginHosting));

@@ -71,6 +71,8 @@ public:
     void CreateFleets();
     void CreateFleet(int32_t index, bool allowType5);
     void SetPlayerShips(int32_t index, Ref<scriptrt::Array<Ref<ShipData>>> ships);
+    // Starts the battle of the set-up with the fleets the players hold (the fleet menu's last done).
+    void BeginHosting();
     // A campaign slot and the campaign battle of the same index: on the load list (code 5) the
     // campaign is continued (an empty slot is refused with the pop-up), with its battle when one
     // is in progress; on the start list (code 4) a new campaign goes into the slot.

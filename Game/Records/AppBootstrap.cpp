@@ -163,6 +163,8 @@ void AppBootstrap::Awake()
     cameraFactor = 1.5f;
     maxShipsPerTerritory = 24;
     fleetDivisor = 2;
+    reinforcementCap = State::Fleet::ReinforcementCap;
+    trainingDivisor = State::Fleet::TrainingDivisor;
     battleValue5 = 10;
     scoreFactors = ArrayOf<float>({1.0f, 1.25f, 1.5f});
     onlineScoreFactor = 2.0f;
@@ -437,4 +439,4 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(GetPlatformText2), SCRIPT_METHOD(GetCampaignResourceName), SCRIPT_METHOD(GetFixedText),
     SCRIPT_METHOD(ParseDigits), SCRIPT_METHOD(CampaignSideFor), SCRIPT_FIELD(currentSave, SCRIPT_NONSERIALIZED),
     SCRIPT_FIELD(gameSetup, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(RegisterConsoleCommands),
-    SCRIPT_METHOD(BuildConsoleReport));
+    SCRIPT_METHOD(BuildConsoleReport), SCRIPT_FIELD(reinforcementCap), SCRIPT_FIELD(trainingDivisor));

@@ -97,6 +97,8 @@ public:
     bool flagB;
     bool authOptionAvailable;
     int32_t fleetDivisor;
+    int32_t reinforcementCap; // the most ships a side may buy during a battle
+    int32_t trainingDivisor;  // points per captain training level
     Ref<System::Collections::Generic::Dictionary<int32_t, int32_t>> typeQuota; // ship type to quota
     int32_t fleetSizeDivisor;
     Ref<scriptrt::Array2<int32_t>> startingMoney; // [campaign map, faction]

@@ -1,0 +1,217 @@
+// The fleet menu screen over the fleet-building scene: done without a ship, the hand-over from
+// player to player by game mode and the battle after the last, back from the details, the
+// nation decorations, and the campaign's way in through the registered fleet screens.
+#include <gtest/gtest.h>
+
+#include "Game/BattleUnits/Fleet/FleetMenuController.h"
+#include "Game/BattleUnits/Fleet/Tests/FleetFixture.h"
+#include "Game/BattleUnits/ShipFactory.h"
+#include "Game/Records/AppBootstrap.h"
+#include "ScriptAPI/Object.h"
+
+namespace FleetTest
+{
+using Game::FleetBuilder;
+using Game::FleetMenuController;
+using Game::PlayerRecord;
+using QuellinEngine::GameObject;
+
+class FleetMenuControllerTest : public FleetScene
+{
+protected:
+    void SetUp() override
+    {
+        FleetScene::SetUp();
+        Ref<GameObject> object = Named("FleetMenu", nullptr);
+        object->SetActive(false);
+        menu = object->AddComponent<FleetMenuController>();
+        menu->root = Named("FleetRoot", object);
+        menu->root->SetActive(false);
+        menu->doneButton = Named("Done", menu->root);
+        menu->builderPrefab = builderPrefab;
+        menu->nationDecorations = scriptrt::Array<Ref<GameObject>>::New(5);
+        for (int32_t i = 0; i < 5; ++i)
+        {
+            (*menu->nationDecorations)[i] = Named("Decoration", menu->root);
+            (*menu->nationDecorations)[i]->SetActive(false);
+        }
+        object->SetActive(true);
+        // The navigator's screens with the fleet menu as screen 8.
+        Ref<scriptrt::Array<Ref<Game::MenuScreenPanel>>> panels =
+            scriptrt::Array<Ref<Game::MenuScreenPanel>>::New(navigator->panels->get_Length() + 1);
+        for (int32_t i = 0; i < navigator->panels->get_Length(); ++i)
+            (*panels)[i] = (*navigator->panels)[i];
+        (*panels)[navigator->panels->get_Length()] = menu;
+        navigator->panels = panels;
+        flow->fleetBudget = 1000;
+    }
+    void TearDown() override
+    {
+        menu = nullptr;
+        FleetScene::TearDown();
+    }
+    void Players(int32_t count, int32_t mode)
+    {
+        state->gameMode = mode;
+        state->players = System::Collections::Generic::List<Ref<PlayerRecord>>::New();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            Ref<PlayerRecord> player = PlayerRecord::New();
+            player->faction = i + 1;
+            player->money = 1000;
+            state->players->Add(player);
+        }
+    }
+    std::vector<bool> Decorations()
+    {
+        std::vector<bool> shown;
+        for (int32_t i = 0; i < menu->nationDecorations->get_Length(); ++i)
+            shown.push_back((*menu->nationDecorations)[i]->get_activeSelf());
+        return shown;
+    }
+    static inline Ref<FleetMenuController> menu;
+};
+
+TEST_F(FleetMenuControllerTest, DoneWithoutAShipShowsTheEmptyFleetPopupAndStays)
+{
+    Players(2, 2);
+    menu->Show(true);
+    ASSERT_TRUE(menu->builder != nullptr);
+    Ref<FleetBuilder> first = menu->builder;
+    TakePopups();
+    menu->OnDone();
+    EXPECT_EQ(TakePopups(), std::vector<std::string>{"fleet_empty"});
+    EXPECT_TRUE(menu->builder.object() == first.object());
+    EXPECT_EQ(menu->currentPlayer, 0);
+    EXPECT_TRUE(menu->IsShown());
+}
+
+TEST_F(FleetMenuControllerTest, ThreePlayersBuildInTurnAndTheLastStartsTheBattle)
+{
+    Players(3, 2);
+    menu->Show(true);
+    for (int32_t player = 0; player < 3; ++player)
+    {
+        SCOPED_TRACE(player);
+        ASSERT_TRUE(menu->builder != nullptr);
+        EXPECT_EQ(menu->currentPlayer, player);
+        EXPECT_EQ(menu->builder->nation, player + 1);
+        EXPECT_EQ(menu->builder->points, 1000);
+        menu->builder->AddShip(0);
+        menu->builder->AddShip(1);
+        Ref<Game::ShipData> second = (*menu->builder->slots)[1];
+        const size_t beginLines = log.Count("begin the battle");
+        menu->OnDone();
+        Ref<PlayerRecord> record = state->players->get_Item(player);
+        ASSERT_EQ(record->battleShips->get_Count(), 2);
+        EXPECT_TRUE(record->battleShips->get_Item(1).object() == second.object());
+        if (player < 2)
+        {
+            EXPECT_TRUE(menu->builder == nullptr); // torn down at once, rebuilt a frame later
+            Frame();
+            EXPECT_TRUE(menu->IsShown());
+            EXPECT_EQ(log.Count("begin the battle"), beginLines);
+        }
+        else
+        {
+            EXPECT_FALSE(menu->IsShown());
+            EXPECT_TRUE(menu->builder == nullptr);
+            EXPECT_EQ(log.Count("begin the battle"), beginLines + 1);
+        }
+    }
+}
+
+TEST_F(FleetMenuControllerTest, AgainstTheComputerTheNextFleetIsAskedFor)
+{
+    struct Case
+    {
+        bool confirm;
+        bool builtByHand;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, false}})
+    {
+        SCOPED_TRACE(c.confirm);
+        Players(2, 1);
+        menu->Show(true);
+        menu->builder->AddShip(0);
+        menu->OnDone();
+        ASSERT_TRUE(confirm->IsShown());
+        EXPECT_EQ(menu->currentPlayer, 1);
+        if (c.confirm)
+            confirm->OnConfirmClicked();
+        else
+            confirm->OnCancelClicked();
+        Frame();
+        EXPECT_EQ(menu->builder != nullptr, c.builtByHand);
+        EXPECT_EQ(menu->IsShown(), c.builtByHand);
+        if (!c.builtByHand) // a random fleet for the computer, then the battle
+        {
+            EXPECT_GT(state->players->get_Item(1)->battleShips->get_Count(), 0);
+        }
+        menu->Show(false);
+    }
+}
+
+TEST_F(FleetMenuControllerTest, BackFromTheDetailsReturnsToTheOverview)
+{
+    Players(2, 2);
+    navigator->ShowScreen(6, true);
+    navigator->ShowScreen(8, true);
+    ASSERT_TRUE(menu->IsShown());
+    menu->builder->AddShip(0);
+    menu->builder->OpenDetails();
+    menu->OnBack();
+    EXPECT_EQ(menu->builder->state, FleetBuilder::kOverview);
+    EXPECT_TRUE(menu->IsShown());
+    menu->OnBack(); // from the overview: back one screen
+    EXPECT_FALSE(menu->IsShown());
+    EXPECT_EQ(ShownPanels(), std::vector<int32_t>{6});
+    EXPECT_TRUE(menu->builder == nullptr);
+}
+
+TEST_F(FleetMenuControllerTest, OnlyANationAboveZeroShowsItsDecoration)
+{
+    struct Case
+    {
+        int32_t faction;
+        std::vector<bool> shown;
+    };
+    for (const Case& c : {Case{0, {false, false, false, false, false}}, Case{3, {false, false, false, true, false}}})
+    {
+        SCOPED_TRACE(c.faction);
+        Players(2, 2);
+        state->players->get_Item(0)->faction = c.faction;
+        menu->Show(true);
+        EXPECT_EQ(Decorations(), c.shown);
+        menu->Show(false);
+        EXPECT_EQ(Decorations(), std::vector<bool>(5, false));
+    }
+}
+
+TEST_F(FleetMenuControllerTest, TheCampaignOpensTheEditorThroughTheFleetScreens)
+{
+    Ref<Game::IFleetScreens> screens = Game::FleetEditing::S().screens;
+    ASSERT_TRUE(screens != nullptr);
+    screens->ShowShip(800, 2, FleetBuilder::kReinforcementMode);
+    EXPECT_TRUE(screens->IsPurchaseMode());
+    EXPECT_EQ(screens->GetState(), FleetBuilder::kOverview);
+    menu->builder->AddShip(0);
+    EXPECT_EQ(screens->GetPurchasedShips()->get_Count(), 1);
+    EXPECT_EQ(screens->GetPoints(), 800 - menu->builder->FilledSlots()->get_Item(0)->scoreValue);
+    EXPECT_EQ(screens->GetSlots()->get_Count(), 10);
+
+    auto ships = System::Collections::Generic::List<Ref<Game::ShipData>>::New();
+    ships->Add(Game::ShipFactory::get_Instance()->CreateShipData(3, false, 2));
+    screens->LoadShips(ships);
+    screens->ShowShip(0, 2, FleetBuilder::kRefitMode);
+    EXPECT_FALSE(screens->IsPurchaseMode());
+    ASSERT_TRUE(screens->GetSlots()->get_Item(0).object() == ships->get_Item(0).object());
+    screens->Refresh();
+    Frame();
+    ASSERT_TRUE(menu->builder != nullptr);
+    EXPECT_EQ(menu->builder->mode, FleetBuilder::kRefitMode);
+    screens->CloseEditor();
+    EXPECT_TRUE(menu->builder == nullptr);
+    EXPECT_EQ(screens->GetState(), FleetBuilder::kClosed);
+}
+} // namespace FleetTest
