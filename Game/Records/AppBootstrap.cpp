@@ -422,7 +422,7 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(computerMoneyFactorsB), SCRIPT_FIELD(factionColours), SCRIPT_FIELD(sideColours), SCRIPT_FIELD(players),
     SCRIPT_FIELD(playerColours), SCRIPT_FIELD(matchInfo), SCRIPT_FIELD(matchNetwork, SCRIPT_NONSERIALIZED),
     SCRIPT_FIELD(flagB), SCRIPT_FIELD(authOptionAvailable), SCRIPT_FIELD(fleetDivisor), SCRIPT_FIELD(typeQuota),
-    SCRIPT_FIELD(fleetSizeDivisor), SCRIPT_FIELD(startingMoney), SCRIPT_FIELD(allShips),
+    SCRIPT_FIELD(fleetSizeDivisor), SCRIPT_FIELD(startingMoney), SCRIPT_FIELD(allShips), SCRIPT_FIELD(territories), SCRIPT_FIELD(attackSource),
     SCRIPT_FIELD(battleWinnerIndex), SCRIPT_FIELD(savedCameraPosition), SCRIPT_FIELD(stepCounter),
     SCRIPT_FIELD(currentPlayerIndex), SCRIPT_FIELD(firstBattleHintShown), SCRIPT_FIELD(computerBonus),
     SCRIPT_FIELD(turnNumber), SCRIPT_FIELD(battleValue11), SCRIPT_FIELD(maxScoutPoints), SCRIPT_FIELD(portCapacity),
