@@ -152,6 +152,8 @@ void MainSceneController::ShowFleetMenu(bool show, Ref<Territory> territory)
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     if (!CampaignMapController::AreFriends(territory->data->owner, state->currentPlayerIndex) && !territory->data->scouted)
     {
+        // The rows of a territory shown before would otherwise stand for this one's contents.
+        DestroyAll(fleetRows);
         if (fleetMenuButton != nullptr)
             fleetMenuButton->set_enabled(territory->ships->get_Count() > 0);
         return;
