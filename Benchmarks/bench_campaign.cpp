@@ -42,10 +42,11 @@ std::string Table()
     std::string t = "id,owner,income,transports,neighbours,port,slots0,slots1,slots2,defences,name,scene,second\n";
     for (int i = 0; i < kTerritories; ++i)
     {
-        std::string neighbours = std::to_string((i + kTerritories - 1) % kTerritories) + ";" + std::to_string((i + 1) % kTerritories);
-        t += std::to_string(i) + "," + (i < kTerritories / 2 ? "0" : "1") + "," + std::to_string(20 + i) + ",1," + neighbours +
-             "," + (i % 3 == 0 ? "1" : "0") + ",,,," + (i % 4 == 0 ? "3;5" : "") + ",Territory " + std::to_string(i) +
-             ",OpenSea,\n";
+        std::string neighbours =
+            std::to_string((i + kTerritories - 1) % kTerritories) + ";" + std::to_string((i + 1) % kTerritories);
+        t += std::to_string(i) + "," + (i < kTerritories / 2 ? "0" : "1") + "," + std::to_string(20 + i) + ",1," +
+             neighbours + "," + (i % 3 == 0 ? "1" : "0") + ",,,," + (i % 4 == 0 ? "3;5" : "") + ",Territory " +
+             std::to_string(i) + ",OpenSea,\n";
     }
     return t;
 }
@@ -105,11 +106,13 @@ void EnsureScene()
         Scene::screen->territoryLabelPrefab = label;
         Scene::screen->labelRoot = Child(nullptr, "Labels")->get_transform();
         Scene::screen->nextTurnWindow = Child(nullptr, "NextTurn");
-        Scene::screen->nextTurnText = Child(Scene::screen->nextTurnWindow, "Text")->AddComponent<QuellinEngine::UI::Text>();
+        Scene::screen->nextTurnText =
+            Child(Scene::screen->nextTurnWindow, "Text")->AddComponent<QuellinEngine::UI::Text>();
         Scene::screen->moneyText = Child(nullptr, "Money")->AddComponent<QuellinEngine::UI::Text>();
         Scene::screen->scoutPointsText = Child(nullptr, "Scouts")->AddComponent<QuellinEngine::UI::Text>();
         Scene::screen->messageWindow = Child(nullptr, "Message");
-        Scene::screen->messageText = Child(Scene::screen->messageWindow, "Text")->AddComponent<QuellinEngine::UI::Text>();
+        Scene::screen->messageText =
+            Child(Scene::screen->messageWindow, "Text")->AddComponent<QuellinEngine::UI::Text>();
         screenObject->SetActive(true);
         Scene::layout = Child(prefabs, "Layout");
         for (int i = 0; i < kTerritories; ++i)
@@ -243,7 +246,8 @@ void BM_PlainResumeStart28(benchmark::State& state)
         state.ResumeTiming();
         made = QuellinEngine::Object::Instantiate<GameObject>(Scene::layout);
         made->SetActive(true);
-        auto found = made->get_transform()->GetComponentsInChildren(QuellinEngine::TypeObjectOf<Game::Territory>(), true);
+        auto found =
+            made->get_transform()->GetComponentsInChildren(QuellinEngine::TypeObjectOf<Game::Territory>(), true);
         for (int32_t i = 0; i < found->get_Length(); ++i)
         {
             Ref<Game::Territory> t = scriptrt::Cast<Game::Territory>((*found)[i]);

@@ -103,7 +103,7 @@ public:
     Ref<scriptrt::Array2<int32_t>> startingMoney; // [campaign map, faction]
     Ref<List<Ref<ShipData>>> allShips;
     Ref<scriptrt::Array<Ref<TerritoryData>>> territories; // the campaign's territories by id; none before a campaign
-    Ref<TerritoryData> attackSource;                        // the territory an attack starts from
+    Ref<TerritoryData> attackSource;                      // the territory an attack starts from
     int32_t battleWinnerIndex;
     QuellinEngine::Vector3 savedCameraPosition;
     int32_t stepCounter;

@@ -80,12 +80,9 @@ Ref<String> TerritoryData::SideTermName(int32_t side)
 {
     switch (side)
     {
-    case 1:
-        return "atlantic"_s;
-    case 2:
-        return "pacific"_s;
-    default:
-        return String::Empty();
+        case 1: return "atlantic"_s;
+        case 2: return "pacific"_s;
+        default: return String::Empty();
     }
 }
 

@@ -71,9 +71,10 @@ void UnitInfoPanel::Bind(Ref<Territory> target)
 
 Ref<String> UnitInfoPanel::Describe()
 {
-    Ref<String> flag = territory != nullptr && territory->data != nullptr
-                           ? Texts::FactionName(AppBootstrap::get_Instance()->players->get_Item(territory->data->owner)->faction)
-                           : String::Empty();
+    Ref<String> flag =
+        territory != nullptr && territory->data != nullptr
+            ? Texts::FactionName(AppBootstrap::get_Instance()->players->get_Item(territory->data->owner)->faction)
+            : String::Empty();
     return String::Concat(String::Concat(TextOf(this, u"Name"), "|"_s, flag),
                           String::Concat("|"_s, TextOf(this, u"Id"), "|"_s), TextOf(this, u"Ships"));
 }

@@ -217,7 +217,8 @@ void CampaignMapController::Start()
     }
     // 2. The map of the side.
     const bool side2 = state->campaignSide == 2;
-    Ref<GameObject> mapPrefab = QuellinEngine::Resources::Load<GameObject>(side2 ? Texts::MapPrefab2() : Texts::MapPrefab1());
+    Ref<GameObject> mapPrefab =
+        QuellinEngine::Resources::Load<GameObject>(side2 ? Texts::MapPrefab2() : Texts::MapPrefab1());
     if (mapPrefab != nullptr)
     {
         mapObject = QuellinEngine::Object::Instantiate<GameObject>(mapPrefab);
@@ -245,15 +246,17 @@ void CampaignMapController::Start()
     // 4. The territory layout of the map.
     Ref<scriptrt::Array<Ref<QuellinEngine::Component>>> found;
     if (territoryLayouts != nullptr && state->campaignMapIndex >= 0 &&
-        state->campaignMapIndex < territoryLayouts->get_Length() && (*territoryLayouts)[state->campaignMapIndex] != nullptr)
+        state->campaignMapIndex < territoryLayouts->get_Length() &&
+        (*territoryLayouts)[state->campaignMapIndex] != nullptr)
     {
-        Ref<GameObject> layout = QuellinEngine::Object::Instantiate<GameObject>((*territoryLayouts)[state->campaignMapIndex]);
+        Ref<GameObject> layout =
+            QuellinEngine::Object::Instantiate<GameObject>((*territoryLayouts)[state->campaignMapIndex]);
         found = layout->get_transform()->GetComponentsInChildren(QuellinEngine::TypeObjectOf<Territory>(), true);
     }
     else
     {
-        Debug::LogError(String::Concat("The campaign scene has no territory layout for map "_s,
-                                       Number(state->campaignMapIndex)));
+        Debug::LogError(
+            String::Concat("The campaign scene has no territory layout for map "_s, Number(state->campaignMapIndex)));
         found = scriptrt::Array<Ref<QuellinEngine::Component>>::New(0);
     }
     // 5. New or resumed.
@@ -312,9 +315,11 @@ void CampaignMapController::Start()
     // A resumed ship stationed where no territory is stays in allShips and in no list.
     if (!isNew)
         for (int32_t i = 0; i < state->allShips->get_Count(); ++i)
-            if (Ref<ShipData> ship = state->allShips->get_Item(i); ship != nullptr && TerritoryById(ship->location) == nullptr)
-                Debug::LogWarning(String::Concat(String::Concat("Campaign ship "_s, ship->name, " is stationed at territory "_s),
-                                                 Number(ship->location), ", which this map does not have"_s));
+            if (Ref<ShipData> ship = state->allShips->get_Item(i);
+                ship != nullptr && TerritoryById(ship->location) == nullptr)
+                Debug::LogWarning(
+                    String::Concat(String::Concat("Campaign ship "_s, ship->name, " is stationed at territory "_s),
+                                   Number(ship->location), ", which this map does not have"_s));
     // 9.
     if (vr)
         for (int32_t i = 0; i < mapTerritories->get_Count(); ++i)
@@ -416,8 +421,8 @@ void CampaignMapController::SetUpTerritory(Ref<Territory> territory, bool isNew)
         {
             const int32_t kind = (*data->defenceKinds)[k];
             Ref<ShipData> defence = kind == TerritoryData::kCoastalBattery ? ShipFactory::CreateKind3Unit(false)
-                                    : kind == TerritoryData::kMinefield   ? ShipFactory::CreateKind5Unit()
-                                                                          : ShipData::New();
+                                    : kind == TerritoryData::kMinefield    ? ShipFactory::CreateKind5Unit()
+                                                                           : ShipData::New();
             defence->owner = data->owner;
             defence->location = data->id;
             territory->defences->Add(defence);
@@ -517,8 +522,9 @@ void CampaignMapController::MergeBattleResult()
         for (int32_t i = 0; i < attacked->defences->get_Count(); ++i)
             attacked->defences->get_Item(i)->owner = winner;
     }
-    Log(String::Concat(String::Concat("battle for territory "_s, Number(data->id), ": winner player "_s, Number(winner)),
-                       settled ? ", settled"_s : ", not settled"_s));
+    Log(String::Concat(
+        String::Concat("battle for territory "_s, Number(data->id), ": winner player "_s, Number(winner)),
+        settled ? ", settled"_s : ", not settled"_s));
     // 4. and 5.
     auto firstFriendlyNeighbour = [&](int32_t owner) -> Ref<Territory> {
         if (data->neighbours == nullptr)

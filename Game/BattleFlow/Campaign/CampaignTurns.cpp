@@ -248,7 +248,8 @@ void CampaignMapController::ConfirmOrder()
         TellHuman(Texts::SelectShipsMessage());
         return;
     }
-    Log(String::Concat("order "_s, Number(orderMode), String::Concat(" with "_s, Number(selectedShips->get_Count()), " ships"_s)));
+    Log(String::Concat("order "_s, Number(orderMode),
+                       String::Concat(" with "_s, Number(selectedShips->get_Count()), " ships"_s)));
     if (orderMode == 2)
     {
         if (IsCurrentPlayerHuman() && !HasEnoughTransports(targetTerritory->data->transportsNeeded))
@@ -296,8 +297,9 @@ bool CampaignMapController::HasEnoughTransports(int32_t required)
 
 void CampaignMapController::MoveSelectedShips()
 {
-    Log(String::Concat(String::Concat(Number(selectedShips->get_Count()), " ships from "_s, Number(sourceTerritory->data->id)),
-                       " to "_s, Number(targetTerritory->data->id)));
+    Log(String::Concat(
+        String::Concat(Number(selectedShips->get_Count()), " ships from "_s, Number(sourceTerritory->data->id)),
+        " to "_s, Number(targetTerritory->data->id)));
     for (int32_t i = 0; i < selectedShips->get_Count(); ++i)
     {
         Ref<ShipData> ship = selectedShips->get_Item(i);
@@ -336,9 +338,10 @@ void CampaignMapController::ShowAction(Ref<String> suffixTerm)
 {
     if (Ref<CameraController> camera = Camera(); camera != nullptr && targetObject != nullptr)
         camera->MoveTo(targetObject->get_transform()->get_position());
-    Ref<String> text = String::Concat(
-        Texts::Localize(String::Concat(Texts::FactionPrefix(), Texts::FactionName(CurrentPlayer()->faction), suffixTerm)),
-        " "_s, Texts::Localize(targetTerritory->data->TermName()));
+    Ref<String> text =
+        String::Concat(Texts::Localize(String::Concat(Texts::FactionPrefix(),
+                                                      Texts::FactionName(CurrentPlayer()->faction), suffixTerm)),
+                       " "_s, Texts::Localize(targetTerritory->data->TermName()));
     if (Screen() != nullptr)
         Screen()->ShowComputerAction(true, text);
 }
@@ -614,9 +617,9 @@ void CampaignMapController::RepairShips()
         }
         if (count > 0)
         {
-            Ref<String> line = String::Concat(String::Concat(Number(count), " "_s, Texts::Localize(Texts::RepairedText())),
-                                              " "_s, t->data->displayName == nullptr ? String::Empty() : t->data->displayName,
-                                              "\n"_s);
+            Ref<String> line =
+                String::Concat(String::Concat(Number(count), " "_s, Texts::Localize(Texts::RepairedText())), " "_s,
+                               t->data->displayName == nullptr ? String::Empty() : t->data->displayName, "\n"_s);
             message = String::Concat(message, line);
         }
     }
@@ -652,10 +655,11 @@ void CampaignMapController::EndTurn()
     currentSide = CurrentPlayer()->side;
     for (int32_t i = 0; i < mapTerritories->get_Count(); ++i)
         mapTerritories->get_Item(i)->BroadcastMessage("OnCampaignTurn"_s, nullptr,
-                                                     QuellinEngine::SendMessageOptions::DontRequireReceiver);
+                                                      QuellinEngine::SendMessageOptions::DontRequireReceiver);
     StartOfTurn();
-    Log(String::Concat(String::Concat("turn "_s, Number(state->turnNumber), ", player "_s, Number(state->currentPlayerIndex)),
-                       String::Concat(": income "_s, Number(turnIncome), ", scout points "_s, Number(scoutPointsMax))));
+    Log(String::Concat(
+        String::Concat("turn "_s, Number(state->turnNumber), ", player "_s, Number(state->currentPlayerIndex)),
+        String::Concat(": income "_s, Number(turnIncome), ", scout points "_s, Number(scoutPointsMax))));
     if (Ref<MainSceneController> screen = Screen())
     {
         screen->ShowNextTurnWindow(true);

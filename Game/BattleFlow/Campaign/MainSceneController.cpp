@@ -210,10 +210,10 @@ void MainSceneController::ShowNextTurnWindow(bool show)
     if (!show)
         return;
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
-    SetText(nextTurnText, String::Concat(String::Concat(Texts::Localize(Texts::PlayerTerm()), " "_s,
-                                                        Number(state->currentPlayerIndex + 1)),
-                                         String::Concat("\n"_s, Texts::Localize(Texts::TurnTerm()), " "_s),
-                                         Number(state->turnNumber + 1)));
+    SetText(nextTurnText,
+            String::Concat(
+                String::Concat(Texts::Localize(Texts::PlayerTerm()), " "_s, Number(state->currentPlayerIndex + 1)),
+                String::Concat("\n"_s, Texts::Localize(Texts::TurnTerm()), " "_s), Number(state->turnNumber + 1)));
     if (nextTurnFlag != nullptr)
         nextTurnFlag->set_sprite(Flag(state->players->get_Item(state->currentPlayerIndex)->faction));
 }
@@ -281,7 +281,8 @@ void MainSceneController::ShowHelp(bool show)
             (*helpIllustrations)[picture] != nullptr)
         {
             Ref<QuellinEngine::Transform> holder = entry->get_transform()->Find("Picture"_s);
-            Ref<GameObject> art = SpawnUnder((*helpIllustrations)[picture], holder != nullptr ? holder : entry->get_transform());
+            Ref<GameObject> art =
+                SpawnUnder((*helpIllustrations)[picture], holder != nullptr ? holder : entry->get_transform());
             art->get_transform()->set_localPosition(QuellinEngine::Vector3{});
         }
     }
@@ -326,19 +327,58 @@ void MainSceneController::OnComputerActionClose()
         player->ContinueTurn(false);
 }
 
-void MainSceneController::OnMove() { CampaignMapController::get_Instance()->BeginMove(); }
-void MainSceneController::OnAttack() { CampaignMapController::get_Instance()->Attack(); }
-void MainSceneController::OnShipyard() { CampaignMapController::get_Instance()->OpenShipyard(); }
-void MainSceneController::OnFleetManager() { CampaignMapController::get_Instance()->OpenFleetManager(); }
-void MainSceneController::OnScout() { CampaignMapController::get_Instance()->Scout(); }
-void MainSceneController::OnRepairs() { CampaignMapController::get_Instance()->RepairShips(); }
-void MainSceneController::OnFleetViewDone() { CampaignMapController::get_Instance()->CloseFleetView(); }
-void MainSceneController::OnNextTurnClose() { CampaignMapController::get_Instance()->CloseNextTurnWindow(); }
-void MainSceneController::OnConfirmOrder() { CampaignMapController::get_Instance()->ConfirmOrder(); }
-void MainSceneController::OnCancelOrder() { CampaignMapController::get_Instance()->CancelOrder(); }
-void MainSceneController::OnAllShips() { CampaignMapController::get_Instance()->ToggleAllShips(); }
-void MainSceneController::OnContinue() { CampaignMapController::get_Instance()->ContinueAfterVictory(); }
-void MainSceneController::OnQuit() { CampaignMapController::get_Instance()->QuitToMenu(); }
+void MainSceneController::OnMove()
+{
+    CampaignMapController::get_Instance()->BeginMove();
+}
+void MainSceneController::OnAttack()
+{
+    CampaignMapController::get_Instance()->Attack();
+}
+void MainSceneController::OnShipyard()
+{
+    CampaignMapController::get_Instance()->OpenShipyard();
+}
+void MainSceneController::OnFleetManager()
+{
+    CampaignMapController::get_Instance()->OpenFleetManager();
+}
+void MainSceneController::OnScout()
+{
+    CampaignMapController::get_Instance()->Scout();
+}
+void MainSceneController::OnRepairs()
+{
+    CampaignMapController::get_Instance()->RepairShips();
+}
+void MainSceneController::OnFleetViewDone()
+{
+    CampaignMapController::get_Instance()->CloseFleetView();
+}
+void MainSceneController::OnNextTurnClose()
+{
+    CampaignMapController::get_Instance()->CloseNextTurnWindow();
+}
+void MainSceneController::OnConfirmOrder()
+{
+    CampaignMapController::get_Instance()->ConfirmOrder();
+}
+void MainSceneController::OnCancelOrder()
+{
+    CampaignMapController::get_Instance()->CancelOrder();
+}
+void MainSceneController::OnAllShips()
+{
+    CampaignMapController::get_Instance()->ToggleAllShips();
+}
+void MainSceneController::OnContinue()
+{
+    CampaignMapController::get_Instance()->ContinueAfterVictory();
+}
+void MainSceneController::OnQuit()
+{
+    CampaignMapController::get_Instance()->QuitToMenu();
+}
 
 void MainSceneController::OnEndTurn()
 {
@@ -428,153 +468,52 @@ Ref<GameObject> MainSceneController::SpawnUnder(Ref<GameObject> prefab, Ref<Quel
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::MainSceneController, "Game",
-               SCRIPT_FIELD(requiredScenePrefab),
-               SCRIPT_FIELD(territoryLabelPrefab),
-               SCRIPT_FIELD(labelRoot),
-               SCRIPT_FIELD(fleetRowPrefab),
-               SCRIPT_FIELD(movementEntryPrefab),
-               SCRIPT_FIELD(actionMenu),
-               SCRIPT_FIELD(actionButton2),
-               SCRIPT_FIELD(moveButton),
-               SCRIPT_FIELD(shipyardButton),
-               SCRIPT_FIELD(scoutButton),
-               SCRIPT_FIELD(fleetManagerButton),
-               SCRIPT_FIELD(scoutButtonText),
-               SCRIPT_FIELD(actionButton5),
-               SCRIPT_FIELD(fleetMenuPanel),
-               SCRIPT_FIELD(fleetMenuButton),
-               SCRIPT_FIELD(fleetListRoot),
-               SCRIPT_FIELD(fleetModePanel),
-               SCRIPT_FIELD(uiHidden),
-               SCRIPT_FIELD(nextTurnWindow),
-               SCRIPT_FIELD(nextTurnText),
-               SCRIPT_FIELD(nextTurnFlag),
-               SCRIPT_FIELD(movementPanel),
-               SCRIPT_FIELD(sourceListRoot),
-               SCRIPT_FIELD(targetListRoot),
-               SCRIPT_FIELD(shipDetailsPanel),
-               SCRIPT_FIELD(movementTitle),
-               SCRIPT_FIELD(targetCover),
-               SCRIPT_FIELD(sourceNameText),
-               SCRIPT_FIELD(targetNameText),
-               SCRIPT_FIELD(targetTransportsText),
-               SCRIPT_FIELD(shipNameText),
-               SCRIPT_FIELD(shipTypeText),
-               SCRIPT_FIELD(movementModeIcon),
-               SCRIPT_FIELD(equipmentRoot),
-               SCRIPT_FIELD(equipmentIcons, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(shipDetailsIndex),
-               SCRIPT_FIELD(movementPanelHome),
-               SCRIPT_FIELD(turretIconPrefab),
-               SCRIPT_FIELD(aircraftIconPrefab),
-               SCRIPT_FIELD(commandPanel),
-               SCRIPT_FIELD(mapOnlyPanel),
-               SCRIPT_FIELD(moneyText),
-               SCRIPT_FIELD(scoutPointsText),
-               SCRIPT_FIELD(computerActionWindow),
-               SCRIPT_FIELD(computerActionText),
-               SCRIPT_FIELD(vrToggledObject),
-               SCRIPT_FIELD(topBar),
-               SCRIPT_FIELD(optionsMenu),
-               SCRIPT_FIELD(volumeSlider),
-               SCRIPT_FIELD(confirmationWindow),
-               SCRIPT_FIELD(confirmationText),
-               SCRIPT_FIELD(confirmationAction),
-               SCRIPT_FIELD(messageWindow),
-               SCRIPT_FIELD(messageText),
-               SCRIPT_FIELD(gameOverWindow),
-               SCRIPT_FIELD(gameOverButton),
-               SCRIPT_FIELD(gameOverTitle),
-               SCRIPT_FIELD(gameOverWinnerText),
-               SCRIPT_FIELD(gameOverResultText),
-               SCRIPT_FIELD(gameOverTurnText),
-               SCRIPT_FIELD(gameOverScoreText),
-               SCRIPT_FIELD(gameOverFlag),
-               SCRIPT_FIELD(statsRoot),
-               SCRIPT_FIELD(statRowPrefab),
-               SCRIPT_FIELD(nextUnitIndex),
-               SCRIPT_FIELD(statShipTypes),
-               SCRIPT_FIELD(helpIllustrations),
-               SCRIPT_FIELD(helpWindow),
-               SCRIPT_FIELD(helpEntryPrefab),
-               SCRIPT_FIELD(helpListRoot),
-               SCRIPT_FIELD(helpBuilt),
-               SCRIPT_FIELD(territoryStatsPanel),
-               SCRIPT_FIELD(territoryNameText),
-               SCRIPT_FIELD(territoryDescriptionText),
-               SCRIPT_FIELD(territoryIncomeText),
-               SCRIPT_FIELD(territoryShipsText),
-               SCRIPT_FIELD(defenceKind3Text),
-               SCRIPT_FIELD(defenceKind5Text),
-               SCRIPT_FIELD(territoryTransportsText),
-               SCRIPT_FIELD(portIcon),
-               SCRIPT_FIELD(portCapacityText),
-               SCRIPT_FIELD(territoryOwnerFlag),
-               SCRIPT_FIELD(modeIcons),
-               SCRIPT_FIELD(helpPageIllustration),
-               SCRIPT_FIELD(helpPageTerms),
-               SCRIPT_FIELD(movementEntries, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(fleetRows, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(territoryLabels, SCRIPT_NONSERIALIZED),
-               SCRIPT_PRIVATE_FIELD(fleetViewHandler),
-               SCRIPT_METHOD(ctor),
-               SCRIPT_IMPLEMENTS(Game::IFleetBuilderSide),
-               SCRIPT_METHOD(HideMessage),
-               SCRIPT_METHOD(HideMessageAfter),
-               SCRIPT_METHOD(MessageSeconds),
-               SCRIPT_METHOD(ShowConfirmation),
-               SCRIPT_METHOD(ShowComputerAction),
-               SCRIPT_METHOD(SetFleetViewPanels),
-               SCRIPT_METHOD(SetMapOnlyPanel),
-               SCRIPT_METHOD(SetCommandPanel),
-               SCRIPT_METHOD(EnableCommandButton),
-               SCRIPT_METHOD(SetUiHidden),
-               SCRIPT_METHOD(ShowNextTurnWindow),
-               SCRIPT_METHOD(ToggleOptionsMenu),
-               SCRIPT_METHOD(SaveVolume),
-               SCRIPT_METHOD(ShowHelp),
-               SCRIPT_METHOD(SelectNextUnit),
-               SCRIPT_METHOD(CreateTerritoryLabel),
-               SCRIPT_METHOD(UpdateTopBar),
-               SCRIPT_METHOD(ShowTerritoryStats),
-               SCRIPT_METHOD(ShowFleetMenu),
-               SCRIPT_METHOD(AddFleetRow),
-               SCRIPT_METHOD(ShowActionMenu),
-               SCRIPT_METHOD(ShowMovementWindow),
-               SCRIPT_METHOD(AddMovementEntry),
-               SCRIPT_METHOD(ShowShipDetails),
-               SCRIPT_METHOD(ShowTurretIcons),
-               SCRIPT_METHOD(ShowAircraftIcons),
-               SCRIPT_METHOD(SetEntrySelected),
-               SCRIPT_METHOD(RestoreEntryColours),
-               SCRIPT_METHOD(SetEntryMarker),
-               SCRIPT_METHOD(ShowGameOver),
-               SCRIPT_METHOD(IsMovementWindowOpen),
-               SCRIPT_METHOD(OnConfirmationOk),
-               SCRIPT_METHOD(OnConfirmationCancel),
-               SCRIPT_METHOD(OnComputerActionClose),
-               SCRIPT_METHOD(OnMove),
-               SCRIPT_METHOD(OnAttack),
-               SCRIPT_METHOD(OnShipyard),
-               SCRIPT_METHOD(OnFleetManager),
-               SCRIPT_METHOD(OnScout),
-               SCRIPT_METHOD(OnRepairs),
-               SCRIPT_METHOD(OnFleetViewDone),
-               SCRIPT_METHOD(OnEndTurn),
-               SCRIPT_METHOD(OnNextTurnClose),
-               SCRIPT_METHOD(OnConfirmOrder),
-               SCRIPT_METHOD(OnCancelOrder),
-               SCRIPT_METHOD(OnAllShips),
-               SCRIPT_METHOD(OnShipDetailsClose),
-               SCRIPT_METHOD(OnOptions),
-               SCRIPT_METHOD(OnSaveAndQuit),
-               SCRIPT_METHOD(OnHelpOpen),
-               SCRIPT_METHOD(OnHelpClose),
-               SCRIPT_METHOD(OnContinue),
-               SCRIPT_METHOD(OnQuit),
-               SCRIPT_METHOD(GetSideShipCount),
-               SCRIPT_METHOD(GetSideAddedShipCount),
-               SCRIPT_METHOD(GetSideShip),
-               SCRIPT_METHOD_SIG(ShowMessage, void(bool, scriptrt::Ref<System::String>)),
-               SCRIPT_METHOD_SIG(ShowMessage, void(scriptrt::Ref<System::String>)));
+SCRIPT_REFLECT(
+    Game::MainSceneController, "Game", SCRIPT_FIELD(requiredScenePrefab), SCRIPT_FIELD(territoryLabelPrefab),
+    SCRIPT_FIELD(labelRoot), SCRIPT_FIELD(fleetRowPrefab), SCRIPT_FIELD(movementEntryPrefab), SCRIPT_FIELD(actionMenu),
+    SCRIPT_FIELD(actionButton2), SCRIPT_FIELD(moveButton), SCRIPT_FIELD(shipyardButton), SCRIPT_FIELD(scoutButton),
+    SCRIPT_FIELD(fleetManagerButton), SCRIPT_FIELD(scoutButtonText), SCRIPT_FIELD(actionButton5),
+    SCRIPT_FIELD(fleetMenuPanel), SCRIPT_FIELD(fleetMenuButton), SCRIPT_FIELD(fleetListRoot),
+    SCRIPT_FIELD(fleetModePanel), SCRIPT_FIELD(uiHidden), SCRIPT_FIELD(nextTurnWindow), SCRIPT_FIELD(nextTurnText),
+    SCRIPT_FIELD(nextTurnFlag), SCRIPT_FIELD(movementPanel), SCRIPT_FIELD(sourceListRoot), SCRIPT_FIELD(targetListRoot),
+    SCRIPT_FIELD(shipDetailsPanel), SCRIPT_FIELD(movementTitle), SCRIPT_FIELD(targetCover),
+    SCRIPT_FIELD(sourceNameText), SCRIPT_FIELD(targetNameText), SCRIPT_FIELD(targetTransportsText),
+    SCRIPT_FIELD(shipNameText), SCRIPT_FIELD(shipTypeText), SCRIPT_FIELD(movementModeIcon), SCRIPT_FIELD(equipmentRoot),
+    SCRIPT_FIELD(equipmentIcons, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(shipDetailsIndex), SCRIPT_FIELD(movementPanelHome),
+    SCRIPT_FIELD(turretIconPrefab), SCRIPT_FIELD(aircraftIconPrefab), SCRIPT_FIELD(commandPanel),
+    SCRIPT_FIELD(mapOnlyPanel), SCRIPT_FIELD(moneyText), SCRIPT_FIELD(scoutPointsText),
+    SCRIPT_FIELD(computerActionWindow), SCRIPT_FIELD(computerActionText), SCRIPT_FIELD(vrToggledObject),
+    SCRIPT_FIELD(topBar), SCRIPT_FIELD(optionsMenu), SCRIPT_FIELD(volumeSlider), SCRIPT_FIELD(confirmationWindow),
+    SCRIPT_FIELD(confirmationText), SCRIPT_FIELD(confirmationAction), SCRIPT_FIELD(messageWindow),
+    SCRIPT_FIELD(messageText), SCRIPT_FIELD(gameOverWindow), SCRIPT_FIELD(gameOverButton), SCRIPT_FIELD(gameOverTitle),
+    SCRIPT_FIELD(gameOverWinnerText), SCRIPT_FIELD(gameOverResultText), SCRIPT_FIELD(gameOverTurnText),
+    SCRIPT_FIELD(gameOverScoreText), SCRIPT_FIELD(gameOverFlag), SCRIPT_FIELD(statsRoot), SCRIPT_FIELD(statRowPrefab),
+    SCRIPT_FIELD(nextUnitIndex), SCRIPT_FIELD(statShipTypes), SCRIPT_FIELD(helpIllustrations), SCRIPT_FIELD(helpWindow),
+    SCRIPT_FIELD(helpEntryPrefab), SCRIPT_FIELD(helpListRoot), SCRIPT_FIELD(helpBuilt),
+    SCRIPT_FIELD(territoryStatsPanel), SCRIPT_FIELD(territoryNameText), SCRIPT_FIELD(territoryDescriptionText),
+    SCRIPT_FIELD(territoryIncomeText), SCRIPT_FIELD(territoryShipsText), SCRIPT_FIELD(defenceKind3Text),
+    SCRIPT_FIELD(defenceKind5Text), SCRIPT_FIELD(territoryTransportsText), SCRIPT_FIELD(portIcon),
+    SCRIPT_FIELD(portCapacityText), SCRIPT_FIELD(territoryOwnerFlag), SCRIPT_FIELD(modeIcons),
+    SCRIPT_FIELD(helpPageIllustration), SCRIPT_FIELD(helpPageTerms),
+    SCRIPT_FIELD(movementEntries, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(fleetRows, SCRIPT_NONSERIALIZED),
+    SCRIPT_FIELD(territoryLabels, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(fleetViewHandler), SCRIPT_METHOD(ctor),
+    SCRIPT_IMPLEMENTS(Game::IFleetBuilderSide), SCRIPT_METHOD(HideMessage), SCRIPT_METHOD(HideMessageAfter),
+    SCRIPT_METHOD(MessageSeconds), SCRIPT_METHOD(ShowConfirmation), SCRIPT_METHOD(ShowComputerAction),
+    SCRIPT_METHOD(SetFleetViewPanels), SCRIPT_METHOD(SetMapOnlyPanel), SCRIPT_METHOD(SetCommandPanel),
+    SCRIPT_METHOD(EnableCommandButton), SCRIPT_METHOD(SetUiHidden), SCRIPT_METHOD(ShowNextTurnWindow),
+    SCRIPT_METHOD(ToggleOptionsMenu), SCRIPT_METHOD(SaveVolume), SCRIPT_METHOD(ShowHelp), SCRIPT_METHOD(SelectNextUnit),
+    SCRIPT_METHOD(CreateTerritoryLabel), SCRIPT_METHOD(UpdateTopBar), SCRIPT_METHOD(ShowTerritoryStats),
+    SCRIPT_METHOD(ShowFleetMenu), SCRIPT_METHOD(AddFleetRow), SCRIPT_METHOD(ShowActionMenu),
+    SCRIPT_METHOD(ShowMovementWindow), SCRIPT_METHOD(AddMovementEntry), SCRIPT_METHOD(ShowShipDetails),
+    SCRIPT_METHOD(ShowTurretIcons), SCRIPT_METHOD(ShowAircraftIcons), SCRIPT_METHOD(SetEntrySelected),
+    SCRIPT_METHOD(RestoreEntryColours), SCRIPT_METHOD(SetEntryMarker), SCRIPT_METHOD(ShowGameOver),
+    SCRIPT_METHOD(IsMovementWindowOpen), SCRIPT_METHOD(OnConfirmationOk), SCRIPT_METHOD(OnConfirmationCancel),
+    SCRIPT_METHOD(OnComputerActionClose), SCRIPT_METHOD(OnMove), SCRIPT_METHOD(OnAttack), SCRIPT_METHOD(OnShipyard),
+    SCRIPT_METHOD(OnFleetManager), SCRIPT_METHOD(OnScout), SCRIPT_METHOD(OnRepairs), SCRIPT_METHOD(OnFleetViewDone),
+    SCRIPT_METHOD(OnEndTurn), SCRIPT_METHOD(OnNextTurnClose), SCRIPT_METHOD(OnConfirmOrder),
+    SCRIPT_METHOD(OnCancelOrder), SCRIPT_METHOD(OnAllShips), SCRIPT_METHOD(OnShipDetailsClose),
+    SCRIPT_METHOD(OnOptions), SCRIPT_METHOD(OnSaveAndQuit), SCRIPT_METHOD(OnHelpOpen), SCRIPT_METHOD(OnHelpClose),
+    SCRIPT_METHOD(OnContinue), SCRIPT_METHOD(OnQuit), SCRIPT_METHOD(GetSideShipCount),
+    SCRIPT_METHOD(GetSideAddedShipCount), SCRIPT_METHOD(GetSideShip),
+    SCRIPT_METHOD_SIG(ShowMessage, void(bool, scriptrt::Ref<System::String>)),
+    SCRIPT_METHOD_SIG(ShowMessage, void(scriptrt::Ref<System::String>)));

@@ -102,7 +102,8 @@ void MainSceneController::UpdateTopBar()
     Ref<PlayerRecord> current = Current();
     Ref<CampaignMapController> map = CampaignMapController::get_Instance();
     SetText(moneyText, Number(current->money));
-    SetText(scoutPointsText, String::Concat(Number(current->scoutPoints), "/"_s, Number(map != nullptr ? map->scoutPointsMax : 0)));
+    SetText(scoutPointsText,
+            String::Concat(Number(current->scoutPoints), "/"_s, Number(map != nullptr ? map->scoutPointsMax : 0)));
 }
 
 void MainSceneController::ShowTerritoryStats(bool show, Ref<Territory> territory)
@@ -150,7 +151,8 @@ void MainSceneController::ShowFleetMenu(bool show, Ref<Territory> territory)
         return;
     }
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
-    if (!CampaignMapController::AreFriends(territory->data->owner, state->currentPlayerIndex) && !territory->data->scouted)
+    if (!CampaignMapController::AreFriends(territory->data->owner, state->currentPlayerIndex) &&
+        !territory->data->scouted)
     {
         // The rows of a territory shown before would otherwise stand for this one's contents.
         DestroyAll(fleetRows);
@@ -179,7 +181,8 @@ void MainSceneController::AddFleetRow(Ref<ShipData> unit)
 
 void MainSceneController::ShowActionMenu(bool show, Ref<IntList> actions)
 {
-    for (Ref<GameObject> button : {moveButton, actionButton2, shipyardButton, scoutButton, actionButton5, fleetManagerButton})
+    for (Ref<GameObject> button :
+         {moveButton, actionButton2, shipyardButton, scoutButton, actionButton5, fleetManagerButton})
         Activate(button, false);
     if (show && actions != nullptr && actions->get_Count() > 0)
     {
@@ -190,29 +193,18 @@ void MainSceneController::ShowActionMenu(bool show, Ref<IntList> actions)
         for (int32_t i = 0; i < actions->get_Count(); ++i)
             switch (actions->get_Item(i))
             {
-            case 1:
-                Activate(moveButton, true);
-                break;
-            case 2:
-                Activate(actionButton2, true);
-                break;
-            case 3:
-                Activate(shipyardButton, true);
-                break;
-            case 4:
-                Activate(scoutButton, true);
-                SetText(scoutButtonText,
-                        String::Concat(String::Concat(Texts::Localize(Texts::ScoutTerm()), " "_s, Number(Current()->scoutPoints)),
-                                       "/"_s, Number(map != nullptr ? map->scoutPointsMax : 0)));
-                break;
-            case 5:
-                Activate(actionButton5, true);
-                break;
-            case 6:
-                Activate(fleetManagerButton, true);
-                break;
-            default:
-                break;
+                case 1: Activate(moveButton, true); break;
+                case 2: Activate(actionButton2, true); break;
+                case 3: Activate(shipyardButton, true); break;
+                case 4:
+                    Activate(scoutButton, true);
+                    SetText(scoutButtonText, String::Concat(String::Concat(Texts::Localize(Texts::ScoutTerm()), " "_s,
+                                                                           Number(Current()->scoutPoints)),
+                                                            "/"_s, Number(map != nullptr ? map->scoutPointsMax : 0)));
+                    break;
+                case 5: Activate(actionButton5, true); break;
+                case 6: Activate(fleetManagerButton, true); break;
+                default: break;
             }
     }
     Activate(actionMenu, show);
@@ -393,8 +385,9 @@ void MainSceneController::ShowGameOver(int32_t winner, bool humanWon)
     Ref<PlayerRecord> first = state->players->get_Item(0);
     if (gameOverFlag != nullptr)
         gameOverFlag->set_sprite(Flag(winnerRecord->faction));
-    SetText(gameOverWinnerText, Texts::Localize(String::Concat(Texts::FactionPrefix(), Texts::FactionName(winnerRecord->faction),
-                                                               Texts::WinnerSuffix())));
+    SetText(gameOverWinnerText,
+            Texts::Localize(String::Concat(Texts::FactionPrefix(), Texts::FactionName(winnerRecord->faction),
+                                           Texts::WinnerSuffix())));
     SetText(gameOverTurnText, Number(state->turnNumber));
     SetText(gameOverScoreText, Number(first->campaignScore));
     Ref<QuellinEngine::UI::Button> button = gameOverButton;

@@ -29,7 +29,8 @@ void Territory::SetUp()
     SetHighlighted(false);
     if (!subscribed)
     {
-        CampaignMapController::add_FleetViewChanged(scriptrt::Bind<&Territory::OnFleetViewChanged>(Ref<Territory>(this)));
+        CampaignMapController::add_FleetViewChanged(
+            scriptrt::Bind<&Territory::OnFleetViewChanged>(Ref<Territory>(this)));
         subscribed = true;
     }
 }

@@ -87,8 +87,8 @@ TEST_F(CampaignMapControllerTest, StartingShipsFollowTheSlotTablesAndTheDifficul
     for (const Case& c : cases)
         for (int32_t seed = 1; seed <= 12; ++seed)
         {
-            SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << ", territory " << c.territory
-                                            << ", seed " << seed);
+            SCOPED_TRACE(testing::Message()
+                         << "difficulty " << c.difficulty << ", territory " << c.territory << ", seed " << seed);
             state->difficulty = c.difficulty;
             state->territories = nullptr;
             state->allShips = List<Ref<ShipData>>::New();

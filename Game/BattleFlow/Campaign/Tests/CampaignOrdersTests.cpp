@@ -35,7 +35,10 @@ public:
         pending = value;
         Calls().push_back(std::string("battlePending=") + (value ? "1" : "0"));
     }
-    void ContinueTurn(bool wait) override { Calls().push_back(std::string("ContinueTurn(") + (wait ? "1" : "0") + ")"); }
+    void ContinueTurn(bool wait) override
+    {
+        Calls().push_back(std::string("ContinueTurn(") + (wait ? "1" : "0") + ")");
+    }
 };
 
 class RecordingPlanner : public System::Object, public Game::ITurnPlanner
@@ -452,5 +455,4 @@ SCRIPT_REFLECT(CampaignTest::RecordingPlayer, "CampaignTest", SCRIPT_FIELD(pendi
                SCRIPT_IMPLEMENTS(Game::ICampaignPlayer));
 SCRIPT_REFLECT(CampaignTest::RecordingPlanner, "CampaignTest", SCRIPT_IMPLEMENTS(Game::ITurnPlanner));
 SCRIPT_REFLECT(CampaignTest::FakeFleetScreens, "CampaignTest", SCRIPT_FIELD(mode), SCRIPT_FIELD(points),
-               SCRIPT_FIELD(state), SCRIPT_FIELD(bought), SCRIPT_FIELD(loaded),
-               SCRIPT_IMPLEMENTS(Game::IFleetScreens));
+               SCRIPT_FIELD(state), SCRIPT_FIELD(bought), SCRIPT_FIELD(loaded), SCRIPT_IMPLEMENTS(Game::IFleetScreens));

@@ -70,9 +70,15 @@ TEST_F(MainSceneControllerTest, OpeningHelpClosesTheOptionsAndStoresTheVolumeAnd
     ASSERT_EQ(screen->helpListRoot->get_transform()->get_childCount(), 3);
     Ref<QuellinEngine::Transform> first = screen->helpListRoot->get_transform()->GetChild(0);
     EXPECT_EQ(TextOf(first->Find("Title"_s)->GetComponent<QuellinEngine::UI::Text>()), "campaign_help_00_title");
-    EXPECT_EQ(TextOf(screen->helpListRoot->get_transform()->GetChild(1)->Find("Title"_s)->GetComponent<QuellinEngine::UI::Text>()),
+    EXPECT_EQ(TextOf(screen->helpListRoot->get_transform()
+                         ->GetChild(1)
+                         ->Find("Title"_s)
+                         ->GetComponent<QuellinEngine::UI::Text>()),
               "campaign_help_01_title");
-    EXPECT_EQ(TextOf(screen->helpListRoot->get_transform()->GetChild(2)->Find("Body"_s)->GetComponent<QuellinEngine::UI::Text>()),
+    EXPECT_EQ(TextOf(screen->helpListRoot->get_transform()
+                         ->GetChild(2)
+                         ->Find("Body"_s)
+                         ->GetComponent<QuellinEngine::UI::Text>()),
               "campaign_help_page2\n");
     EXPECT_EQ(first->Find("Picture"_s)->get_childCount(), 1);
     screen->ShowHelp(false);

@@ -20,8 +20,7 @@ class TerritoryDataTest : public CampaignScene
 
 TEST_F(TerritoryDataTest, ARowGivesEveryMember)
 {
-    Ref<TerritoryData> d =
-        TerritoryData::FromRow("5,1,60,2,3;4,1,2;2,7,2;3;7;7,3;5,Enemy Port,Harbour,convoy\r"_s);
+    Ref<TerritoryData> d = TerritoryData::FromRow("5,1,60,2,3;4,1,2;2,7,2;3;7;7,3;5,Enemy Port,Harbour,convoy\r"_s);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->id, 5);
     EXPECT_EQ(d->owner, 1);
