@@ -596,7 +596,7 @@ Ref<TerritoryData> ShipFactory::CreateTerritoryData(int32_t territoryId, int32_t
         data->id = territoryId;
         data->neighbours = scriptrt::Array<int32_t>::New(0);
         data->defenceKinds = scriptrt::Array<int32_t>::New(0);
-        data->shipSlots = scriptrt::Array2<int32_t>::New(3, 0);
+        data->shipSlots = TerritoryData::NewSlotTable(3, 0);
         data->displayName = data->secondText = data->sceneName = System::String::Empty();
     }
     data->side = CentralState()->CampaignSideFor(mapIndex);

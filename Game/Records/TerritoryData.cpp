@@ -93,13 +93,37 @@ Ref<String> TerritoryData::TermName()
 
 int32_t TerritoryData::SlotShipCount(int32_t difficulty)
 {
-    if (shipSlots == nullptr || difficulty < 0 || difficulty >= shipSlots->GetLength(0))
-        return 0;
     int32_t count = 0;
-    for (int32_t j = 0; j < shipSlots->GetLength(1); ++j)
-        if (shipSlots->at(difficulty, j) != 0)
+    for (int32_t j = 0; j < SlotWidth(); ++j)
+        if (SlotAt(difficulty, j) != 0)
             ++count;
     return count;
+}
+
+int32_t TerritoryData::SlotRowCount()
+{
+    return shipSlots == nullptr ? 0 : shipSlots->get_Length();
+}
+
+int32_t TerritoryData::SlotWidth()
+{
+    return SlotRowCount() == 0 || (*shipSlots)[0] == nullptr ? 0 : (*shipSlots)[0]->get_Length();
+}
+
+int32_t TerritoryData::SlotAt(int32_t difficulty, int32_t slot)
+{
+    if (difficulty < 0 || difficulty >= SlotRowCount())
+        return 0;
+    Ref<scriptrt::Array<int32_t>> row = (*shipSlots)[difficulty];
+    return row == nullptr || slot < 0 || slot >= row->get_Length() ? 0 : (*row)[slot];
+}
+
+Ref<scriptrt::Array<Ref<scriptrt::Array<int32_t>>>> TerritoryData::NewSlotTable(int32_t rows, int32_t width)
+{
+    auto table = scriptrt::Array<Ref<scriptrt::Array<int32_t>>>::New(rows);
+    for (int32_t d = 0; d < rows; ++d)
+        (*table)[d] = scriptrt::Array<int32_t>::New(width);
+    return table;
 }
 
 Ref<TerritoryData> TerritoryData::FromRow(Ref<String> row)
@@ -133,10 +157,10 @@ Ref<TerritoryData> TerritoryData::FromRow(Ref<String> row)
             return fail("a slot row");
         width = std::max(width, slots[d].size());
     }
-    data->shipSlots = scriptrt::Array2<int32_t>::New(3, int32_t(width));
+    data->shipSlots = NewSlotTable(3, int32_t(width));
     for (int d = 0; d < 3; ++d)
         for (size_t j = 0; j < slots[d].size(); ++j)
-            data->shipSlots->at(d, int32_t(j)) = slots[d][j];
+            (*(*data->shipSlots)[d])[int32_t(j)] = slots[d][j];
     if (!ParseList(cells[9], values))
         return fail("the defence list");
     data->defenceKinds = ToArray(values);
@@ -154,4 +178,5 @@ SCRIPT_REFLECT(Game::TerritoryData, "Game", SCRIPT_FIELD(id), SCRIPT_FIELD(owner
                SCRIPT_FIELD(shipSlots), SCRIPT_FIELD(defenceKinds), SCRIPT_FIELD(side), SCRIPT_FIELD(purchaseCount),
                SCRIPT_FIELD(displayName), SCRIPT_FIELD(secondText), SCRIPT_FIELD(bonusValue),
                SCRIPT_FIELD(transportRequests), SCRIPT_METHOD(SideTermName), SCRIPT_METHOD(TermName),
-               SCRIPT_METHOD(FromRow), SCRIPT_METHOD(SlotShipCount), SCRIPT_SERIALIZABLE);
+               SCRIPT_METHOD(FromRow), SCRIPT_METHOD(SlotShipCount), SCRIPT_METHOD(SlotRowCount),
+               SCRIPT_METHOD(SlotWidth), SCRIPT_METHOD(SlotAt), SCRIPT_METHOD(NewSlotTable), SCRIPT_SERIALIZABLE);

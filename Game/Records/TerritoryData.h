@@ -35,7 +35,9 @@ public:
     scriptrt::Ref<scriptrt::Array<int32_t>> neighbours;
     bool hasPort;
     bool scouted;
-    scriptrt::Ref<scriptrt::Array2<int32_t>> shipSlots; // [difficulty, slot]: 0 empty, else a ship type
+    // [difficulty][slot]: 0 empty, else a ship type; every row as wide as the table. Rows of rows
+    // rather than a two-dimensional array, so that the slot's JSON text holds them.
+    scriptrt::Ref<scriptrt::Array<scriptrt::Ref<scriptrt::Array<int32_t>>>> shipSlots;
     scriptrt::Ref<scriptrt::Array<int32_t>> defenceKinds;
     int32_t side;          // the campaign side the territory belongs to; 0 unset
     int32_t purchaseCount; // ships bought at its port
@@ -64,5 +66,12 @@ public:
     static scriptrt::Ref<TerritoryData> FromRow(scriptrt::Ref<System::String> row);
     // Ship slots of `difficulty` that hold a ship.
     int32_t SlotShipCount(int32_t difficulty);
+    // The slot table's rows (difficulties), its width, and one slot (0 outside the table).
+    int32_t SlotRowCount();
+    int32_t SlotWidth();
+    int32_t SlotAt(int32_t difficulty, int32_t slot);
+    // A table of `rows` empty rows of `width` slots.
+    static scriptrt::Ref<scriptrt::Array<scriptrt::Ref<scriptrt::Array<int32_t>>>> NewSlotTable(int32_t rows,
+                                                                                                int32_t width);
 };
 } // namespace Game

@@ -474,9 +474,9 @@ void CampaignMapController::PlaceStartingShips(Ref<Territory> territory)
             NewStartingShip(territory, type, 20);
         }
     }
-    if (count >= 1 && data->shipSlots != nullptr && difficulty < data->shipSlots->GetLength(0))
-        for (int32_t j = 0; j < count && j < data->shipSlots->GetLength(1); ++j)
-            if (const int32_t type = data->shipSlots->at(difficulty, j); type != 0)
+    if (count >= 1)
+        for (int32_t j = 0; j < count && j < data->SlotWidth(); ++j)
+            if (const int32_t type = data->SlotAt(difficulty, j); type != 0)
                 NewStartingShip(territory, type, 30);
 }
 

@@ -514,6 +514,6 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(OnCancelOrder), SCRIPT_METHOD(OnAllShips), SCRIPT_METHOD(OnShipDetailsClose),
     SCRIPT_METHOD(OnOptions), SCRIPT_METHOD(OnSaveAndQuit), SCRIPT_METHOD(OnHelpOpen), SCRIPT_METHOD(OnHelpClose),
     SCRIPT_METHOD(OnContinue), SCRIPT_METHOD(OnQuit), SCRIPT_METHOD(GetSideShipCount),
-    SCRIPT_METHOD(GetSideAddedShipCount), SCRIPT_METHOD(GetSideShip),
+    SCRIPT_METHOD(GetSideAddedShipCount), SCRIPT_METHOD(GetSideShip), SCRIPT_METHOD(IsCurrentPlayerHuman),
     SCRIPT_METHOD_SIG(ShowMessage, void(bool, scriptrt::Ref<System::String>)),
     SCRIPT_METHOD_SIG(ShowMessage, void(scriptrt::Ref<System::String>)));

@@ -53,6 +53,8 @@ public:
         return s;
     }
     static Ref<MainSceneController> get_Instance() { return S().instance; }
+    // The map controller's answer: the current player is a human on this device.
+    static bool IsCurrentPlayerHuman() { return CampaignMapController::IsCurrentPlayerHuman(); }
 
     // ---- "Mode Selector" ----
     Ref<GameObject> requiredScenePrefab;

@@ -29,13 +29,13 @@ TEST_F(TerritoryDataTest, ARowGivesEveryMember)
     ASSERT_EQ(d->neighbours->get_Length(), 2);
     EXPECT_EQ((*d->neighbours)[1], 4);
     EXPECT_TRUE(d->hasPort);
-    EXPECT_EQ(d->shipSlots->GetLength(0), 3);
-    EXPECT_EQ(d->shipSlots->GetLength(1), 4); // the longest row
+    EXPECT_EQ(d->SlotRowCount(), 3);
+    EXPECT_EQ(d->SlotWidth(), 4); // the longest row
     EXPECT_EQ(d->SlotShipCount(0), 2);
     EXPECT_EQ(d->SlotShipCount(1), 1);
     EXPECT_EQ(d->SlotShipCount(2), 4);
     EXPECT_EQ(d->SlotShipCount(3), 0);
-    EXPECT_EQ(d->shipSlots->at(1, 1), 0);
+    EXPECT_EQ(d->SlotAt(1, 1), 0);
     ASSERT_EQ(d->defenceKinds->get_Length(), 2);
     EXPECT_EQ(d->displayName->ToUTF8(), "Enemy Port");
     EXPECT_EQ(d->sceneName->ToUTF8(), "Harbour");
