@@ -626,7 +626,6 @@ void CampaignMapController::RepairShips()
     if (message->get_Length() > 0)
     {
         Ref<String> text = message;
-        Log(String::Concat("repairs: "_s, text->Trim()));
         if (IsCurrentPlayerHuman() && Screen() != nullptr)
             Screen()->ShowMessage(true, text);
     }

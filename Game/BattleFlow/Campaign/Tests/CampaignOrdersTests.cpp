@@ -348,11 +348,10 @@ TEST_F(CampaignOrders, TurnsPassWithIncomeScoutPointsRepairsAndTheNextTurnWindow
     Ref<ShipData> away = Station(1, 0, 2, "Away");
     docked->health = away->health = 40;
     docked->movedThisTurn = true;
-    LogRecorder log;
     map->EndTurn(); // the human ends the first turn
     EXPECT_EQ(docked->health, 100);
     EXPECT_EQ(away->health, 40);
-    EXPECT_EQ(log.Count("[campaign] repairs: 1 campaign_repaired Home Port"), 1u);
+    EXPECT_EQ(TextOf(screen->messageText), "1 campaign_repaired Home Port\n"); // the human sees the repairs
     EXPECT_FALSE(docked->movedThisTurn);
     EXPECT_EQ(state->currentPlayerIndex, 1);
     EXPECT_EQ(state->turnNumber, 0); // only the last player's end counts a turn
