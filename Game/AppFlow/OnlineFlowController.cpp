@@ -169,7 +169,7 @@ void OnlineFlowController::SelectSaveSlot(Ref<SaveGameRecord> save, Ref<GameSetu
     MenuLine("save slot " + std::to_string(save == nullptr ? -1 : save->slotIndex));
     state->currentSave = save;
     state->gameSetup = setup;
-    state->levels = nullptr;
+    state->territories = nullptr;
     if (state->allShips != nullptr)
         state->allShips->Clear();
     if (code == 5)

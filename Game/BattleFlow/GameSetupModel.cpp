@@ -33,10 +33,10 @@ Ref<String> Number(int64_t value)
 // The position of `level` in the central state's territory list; -1 for none or one not in it.
 int32_t TerritoryId(const Ref<AppBootstrap>& state, const Ref<LevelRecord>& level)
 {
-    if (level == nullptr || state->levels == nullptr)
+    if (level == nullptr || state->territories == nullptr)
         return -1;
-    for (int32_t i = 0; i < state->levels->get_Length(); ++i)
-        if ((*state->levels)[i] == level)
+    for (int32_t i = 0; i < state->territories->get_Length(); ++i)
+        if ((*state->territories)[i] == level)
             return i;
     return -1;
 }
@@ -76,8 +76,7 @@ void GameSetupModel::CaptureFromGame()
     if (state->gameMode == 0)
     {
         SelectedTerritoryId = TerritoryId(state, state->selectedLevel);
-        // The central state keeps no attack source of its own yet: none is recorded.
-        AttackSourceId = -1;
+        AttackSourceId = TerritoryId(state, state->attackSource);
     }
     Ref<BattleSnapshotParts> parts = BattleSnapshot::CaptureAll();
     BattleState1 = parts->managerState;
@@ -106,11 +105,14 @@ bool GameSetupModel::ApplyToGame()
     bool applied = true;
     if (state->gameMode == 0)
     {
-        const int32_t count = state->levels == nullptr ? 0 : state->levels->get_Length();
+        const int32_t count = state->territories == nullptr ? 0 : state->territories->get_Length();
         const bool selectedFits = SelectedTerritoryId >= 0 && SelectedTerritoryId < count;
         const bool sourceFits = AttackSourceId == -1 || (AttackSourceId >= 0 && AttackSourceId < count);
         if (selectedFits && sourceFits)
-            state->set_SelectedLevel((*state->levels)[SelectedTerritoryId]);
+        {
+            state->set_SelectedLevel((*state->territories)[SelectedTerritoryId]);
+            state->attackSource = AttackSourceId == -1 ? nullptr : (*state->territories)[AttackSourceId];
+        }
         else
         {
             Debug::LogError(

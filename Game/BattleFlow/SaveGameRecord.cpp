@@ -92,7 +92,7 @@ void SaveGameRecord::FillFromGame()
     turnNumber = state->turnNumber;
     difficulty = state->difficulty;
     players = SaveGameHelper::StorablePlayers(state->players);
-    territories = ArrayCopy(state->levels);
+    territories = ArrayCopy(state->territories);
     allShips = ArrayCopy(state->allShips);
     firstPlayerFaction =
         players != nullptr && players->get_Length() > 0 && (*players)[0] != nullptr ? (*players)[0]->faction : 0;
@@ -108,7 +108,7 @@ void SaveGameRecord::ApplyToGame()
     state->difficulty = difficulty;
     state->turnNumber = turnNumber;
     state->players = ListCopy(players);
-    state->levels = territories;
+    state->territories = territories;
     state->allShips = ListCopy(allShips);
     state->currentPlayerIndex = currentPlayerIndex;
     state->stepCounter = stepCounter - 1 > 0 ? stepCounter - 1 : 0;

@@ -24,6 +24,7 @@
 #include "Game/Records/LevelRecord.h"
 #include "Game/Records/PlayerRecord.h"
 #include "Game/Records/ShipData.h"
+#include "Game/Records/TerritoryData.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/DateTime.h"
@@ -49,7 +50,7 @@ public:
     int32_t stepCounter;
     float version;
     Ref<scriptrt::Array<Ref<PlayerRecord>>> players;
-    Ref<scriptrt::Array<Ref<LevelRecord>>> territories;
+    Ref<scriptrt::Array<Ref<TerritoryData>>> territories;
     Ref<scriptrt::Array<Ref<ShipData>>> allShips;
 
     void ctor() {}

@@ -12,6 +12,8 @@
 #include "Game/Records/ShipNameData.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Random.h"
+#include "ScriptAPI/Resources.h"
+#include "ScriptAPI/TextAsset.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/Reflect.h"
 
@@ -560,6 +562,59 @@ Ref<AircraftData> ShipFactory::CreateAircraftData(int32_t aircraftType)
     return aircraft;
 }
 
+Ref<TerritoryData> ShipFactory::CreateTerritoryData(int32_t territoryId, int32_t mapIndex)
+{
+    constexpr int32_t kMaps = 4;
+    if (territoryTables == nullptr)
+        territoryTables = scriptrt::Array<Ref<System::String>>::New(kMaps);
+    Ref<System::String> table;
+    if (mapIndex >= 0 && mapIndex < kMaps)
+    {
+        table = (*territoryTables)[mapIndex];
+        if (table == nullptr)
+        {
+            Ref<QuellinEngine::TextAsset> asset = QuellinEngine::Resources::Load<QuellinEngine::TextAsset>(
+                System::String::FromUTF8("campaign/map" + std::to_string(mapIndex)));
+            if (asset != nullptr)
+                (*territoryTables)[mapIndex] = table = asset->get_text();
+        }
+    }
+    Ref<TerritoryData> data;
+    if (table != nullptr)
+    {
+        Ref<scriptrt::Array<Ref<System::String>>> rows = table->Split(u"\n", true);
+        const std::string prefix = std::to_string(territoryId) + ",";
+        for (int32_t r = 1; r < rows->get_Length() && data == nullptr; ++r) // row 0 is the header
+            if ((*rows)[r]->ToUTF8().rfind(prefix, 0) == 0)
+                data = TerritoryData::FromRow((*rows)[r]);
+    }
+    if (data == nullptr)
+    {
+        QuellinEngine::Debug::LogError(System::String::FromUTF8("Campaign map " + std::to_string(mapIndex) +
+                                                                " has no territory " + std::to_string(territoryId)));
+        data = TerritoryData::New();
+        data->id = territoryId;
+        data->neighbours = scriptrt::Array<int32_t>::New(0);
+        data->defenceKinds = scriptrt::Array<int32_t>::New(0);
+        data->shipSlots = TerritoryData::NewSlotTable(3, 0);
+        data->displayName = data->secondText = data->sceneName = System::String::Empty();
+    }
+    data->side = CentralState()->CampaignSideFor(mapIndex);
+    return data;
+}
+
+Ref<ShipExtraData> ShipFactory::NewCampaignCaptain(int32_t faction, int32_t level)
+{
+    Ref<ShipExtraData> captain = ShipExtraData::New();
+    Ref<ShipExtraData> named = PickCaptainForNation(faction);
+    captain->nation = Faction(faction);
+    captain->name = named != nullptr ? named->name : System::String::Empty();
+    captain->available = true;
+    captain->cost = level;
+    captain->items = List<int32_t>::New();
+    return captain;
+}
+
 Ref<LevelRecord> ShipFactory::CreateLevelRecord(int32_t levelIndex, int32_t mode)
 {
     Ref<LevelRecord> level = LevelRecord::New();
@@ -664,9 +719,10 @@ ShipFactory::IntArray ShipFactory::FillWithOnes(IntArray values)
 } // namespace Game
 
 SCRIPT_REFLECT(Game::ShipFactory, "Game", SCRIPT_FIELD(usedNames), SCRIPT_FIELD(offeredTypes),
-               SCRIPT_FIELD(maxScoreValue), SCRIPT_FIELD(minScoreValue), SCRIPT_METHOD(CreateShipData),
-               SCRIPT_METHOD(CreateFleet), SCRIPT_METHOD(PickCaptain), SCRIPT_METHOD(PickCaptainForNation),
-               SCRIPT_METHOD(CreateKind3Unit), SCRIPT_METHOD(CreateKind4Unit), SCRIPT_METHOD(CreateKind5Unit),
-               SCRIPT_METHOD(RandomizeWeapons), SCRIPT_METHOD(CreatePartData), SCRIPT_METHOD(CreateWeaponData),
-               SCRIPT_METHOD(CreateAircraftData), SCRIPT_METHOD(CreateLevelRecord), SCRIPT_METHOD(RebuildShipData),
+               SCRIPT_FIELD(maxScoreValue), SCRIPT_FIELD(minScoreValue), SCRIPT_FIELD(territoryTables),
+               SCRIPT_METHOD(CreateShipData), SCRIPT_METHOD(CreateFleet), SCRIPT_METHOD(PickCaptain),
+               SCRIPT_METHOD(PickCaptainForNation), SCRIPT_METHOD(CreateKind3Unit), SCRIPT_METHOD(CreateKind4Unit),
+               SCRIPT_METHOD(CreateKind5Unit), SCRIPT_METHOD(RandomizeWeapons), SCRIPT_METHOD(CreatePartData),
+               SCRIPT_METHOD(CreateWeaponData), SCRIPT_METHOD(CreateAircraftData), SCRIPT_METHOD(CreateLevelRecord),
+               SCRIPT_METHOD(CreateTerritoryData), SCRIPT_METHOD(NewCampaignCaptain), SCRIPT_METHOD(RebuildShipData),
                SCRIPT_METHOD(FillWithOnes));

@@ -20,6 +20,7 @@
 #include "Game/Records/PlayerRecord.h"
 #include "Game/Records/ShipData.h"
 #include "Game/Records/ShipExtraData.h"
+#include "Game/Records/TerritoryData.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/String.h"
@@ -92,6 +93,15 @@ public:
     // Null for a type without an aircraft-table row (the table logs the missing key).
     static Ref<AircraftData> CreateAircraftData(int32_t aircraftType);
     static Ref<LevelRecord> CreateLevelRecord(int32_t levelIndex, int32_t mode);
+    // A new record of territory `territoryId` of campaign map `mapIndex`, from the map's table (the
+    // text resource "campaign/map<index>", read once per map), its side that of the map. A map
+    // without a table, or an id without a row, logs an error and gives the converted-save form
+    // with that id and no neighbours.
+    Ref<TerritoryData> CreateTerritoryData(int32_t territoryId, int32_t mapIndex);
+    // A new captain of `faction` at `level` (its list empty), named from the captain pool.
+    static Ref<ShipExtraData> NewCampaignCaptain(int32_t faction, int32_t level);
+    // The campaign table texts read so far, by map index (null: not read yet).
+    Ref<scriptrt::Array<Ref<System::String>>> territoryTables;
     Ref<ShipData> RebuildShipData(Ref<ShipData> old);
     static IntArray FillWithOnes(IntArray values);
 

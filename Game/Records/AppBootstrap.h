@@ -28,6 +28,7 @@
 #include "Game/Records/ShipData.h"
 #include "Game/Records/ShipExtraData.h"
 #include "Game/Records/ShipNameData.h"
+#include "Game/Records/TerritoryData.h"
 #include "ScriptAPI/Color.h"
 #include "ScriptAPI/Vector3.h"
 #include "scriptrt/Array.h"
@@ -103,6 +104,8 @@ public:
     int32_t fleetSizeDivisor;
     Ref<scriptrt::Array2<int32_t>> startingMoney; // [campaign map, faction]
     Ref<List<Ref<ShipData>>> allShips;
+    Ref<scriptrt::Array<Ref<TerritoryData>>> territories; // the campaign's territories by id; none before a campaign
+    Ref<TerritoryData> attackSource;                      // the territory an attack starts from
     int32_t battleWinnerIndex;
     QuellinEngine::Vector3 savedCameraPosition;
     int32_t stepCounter;

@@ -22,4 +22,5 @@ SCRIPT_REFLECT(Game::ShipData, "Game", SCRIPT_FIELD(kind), SCRIPT_FIELD(addedByS
                SCRIPT_FIELD(aircraftTypes), SCRIPT_FIELD(typeId), SCRIPT_FIELD(variant), SCRIPT_FIELD(initialMaxSpeed),
                SCRIPT_FIELD(maxSpeed), SCRIPT_FIELD(initialTurningArc), SCRIPT_FIELD(turningArc),
                SCRIPT_FIELD(refitted), SCRIPT_FIELD(prefersMarkedSlot), SCRIPT_FIELD(rangeGrid),
-               SCRIPT_FIELD(targetClass), SCRIPT_METHOD(GetHealthFraction), SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(targetClass), SCRIPT_FIELD(location), SCRIPT_FIELD(movedThisTurn),
+               SCRIPT_METHOD(GetHealthFraction), SCRIPT_SERIALIZABLE);

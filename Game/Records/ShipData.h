@@ -62,6 +62,8 @@ public:
     bool prefersMarkedSlot;
     bool rangeGrid;
     int32_t targetClass; // which weapon kinds the computer opponent aims at the unit
+    int32_t location;    // campaign: the territory id the ship is stationed at
+    bool movedThisTurn;  // campaign: moved (or bought) during the current turn
 
     void ctor() {}
 

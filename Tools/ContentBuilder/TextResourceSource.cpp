@@ -26,6 +26,7 @@ struct TextResourceFolder
 const TextResourceFolder kTextResourceFolders[] = {
     {"lists", "lists/", true},
     {"loc", "loc/", false},
+    {"campaign", "campaign/", false}, // the territory tables of the campaign maps
 };
 // The kinds of file that are text resources; others (a folder's README.md) are the authors' notes.
 bool IsTextResourceFile(const std::filesystem::path& file)
@@ -209,7 +210,8 @@ std::string BuildTextResources(ContentBuild& build)
 ContentKind TextResourceSourceKind()
 {
     return {"lists",
-            "lists/**/*.csv|txt|json|xml, loc/**/*.csv|txt|json|xml (the language files); contract/names.json (lists)",
+            "lists/**/*.csv|txt|json|xml, loc/**/*.csv|txt|json|xml (the language files), campaign/*.csv (the campaign "
+            "maps' territory tables); contract/names.json (lists)",
             "TextAsset in resources.assets under lists/<path> and loc/<path>, lower case, indexed by the resource "
             "manager",
             "UTF-8 without zero bytes; every list the contract names is there, stored under the path it gives; "

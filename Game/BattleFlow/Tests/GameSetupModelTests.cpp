@@ -85,13 +85,13 @@ TEST_F(GameSetupModelTest, ACampaignRecordOutsideTheMapIsNotResumed)
 {
     FillCampaign(4, 2);
     state->gameMode = 0;
-    state->set_SelectedLevel((*state->levels)[3]);
+    state->set_SelectedLevel((*state->territories)[3]);
     Ref<GameSetupModel> record = GameSetupModel::Empty(1);
     record->CaptureFromGame();
     EXPECT_EQ(record->SelectedTerritoryId, 3);
     state->set_SelectedLevel(nullptr);
     EXPECT_TRUE(record->ApplyToGame());
-    EXPECT_EQ(state->selectedLevel, (*state->levels)[3]);
+    EXPECT_EQ(state->selectedLevel, (*state->territories)[3]);
     record->SelectedTerritoryId = 9; // a damaged slot
     LogRecorder log;
     EXPECT_FALSE(record->ApplyToGame());

@@ -91,7 +91,7 @@ TEST_F(SaveGameRecordTest, ApplyToGameMigratesOlderVersionsAndRebuildsTheirShips
         ASSERT_EQ(state->allShips->get_Count(), 6);
         for (int32_t i = 0; i < 6; ++i)
             EXPECT_EQ(state->allShips->get_Item(i) != (*record->allShips)[i], c.rebuilt) << c.version << " ship " << i;
-        EXPECT_EQ(state->levels, record->territories);
+        EXPECT_EQ(state->territories, record->territories);
     }
 }
 

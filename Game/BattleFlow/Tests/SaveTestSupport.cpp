@@ -50,16 +50,17 @@ void ClearSaveKeys()
 void FillCampaign(int32_t territories, int32_t ships)
 {
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
-    state->levels = scriptrt::Array<Ref<Game::LevelRecord>>::New(territories);
+    state->territories = scriptrt::Array<Ref<Game::TerritoryData>>::New(territories);
     for (int32_t i = 0; i < territories; ++i)
     {
-        Ref<Game::LevelRecord> level = Game::LevelRecord::New();
+        Ref<Game::TerritoryData> level = Game::TerritoryData::New();
+        level->id = i;
         level->levelIndex = i;
         level->levelKey = String::FromUTF8("territory_" + std::to_string(i));
         level->sceneName = "OpenSea"_s;
         level->column2 = i % 2;
         level->column5 = scriptrt::Array<int32_t>::New(2);
-        (*state->levels)[i] = level;
+        (*state->territories)[i] = level;
     }
     state->allShips = List<Ref<Game::ShipData>>::New();
     for (int32_t i = 0; i < ships; ++i)
@@ -101,7 +102,7 @@ void SaveScene::SetUp()
 {
     BattleScene::SetUp();
     ClearSaveKeys();
-    savedLevels = state->levels;
+    savedLevels = state->territories;
     savedShips = state->allShips;
     savedMatch = state->matchInfo;
     savedSelected = state->selectedLevel;
@@ -124,7 +125,7 @@ void SaveScene::TearDown()
     state->currentSave = nullptr;
     state->gameSetup = nullptr;
     state->resumeFromSetup = false;
-    state->levels = savedLevels;
+    state->territories = savedLevels;
     state->allShips = savedShips;
     state->matchInfo = savedMatch;
     state->selectedLevel = savedSelected;

@@ -36,7 +36,7 @@ protected:
     static inline Ref<Game::BattleSaveService> battleSaves;
 
 private:
-    static inline Ref<scriptrt::Array<Ref<Game::LevelRecord>>> savedLevels;
+    static inline Ref<scriptrt::Array<Ref<Game::TerritoryData>>> savedLevels;
     static inline Ref<System::Collections::Generic::List<Ref<Game::ShipData>>> savedShips;
     static inline Ref<Game::MatchInfo> savedMatch;
     static inline Ref<Game::LevelRecord> savedSelected;

@@ -39,11 +39,12 @@ TEST(BattleRecords, FieldsInTheirDeclaredOrder)
     EXPECT_EQ(FieldNames(ObjectSelectionPackage::Class()),
               (std::vector<std::string>{"selectedObject", "unit", "isSelected", "orderKinds"}));
     std::vector<std::string> ship = FieldNames(ShipData::Class());
-    ASSERT_EQ(ship.size(), 35u);
+    ASSERT_EQ(ship.size(), 37u);
     EXPECT_EQ(ship.front(), "kind");
     EXPECT_EQ(ship[12], "extra");
     EXPECT_EQ(ship[19], "weaponTypes");
-    EXPECT_EQ(ship.back(), "targetClass");
+    EXPECT_EQ(ship[34], "targetClass");
+    EXPECT_EQ(ship.back(), "movedThisTurn"); // the campaign's station and turn flag close the record
     EXPECT_EQ(TurretWeaponData::Class()->parent, WeaponData::Class());
 }
 

@@ -280,6 +280,8 @@ TEST_F(GameState, EveryFieldHoldsItsStartUpValue)
         {"fleetSizeDivisor", "8"},
         {"startingMoney", "[[0 200 0 200 0] [0 2000 0 2400 0] [0 0 200 0 250] [0 0 2000 0 2200]]"},
         {"allShips", "list of 0"},
+        {"territories", "null"},
+        {"attackSource", "null"},
         {"battleWinnerIndex", "0"},
         {"savedCameraPosition", "(0 0 0)"},
         {"stepCounter", "0"},

@@ -1,0 +1,70 @@
+#pragma once
+// The small list and label components of the campaign map's screen.
+//
+// UnitInfoPanel: the label over a territory: its localized name, the owner's flag, its id and
+// the number of ships stationed there. Children by name: "Name", "Flag", "Id", "Ships".
+//
+// FleetRow: one row of the fleet menu, bound to a ship or a fixed defence: its name, its type's
+// localized name, its hit points and its type icon. Children by name: "Name", "Type", "Health",
+// "Icon".
+//
+// MovementEntry: one entry of the fleet movement window's lists. A tap on a selectable entry (the
+// source's ships) toggles that ship in the order; any tap shows the ship's details. Keeps its
+// graphic and the graphic's colour when it was set up, which RestoreEntryColours brings back.
+//
+//     Ref<MovementEntry> entry = row->GetComponent<MovementEntry>();
+//     entry->Setup(3, ship, true, true);
+#include <cstdint>
+
+#include "Game/Records/ShipData.h"
+#include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/Color.h"
+#include "ScriptUI/Core/Graphic.h"
+#include "ScriptUI/EventSystems/EventReceivers.h"
+
+namespace Game
+{
+using scriptrt::Ref;
+class Territory;
+
+class UnitInfoPanel : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(UnitInfoPanel, QuellinEngine::CodeBehaviour);
+
+public:
+    Ref<Territory> territory;
+
+    // Fills the label from the territory's data and lists; a null territory leaves it as it is.
+    void Bind(Ref<Territory> target);
+    // The texts Bind wrote last, for the console and the tests: "name|flag|id|ships".
+    Ref<System::String> Describe();
+};
+
+class FleetRow : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(FleetRow, QuellinEngine::CodeBehaviour);
+
+public:
+    Ref<ShipData> unit;
+
+    void Bind(Ref<ShipData> target);
+};
+
+class MovementEntry : public QuellinEngine::CodeBehaviour, public QuellinEngine::EventSystems::IPointerClickReceiver
+{
+    SCRIPT_CLASS(MovementEntry, QuellinEngine::CodeBehaviour);
+
+public:
+    int32_t index;
+    Ref<ShipData> unit;
+    bool selectable;
+    bool fromSource;
+    Ref<QuellinEngine::UI::Graphic> graphic;
+    QuellinEngine::Color initialColour;
+
+    // Also fills the "Name" and "Type" children and the "Icon" image when present.
+    void Setup(int32_t entryIndex, Ref<ShipData> entryUnit, bool isSelectable, bool isFromSource);
+    void Tap();
+    void ReceivePointerClick(Ref<QuellinEngine::EventSystems::PointerEventInfo> eventInfo) override;
+};
+} // namespace Game

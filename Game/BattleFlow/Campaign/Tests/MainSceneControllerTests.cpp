@@ -1,0 +1,193 @@
+// The campaign map's screen: the message window's timing, the options and help windows, the
+// fleet movement window's lists and details, the fleet menu and the labels.
+#include <string>
+
+#include "Game/BattleFlow/Campaign/Tests/CampaignFixture.h"
+#include "ScriptAPI/PlayerPrefs.h"
+#include "Tests/Support/LogRecorder.h"
+
+namespace CampaignTest
+{
+namespace
+{
+using Game::MainSceneController;
+using Game::ShipData;
+using System::String;
+
+class MainSceneControllerTest : public CampaignScene
+{
+};
+
+Ref<String> Chars(int32_t n)
+{
+    return String::FromUTF8(std::string(size_t(n), 'x'));
+}
+} // namespace
+
+TEST_F(MainSceneControllerTest, AMessageStaysThreeSecondsOrNinetyHundredthsOfASecondPerCharacter)
+{
+    struct Case
+    {
+        int32_t length;
+        float seconds;
+    };
+    for (Case c : {Case{0, 3.0f}, Case{33, 3.0f}, Case{34, 3.06f}, Case{100, 9.0f}})
+        EXPECT_FLOAT_EQ(MainSceneController::MessageSeconds(Chars(c.length)), c.seconds) << c.length;
+    BuildScreen();
+    Frame();
+    screen->ShowMessage(true, Chars(34));
+    Run(3.0);
+    EXPECT_TRUE(Shown(screen->messageWindow));
+    Run(0.1);
+    EXPECT_FALSE(Shown(screen->messageWindow));
+    // A newer message restarts the delay.
+    screen->ShowMessage(true, "first"_s);
+    Run(2.0);
+    screen->ShowMessage(true, "second"_s);
+    Run(2.0);
+    EXPECT_TRUE(Shown(screen->messageWindow));
+    EXPECT_EQ(TextOf(screen->messageText), "second");
+    Run(1.1);
+    EXPECT_FALSE(Shown(screen->messageWindow));
+    // Hiding keeps the text.
+    screen->ShowMessage(true, "kept"_s);
+    screen->ShowMessage(false, "other"_s);
+    EXPECT_FALSE(Shown(screen->messageWindow));
+    EXPECT_EQ(TextOf(screen->messageText), "kept");
+}
+
+TEST_F(MainSceneControllerTest, OpeningHelpClosesTheOptionsAndStoresTheVolumeAndHelpIsBuiltOnce)
+{
+    BuildScreen();
+    Frame();
+    screen->volumeSlider = nullptr;
+    state->musicVolume = 0.25f;
+    screen->ToggleOptionsMenu();
+    EXPECT_TRUE(Shown(screen->optionsMenu));
+    screen->ShowHelp(true);
+    EXPECT_FALSE(Shown(screen->optionsMenu));
+    EXPECT_FLOAT_EQ(QuellinEngine::PlayerPrefs::GetFloat("MusicVolume"_s), 0.25f);
+    ASSERT_EQ(screen->helpListRoot->get_transform()->get_childCount(), 3);
+    Ref<QuellinEngine::Transform> first = screen->helpListRoot->get_transform()->GetChild(0);
+    EXPECT_EQ(TextOf(first->Find("Title"_s)->GetComponent<QuellinEngine::UI::Text>()), "campaign_help_00_title");
+    EXPECT_EQ(TextOf(screen->helpListRoot->get_transform()
+                         ->GetChild(1)
+                         ->Find("Title"_s)
+                         ->GetComponent<QuellinEngine::UI::Text>()),
+              "campaign_help_01_title");
+    EXPECT_EQ(TextOf(screen->helpListRoot->get_transform()
+                         ->GetChild(2)
+                         ->Find("Body"_s)
+                         ->GetComponent<QuellinEngine::UI::Text>()),
+              "campaign_help_page2\n");
+    EXPECT_EQ(first->Find("Picture"_s)->get_childCount(), 1);
+    screen->ShowHelp(false);
+    screen->ShowHelp(true);
+    EXPECT_EQ(screen->helpListRoot->get_transform()->get_childCount(), 3);
+    QuellinEngine::PlayerPrefs::DeleteKey("MusicVolume"_s);
+}
+
+TEST_F(MainSceneControllerTest, OpeningTheOptionsCancelsAnOpenOrderAndClosingThemCancelsNothing)
+{
+    Build();
+    ClearShips();
+    Station(0, 0, 2, "Alba");
+    screen->ToggleOptionsMenu();
+    screen->ToggleOptionsMenu(); // closed again, no order open
+    Click(0);
+    map->BeginMove();
+    Click(1);
+    ASSERT_TRUE(Shown(screen->movementPanel));
+    screen->ToggleOptionsMenu();
+    EXPECT_FALSE(Shown(screen->movementPanel));
+    EXPECT_EQ(map->orderMode, 0);
+    EXPECT_EQ(map->sourceTerritory, nullptr);
+}
+
+TEST_F(MainSceneControllerTest, TheMovementWindowShowsTheTargetOnlyWhenMovingOrScoutedAndIndexesEntriesAcrossBothLists)
+{
+    Build();
+    ClearShips();
+    for (const char* name : {"A", "B", "C"})
+        Station(2, 0, 2, name);
+    Station(0, 0, 2, "Home");
+    Station(4, 1, 2, "Guard");
+    // An attack on the unscouted territory 4: only the cover, no target entries.
+    Click(2);
+    map->BeginMove();
+    Click(4);
+    EXPECT_TRUE(screen->targetCover->get_enabled());
+    EXPECT_EQ(screen->movementEntries->get_Count(), 3);
+    EXPECT_EQ(TextOf(screen->movementTitle), "campaign_attack_title");
+    map->CancelOrder();
+    // A move: the target's ship follows the source's three with index 3.
+    Click(2);
+    map->BeginMove();
+    Click(0);
+    EXPECT_FALSE(screen->targetCover->get_enabled());
+    ASSERT_EQ(screen->movementEntries->get_Count(), 4);
+    Ref<Game::MovementEntry> entry = screen->movementEntries->get_Item(3)->GetComponent<Game::MovementEntry>();
+    EXPECT_EQ(entry->index, 3);
+    EXPECT_FALSE(entry->selectable);
+    EXPECT_EQ(entry->unit, T(0)->ships->get_Item(0));
+    entry->Tap();
+    EXPECT_TRUE(Shown(screen->shipDetailsPanel));
+    EXPECT_EQ(TextOf(screen->shipNameText), "Home");
+    EXPECT_NE(screen->movementPanel->get_transform()->get_localPosition().x, 0.0f);
+    // Tapping a source entry selects its ship and paints it.
+    screen->movementEntries->get_Item(1)->GetComponent<Game::MovementEntry>()->Tap();
+    EXPECT_EQ(map->selectedShips->get_Count(), 1);
+    screen->OnShipDetailsClose();
+    EXPECT_FALSE(Shown(screen->shipDetailsPanel));
+    QuellinEngine::Vector3 p = screen->movementPanel->get_transform()->get_localPosition();
+    EXPECT_EQ(p.x, 0.0f);
+    EXPECT_EQ(p.y, 0.0f);
+    // The details of a ship that is not the current player's stay empty, with a warning.
+    LogRecorder log;
+    screen->ShowShipDetails(true, 9, false);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "No ship of the current player"), 1u);
+}
+
+TEST_F(MainSceneControllerTest, TheFleetMenuOfAnUnscoutedEnemyShowsNoRows)
+{
+    Build();
+    ClearShips();
+    screen->ShowFleetMenu(true, T(3)); // no ships
+    EXPECT_TRUE(Shown(screen->fleetMenuPanel));
+    EXPECT_FALSE(screen->fleetMenuButton->get_enabled());
+    EXPECT_EQ(screen->fleetRows->get_Count(), 0);
+    Station(3, 1, 2, "Corvo");
+    screen->ShowFleetMenu(true, T(3));
+    EXPECT_TRUE(screen->fleetMenuButton->get_enabled());
+    EXPECT_EQ(screen->fleetRows->get_Count(), 0);
+    // An own territory lists its ships and then its defences.
+    Station(0, 0, 2, "Alba");
+    screen->ShowFleetMenu(true, T(0));
+    EXPECT_EQ(screen->fleetRows->get_Count(), 1);
+    screen->ShowFleetMenu(true, T(5));
+    EXPECT_EQ(screen->fleetRows->get_Count(), 0); // unscouted enemy again
+    T(5)->data->scouted = true;
+    screen->ShowFleetMenu(true, T(5));
+    EXPECT_EQ(screen->fleetRows->get_Count(), 2);
+    screen->ShowFleetMenu(false, nullptr);
+    EXPECT_EQ(screen->fleetRows->get_Count(), 0);
+    EXPECT_FALSE(Shown(screen->fleetMenuPanel));
+}
+
+TEST_F(MainSceneControllerTest, LabelsShowTheTerritoryAndFollowItsShips)
+{
+    Build();
+    ClearShips();
+    Station(0, 0, 2, "Alba");
+    Game::CampaignMapController::RefreshLabel(T(0));
+    Ref<Game::UnitInfoPanel> label = T(0)->labelObject->GetComponent<Game::UnitInfoPanel>();
+    EXPECT_EQ(label->Describe()->ToUTF8(), "atlantic_0|Aldren|0|1");
+    EXPECT_EQ(screen->territoryLabels->get_Count(), 6);
+    screen->SetUiHidden(true);
+    EXPECT_FALSE(T(0)->labelObject->get_activeSelf());
+    screen->SetUiHidden(false);
+    EXPECT_TRUE(T(0)->labelObject->get_activeSelf());
+    screen->UpdateTopBar();
+    EXPECT_EQ(TextOf(screen->moneyText), "1000");
+}
+} // namespace CampaignTest
