@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -141,4 +142,60 @@ void BM_LibjpegFloat444(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LibjpegFloat444)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// libjpeg-turbo doing the duties the map export's encoder has besides coding: it reads the
+// texture's pixels itself, waits its 5 ms before starting, and gives up its time slice once per
+// 8 x 8 block so that the frame it shares the machine with stays smooth.
+void BM_LibjpegWithTheEncodersDuties(benchmark::State& state)
+{
+    EnsureScene();
+    std::vector<uint8_t> rgb(size_t(kSize) * kSize * 3);
+    unsigned long size = 0;
+    for (auto _ : state)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Ref<scriptrt::Array<Color>> pixels = Scene::texture->GetPixels();
+        for (int32_t y = 0; y < kSize; ++y)
+            for (int32_t x = 0; x < kSize; ++x)
+            {
+                const Color c = (*pixels)[int64_t(kSize - 1 - y) * kSize + x];
+                uint8_t* p = &rgb[(size_t(y) * kSize + x) * 3];
+                p[0] = uint8_t(std::fmin(std::fmax(c.r, 0.0f), 1.0f) * 255.0f + 0.5f);
+                p[1] = uint8_t(std::fmin(std::fmax(c.g, 0.0f), 1.0f) * 255.0f + 0.5f);
+                p[2] = uint8_t(std::fmin(std::fmax(c.b, 0.0f), 1.0f) * 255.0f + 0.5f);
+            }
+        jpeg_compress_struct info;
+        jpeg_error_mgr errors;
+        info.err = jpeg_std_error(&errors);
+        jpeg_CreateCompress(&info, JPEG_LIB_VERSION, sizeof(jpeg_compress_struct));
+        unsigned char* out = nullptr;
+        size = 0;
+        jpeg_mem_dest(&info, &out, &size);
+        info.image_width = kSize;
+        info.image_height = kSize;
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, 75, TRUE);
+        info.dct_method = JDCT_FLOAT;
+        info.optimize_coding = FALSE;
+        for (int i = 0; i < 3; ++i)
+            info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < info.image_height)
+        {
+            JSAMPROW row = &rgb[size_t(info.next_scanline) * kSize * 3];
+            jpeg_write_scanlines(&info, &row, 1);
+            if (info.next_scanline % 8 == 0)
+                for (int32_t block = 0; block < kSize / 8; ++block)
+                    sched_yield();
+        }
+        jpeg_finish_compress(&info);
+        jpeg_destroy_compress(&info);
+        std::free(out);
+    }
+    state.counters["bytes"] = double(size);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LibjpegWithTheEncodersDuties)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
