@@ -111,7 +111,8 @@ void AnimationEventLogger::LogEvent(Ref<QuellinEngine::AnimationEvent> event)
 
 SCRIPT_REFLECT(Game::AnimatorParameterDriver, "Game", SCRIPT_FIELD(seed), SCRIPT_FIELD(interval),
                SCRIPT_FIELD(positionInterval), SCRIPT_FIELD(floatName), SCRIPT_FIELD(floatMax),
-               SCRIPT_FIELD(triggerName), SCRIPT_METHOD(Update));
+               SCRIPT_FIELD(triggerName), SCRIPT_PRIVATE_FIELD(m_State, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(m_Seeded, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(Update));
 SCRIPT_REFLECT(Game::AnimatorStateLogger, "Game", SCRIPT_FIELD(label), SCRIPT_METHOD(OnStateEnter),
                SCRIPT_METHOD(OnStateExit));
 SCRIPT_REFLECT(Game::AnimationEventLogger, "Game", SCRIPT_METHOD(Footstep), SCRIPT_METHOD(LogEvent));

@@ -244,6 +244,8 @@ TEST_F(GameState, EveryFieldHoldsItsStartUpValue)
         {"minRoundsForScore", "2"},
         {"winBonus", "50"},
         {"shellsPerSalvo", "3"},
+        {"reinforcementCap", "6"},
+        {"trainingDivisor", "2"},
         {"battleFactors2", "[0 1500 750]"},
         {"battleFactors3", "[0 -4 -11]"},
         {"roundLimit", "20"},

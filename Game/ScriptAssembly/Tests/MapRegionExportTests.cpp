@@ -1,7 +1,8 @@
 // End to end: a region marked on the map, snapped to tiles, fetched from the procedural tile
 // source, recoloured by the viewer's compositor in frames stepped on the virtual clock, and
-// written as JPEG files that libjpeg-turbo decodes. Bounded: at most 5000 frames per export, the
-// encoding frames a millisecond of real time each (under a second for both exports here).
+// written as JPEG files that libjpeg-turbo decodes. Bounded: at most 5000 frames per export before
+// the encoding, then a millisecond of real time a frame for at most two minutes (under a second for
+// both exports on a free machine).
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -104,10 +105,13 @@ TEST_F(MapRegionExport, ExportsASnappedRegionWithoutItsRoadsAtTwoQualities)
         ASSERT_EQ(exporter->imageWidth, 768);
         ASSERT_EQ(exporter->imageHeight, 512);
         int frames = 0;
-        while (!exporter->finished && frames < 5000)
+        // The encoder works on its own thread in real time while the frames step the virtual
+        // clock: frames during the encoding wait a millisecond of real time each, for at most two
+        // minutes of it (a loaded machine under the collector stress takes seconds, not frames).
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!exporter->finished &&
+               (exporter->state == 2 ? std::chrono::steady_clock::now() < giveUp : frames < 5000))
         {
-            // The encoder works on its own thread in real time while the frames step the virtual
-            // clock: frames during the encoding wait a millisecond of real time each.
             if (exporter->state == 2)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             world.Frame();

@@ -40,7 +40,7 @@ TEST_F(TerrainGenerator, FoundTerrainsAreSortedIntoGridCells)
     {
         SCOPED_TRACE(c.name);
         Ref<Generator> g = NewGenerator();
-        std::vector<Ref<Terrain>> made;
+        scriptrt::vector<Ref<Terrain>> made;
         for (Vector2 p : c.positions)
             made.push_back(NewTerrain(Vector3(p.x, 0, p.y), Vector3(1000, 100, 1000)));
         // Two terrains in one cell: the one the scene search finds first keeps it.

@@ -69,7 +69,7 @@ TEST_F(TerrainGenerator, ConversionStopsBeforeMakingAnythingOnAProblem)
     struct Case
     {
         const char* name;
-        std::function<void(Ref<TerrainTile>)> spoil;
+        void (*spoil)(Ref<TerrainTile>);
         const char* text;
     };
     const Case cases[] = {

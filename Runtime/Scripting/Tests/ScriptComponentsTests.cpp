@@ -1024,7 +1024,8 @@ TEST_F(ScriptComponents, FleetEndToEnd)
 
 TEST_F(ScriptComponents, BindingErrorsAreTheStubsTextAndAnEmptyNullReference)
 {
-    const char text[] = "QuellinEngine.GameObject::CreatePrimitive(QuellinEngine.PrimitiveType)";
+    // A call no module registers (every real row of the manifest is registered).
+    const char text[] = "QuellinEngine.GameObject::NeverRegistered(System.Int32)";
     for (int call = 0; call < 2; ++call)
         EXPECT_EQ(Raised([&] { scriptrt::ResolveInternalCall<System::Object*(int32_t)>(text); }),
                   std::string("System.MissingMethodException: ") + text);

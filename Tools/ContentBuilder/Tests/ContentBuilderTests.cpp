@@ -599,25 +599,28 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // Each list a text asset named by its file, at the resource path the names contract gives,
     // after the ten painted achievement icons ("achievementicons/<id>" of the nine ranks and
     // "achievementicons/default", first in path order, each its texture and then its sprite), the
-    // one fleet-group prefab ("fleets/lineahead"), the six painted power-up icons
+    // four campaign territory tables ("campaign/map<N>"), the one fleet-group prefab ("fleets/lineahead"), the six
+    // painted power-up icons
     // ("hud/powerups/<name>", likewise) and the six level pictures ("levels/<label>", painted from
-    // the map table's kind-2 rows), and before the five English language files, the multiplayer
+    // the map table's kind-2 rows), and before the six English language files, the multiplayer
     // server settings ("multiplayerserversettings") and the localization service's script asset
     // ("services/localizationservice", last).
     const std::map<int64_t, ListedObject>& resources = listing.at("resources.assets");
     const ListedObject& index = managers.at(ManagerContext::kResourceManager + 1);
-    ASSERT_EQ(index.fields.at("m_Container"), "(49 elements)");
+    ASSERT_EQ(index.fields.at("m_Container"), "(54 elements)");
     EXPECT_EQ(index.fields.at("m_Container[0].first"), "\"achievementicons/12\"");
     EXPECT_EQ(index.fields.at("m_Container[19].first"), "\"achievementicons/default\"");
-    EXPECT_EQ(index.fields.at("m_Container[20].first"), "\"fleets/lineahead\"");
-    EXPECT_EQ(index.fields.at("m_Container[21].first"), "\"hud/powerups/airstrike\"");
-    EXPECT_EQ(index.fields.at("m_Container[22].first"), "\"hud/powerups/airstrike\"");
-    EXPECT_EQ(index.fields.at("m_Container[33].first"), "\"levels/coral_strait\"");
+    EXPECT_EQ(index.fields.at("m_Container[20].first"), "\"campaign/map0\"");
+    EXPECT_EQ(index.fields.at("m_Container[23].first"), "\"campaign/map3\"");
+    EXPECT_EQ(index.fields.at("m_Container[24].first"), "\"fleets/lineahead\"");
+    EXPECT_EQ(index.fields.at("m_Container[25].first"), "\"hud/powerups/airstrike\"");
+    EXPECT_EQ(index.fields.at("m_Container[26].first"), "\"hud/powerups/airstrike\"");
+    EXPECT_EQ(index.fields.at("m_Container[37].first"), "\"levels/coral_strait\"");
     const char* const lists[] = {"captains", "shipnames", "territories"};
     for (size_t i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(lists[i]);
-        const std::string entry = "m_Container[" + std::to_string(i + 39) + "]";
+        const std::string entry = "m_Container[" + std::to_string(i + 43) + "]";
         EXPECT_EQ(index.fields.at(entry + ".first"), "\"lists/" + std::string(lists[i]) + "\"");
         const std::string reference = index.fields.at(entry + ".second");
         // The managers' second external (the first is their asset file, with the scripts).
@@ -630,8 +633,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     size_t texts = 0;
     for (const auto& [localID, object] : resources)
         texts += object.className == "TextAsset" ? 1 : 0;
-    EXPECT_EQ(texts, 8u);
-    EXPECT_EQ(index.fields.at("m_Container[48].first"), "\"services/localizationservice\"");
+    EXPECT_EQ(texts, 13u);
+    EXPECT_EQ(index.fields.at("m_Container[53].first"), "\"services/localizationservice\"");
     // Only the two prefabs, the script asset and the sixteen icon sprites (their textures) need more
     // loaded with them.
     EXPECT_EQ(index.fields.at("m_DependentAssets"), "(19 elements)");
@@ -670,9 +673,11 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // Content/shaders and the materials of Content/materials, and the clips of Content/audio with
     // the game's mixer. The planes' scripts add the aircraft and its fall effect; the menus' save
     // services and slot lists add five; the boot scene's notice queue, its panels and bar and the
-    // leaderboard reporter add six; the shared file also holds the physic materials of
-    // Content/physics.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 113u);
+    // leaderboard reporter add six; the fleet screens' prefabs add ten (the builder, its panel,
+    // the fleet menu controller, the slot, ship, weapon and aircraft cards, the unit icon, the
+    // captain entry and the cards' horizontal layout); the shared file also holds the physic
+    // materials of Content/physics.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 123u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
@@ -888,7 +893,7 @@ TEST_F(ContentBuilder, ScriptAssetsAndLanguageFilesAreFoundByTheResourceManager)
     }
     // The language files by language folder, each named by its file's stem.
     for (const auto& [language, files] : std::vector<std::pair<const char*, std::vector<std::string>>>{
-             {"loc/English", {"fleet", "hud", "menus", "services", "tips"}}, {"LOC/german", {"menus"}}})
+             {"loc/English", {"campaign", "fleet", "hud", "menus", "services", "tips"}}, {"LOC/german", {"menus"}}})
     {
         SCOPED_TRACE(language);
         std::vector<Object*> all;

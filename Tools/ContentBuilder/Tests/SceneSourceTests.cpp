@@ -647,7 +647,7 @@ TEST_F(SceneSources, TheContractsSceneNamesMustBeWhatTheTagManagerDeclares)
         {"a contract tag the manager lacks", R"({"tags": ["Unit"]})",
          "gameState.scene.tags.fleetGroup: no tag \"FleetGroup\""},
         {"a layer named otherwise", R"({"tags": ["FleetGroup", "ExtraUnit", "Unit", "Obstacle", "Waypoint", "PowerUp",
-            "CameraPath", "OptionsObject", "MenuA", "MenuB"], "layers": ["Default", "", "", "", "", "", "", "", "Ships"]})",
+            "CameraPath", "OptionsObject", "MenuA", "MenuB", "FleetStage", "FleetSlot"], "layers": ["Default", "", "", "", "", "", "", "", "Ships"]})",
          "gameState.scene.layerNames[1]: layer 8 is \"Ships\" in the tag manager's source, not \"Units\""},
     };
     for (const Case& c : cases)

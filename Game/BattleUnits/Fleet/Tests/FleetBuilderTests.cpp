@@ -38,7 +38,7 @@ protected:
             captain->items->Add(kind);
         return captain;
     }
-    static std::vector<int32_t> Items(const Ref<List<int32_t>>& list)
+    static std::vector<int32_t> Items(const Ref<List<int32_t>>& list) // scriptrt-lint: allow (plain ints)
     {
         std::vector<int32_t> items;
         for (int32_t i = 0; list != nullptr && i < list->get_Count(); ++i)
