@@ -87,6 +87,43 @@ void EnsureScene()
     (void)made;
 }
 
+// The scene's RGB rows through libjpeg-turbo's scalar float DCT at quality 75, 4:4:4, fixed tables;
+// with `yieldPerBlock` the thread gives up its time slice once per 8 x 8 block, as the map
+// encoder must. The encoded size.
+unsigned long EncodeWithLibjpeg(uint8_t* rgb, bool yieldPerBlock)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_CreateCompress(&info, JPEG_LIB_VERSION, sizeof(jpeg_compress_struct));
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = kSize;
+    info.image_height = kSize;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 75, TRUE);
+    info.dct_method = JDCT_FLOAT;
+    info.optimize_coding = FALSE;
+    for (int i = 0; i < 3; ++i)
+        info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW row = &rgb[size_t(info.next_scanline) * kSize * 3];
+        jpeg_write_scanlines(&info, &row, 1);
+        if (yieldPerBlock && info.next_scanline % 8 == 0)
+            for (int32_t block = 0; block < kSize / 8; ++block)
+                sched_yield();
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return size;
+}
+
 void BM_JpegEncoder(benchmark::State& state)
 {
     EnsureScene();
@@ -111,32 +148,7 @@ void BM_LibjpegFloat444(benchmark::State& state)
     unsigned long size = 0;
     for (auto _ : state)
     {
-        jpeg_compress_struct info;
-        jpeg_error_mgr errors;
-        info.err = jpeg_std_error(&errors);
-        jpeg_CreateCompress(&info, JPEG_LIB_VERSION, sizeof(jpeg_compress_struct));
-        unsigned char* out = nullptr;
-        size = 0;
-        jpeg_mem_dest(&info, &out, &size);
-        info.image_width = kSize;
-        info.image_height = kSize;
-        info.input_components = 3;
-        info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, 75, TRUE);
-        info.dct_method = JDCT_FLOAT;
-        info.optimize_coding = FALSE;
-        for (int i = 0; i < 3; ++i)
-            info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
-        jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < info.image_height)
-        {
-            JSAMPROW row = &Scene::rgb[size_t(info.next_scanline) * kSize * 3];
-            jpeg_write_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_compress(&info);
-        jpeg_destroy_compress(&info);
-        std::free(out);
+        size = EncodeWithLibjpeg(Scene::rgb.data(), false);
     }
     state.counters["bytes"] = double(size);
     state.SetItemsProcessed(state.iterations());
@@ -164,35 +176,7 @@ void BM_LibjpegWithTheEncodersDuties(benchmark::State& state)
                 p[1] = uint8_t(std::fmin(std::fmax(c.g, 0.0f), 1.0f) * 255.0f + 0.5f);
                 p[2] = uint8_t(std::fmin(std::fmax(c.b, 0.0f), 1.0f) * 255.0f + 0.5f);
             }
-        jpeg_compress_struct info;
-        jpeg_error_mgr errors;
-        info.err = jpeg_std_error(&errors);
-        jpeg_CreateCompress(&info, JPEG_LIB_VERSION, sizeof(jpeg_compress_struct));
-        unsigned char* out = nullptr;
-        size = 0;
-        jpeg_mem_dest(&info, &out, &size);
-        info.image_width = kSize;
-        info.image_height = kSize;
-        info.input_components = 3;
-        info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, 75, TRUE);
-        info.dct_method = JDCT_FLOAT;
-        info.optimize_coding = FALSE;
-        for (int i = 0; i < 3; ++i)
-            info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
-        jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < info.image_height)
-        {
-            JSAMPROW row = &rgb[size_t(info.next_scanline) * kSize * 3];
-            jpeg_write_scanlines(&info, &row, 1);
-            if (info.next_scanline % 8 == 0)
-                for (int32_t block = 0; block < kSize / 8; ++block)
-                    sched_yield();
-        }
-        jpeg_finish_compress(&info);
-        jpeg_destroy_compress(&info);
-        std::free(out);
+        size = EncodeWithLibjpeg(rgb.data(), true);
     }
     state.counters["bytes"] = double(size);
     state.SetItemsProcessed(state.iterations());
