@@ -156,7 +156,12 @@ Ref<String> FleetSetupPanel::OptionText(const Ref<QuellinEngine::UI::Dropdown>& 
 
 void FleetSetupPanel::ApplyMatchValue()
 {
-    OnlineFlowController::get_Instance()->SetMatchValue(AppBootstrap::ParseDigits(OptionText(matchValueDropdown)));
+    // A screen without the drop-down (or with no option chosen) leaves the match value as it is:
+    // reading a missing option's text would stop the screen's set-up halfway.
+    Ref<String> text = OptionText(matchValueDropdown);
+    if (text == nullptr)
+        return;
+    OnlineFlowController::get_Instance()->SetMatchValue(AppBootstrap::ParseDigits(text));
 }
 
 int32_t FleetSetupPanel::ParsePoints(Ref<String> text)

@@ -416,6 +416,21 @@ TEST_F(FleetSetupPanelTest, TheFactionPairFollowsTheSideOfTheLevelOrTheCampaign)
     }
 }
 
+// The two-player set-up shown by a screen that holds no match-value drop-down: the set-up runs to
+// its end (the colours and locks are applied) and the match value stays.
+TEST_F(FleetSetupPanelTest, TheTwoPlayerSetUpWithoutAMatchValueChoiceRunsToItsEnd)
+{
+    Ref<Game::FleetSetupPanel> panel = MakeFleetPanel();
+    state->gameMode = 2;
+    flow->SelectLevel(Game::OnlineFlowController::FindLevel("CoralStrait"_s));
+    panel->difficultyLock->SetActive(false);
+    navigator->ShowScreen(6, true);
+    EXPECT_EQ(state->difficulty, 1);
+    EXPECT_EQ(panel->difficultyLock->get_activeSelf(), !Game::MenuGates::IsOpen(Game::FleetSetupPanel::kHardGate))
+        << "the locks at the end of the set-up are applied";
+    navigator->Back();
+}
+
 TEST_F(FleetSetupPanelTest, LockedChoicesShowTheirAchievementAndChangeNothing)
 {
     Ref<Game::FleetSetupPanel> panel = MakeFleetPanel();
