@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Tests/Support/BuiltBundleTest.h"
 #include "Tests/Support/ChildProcess.h"
 #include "Game/AppFlow/Tests/EndToEnd/CaptureReferences.h"
 
@@ -44,23 +45,10 @@ struct WalkRun
     double seconds = 0;
 };
 
-class MenuWalk : public ::testing::Test
+class MenuWalk : public BuiltBundleTest
 {
 protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() / ("quellin-menu-walk-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "bundle");
-        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
-                                    (root / "bundle" / "Data").string() + " > /dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << "the content builder failed";
-    }
-    void TearDown() override
-    {
-        if (!HasFailure())
-            fs::remove_all(root);
-    }
+    MenuWalk() : BuiltBundleTest("menu-walk") {}
 
     // One walk in a folder of its own; `captures` (when not empty) receives the screens.
     WalkRun Walk(const std::string& name, const fs::path& captures) const
@@ -104,8 +92,6 @@ protected:
                 run.menuLines.push_back(line);
         return run;
     }
-
-    fs::path root;
 };
 
 TEST_F(MenuWalk, FromTheStartScreenThroughABattleAndBackToTheQuit)

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Tests/Support/BuiltBundleTest.h"
 #include "Tests/Support/ChildProcess.h"
 #include "Game/AppFlow/Tests/EndToEnd/CaptureReferences.h"
 
@@ -42,23 +43,10 @@ std::string Preference(const fs::path& container, const std::string& key)
     return start == std::string::npos || end == std::string::npos ? "" : plist.substr(start + 8, end - start - 8);
 }
 
-class SaveSlots : public ::testing::Test
+class SaveSlots : public BuiltBundleTest
 {
 protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() / ("quellin-save-slots-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "bundle");
-        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
-                                    (root / "bundle" / "Data").string() + " > /dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << "the content builder failed";
-    }
-    void TearDown() override
-    {
-        if (!HasFailure())
-            fs::remove_all(root);
-    }
+    SaveSlots() : BuiltBundleTest("save-slots") {}
 
     std::string Run(const std::string& name, const std::string& input, const std::string& frames, int rounds,
                     std::vector<std::string> extra = {})
@@ -93,8 +81,6 @@ protected:
         EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
         return output;
     }
-
-    fs::path root;
 };
 
 TEST_F(SaveSlots, ABattleSavedAtItsTurnStartResumesFromTheVersusListAndEndsEmptied)

@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Tests/Support/BuiltBundleTest.h"
 #include "Tests/Support/ChildProcess.h"
 
 namespace fs = std::filesystem;
@@ -38,23 +39,10 @@ struct WalkRun
     double seconds = 0;
 };
 
-class FleetWalk : public ::testing::Test
+class FleetWalk : public BuiltBundleTest
 {
 protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() / ("quellin-fleet-walk-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "bundle");
-        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
-                                    (root / "bundle" / "Data").string() + " > /dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << "the content builder failed";
-    }
-    void TearDown() override
-    {
-        if (!HasFailure())
-            fs::remove_all(root);
-    }
+    FleetWalk() : BuiltBundleTest("fleet-walk") {}
 
     WalkRun Walk(const std::string& name) const
     {
@@ -90,8 +78,6 @@ protected:
                 run.lines.push_back(line);
         return run;
     }
-
-    fs::path root;
 };
 
 TEST_F(FleetWalk, TwoPlayersBuildTheirFleetsAndTheBattleIsSetUpWithThem)
