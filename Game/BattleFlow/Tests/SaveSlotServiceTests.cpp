@@ -2,10 +2,16 @@
 // the slot service over the player preferences: a fresh installation, unreadable slots kept in
 // their backups, the legacy single-entry save converted once (and never again after the games
 // were ended), moved records and deletes. Records are compared as their JSON texts.
+#include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "Kits/SystemShell/Foundation/FileOperations.h"
+#include "Kits/SystemShell/Foundation/UserDefaults.h"
 
 #include "Game/BattleFlow/Tests/SaveTestSupport.h"
 #include "Game/DataBinding/ServiceContainer.h"
@@ -23,6 +29,14 @@ using System::TimeSpan;
 std::string Json(const Ref<System::Object>& value)
 {
     return JsonHelper::ToJson(value)->ToUTF8();
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 std::string LegacyText(int32_t count)
@@ -227,5 +241,42 @@ TEST_F(SaveSlotServiceTest, SavingRewritesMovedRecordsToTheirPositionsAndDeleteK
     EXPECT_TRUE(Has("SaveSlot0"));
     EXPECT_TRUE(Game::SaveGameHelper::InvokeLoadService());
     EXPECT_FALSE(service->slots->get_Item(0)->isEmpty);
+}
+
+// A container the preferences cannot be written to (here: every rename refused): the slots stay
+// in memory, the file on disk keeps the last save whole, one error names the failure, and the
+// next save that can write puts everything down.
+TEST_F(SaveSlotServiceTest, AFailedPreferenceSaveKeepsTheRecordsAndTheEarlierFile)
+{
+    FillCampaign(2, 2);
+    Ref<Game::SaveSlotService> service = NewSlotService();
+    service->slots->set_Item(1, FilledRecord(1));
+    service->SaveAll();
+    const std::string path = plat::UserDefaults::standardUserDefaults().persistentPath();
+    ASSERT_FALSE(path.empty());
+    const std::string before = FileText(path);
+    ASSERT_NE(before.find("SaveSlot1"), std::string::npos);
+
+    struct RestoreOperations
+    {
+        ~RestoreOperations() { plat::ResetFileOperations(); }
+    } restore;
+    plat::GetFileOperations().rename = [](const char*, const char*) {
+        errno = EIO;
+        return -1;
+    };
+    LogRecorder log;
+    Ref<SaveGameRecord> changed = FilledRecord(3);
+    changed->turnNumber = 77;
+    service->slots->set_Item(3, changed);
+    service->SaveAll();
+    EXPECT_EQ(log.Count(kLogTypeError, "could not be saved"), 1u) << ::testing::PrintToString(log.Messages());
+    EXPECT_EQ(FileText(path), before);
+    EXPECT_EQ(service->slots->get_Item(3)->turnNumber, 77);
+    EXPECT_NE(Stored("SaveSlot3").find("\"turnNumber\":77"), std::string::npos);
+
+    plat::ResetFileOperations();
+    service->SaveAll();
+    EXPECT_NE(FileText(path).find("SaveSlot3"), std::string::npos);
 }
 } // namespace
