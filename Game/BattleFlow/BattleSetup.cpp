@@ -789,6 +789,11 @@ void BattleSetup::PlacePowerUpPickups()
                     power->collectedBy = crate->collectedBy;
                     power->randomKind = false;
                 }
+                // Registered here, in the saved order: the tag search below returns the newest
+                // objects first, so registering through it would reverse the indices the crate
+                // owners and held power-ups are stored under, and their restore would pick up
+                // the wrong crates.
+                manager->crates->Add(pickup);
             }
     }
     else if (state->matchInfo->flagA && !state->resumeFromSetup && powerUpPrefab != nullptr && PickupArea(halfX, halfZ))
@@ -829,7 +834,8 @@ void BattleSetup::PlacePowerUpPickups()
     }
     Ref<scriptrt::Array<Ref<GameObject>>> tagged = GameObject::FindGameObjectsWithTag(Text16(Names::Tags::PowerUp));
     for (const Ref<GameObject>& object : *tagged)
-        manager->crates->Add(object);
+        if (!manager->crates->Contains(object))
+            manager->crates->Add(object);
 }
 
 // ---- [Delayed calls] ----

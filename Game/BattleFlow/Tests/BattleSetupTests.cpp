@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Game/BattleFlow/BattleSnapshot.h"
+#include "Game/BattleFlow/GameSetupModel.h"
 #include "Game/BattleFlow/Tests/SetupFixture.h"
 #include "Game/BattleUnits/PowerUp.h"
 #include "Game/Cameras/FogOfWar/FogOfWar.h"
@@ -467,6 +469,43 @@ TEST_F(BattleSetupScenes, PickupCountIsTheDrawPlusOneAndTaggedCratesAreAlwaysReg
         }
         QuellinEngine::Object::DestroyImmediate(own);
     }
+}
+
+// A resumed battle's crates come back under the indices they were saved with: the owner records
+// and held power-ups name crates by index, so a reversed list would hide a free crate and leave a
+// picked-up one floating.
+TEST_F(BattleSetupScenes, ResumedCratesKeepTheirSavedOrderAndOwnersRestoreOntoTheRightOnes)
+{
+    StartSetup();
+    manager->crates->Clear();
+    Ref<Game::GameSetupModel> saved = Game::GameSetupModel::New();
+    saved->BattleState4 = List<Ref<Game::PowerUpSnapshot>>::New();
+    const int32_t owners[] = {-1, 1, -1, 0};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Ref<Game::PowerUpSnapshot> crate = Game::PowerUpSnapshot::New();
+        crate->kind = 2 + i;
+        crate->position = Vector3{100.0f * i, 0, -50.0f * i};
+        crate->collectedBy = owners[i];
+        saved->BattleState4->Add(crate);
+    }
+    state->gameSetup = saved;
+    state->resumeFromSetup = true;
+    setup->PlacePowerUpPickups();
+    state->resumeFromSetup = false;
+    state->gameSetup = nullptr;
+
+    ASSERT_EQ(manager->crates->get_Count(), 4);
+    Ref<List<Ref<Game::PowerUpSnapshot>>> again = Game::BattleSnapshot::CaptureCrateStates();
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(again->get_Item(i)->kind, 2 + i) << i;
+        EXPECT_EQ(again->get_Item(i)->position.x, 100.0f * i) << i;
+        EXPECT_EQ(again->get_Item(i)->collectedBy, owners[i]) << i;
+    }
+    Game::BattleSnapshot::RestoreCrateOwners(Game::BattleSnapshot::CaptureCrateOwners());
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(manager->crates->get_Item(i)->get_activeSelf(), owners[i] == -1) << i;
 }
 
 TEST_F(BattleSetupScenes, APickupKeepsItsDistanceFromEveryUnitAndPickup)

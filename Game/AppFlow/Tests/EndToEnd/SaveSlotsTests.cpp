@@ -1,13 +1,14 @@
-// The saves end to end: quellin-player headless at 480x270 on the virtual clock, three runs on one
+// The saves end to end: quellin-player headless at 480x270 on the virtual clock, four runs on one
 // container. Run 1 walks into a battle against the computer (-Autoplay 1) and is stopped by
-// -frames in its first round: the container holds versus slot 0 with round 0 and player 0. Run 2
-// opens "Resume a battle", taps the slot and the battle resumes from it (the set-up names the
-// restored units and the slot is saved again as the turns go on) and is played to its game over
-// (-BattleRounds 1), which empties the slot. Run 3 shows the versus list and the campaign slot
-// list, every slot empty (captures compared with SaveSlots/look/), and its console line "saves"
-// prints the report, equal to SaveSlots/saves-report.txt. QUELLIN_UPDATE_SAVE_SLOTS=1 rewrites the
-// report and the references instead. Bounded by the frame limits (700, 3000 and 400 frames): the
-// three runs take about a minute and a half on a free machine.
+// -frames in its first round: the container holds versus slot 0 with round 0 and player 0. A short
+// run resumes it and stops once its first turn saved it again: the nine parts stored are the same.
+// Run 2 opens "Resume a battle", taps the slot and the battle resumes from it (the set-up names
+// the restored units and the slot is saved again as the turns go on) and is played to its game
+// over (-BattleRounds 1), which empties the slot. Run 3 shows the versus list and the campaign
+// slot list, every slot empty (captures compared with SaveSlots/look/), and its console line
+// "saves" prints the report, equal to SaveSlots/saves-report.txt. QUELLIN_UPDATE_SAVE_SLOTS=1
+// rewrites the report and the references instead. Bounded by the frame limits (700, 480, 3000 and
+// 400 frames): the four runs take about two minutes on a free machine.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -41,6 +42,21 @@ std::string Preference(const fs::path& container, const std::string& key)
     const size_t start = plist.find("<string>", at);
     const size_t end = plist.find("</string>", start);
     return start == std::string::npos || end == std::string::npos ? "" : plist.substr(start + 8, end - start - 8);
+}
+
+// The text of a stored battle from its first part to its last: the nine parts are written one
+// after another.
+std::string NineParts(const std::string& record)
+{
+    const size_t start = record.find("\"BattleState1\":");
+    const size_t end = record.find("\"SelectedTerritoryId\":", start);
+    return start == std::string::npos || end == std::string::npos ? "" : record.substr(start, end - start);
+}
+
+std::string SavedAt(const std::string& record)
+{
+    const size_t start = record.find("\"SavedAt\":");
+    return start == std::string::npos ? "" : record.substr(start, record.find(',', start) - start);
 }
 
 class SaveSlots : public BuiltBundleTest
@@ -95,6 +111,15 @@ TEST_F(SaveSlots, ABattleSavedAtItsTurnStartResumesFromTheVersusListAndEndsEmpti
     EXPECT_NE(saved.find("\"Round\":0,\"IsFinished\":false,\"CurrentPlayerIndex\":0,\"SceneName\":\"CoralStrait\""),
               std::string::npos)
         << saved;
+
+    // The restore is whole: resumed and stopped right after its first turn started (which saves
+    // the battle again), the nine parts stored then are the ones run 1 stored.
+    const std::string resumed = Run("run2-restore", "run2-input.txt", "480", 1);
+    EXPECT_NE(resumed.find("[menu] resume versus slot 0"), std::string::npos) << resumed;
+    const std::string again = Preference(container, "VersusBattle0");
+    EXPECT_NE(SavedAt(again), SavedAt(saved)) << "the resumed turn saved the battle again";
+    EXPECT_EQ(NineParts(again), NineParts(saved));
+    ASSERT_FALSE(NineParts(saved).empty()) << saved;
 
     const std::string second = Run("run2", "run2-input.txt", "3000", 1);
     EXPECT_NE(second.find("[menu] screen 13 (versus slots)"), std::string::npos) << second;
