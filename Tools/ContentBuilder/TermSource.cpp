@@ -37,8 +37,17 @@ std::string ReadEnglish(const ContentBuild& build, EnglishTerms& english)
             continue;
         Ref<Terms> terms = Terms::New();
         Ref<String> content = String::FromUTF8(text.text);
-        if (!Localization::LocalizationManager::ReadLanguageFile(String::FromUTF8(text.name), content, terms) ||
-            !Localization::LocalizationManager::ReadLanguageFile(String::FromUTF8(text.name), content, english.all))
+        if (!Localization::LocalizationManager::ReadLanguageFile(String::FromUTF8(text.name), content, terms))
+            return text.where + ": not a well-formed language file";
+        // The game loads every file of a language into one table and keeps a key's first value,
+        // so a key in two files would show one file's text where the other's was meant.
+        for (const auto& [file, earlier] : english.byFile)
+            for (Ref<String> key : *terms->get_Keys())
+                if (earlier->ContainsKey(key))
+                    return text.where + ": the term " + QuoteForMessage(key->ToUTF8()) +
+                           " is also in the language file " + QuoteForMessage(file) +
+                           " (one table holds every file of a language: keep one)";
+        if (!Localization::LocalizationManager::ReadLanguageFile(String::FromUTF8(text.name), content, english.all))
             return text.where + ": not a well-formed language file";
         english.byFile[text.name] = terms;
     }

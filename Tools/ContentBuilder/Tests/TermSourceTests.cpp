@@ -111,7 +111,9 @@ TEST_F(TermSource, ATermEnglishLacksFailsTheBuildNamingTheFieldAndTheTerm)
         // Without the key the project's own confirmation dialog lacks it too, and it may come first.
         {"a localized key English lacks", R"({})", "services.csv", "-bOk",
          "the term \"bOk\" is not in the English language files"},
-        {"a localized key in another table", R"({})", "extra.csv", "hLoading,Loading...\n", ""},
+        // The game reads every file of a language into one table, the first value winning.
+        {"a key in two language files", R"({})", "extra.csv", "hLoading,Loading...\n",
+         "the term \"hLoading\" is also in the language file"},
         {"a localized key its table lacks", R"({})", "services.csv", "-hLoading",
          "TermFixture.Signpost.loading: the term \"hLoading\" is not in the English language files "
          "(Content/loc/English/services)",
