@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Torvik/StateMachineEvaluation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -373,21 +374,25 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     if (started)
         SetStateMessageFlags(f, kStateMessagesOnEnter, StateMachineTree::kNext);
 
+    // The progress runs past 1 in the frame the transition ends (the frame's whole step counts);
+    // the mix must not: a weight above 1 overshoots the next state's pose and a negative one
+    // is refused by the mixer, which would keep the current state's old weight beside it.
+    const float mix = std::min(std::max(progress, 0.0f), 1.0f);
     for (uint32_t set = 0; set < f.MotionSets(); ++set)
     {
-        float w = progress;
+        float w = mix;
         const bool currentActive = f.CurrentActive(set);
         const bool nextActive = tree.HasActiveInput(set, StateMachineTree::kNext);
         if (!currentActive && nextActive)
         {
             if (set < M.m_MotionSetCount)
-                autoWeights[set] = progress;
+                autoWeights[set] = mix;
             w = 1.0f;
         }
         else if (!nextActive && currentActive)
         {
             if (set < M.m_MotionSetCount)
-                autoWeights[set] = 1.0f - progress;
+                autoWeights[set] = 1.0f - mix;
             w = 0.0f;
         }
         tree.SetMachineInputWeight(set, 0, 1.0f - w);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -538,6 +539,29 @@ TEST(StateWalk, LocomotionMatchesItsGoldenWalk)
     std::stringstream kept;
     kept << in.rdbuf();
     EXPECT_EQ(first, kept.str());
+    // In every frame and layer the clips' weights make at most one whole pose (an interrupted
+    // transition's captured pose holds the rest): none above 1, together not above 1 (a
+    // transition's last frame once gave the next state more than its whole weight).
+    const std::regex clipWeight(" [A-Za-z]+ ([0-9.]+)@");
+    std::istringstream lines(first);
+    for (std::string line; std::getline(lines, line);)
+    {
+        size_t at = line.find(" | L");
+        while (at != std::string::npos)
+        {
+            const size_t end = line.find(" | ", at + 4);
+            const std::string layer = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            float sum = 0.0f;
+            for (std::sregex_iterator m(layer.begin(), layer.end(), clipWeight), none; m != none; ++m)
+            {
+                const float w = std::stof((*m)[1].str());
+                EXPECT_LE(w, 1.0005f) << line;
+                sum += w;
+            }
+            EXPECT_LE(sum, 1.002f) << line;
+            at = end;
+        }
+    }
     // The walk visits what the controller offers.
     for (const char* seen : {"Base.Move", "Base.Jump", "Base.Crouching.Low", "OnStateMachineEnter CrouchingLog",
                              "OnStateMachineExit CrouchingLog", "consumed Jump", "Walk", "Run"})
