@@ -323,7 +323,8 @@ void TerrainGenerator::SelectTileImage(Ref<HeightImageInput> source)
         k = int32_t(cols * rows - float(n + 1));
     if (source->mirrorRows)
         k = int32_t(cols + 2.0f * float(int32_t(std::floor(float(k) / cols) * cols)) - float(k + 1));
-    source->currentImage = k >= source->imageIndices->get_Count() ? 0 : k;
+    // A tile numbered past the grid (reversed order gives a negative k) takes the first image.
+    source->currentImage = k >= source->imageIndices->get_Count() || k < 0 ? 0 : k;
 }
 
 float TerrainGenerator::Frac(float x)

@@ -248,13 +248,10 @@ TEST_F(TerrainGenerator, TilesTakeTheirHeightImageByGridNumber)
             s.g->SelectTileImage(source);
             EXPECT_EQ(source->currentImage, c.images[n]) << c.reverse << c.mirror << " tile " << n;
         }
-        // Numbers past the list fall back to the first image.
-        if (!c.reverse)
-        {
-            s.tile->sequenceNumber = 9;
-            s.g->SelectTileImage(source);
-            EXPECT_EQ(source->currentImage, 0);
-        }
+        // Numbers past the grid fall back to the first image, in every order.
+        s.tile->sequenceNumber = 9;
+        s.g->SelectTileImage(source);
+        EXPECT_EQ(source->currentImage, 0) << c.reverse << c.mirror;
     }
 }
 
