@@ -693,6 +693,65 @@ public:
     static float Truncate(float x);
     void Main();
 
+    // ---- Mesh sources, the surface probe, wireframe drawing and value operations ----
+    void ResetMeshSources();
+    Rect MeshSourceRect(int32_t index);
+    void UpdateMeshSourceRects();
+    void UpdateMeshArea();
+    // The layer test compares the layer number itself with `layerFilter`, not a bit made from it:
+    // stored settings rely on that.
+    void RaycastDown(Ref<MeshSource> source, float x, float z);
+    // -1 without a live `wireSource`; texels a triangle puts outside the texture go to its clamp.
+    int32_t DrawMeshWireframe();
+    static void DrawLine(Ref<Texture2D> texture, int32_t x0, int32_t y0, int32_t x1, int32_t y1, Color color);
+    static bool ColorInRange(Color x, Color a, Color b);
+    static float ColorRangePosition(Color x, Color a, Color b);
+    static Color RandomColorBetween(Color a, Color b);
+    void EncodeHeight16(float h);
+    void EncodeHeight24(float h);
+    static int32_t SourceKindToChoice(int32_t kind);
+    static int32_t ChoiceToSourceKind(int32_t position);
+    bool AnyTreePrototypeEnabled();
+    bool AnyGrassPrototypeEnabled();
+
+    // ---- Filter and mask evaluation ----
+    // Both talk through the per-sample fields (filterValue, maskValue, sampleValue, ...), so the
+    // order of their steps and random draws is behaviour.
+    void ApplyFilter(Ref<TerrainFilter> filter, float z, float x);
+    void RenderFilterPreview(Ref<TerrainFilter> filter);
+    void ApplyMask(Ref<TerrainFilter> filter, Ref<TerrainMask> mask, float z, float x);
+
+    // ---- Image sources ----
+    Color SampleImageColor(Ref<ImageInput> image, float a, float b);
+    Color SampleImageSource(Ref<ImageInput> image, float a, float b);
+    // A height image shorter than its resolution logs one line and ends the run.
+    void SampleHeightImage(Ref<HeightImageInput> source, float a, float b);
+    void SelectTileImage(Ref<HeightImageInput> source);
+    static float Frac(float x);
+    void SelectImagesForTile(int32_t tileIndex);
+
+    // ---- Fractal noise, its preview and 16-bit export ----
+    float FractalNoise(float x, float z, float offsetX, float offsetZ, float scale, float octaves, float lacunarity);
+    void RenderNoisePreview(int32_t pixels, int32_t samples, int32_t mode, bool exportFlag);
+    static float Lerp(float t, float a, float b);
+
+    // ---- Height smoothing, steepness, ranges and tile seams ----
+    float Steepness(Ref<TerrainTile> tile, int32_t radius, float x, float z);
+    void SmoothTileHeights(Ref<TerrainTile> tile, float strength);
+    void SmoothActiveTiles(float strength);
+    void MeasureTileRanges();
+    void MeasureMeshRanges();
+    bool BlendTileSeamHeights(float bandWidth);
+    void MatchTileSeamAlphamaps();
+    int32_t FindTileAbove(Ref<TerrainTile> tile);
+    int32_t FindTileLeft(Ref<TerrainTile> tile);
+    // A texel whose weights sum to 0 gets weight 1 on layer 0.
+    void NormalizeTileAlphamaps(Ref<TerrainTile> tile);
+
+    // ---- Raw height images loaded before a run ----
+    void LoadHeightImages();
+    void LoadMaskHeightImages(Ref<TerrainFilter> filter, int32_t group, int32_t layer);
+
 private:
     // The guarded walks carry the group numbers on their current reference path, so a reference
     // cycle ends the walk instead of the stack.
@@ -707,6 +766,13 @@ private:
                          bool bindImages, int32_t options);
     void BindImageToArea(Ref<ImageInput> image);
     void ResetCopiedRanges(Ref<ImageInput> image);
+    // The curve, random-offset and noise stages of a filter or mask applied to `value` at (x, z).
+    float ApplyStages(Ref<List<Ref<TerrainCurve>>> stages, float value, float x, float z);
+    // The ray (mode 1) or sphere (mode 0) test of a filter or mask from the sample at world x:
+    // 1 for a hit on a layer of `layerMask` (its height in `hitY`), 0 for a hit elsewhere, -1 for
+    // no hit, -2 for another mode.
+    int32_t CastLayerTest(int32_t mode, float x, float height, Vector3 direction, float distance, float radius,
+                          int32_t layerMask, float& hitY);
     void ExportFilters(Ref<FilterIndexList> source, Ref<FilterIndexList> target, Ref<LayerPackage> package);
     void ImportFilters(Ref<FilterIndexList> source, Ref<FilterIndexList> target, Ref<LayerPackage> package);
 };
