@@ -1,5 +1,6 @@
 #include "Game/Online/Lobby/LobbyRecords.h"
 
+#include "Game/Foundation/JsonHelper.h"
 #include "Kits/Packages/JsonMapper/JsonMapper.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/Reflect.h"
@@ -94,6 +95,78 @@ bool PlayerModel::HasSameId(Ref<PlayerModel> other)
     return other != nullptr && String::op_Equality(Id, other->Id);
 }
 
+Ref<String> PlayerModel::ToJson()
+{
+    Ref<PlayerEntryRecord> r = PlayerEntryRecord::New();
+    r->Id = Id;
+    r->PlayerNumber = PlayerNumber;
+    r->IsExcluded = IsExcluded;
+    r->Count = Count;
+    r->Team = Team;
+    r->IsAvailable = isAvailable;
+    r->Score = score;
+    r->IsSelected = isSelected;
+    r->AccountId = AccountId != nullptr ? AccountId->ToString() : nullptr;
+    r->DisplayName = DisplayName;
+    r->IsPresent = IsPresent;
+    r->Level = level;
+    r->Rank = Rank;
+    r->Title = title;
+    r->Subtitle = subtitle;
+    r->Badge = badge;
+    r->IsReady = isReady;
+    return JsonHelper::ToJson(r);
+}
+
+Ref<PlayerModel> PlayerModel::FromJson(Ref<String> json)
+{
+    Ref<PlayerEntryRecord> r = JsonHelper::FromJson<PlayerEntryRecord>(json);
+    if (r == nullptr)
+        return nullptr;
+    Ref<PlayerModel> entry = PlayerModel::New();
+    entry->Id = r->Id;
+    entry->PlayerNumber = r->PlayerNumber;
+    entry->IsExcluded = r->IsExcluded;
+    entry->Count = r->Count;
+    entry->Team = r->Team;
+    entry->isAvailable = r->IsAvailable;
+    entry->score = r->Score;
+    entry->isSelected = r->IsSelected;
+    entry->AccountId = r->AccountId;
+    entry->DisplayName = r->DisplayName;
+    entry->IsPresent = r->IsPresent;
+    entry->level = r->Level;
+    entry->Rank = r->Rank;
+    entry->title = r->Title;
+    entry->subtitle = r->Subtitle;
+    entry->badge = r->Badge;
+    entry->isReady = r->IsReady;
+    return entry;
+}
+
+void PlayerModel::CopyFrom(Ref<PlayerModel> other)
+{
+    if (other == nullptr)
+        return;
+    Id = other->Id;
+    PlayerNumber = other->PlayerNumber;
+    IsExcluded = other->IsExcluded;
+    Count = other->Count;
+    Team = other->Team;
+    set_IsAvailable(other->isAvailable);
+    set_Score(other->score);
+    set_IsSelected(other->isSelected);
+    AccountId = other->AccountId;
+    DisplayName = other->DisplayName;
+    IsPresent = other->IsPresent;
+    set_Level(other->level);
+    Rank = other->Rank;
+    set_Title(other->title);
+    set_Subtitle(other->subtitle);
+    set_Badge(other->badge);
+    set_IsReady(other->isReady);
+}
+
 void RoomEntryModel::set_isOpenFlag(bool value)
 {
     if (isOpenFlag == value)
@@ -146,7 +219,12 @@ SCRIPT_REFLECT(Game::PlayerModel, "Game", SCRIPT_FIELD(Id), SCRIPT_FIELD(PlayerN
                SCRIPT_PRIVATE_FIELD(isAvailable), SCRIPT_PRIVATE_FIELD(score), SCRIPT_PRIVATE_FIELD(isSelected),
                SCRIPT_PRIVATE_FIELD(level), SCRIPT_PRIVATE_FIELD(levelIcon), SCRIPT_PRIVATE_FIELD(title),
                SCRIPT_PRIVATE_FIELD(subtitle), SCRIPT_PRIVATE_FIELD(badge), SCRIPT_PRIVATE_FIELD(isReady),
-               SCRIPT_METHOD(HasSameId));
+               SCRIPT_METHOD(HasSameId), SCRIPT_METHOD(ToJson), SCRIPT_METHOD(FromJson), SCRIPT_METHOD(CopyFrom));
+SCRIPT_REFLECT(Game::PlayerEntryRecord, "Game", SCRIPT_FIELD(Id), SCRIPT_FIELD(PlayerNumber), SCRIPT_FIELD(IsExcluded),
+               SCRIPT_FIELD(Count), SCRIPT_FIELD(Team), SCRIPT_FIELD(IsAvailable), SCRIPT_FIELD(Score),
+               SCRIPT_FIELD(IsSelected), SCRIPT_FIELD(AccountId), SCRIPT_FIELD(DisplayName), SCRIPT_FIELD(IsPresent),
+               SCRIPT_FIELD(Level), SCRIPT_FIELD(Rank), SCRIPT_FIELD(Title), SCRIPT_FIELD(Subtitle), SCRIPT_FIELD(Badge),
+               SCRIPT_FIELD(IsReady));
 SCRIPT_REFLECT(Game::LobbyPlayerAddedMessage, "Game", SCRIPT_FIELD(Entry));
 SCRIPT_REFLECT(Game::LobbyPlayerRemovedMessage, "Game", SCRIPT_FIELD(Entry));
 SCRIPT_REFLECT(Game::LobbyPlayerUpdateMessage, "Game", SCRIPT_FIELD(Json));

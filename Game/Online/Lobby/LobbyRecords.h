@@ -128,6 +128,12 @@ public:
 
     // Entries are the same entry when their identifiers are (ordinal).
     bool HasSameId(Ref<PlayerModel> other);
+    // The entry as it travels (PlayerEntryRecord's JSON: the members above but the local flag, the
+    // menus' tag and the icon), and back; a text that is no entry raises the mapper's error.
+    Ref<System::String> ToJson();
+    static Ref<PlayerModel> FromJson(Ref<System::String> json);
+    // Every travelling member of `other`, through the setters (changed ones notify).
+    void CopyFrom(Ref<PlayerModel> other);
 
 private:
     bool isAvailable;
@@ -139,6 +145,32 @@ private:
     Ref<System::String> subtitle;
     int32_t badge;
     bool isReady;
+};
+
+// What travels of a PlayerModel: the observable model's own plumbing (its handlers and adapter)
+// stays home.
+class PlayerEntryRecord : public System::Object
+{
+    SCRIPT_CLASS(PlayerEntryRecord, System::Object);
+
+public:
+    Ref<System::String> Id;
+    int32_t PlayerNumber;
+    bool IsExcluded;
+    int32_t Count;
+    int32_t Team;
+    bool IsAvailable;
+    int32_t Score;
+    bool IsSelected;
+    Ref<System::String> AccountId;
+    Ref<System::String> DisplayName;
+    bool IsPresent;
+    int32_t Level;
+    int32_t Rank;
+    Ref<System::String> Title;
+    Ref<System::String> Subtitle;
+    int32_t Badge;
+    bool IsReady;
 };
 
 // The player list's local notices and its two messages between devices.

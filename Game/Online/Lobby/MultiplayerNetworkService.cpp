@@ -533,6 +533,8 @@ Ref<ServiceResult> MultiplayerNetworkService::CreateRoom()
 MultiplayerNetworkService::IEnumerator MultiplayerNetworkService::CreateRoutine()
 {
     co_yield nullptr;
+    if (!RoomResult->get_Pending())
+        co_return;
     if (Connected())
     {
         SelectedListing = nullptr;
@@ -593,6 +595,9 @@ Ref<ServiceResult> MultiplayerNetworkService::JoinRoom(Ref<System::Object> listi
 MultiplayerNetworkService::IEnumerator MultiplayerNetworkService::JoinRoutine(Ref<RoomEntryModel> listing)
 {
     co_yield nullptr;
+    // A failure of the connection in the meantime has ended the join already.
+    if (!RoomResult->get_Pending())
+        co_return;
     if (listing == nullptr || listing->room == nullptr)
     {
         RoomResult->Fail(ConnectionFailureText);
@@ -772,6 +777,8 @@ void MultiplayerNetworkService::OnFailedToConnectToRoomServer(int32_t cause)
 void MultiplayerNetworkService::OnConnectionFail(int32_t cause)
 {
     Debug::LogWarning(WithCause("[lobby] the connection to the room server was lost, cause ", cause));
+    if (TrackedPlayers->get_Count() > 0)
+        HandleLeftRoom();
     FailConnectionResults(GetDisconnectText(cause));
 }
 

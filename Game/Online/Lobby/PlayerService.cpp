@@ -145,7 +145,7 @@ void PlayerService::Share(Ref<PlayerModel> entry)
 {
     if (entry == nullptr || !Connected())
         return;
-    UpdateMessage->Json = JsonHelper::ToJson(entry);
+    UpdateMessage->Json = entry->ToJson();
     Network->Send(kOthers, UpdateMessage);
 }
 
@@ -153,7 +153,7 @@ void PlayerService::ShareTo(Ref<PlayerModel> entry, int32_t playerNumber)
 {
     if (entry == nullptr || !Connected() || playerNumber == LocalNumber())
         return;
-    UpdateMessage->Json = JsonHelper::ToJson(entry);
+    UpdateMessage->Json = entry->ToJson();
     Network->SendTo(playerNumber, UpdateMessage);
 }
 
@@ -264,7 +264,7 @@ void PlayerService::ApplyEntryUpdate(Ref<LobbyPlayerUpdateMessage> message)
     Ref<PlayerModel> received;
     try
     {
-        received = JsonHelper::FromJson<PlayerModel>(message->Json);
+        received = PlayerModel::FromJson(message->Json);
     }
     catch (scriptrt::Catch<System::Exception> e)
     {
@@ -279,9 +279,7 @@ void PlayerService::ApplyEntryUpdate(Ref<LobbyPlayerUpdateMessage> message)
     received->set_IsSelected(IsHost() ? !received->get_IsAvailable() : false);
     if (Ref<PlayerModel> existing = FindPlayer(received->Id))
     {
-        const bool local = existing->IsLocal;
-        JsonHelper::CopyMembers(existing, received);
-        existing->IsLocal = local;
+        existing->CopyFrom(received);
         EventAggregator::Publish(existing);
         return;
     }

@@ -124,7 +124,7 @@ std::string EntryJson(const char* id, int32_t owner, bool host, int32_t level, c
     entry->DisplayName = String::FromUTF8(name);
     entry->set_IsAvailable(host);
     entry->set_Level(level);
-    return Utf8(Game::JsonHelper::ToJson(entry));
+    return Utf8(entry->ToJson());
 }
 
 class LobbyTest : public FoundationTest::FrameWorld
@@ -167,10 +167,10 @@ protected:
         EventAggregator::ClearRetained();
     }
 
-    // Frames, with the peers serviced between them, until `done` holds; false after 5 s.
-    bool Until(const std::function<bool()>& done)
+    // Frames, with the peers serviced between them, until `done` holds; false after `limit`.
+    bool Until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(5))
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done())
         {
             if (std::chrono::steady_clock::now() > deadline)
@@ -300,7 +300,7 @@ TEST_F(LobbyTest, TheRoomListHasOneListingPerVisibleRoomAndQuickMatchJoinsTheFir
     const int32_t hostId = open.client.LocalActor();
     ASSERT_TRUE(Until([&] { return !open.Relayed("Game.LobbyPlayerUpdateMessage").empty(); }))
         << "this device sent its entry to the others on joining";
-    Ref<PlayerModel> sent = Game::JsonHelper::FromJson<PlayerModel>(
+    Ref<PlayerModel> sent = PlayerModel::FromJson(
         Game::JsonHelper::FromJson<Game::LobbyPlayerUpdateMessage>(
             String::FromUTF8(open.Relayed("Game.LobbyPlayerUpdateMessage").back()))
             ->Json);
@@ -396,10 +396,8 @@ TEST_F(LobbyTest, TypedMessagesTravelAndOnlyRegisteredTypesAreRead)
         std::string json;
         const char* warning;
     };
-    const std::string big = R"({"Text":")" + std::string(65 * 1024, 'x') + R"(","Colour":1})";
     const Case cases[] = {
         {"System.IO.File", "{}", "of a type the game does not relay"},
-        {"LobbyTesting.ChatLine", big, "over 64 KiB"},
         {"LobbyTesting.ChatLine", R"({"Text":"aye",)", "not readable JSON"},
         {"Game.LobbyPlayerUpdateMessage", R"({"Json":"{\"Id\":"})", "not readable"},
     };
@@ -414,6 +412,23 @@ TEST_F(LobbyTest, TypedMessagesTravelAndOnlyRegisteredTypesAreRead)
         lines.pop_back();
         EXPECT_EQ(lines.size(), 2u) << c.warning;
     }
+
+    // What the wire cannot carry still arrives through the view: a text over 64 KiB, and a call
+    // from a player who is not in the room.
+    const std::string big = R"({"Text":")" + std::string(65 * 1024, 'x') + R"(","Colour":1})";
+    {
+        LogRecorder log;
+        network->ReceiveMessage("LobbyTesting.ChatLine"_s, String::FromUTF8(big));
+        EXPECT_EQ(log.Count(kLogTypeWarning, "over 64 KiB"), 1u);
+    }
+    {
+        LogRecorder log;
+        network->View->callSender = 99;
+        network->ReceiveMessage("LobbyTesting.ChatLine"_s, R"({"Text":"stray","Colour":1})"_s);
+        network->View->callSender = 0;
+        EXPECT_EQ(log.Count(kLogTypeWarning, "not in the room"), 1u);
+    }
+    EXPECT_EQ(lines.size(), 2u);
     EventAggregator::UnsubscribeAll(listener);
 }
 
@@ -478,18 +493,17 @@ TEST_F(LobbyTest, FailuresEndInTheResultsWithTheirTexts)
     EXPECT_EQ(Utf8(again->get_Message()), Utf8(MultiplayerNetworkService::JoinFailedText()))
         << "the full room was the selected one";
 
-    // The server gone: the refresh under way fails with the disconnect's text.
-    network->Disconnect();
-    ASSERT_TRUE(Until([] { return !MultiplayerNetwork::get_connected() && !MultiplayerNetwork::get_connecting(); }));
+    // The server goes while a join is under way: the join ends with the server's disconnect text.
+    LogRecorder log;
+    Ref<ServiceResult> gone = network->JoinRoom((*listings)[0]);
     for (auto& peer : peers)
         peer->client.Disconnect();
     server.Stop();
-    LogRecorder log;
-    Ref<ServiceResult> gone = network->RefreshRoomList();
     ASSERT_TRUE(Finished(gone));
     EXPECT_TRUE(gone->get_Failed());
-    EXPECT_FALSE(String::IsNullOrEmpty(gone->get_Message()));
-    EXPECT_EQ(log.Count(kLogTypeWarning, "could not connect to the room server"), 1u);
+    EXPECT_EQ(Utf8(gone->get_Message()), Utf8(network->GetDisconnectText(1041)));
+    EXPECT_EQ(log.Count(kLogTypeWarning, "connection to the room server was lost, cause 1041"), 1u);
+    EXPECT_FALSE(network->get_IsConnected());
 
     struct Cause
     {
