@@ -203,8 +203,8 @@ void RoomEntryModel::set_hostText(Ref<String> value)
 SCRIPT_REFLECT(Game::PlayerEnteredNotice, "Game", SCRIPT_FIELD(isLocal), SCRIPT_FIELD(isMasterClient),
                SCRIPT_FIELD(playerId), SCRIPT_PROPERTY(isLocal), SCRIPT_PROPERTY(isMasterClient),
                SCRIPT_PROPERTY(playerId));
-SCRIPT_REFLECT(Game::LobbyPlayerNotice, "Game", SCRIPT_FIELD(isLocal), SCRIPT_FIELD(playerId),
-               SCRIPT_PROPERTY(isLocal), SCRIPT_PROPERTY(playerId));
+SCRIPT_REFLECT(Game::LobbyPlayerNotice, "Game", SCRIPT_FIELD(isLocal), SCRIPT_FIELD(playerId), SCRIPT_PROPERTY(isLocal),
+               SCRIPT_PROPERTY(playerId));
 SCRIPT_REFLECT(Game::LobbyPlayerStateNotice, "Game", SCRIPT_FIELD(flag), SCRIPT_FIELD(playerId), SCRIPT_PROPERTY(flag),
                SCRIPT_PROPERTY(playerId));
 SCRIPT_REFLECT(Game::LobbyFlagNotice, "Game", SCRIPT_FIELD(flag), SCRIPT_PROPERTY(flag));
@@ -214,17 +214,17 @@ SCRIPT_REFLECT(Game::PlayerModel, "Game", SCRIPT_FIELD(Id), SCRIPT_FIELD(PlayerN
                SCRIPT_FIELD(Team), SCRIPT_PROPERTY(IsAvailable), SCRIPT_PROPERTY(Score), SCRIPT_PROPERTY(IsSelected),
                SCRIPT_FIELD(AccountId), SCRIPT_FIELD(DisplayName), SCRIPT_FIELD(IsPresent), SCRIPT_PROPERTY(Level),
                SCRIPT_FIELD(Rank), SCRIPT_FIELD(Tag, SCRIPT_ATTR(JsonMapping::JsonIgnoreAttribute)),
-               SCRIPT_PROPERTY(LevelIcon), SCRIPT_PROPERTY(Title),
-               SCRIPT_PROPERTY(Subtitle), SCRIPT_PROPERTY(Badge), SCRIPT_PROPERTY(IsReady),
-               SCRIPT_PRIVATE_FIELD(isAvailable), SCRIPT_PRIVATE_FIELD(score), SCRIPT_PRIVATE_FIELD(isSelected),
-               SCRIPT_PRIVATE_FIELD(level), SCRIPT_PRIVATE_FIELD(levelIcon), SCRIPT_PRIVATE_FIELD(title),
-               SCRIPT_PRIVATE_FIELD(subtitle), SCRIPT_PRIVATE_FIELD(badge), SCRIPT_PRIVATE_FIELD(isReady),
-               SCRIPT_METHOD(HasSameId), SCRIPT_METHOD(ToJson), SCRIPT_METHOD(FromJson), SCRIPT_METHOD(CopyFrom));
+               SCRIPT_PROPERTY(LevelIcon), SCRIPT_PROPERTY(Title), SCRIPT_PROPERTY(Subtitle), SCRIPT_PROPERTY(Badge),
+               SCRIPT_PROPERTY(IsReady), SCRIPT_PRIVATE_FIELD(isAvailable), SCRIPT_PRIVATE_FIELD(score),
+               SCRIPT_PRIVATE_FIELD(isSelected), SCRIPT_PRIVATE_FIELD(level), SCRIPT_PRIVATE_FIELD(levelIcon),
+               SCRIPT_PRIVATE_FIELD(title), SCRIPT_PRIVATE_FIELD(subtitle), SCRIPT_PRIVATE_FIELD(badge),
+               SCRIPT_PRIVATE_FIELD(isReady), SCRIPT_METHOD(HasSameId), SCRIPT_METHOD(ToJson), SCRIPT_METHOD(FromJson),
+               SCRIPT_METHOD(CopyFrom));
 SCRIPT_REFLECT(Game::PlayerEntryRecord, "Game", SCRIPT_FIELD(Id), SCRIPT_FIELD(PlayerNumber), SCRIPT_FIELD(IsExcluded),
                SCRIPT_FIELD(Count), SCRIPT_FIELD(Team), SCRIPT_FIELD(IsAvailable), SCRIPT_FIELD(Score),
                SCRIPT_FIELD(IsSelected), SCRIPT_FIELD(AccountId), SCRIPT_FIELD(DisplayName), SCRIPT_FIELD(IsPresent),
-               SCRIPT_FIELD(Level), SCRIPT_FIELD(Rank), SCRIPT_FIELD(Title), SCRIPT_FIELD(Subtitle), SCRIPT_FIELD(Badge),
-               SCRIPT_FIELD(IsReady));
+               SCRIPT_FIELD(Level), SCRIPT_FIELD(Rank), SCRIPT_FIELD(Title), SCRIPT_FIELD(Subtitle),
+               SCRIPT_FIELD(Badge), SCRIPT_FIELD(IsReady));
 SCRIPT_REFLECT(Game::LobbyPlayerAddedMessage, "Game", SCRIPT_FIELD(Entry));
 SCRIPT_REFLECT(Game::LobbyPlayerRemovedMessage, "Game", SCRIPT_FIELD(Entry));
 SCRIPT_REFLECT(Game::LobbyPlayerUpdateMessage, "Game", SCRIPT_FIELD(Json));

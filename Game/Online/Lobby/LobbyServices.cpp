@@ -140,9 +140,8 @@ Ref<ServiceResult> AccountService::Login()
         result->Fail(MissingCredentialsText());
         return result;
     }
-    BackendClient::get_Instance()->SignInWithEmail(Email, Password, Completes(result),
-                                                   Fails(result, SignInFailedText()),
-                                                   Fails(result, BadCredentialsText()));
+    BackendClient::get_Instance()->SignInWithEmail(
+        Email, Password, Completes(result), Fails(result, SignInFailedText()), Fails(result, BadCredentialsText()));
     return result;
 }
 
@@ -183,12 +182,12 @@ Ref<ServiceResult> AccountService::RequestPasswordReset(Ref<String> email)
         return result;
     }
     Ref<String> failed = ResetFailedText();
-    Backend::Client::SendEmailRequest(
-        email, scriptrt::Lambda([result]() { result->Complete(); }),
-        scriptrt::Lambda([result, failed](int32_t status, Ref<String> reason) {
-            Debug::LogWarning(String::Concat("[lobby] the password reset was refused: "_s, reason));
-            result->Fail(failed);
-        }));
+    Backend::Client::SendEmailRequest(email, scriptrt::Lambda([result]() { result->Complete(); }),
+                                      scriptrt::Lambda([result, failed](int32_t status, Ref<String> reason) {
+                                          Debug::LogWarning(
+                                              String::Concat("[lobby] the password reset was refused: "_s, reason));
+                                          result->Fail(failed);
+                                      }));
     return result;
 }
 
@@ -228,7 +227,8 @@ Ref<ServiceResult> LeaderboardService::LoadPage(Ref<String> boardId, int32_t cou
     }
     Ref<String> failed = LoadFailedText();
     backend->Session->GetLeaderboard(
-        boardId, count, offset, scriptrt::Lambda([result](Ref<Backend::Response> r) { result->Complete(r->get_Entries()); }),
+        boardId, count, offset,
+        scriptrt::Lambda([result](Ref<Backend::Response> r) { result->Complete(r->get_Entries()); }),
         scriptrt::Lambda([result, failed](int32_t status, Ref<String> reason) {
             Debug::LogWarning(String::Concat("[lobby] the leaderboard could not be loaded: "_s, reason));
             result->Fail(failed);

@@ -178,7 +178,8 @@ void MultiplayerNetworkService::Send(int32_t target, Ref<System::Object> message
         return;
     if (!Connected())
     {
-        if (target == kAll || target == kAllKept || (target == kMasterClient && MultiplayerNetwork::get_isMasterClient()))
+        if (target == kAll || target == kAllKept ||
+            (target == kMasterClient && MultiplayerNetwork::get_isMasterClient()))
             PublishLocally(message);
         return;
     }
@@ -233,8 +234,8 @@ void MultiplayerNetworkService::ReceiveMessage(Ref<String> typeName, Ref<String>
     }
     if (json == nullptr || json->get_Length() > kMaxMessageLength)
     {
-        Debug::LogWarning(String::Concat("[lobby] a relayed message over 64 KiB or without text: dropped ("_s,
-                                         typeName, ")"_s));
+        Debug::LogWarning(
+            String::Concat("[lobby] a relayed message over 64 KiB or without text: dropped ("_s, typeName, ")"_s));
         return;
     }
     Ref<System::Object> message;
@@ -845,9 +846,9 @@ void MultiplayerNetworkService::OnPlayerLeftRoom(Ref<Player> player)
 
 void MultiplayerNetworkService::OnPlayerPropertiesChanged(Ref<Multiplayer::ObjectArray> playerAndChanges)
 {
-    Ref<Player> player =
-        playerAndChanges != nullptr && playerAndChanges->get_Length() > 0 ? scriptrt::As<Player>((*playerAndChanges)[0])
-                                                                          : nullptr;
+    Ref<Player> player = playerAndChanges != nullptr && playerAndChanges->get_Length() > 0
+                             ? scriptrt::As<Player>((*playerAndChanges)[0])
+                             : nullptr;
     if (player != nullptr)
         Debug::Log(String::Concat("[lobby] the properties of player "_s, Number(player->get_ID()), " changed"_s));
 }
@@ -909,7 +910,8 @@ SCRIPT_REFLECT(
     Game::MultiplayerNetworkService, "Game",
     SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "Foundation/Services/MultiplayerNetworkService"_s),
     SCRIPT_ATTR(QuellinEngine::RequireComponent, QuellinEngine::TypeObjectOf<Multiplayer::MultiplayerView>()),
-    SCRIPT_IMPLEMENTS(Game::INetworkService), SCRIPT_METHOD(ctor), SCRIPT_FIELD(MaxPlayers), SCRIPT_FIELD(ReceiveGroups),
+    SCRIPT_IMPLEMENTS(Game::INetworkService), SCRIPT_METHOD(ctor), SCRIPT_FIELD(MaxPlayers),
+    SCRIPT_FIELD(ReceiveGroups),
     SCRIPT_FIELD(ConnectionFailureText, SCRIPT_ATTR(Game::LocalizedAttribute, "Services_ConnectionFailure"_s)),
     SCRIPT_FIELD(MasterServerFailureText, SCRIPT_ATTR(Game::LocalizedAttribute, "Services_MasterServerFailure"_s)),
     SCRIPT_FIELD(HostFullText, SCRIPT_ATTR(Game::LocalizedAttribute, "Services_HostFull"_s)),

@@ -68,9 +68,9 @@ public:
     Ref<LobbyPlayerNotice> PlayerLeftNotice;
     Ref<LobbyPlayerStateNotice> MasterSwitchedNotice;
     Ref<Players> TrackedPlayers;
-    Ref<LevelService> LevelCatalog;         // [Inject]
-    Ref<ILobbyProfile> PlayerProfiles;      // [Inject]
-    Ref<ILobbyRoomSettings> RoomSettings;   // [Inject]
+    Ref<LevelService> LevelCatalog;       // [Inject]
+    Ref<ILobbyProfile> PlayerProfiles;    // [Inject]
+    Ref<ILobbyRoomSettings> RoomSettings; // [Inject]
     Ref<RoomEntryModel> SelectedListing;
     Ref<Multiplayer::MultiplayerView> View;
 

@@ -900,8 +900,7 @@ SCRIPT_REFLECT(Multiplayer::MultiplayerNetwork, "Multiplayer", SCRIPT_STATIC_FIE
 SCRIPT_REFLECT(Multiplayer::MultiplayerDispatcher, "Multiplayer",
                SCRIPT_ATTR(QuellinEngine::DefaultExecutionOrder, -32000));
 SCRIPT_REFLECT(Multiplayer::MultiplayerView, "Multiplayer", SCRIPT_FIELD(viewID), SCRIPT_FIELD(callSender),
-               SCRIPT_METHOD(get_CallSender), SCRIPT_METHOD(get_viewID),
-               SCRIPT_METHOD(set_viewID),
+               SCRIPT_METHOD(get_CallSender), SCRIPT_METHOD(get_viewID), SCRIPT_METHOD(set_viewID),
                SCRIPT_METHOD_SIG(RPC, void(scriptrt::Ref<System::String>, Multiplayer::CallTarget,
                                            scriptrt::Ref<Multiplayer::ObjectArray>)),
                SCRIPT_METHOD_SIG(RPC, void(scriptrt::Ref<System::String>, scriptrt::Ref<Multiplayer::MultiplayerPlayer>,

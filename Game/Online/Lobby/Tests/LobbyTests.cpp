@@ -19,6 +19,7 @@
 #include "Game/Online/Lobby/LobbyServices.h"
 #include "Game/Online/Lobby/MultiplayerNetworkService.h"
 #include "Game/Online/Lobby/PlayerService.h"
+#include "Game/Online/Lobby/Tests/LobbyFakes.h"
 #include "Kits/Multiplayer/Client.h"
 #include "Kits/Multiplayer/RoomServer.h"
 #include "Kits/Packages/Multiplayer/Multiplayer.h"
@@ -30,16 +31,6 @@
 namespace LobbyTesting
 {
 using scriptrt::Ref;
-
-// The profile the network service names rooms and players by.
-class FakeProfile : public System::Object, public Game::ILobbyProfile
-{
-    SCRIPT_CLASS(FakeProfile, System::Object);
-
-public:
-    Ref<System::String> name;
-    Ref<System::String> get_DisplayName() override { return name; }
-};
 
 // A message type of the game's own, relayed once registered.
 class ChatLine : public System::Object
@@ -151,7 +142,8 @@ protected:
     void TearDown() override
     {
         network->Disconnect();
-        EXPECT_TRUE(Until([] { return !MultiplayerNetwork::get_connected() && !MultiplayerNetwork::get_connecting(); }));
+        EXPECT_TRUE(
+            Until([] { return !MultiplayerNetwork::get_connected() && !MultiplayerNetwork::get_connecting(); }));
         for (auto& peer : peers)
             peer->client.Disconnect();
         server.Stop();
@@ -291,7 +283,8 @@ TEST_F(LobbyTest, TheRoomListHasOneListingPerVisibleRoomAndQuickMatchJoinsTheFir
     Ref<ServiceResult> match = network->QuickMatch();
     ASSERT_TRUE(Finished(match));
     ASSERT_FALSE(match->get_Failed()) << Utf8(match->get_Message());
-    EXPECT_EQ(Utf8(MultiplayerNetwork::get_room()->get_name()), "open") << "the full and the closed room are passed over";
+    EXPECT_EQ(Utf8(MultiplayerNetwork::get_room()->get_name()), "open")
+        << "the full and the closed room are passed over";
     EXPECT_TRUE(network->get_IsGuest());
     EXPECT_EQ(Utf8(network->SelectedListing->get_hostText()), "Cy");
     EXPECT_EQ(network->get_PlayerIds()->get_Length(), 2);
@@ -300,10 +293,10 @@ TEST_F(LobbyTest, TheRoomListHasOneListingPerVisibleRoomAndQuickMatchJoinsTheFir
     const int32_t hostId = open.client.LocalActor();
     ASSERT_TRUE(Until([&] { return !open.Relayed("Game.LobbyPlayerUpdateMessage").empty(); }))
         << "this device sent its entry to the others on joining";
-    Ref<PlayerModel> sent = PlayerModel::FromJson(
-        Game::JsonHelper::FromJson<Game::LobbyPlayerUpdateMessage>(
-            String::FromUTF8(open.Relayed("Game.LobbyPlayerUpdateMessage").back()))
-            ->Json);
+    Ref<PlayerModel> sent =
+        PlayerModel::FromJson(Game::JsonHelper::FromJson<Game::LobbyPlayerUpdateMessage>(
+                                  String::FromUTF8(open.Relayed("Game.LobbyPlayerUpdateMessage").back()))
+                                  ->Json);
     EXPECT_EQ(Utf8(sent->Id), Utf8(players->LocalEntry->Id));
     EXPECT_EQ(sent->PlayerNumber, MultiplayerNetwork::get_player()->get_ID());
     EXPECT_FALSE(sent->IsLocal) << "the local flag does not travel";
@@ -328,7 +321,8 @@ TEST_F(LobbyTest, TheRoomListHasOneListingPerVisibleRoomAndQuickMatchJoinsTheFir
 
     // The host leaves: its entries go and this device becomes the master client and is marked.
     open.client.LeaveRoom();
-    ASSERT_TRUE(Until([&] { return MultiplayerNetwork::get_isMasterClient() && players->GetPlayers()->get_Length() == 1; }));
+    ASSERT_TRUE(
+        Until([&] { return MultiplayerNetwork::get_isMasterClient() && players->GetPlayers()->get_Length() == 1; }));
     EXPECT_TRUE(Until([&] { return players->LocalEntry->get_IsAvailable(); }));
     EXPECT_EQ(players->FindPlayer("host-entry"_s), nullptr);
 }
@@ -364,11 +358,10 @@ TEST_F(LobbyTest, TypedMessagesTravelAndOnlyRegisteredTypesAreRead)
     static std::vector<std::string>* s_Lines;
     s_Lines = &lines;
     Ref<System::Object> listener = scriptrt::New<System::Object>();
-    EventAggregator::Subscribe(Ref<System::Delegate>(Ref<System::Action1<Ref<System::Object>>>(
-                                   scriptrt::Lambda([](Ref<System::Object> m) {
-                                       s_Lines->push_back(Utf8(scriptrt::Cast<ChatLine>(m)->Text));
-                                   }))),
-                               scriptrt::typeof<ChatLine>(), listener);
+    EventAggregator::Subscribe(
+        Ref<System::Delegate>(Ref<System::Action1<Ref<System::Object>>>(scriptrt::Lambda(
+            [](Ref<System::Object> m) { s_Lines->push_back(Utf8(scriptrt::Cast<ChatLine>(m)->Text)); }))),
+        scriptrt::typeof<ChatLine>(), listener);
     Ref<ServiceResult> created = network->CreateRoom();
     ASSERT_TRUE(Finished(created));
     Peer& other = NewPeer();
@@ -448,9 +441,9 @@ TEST_F(LobbyTest, OfflineSendsReachOnlyThisDeviceAndTargetsMapToTheClients)
         Multiplayer::CallTarget mapped;
     };
     using T = Multiplayer::CallTarget;
-    for (const Case& c : {Case{0, true, T::All}, Case{1, true, T::AllKept}, Case{2, false, T::Others},
-                          Case{3, false, T::OthersKept}, Case{4, true, T::MasterClient},
-                          Case{5, false, T::MasterClient}, Case{-1, false, T::MasterClient}})
+    for (const Case& c :
+         {Case{0, true, T::All}, Case{1, true, T::AllKept}, Case{2, false, T::Others}, Case{3, false, T::OthersKept},
+          Case{4, true, T::MasterClient}, Case{5, false, T::MasterClient}, Case{-1, false, T::MasterClient}})
     {
         delivered = 0;
         network->Send(c.target, ChatLine::New());
@@ -510,9 +503,9 @@ TEST_F(LobbyTest, FailuresEndInTheResultsWithTheirTexts)
         int32_t cause;
         std::string text;
     };
-    for (const Cause& c : {Cause{1041, "The server ended the connection."},
-                           Cause{1039, "The connection to the server failed."},
-                           Cause{1042, Utf8(network->HostFullText)}, Cause{32757, Utf8(network->MaxUsersText)}})
+    for (const Cause& c :
+         {Cause{1041, "The server ended the connection."}, Cause{1039, "The connection to the server failed."},
+          Cause{1042, Utf8(network->HostFullText)}, Cause{32757, Utf8(network->MaxUsersText)}})
         EXPECT_EQ(Utf8(network->GetDisconnectText(c.cause)), c.text) << c.cause;
 }
 
