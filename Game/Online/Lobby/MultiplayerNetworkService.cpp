@@ -496,12 +496,17 @@ MultiplayerNetworkService::IEnumerator MultiplayerNetworkService::RefreshRoutine
         Connect(true);
         co_return;
     }
+    // Connected, the server's welcome may still be on its way: the list comes after it.
+    while (Connected() && !MultiplayerNetwork::get_connectedAndReady() && RoomListResult->get_Pending())
+        co_yield nullptr;
+    if (!RoomListResult->get_Pending() || !Connected())
+        co_return;
     // Connected outside the lobby (after a room, or connected for a room of its own) the list is
     // not kept up to date: the lobby is joined and its list completes the refresh.
-    if (!MultiplayerNetwork::get_insideLobby() && !MultiplayerNetwork::get_inRoom() &&
-        MultiplayerNetwork::get_connectedAndReady())
+    if (!MultiplayerNetwork::get_insideLobby() && !MultiplayerNetwork::get_inRoom())
     {
-        MultiplayerNetwork::JoinLobby();
+        if (!MultiplayerNetwork::S().joinLobbyOnConnect)
+            MultiplayerNetwork::JoinLobby();
         co_return;
     }
     HandleRoomListUpdated();
@@ -525,6 +530,7 @@ void MultiplayerNetworkService::HandleRoomListUpdated()
 
 Ref<ServiceResult> MultiplayerNetworkService::CreateRoom()
 {
+    RoomRequested = false;
     RoomResult->Clear();
     RoomResult->set_Pending(true);
     StartCoroutine(CreateRoutine());
@@ -539,7 +545,9 @@ MultiplayerNetworkService::IEnumerator MultiplayerNetworkService::CreateRoutine(
     if (Connected())
     {
         SelectedListing = nullptr;
-        CreatePendingRoom();
+        // Not ready yet, the server's welcome creates the room (OnConnectedToMaster).
+        if (MultiplayerNetwork::get_connectedAndReady())
+            CreatePendingRoom();
     }
     else
     {
@@ -557,7 +565,8 @@ void MultiplayerNetworkService::ApplyNickName()
 void MultiplayerNetworkService::CreatePendingRoom()
 {
     ApplyNickName();
-    if (!RoomResult->get_Pending())
+    // One room per create: a second welcome or a second start does not ask again.
+    if (!RoomResult->get_Pending() || RoomRequested)
         return;
     Ref<Multiplayer::RoomOptions> options = Multiplayer::RoomOptions::New();
     const bool shown = PlatformModeHolder::get_Instance()->get_Mode() == PlatformMode::kMenu;
@@ -571,12 +580,14 @@ void MultiplayerNetworkService::CreatePendingRoom()
     (*listed)[2] = MatchSettingKey();
     (*listed)[3] = HostNameKey();
     options->customRoomPropertiesForLobby = listed;
-    if (!MultiplayerNetwork::CreateRoom(System::Guid::NewGuid().ToString(), options))
+    RoomRequested = MultiplayerNetwork::CreateRoom(System::Guid::NewGuid().ToString(), options);
+    if (!RoomRequested)
         RoomResult->Fail(CreateFailedText());
 }
 
 Ref<ServiceResult> MultiplayerNetworkService::JoinRoom(Ref<RoomEntryModel> listing)
 {
+    RoomRequested = false;
     RoomResult->Clear();
     RoomResult->set_Pending(true);
     if (!Connected())
@@ -922,6 +933,7 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(TrackedPlayers), SCRIPT_FIELD(LevelCatalog, SCRIPT_ATTR(Game::InjectAttribute)),
     SCRIPT_FIELD(PlayerProfiles, SCRIPT_ATTR(Game::InjectAttribute)),
     SCRIPT_FIELD(RoomSettings, SCRIPT_ATTR(Game::InjectAttribute)), SCRIPT_FIELD(SelectedListing), SCRIPT_FIELD(View),
+    SCRIPT_FIELD(RoomRequested),
     SCRIPT_STATIC_FIELD(relayTypes), SCRIPT_STATIC_FIELD(levelPrefix), SCRIPT_METHOD(Awake),
     SCRIPT_METHOD(OnApplicationQuit), SCRIPT_METHOD(Shutdown), SCRIPT_PROPERTY(IsAuthority),
     SCRIPT_PROPERTY(MasterClientId), SCRIPT_PROPERTY(LocalPlayerId), SCRIPT_PROPERTY(PlayerIds),

@@ -73,6 +73,7 @@ public:
     Ref<ILobbyRoomSettings> RoomSettings; // [Inject]
     Ref<RoomEntryModel> SelectedListing;
     Ref<Multiplayer::MultiplayerView> View;
+    bool RoomRequested; // the pending create has asked the client for its room
 
     void Awake();
     void OnApplicationQuit() { Shutdown(); }
