@@ -445,39 +445,31 @@ Ref<RoomEntryModel> MultiplayerNetworkService::CreateListing(Ref<Multiplayer::Ro
     listing->playerCount = room->get_playerCount();
     listing->maxPlayers = room->get_maxPlayers();
     listing->occupancyText = String::Concat(Number(listing->playerCount), "/"_s, Number(listing->maxPlayers));
+    // One look-up per key: an absent key reads as null.
     Ref<PropertyTable> properties = room->get_customProperties();
-    auto read = [&](Ref<String> key) -> Ref<System::Object> {
-        return properties != nullptr && properties->ContainsKey(key) ? properties->get_Item(key) : nullptr;
-    };
-    listing->set_hostText(String::Empty());
-    listing->set_subtitleText(String::Empty());
-    if (Ref<System::Object> host = read(HostNameKey()))
-        listing->set_hostText(scriptrt::Cast<String>(host));
-    if (Ref<System::Object> open = read(IsOpenForJoinKey()))
+    Ref<System::Object> host = properties != nullptr ? properties->get_Item(HostNameKey()) : nullptr;
+    Ref<System::Object> open = properties != nullptr ? properties->get_Item(IsOpenForJoinKey()) : nullptr;
+    Ref<System::Object> level = properties != nullptr ? properties->get_Item(LevelNameKey()) : nullptr;
+    Ref<System::Object> setting = properties != nullptr ? properties->get_Item(MatchSettingKey()) : nullptr;
+    listing->set_hostText(host != nullptr ? scriptrt::Cast<String>(host) : String::Empty());
+    if (open != nullptr)
         listing->set_isOpenFlag(scriptrt::Unbox<bool>(open));
-    if (Ref<System::Object> level = read(LevelNameKey()))
-    {
-        listing->set_titleText(scriptrt::Cast<String>(level));
-    }
-    else
-    {
-        // A room without its level shows the first level that is not flagged.
-        Ref<String> fallback = String::Empty();
-        if (LevelCatalog != nullptr)
-        {
-            Ref<LevelService::Levels> levels = LevelCatalog->get_Levels();
-            for (int32_t i = 0; levels != nullptr && i < levels->get_Count(); ++i)
-                if (!levels->get_Item(i)->get_Flag())
-                {
-                    fallback = levels->get_Item(i)->get_LevelName();
-                    break;
-                }
-        }
-        listing->set_titleText(fallback);
-    }
-    if (Ref<System::Object> setting = read(MatchSettingKey()))
-        listing->set_subtitleText(scriptrt::Cast<String>(setting));
+    listing->set_titleText(level != nullptr ? scriptrt::Cast<String>(level) : FallbackLevelName());
+    listing->set_subtitleText(setting != nullptr ? scriptrt::Cast<String>(setting) : String::Empty());
     return listing;
+}
+
+Ref<String> MultiplayerNetworkService::FallbackLevelName()
+{
+    // A room without its level shows the first level that is not flagged.
+    if (LevelCatalog != nullptr)
+    {
+        Ref<LevelService::Levels> levels = LevelCatalog->get_Levels();
+        for (int32_t i = 0; levels != nullptr && i < levels->get_Count(); ++i)
+            if (!levels->get_Item(i)->get_Flag())
+                return levels->get_Item(i)->get_LevelName();
+    }
+    return String::Empty();
 }
 
 Ref<ServiceResult> MultiplayerNetworkService::RefreshRoomList()
@@ -516,7 +508,12 @@ void MultiplayerNetworkService::HandleRoomListUpdated()
 {
     if (!RoomListResult->get_Pending())
         return;
-    Ref<scriptrt::Array<Ref<Multiplayer::RoomInfo>>> rooms = MultiplayerNetwork::GetRoomList();
+    RoomListResult->Complete(ListingsOf(MultiplayerNetwork::GetRoomList()));
+}
+
+Ref<MultiplayerNetworkService::Listings> MultiplayerNetworkService::ListingsOf(
+    Ref<scriptrt::Array<Ref<Multiplayer::RoomInfo>>> rooms)
+{
     int32_t shown = 0;
     for (Ref<Multiplayer::RoomInfo>& room : *rooms)
         shown += room->get_visible() ? 1 : 0;
@@ -525,7 +522,7 @@ void MultiplayerNetworkService::HandleRoomListUpdated()
     for (Ref<Multiplayer::RoomInfo>& room : *rooms)
         if (room->get_visible())
             (*listings)[at++] = CreateListing(room);
-    RoomListResult->Complete(listings);
+    return listings;
 }
 
 Ref<ServiceResult> MultiplayerNetworkService::CreateRoom()
@@ -946,18 +943,19 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(GetDisconnectText), SCRIPT_METHOD(RefreshRoomList), SCRIPT_METHOD(CreateRoom),
     SCRIPT_METHOD_SIG(JoinRoom, scriptrt::Ref<Game::ServiceResult>(scriptrt::Ref<Game::RoomEntryModel>)),
     SCRIPT_METHOD(QuickMatch), SCRIPT_METHOD(JoinSelectedRoom), SCRIPT_METHOD(BuildRoomProperties),
-    SCRIPT_METHOD(CreatePendingRoom), SCRIPT_METHOD(HandleRoomListUpdated), SCRIPT_METHOD(CreateListing),
-    SCRIPT_METHOD(RefreshRoutine), SCRIPT_METHOD(CreateRoutine), SCRIPT_METHOD(JoinRoutine),
-    SCRIPT_METHOD(QuickMatchRoutine), SCRIPT_METHOD(JoinSelectedRoutine), SCRIPT_METHOD(HandleJoinedRoom),
-    SCRIPT_METHOD(HandlePlayerJoined), SCRIPT_METHOD(HandlePlayerLeft), SCRIPT_METHOD(HandleLeftRoom),
-    SCRIPT_METHOD(HandleMasterClientSwitched), SCRIPT_METHOD(ApplyNickName), SCRIPT_METHOD(OnConnectedToRoomServer),
-    SCRIPT_METHOD(OnConnectedToMaster), SCRIPT_METHOD(OnJoinedLobby), SCRIPT_METHOD(OnFailedToConnectToRoomServer),
-    SCRIPT_METHOD(OnConnectionFail), SCRIPT_METHOD(OnDisconnectedFromRoomServer),
-    SCRIPT_METHOD(OnReceivedRoomListUpdate), SCRIPT_METHOD(OnLeftRoom), SCRIPT_METHOD(OnMasterClientSwitched),
-    SCRIPT_METHOD(OnCreateRoomFailed), SCRIPT_METHOD(OnJoinRoomFailed), SCRIPT_METHOD(OnRandomJoinFailed),
-    SCRIPT_METHOD(OnJoinedRoom), SCRIPT_METHOD(OnPlayerEnteredRoom), SCRIPT_METHOD(OnPlayerLeftRoom),
-    SCRIPT_METHOD(OnPlayerPropertiesChanged), SCRIPT_PROPERTY(IsConnected), SCRIPT_METHOD(SetMessageQueueRunning),
-    SCRIPT_METHOD(PrepareLevelChange), SCRIPT_METHOD(RequestLevelChange), SCRIPT_METHOD(PrepareLocalLevelChange),
-    SCRIPT_METHOD(LevelLoaded), SCRIPT_METHOD(ApplyLevelChange, SCRIPT_ATTR(Game::HandlerAttribute)),
-    SCRIPT_PROPERTY(IsHost), SCRIPT_PROPERTY(LocalPlayerNumber), SCRIPT_PROPERTY(IsRoomOwner),
-    SCRIPT_PROPERTY(PlayerCount), SCRIPT_METHOD(LeaveRoom), SCRIPT_METHOD(SetRegion));
+    SCRIPT_METHOD(CreatePendingRoom), SCRIPT_METHOD(HandleRoomListUpdated), SCRIPT_METHOD(ListingsOf),
+    SCRIPT_METHOD(CreateListing), SCRIPT_METHOD(FallbackLevelName), SCRIPT_METHOD(RefreshRoutine),
+    SCRIPT_METHOD(CreateRoutine), SCRIPT_METHOD(JoinRoutine), SCRIPT_METHOD(QuickMatchRoutine),
+    SCRIPT_METHOD(JoinSelectedRoutine), SCRIPT_METHOD(HandleJoinedRoom), SCRIPT_METHOD(HandlePlayerJoined),
+    SCRIPT_METHOD(HandlePlayerLeft), SCRIPT_METHOD(HandleLeftRoom), SCRIPT_METHOD(HandleMasterClientSwitched),
+    SCRIPT_METHOD(ApplyNickName), SCRIPT_METHOD(OnConnectedToRoomServer), SCRIPT_METHOD(OnConnectedToMaster),
+    SCRIPT_METHOD(OnJoinedLobby), SCRIPT_METHOD(OnFailedToConnectToRoomServer), SCRIPT_METHOD(OnConnectionFail),
+    SCRIPT_METHOD(OnDisconnectedFromRoomServer), SCRIPT_METHOD(OnReceivedRoomListUpdate), SCRIPT_METHOD(OnLeftRoom),
+    SCRIPT_METHOD(OnMasterClientSwitched), SCRIPT_METHOD(OnCreateRoomFailed), SCRIPT_METHOD(OnJoinRoomFailed),
+    SCRIPT_METHOD(OnRandomJoinFailed), SCRIPT_METHOD(OnJoinedRoom), SCRIPT_METHOD(OnPlayerEnteredRoom),
+    SCRIPT_METHOD(OnPlayerLeftRoom), SCRIPT_METHOD(OnPlayerPropertiesChanged), SCRIPT_PROPERTY(IsConnected),
+    SCRIPT_METHOD(SetMessageQueueRunning), SCRIPT_METHOD(PrepareLevelChange), SCRIPT_METHOD(RequestLevelChange),
+    SCRIPT_METHOD(PrepareLocalLevelChange), SCRIPT_METHOD(LevelLoaded),
+    SCRIPT_METHOD(ApplyLevelChange, SCRIPT_ATTR(Game::HandlerAttribute)), SCRIPT_PROPERTY(IsHost),
+    SCRIPT_PROPERTY(LocalPlayerNumber), SCRIPT_PROPERTY(IsRoomOwner), SCRIPT_PROPERTY(PlayerCount),
+    SCRIPT_METHOD(LeaveRoom), SCRIPT_METHOD(SetRegion));

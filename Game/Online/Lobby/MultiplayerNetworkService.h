@@ -127,7 +127,11 @@ public:
     Ref<Multiplayer::PropertyTable> BuildRoomProperties();
     void CreatePendingRoom();
     void HandleRoomListUpdated();
+    // One listing per visible room, in the list's order.
+    Ref<Listings> ListingsOf(Ref<scriptrt::Array<Ref<Multiplayer::RoomInfo>>> rooms);
     Ref<RoomEntryModel> CreateListing(Ref<Multiplayer::RoomInfo> room);
+    // The name of the first level of the catalogue whose flag is clear; empty without one.
+    Ref<System::String> FallbackLevelName();
     IEnumerator RefreshRoutine();
     IEnumerator CreateRoutine();
     IEnumerator JoinRoutine(Ref<RoomEntryModel> listing);
