@@ -698,6 +698,7 @@ MultiplayerNetworkService::IEnumerator MultiplayerNetworkService::JoinSelectedRo
 // ---- Player tracking ----
 void MultiplayerNetworkService::HandleJoinedRoom()
 {
+    RoomActor = get_LocalPlayerId();
     JoinedRoomNotice->flag = MultiplayerNetwork::get_isMasterClient();
     EventAggregator::Publish(JoinedRoomNotice);
     Ref<scriptrt::Array<Ref<Player>>> players = MultiplayerNetwork::get_playerList();
@@ -724,7 +725,7 @@ void MultiplayerNetworkService::HandlePlayerLeft(Ref<Player> player)
         return;
     Debug::Log(String::Concat("[lobby] player "_s, Number(player->get_ID()), " left"_s));
     PlayerLeftNotice->playerId = player->get_ID();
-    PlayerLeftNotice->isLocal = player->get_isLocal();
+    PlayerLeftNotice->isLocal = player->get_isLocal() || player->get_ID() == RoomActor;
     EventAggregator::Publish(PlayerLeftNotice);
     for (int32_t i = 0; i < TrackedPlayers->get_Count(); ++i)
         if (TrackedPlayers->get_Item(i)->get_ID() == player->get_ID())
@@ -741,6 +742,7 @@ void MultiplayerNetworkService::HandleLeftRoom()
     Ref<scriptrt::Array<Ref<Player>>> copy = TrackedPlayers->ToArray();
     for (Ref<Player>& player : *copy)
         HandlePlayerLeft(player);
+    RoomActor = 0;
 }
 
 void MultiplayerNetworkService::HandleMasterClientSwitched(Ref<Player> player)
@@ -930,17 +932,18 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(TrackedPlayers), SCRIPT_FIELD(LevelCatalog, SCRIPT_ATTR(Game::InjectAttribute)),
     SCRIPT_FIELD(PlayerProfiles, SCRIPT_ATTR(Game::InjectAttribute)),
     SCRIPT_FIELD(RoomSettings, SCRIPT_ATTR(Game::InjectAttribute)), SCRIPT_FIELD(SelectedListing), SCRIPT_FIELD(View),
-    SCRIPT_FIELD(RoomRequested), SCRIPT_STATIC_FIELD(relayTypes), SCRIPT_STATIC_FIELD(levelPrefix),
-    SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnApplicationQuit), SCRIPT_METHOD(Shutdown), SCRIPT_PROPERTY(IsAuthority),
-    SCRIPT_PROPERTY(MasterClientId), SCRIPT_PROPERTY(LocalPlayerId), SCRIPT_PROPERTY(PlayerIds),
-    SCRIPT_PROPERTY(InRoom), SCRIPT_PROPERTY(IsGuest), SCRIPT_PROPERTY(LocalPlayer), SCRIPT_PROPERTY(MasterClient),
-    SCRIPT_METHOD(FindPlayer), SCRIPT_METHOD(Disconnect), SCRIPT_METHOD(Send), SCRIPT_METHOD(SendTo),
-    SCRIPT_METHOD(MapTarget), SCRIPT_METHOD(ReceiveMessage, SCRIPT_ATTR(Multiplayer::RemoteCallAttribute)),
-    SCRIPT_METHOD(PauseMessages), SCRIPT_METHOD(ResumeMessages), SCRIPT_METHOD(RemoveBufferedCalls),
-    SCRIPT_METHOD(OnAppStateChanged), SCRIPT_METHOD(OnApplicationStateChanged, SCRIPT_ATTR(Game::HandlerAttribute)),
-    SCRIPT_METHOD(CloseRoom), SCRIPT_METHOD(OpenRoomLater), SCRIPT_METHOD(OpenRoomRoutine),
-    SCRIPT_METHOD(SetLevelPrefix), SCRIPT_METHOD(UseCloudRegion), SCRIPT_METHOD(GetGameVersion),
-    SCRIPT_METHOD(GetDisconnectText), SCRIPT_METHOD(RefreshRoomList), SCRIPT_METHOD(CreateRoom),
+    SCRIPT_FIELD(RoomRequested), SCRIPT_FIELD(RoomActor), SCRIPT_STATIC_FIELD(relayTypes),
+    SCRIPT_STATIC_FIELD(levelPrefix), SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnApplicationQuit), SCRIPT_METHOD(Shutdown),
+    SCRIPT_PROPERTY(IsAuthority), SCRIPT_PROPERTY(MasterClientId), SCRIPT_PROPERTY(LocalPlayerId),
+    SCRIPT_PROPERTY(PlayerIds), SCRIPT_PROPERTY(InRoom), SCRIPT_PROPERTY(IsGuest), SCRIPT_PROPERTY(LocalPlayer),
+    SCRIPT_PROPERTY(MasterClient), SCRIPT_METHOD(FindPlayer), SCRIPT_METHOD(Disconnect), SCRIPT_METHOD(Send),
+    SCRIPT_METHOD(SendTo), SCRIPT_METHOD(MapTarget),
+    SCRIPT_METHOD(ReceiveMessage, SCRIPT_ATTR(Multiplayer::RemoteCallAttribute)), SCRIPT_METHOD(PauseMessages),
+    SCRIPT_METHOD(ResumeMessages), SCRIPT_METHOD(RemoveBufferedCalls), SCRIPT_METHOD(OnAppStateChanged),
+    SCRIPT_METHOD(OnApplicationStateChanged, SCRIPT_ATTR(Game::HandlerAttribute)), SCRIPT_METHOD(CloseRoom),
+    SCRIPT_METHOD(OpenRoomLater), SCRIPT_METHOD(OpenRoomRoutine), SCRIPT_METHOD(SetLevelPrefix),
+    SCRIPT_METHOD(UseCloudRegion), SCRIPT_METHOD(GetGameVersion), SCRIPT_METHOD(GetDisconnectText),
+    SCRIPT_METHOD(RefreshRoomList), SCRIPT_METHOD(CreateRoom),
     SCRIPT_METHOD_SIG(JoinRoom, scriptrt::Ref<Game::ServiceResult>(scriptrt::Ref<Game::RoomEntryModel>)),
     SCRIPT_METHOD(QuickMatch), SCRIPT_METHOD(JoinSelectedRoom), SCRIPT_METHOD(BuildRoomProperties),
     SCRIPT_METHOD(CreatePendingRoom), SCRIPT_METHOD(HandleRoomListUpdated), SCRIPT_METHOD(ListingsOf),

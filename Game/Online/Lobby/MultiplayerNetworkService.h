@@ -74,6 +74,7 @@ public:
     Ref<RoomEntryModel> SelectedListing;
     Ref<Multiplayer::MultiplayerView> View;
     bool RoomRequested; // the pending create has asked the client for its room
+    int32_t RoomActor;  // this device's player id in the room it is in; the client forgets it first
 
     void Awake();
     void OnApplicationQuit() { Shutdown(); }

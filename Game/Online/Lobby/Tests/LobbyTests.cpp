@@ -425,6 +425,62 @@ TEST_F(LobbyTest, TypedMessagesTravelAndOnlyRegisteredTypesAreRead)
     EventAggregator::UnsubscribeAll(listener);
 }
 
+TEST_F(LobbyTest, TheHostsRoomOpensWithTheApplicationStateAndLeavingAnnouncesEveryPlayer)
+{
+    // Made while the menus are not up, the room lists itself as not open for joining.
+    Game::BoundBehaviour::set_ApplicationState(3);
+    Ref<ServiceResult> created = network->CreateRoom();
+    ASSERT_TRUE(Finished(created));
+    Ref<Multiplayer::Room> room = MultiplayerNetwork::get_room();
+    EXPECT_FALSE(scriptrt::Unbox<bool>(room->get_customProperties()->get_Item("IsOpenForJoin"_s)));
+    Peer& guest = NewPeer();
+    ASSERT_TRUE(guest.client.JoinRoom(Utf8(room->get_name())));
+    ASSERT_TRUE(Until([&] { return network->get_PlayerIds()->get_Length() == 2; }));
+
+    // Back at the menus the host's room opens again, four frames later, and says so.
+    network->OnAppStateChanged(2);
+    EXPECT_FALSE(scriptrt::Unbox<bool>(room->get_customProperties()->get_Item("IsOpenForJoin"_s)));
+    ASSERT_TRUE(
+        Until([&] { return scriptrt::Unbox<bool>(room->get_customProperties()->get_Item("IsOpenForJoin"_s)); }));
+    EXPECT_TRUE(room->get_open());
+    EXPECT_TRUE(room->get_visible());
+    network->OnAppStateChanged(3);
+    EXPECT_TRUE(Until([&] { return !room->get_open() && !room->get_visible(); })) << "any other state closes it";
+
+    // A level change goes to every device: the guest gets the request, and here the messages wait.
+    Ref<Game::LevelChangeRequest> change = Game::LevelChangeRequest::New();
+    change->LevelName = "Narrows"_s;
+    change->Mode = 1;
+    network->RequestLevelChange(change, false);
+    ASSERT_TRUE(Until([&] { return !guest.Relayed("Game.LevelChangeRequest").empty(); }));
+    EXPECT_FALSE(MultiplayerNetwork::get_isMessageQueueRunning()) << "its own copy paused this device's messages";
+    network->LevelLoaded();
+    EXPECT_TRUE(MultiplayerNetwork::get_isMessageQueueRunning());
+
+    // Leaving at the game's request: the left-room notice first, then one per player, this one too.
+    std::vector<std::string> notices;
+    static std::vector<std::string>* s_Notices;
+    s_Notices = &notices;
+    Ref<System::Object> listener = scriptrt::New<System::Object>();
+    EventAggregator::Subscribe(
+        Ref<System::Delegate>(Ref<System::Action1<Ref<System::Object>>>(scriptrt::Lambda([](Ref<System::Object> m) {
+            s_Notices->push_back(scriptrt::Cast<Game::LeftRoomMessage>(m)->Unexpected ? "left unexpectedly" : "left");
+        }))),
+        scriptrt::typeof<Game::LeftRoomMessage>(), listener);
+    EventAggregator::Subscribe(
+        Ref<System::Delegate>(Ref<System::Action1<Ref<System::Object>>>(scriptrt::Lambda([](Ref<System::Object> m) {
+            auto n = scriptrt::Cast<Game::LobbyPlayerNotice>(m);
+            s_Notices->push_back(n->isLocal ? "player here" : "player other");
+        }))),
+        scriptrt::typeof<Game::LobbyPlayerNotice>(), listener);
+    network->Disconnect();
+    ASSERT_TRUE(Until([] { return !MultiplayerNetwork::get_connected(); }));
+    EXPECT_EQ(notices, std::vector<std::string>({"left", "player here", "player other"}));
+    EXPECT_EQ(network->get_PlayerIds()->get_Length(), 0);
+    EXPECT_EQ(players->GetPlayers()->get_Length(), 1) << "only this device's entry stays";
+    EventAggregator::UnsubscribeAll(listener);
+}
+
 TEST_F(LobbyTest, OfflineSendsReachOnlyThisDeviceAndTargetsMapToTheClients)
 {
     int32_t delivered = 0;
