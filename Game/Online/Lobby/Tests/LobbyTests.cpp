@@ -481,6 +481,37 @@ TEST_F(LobbyTest, TheHostsRoomOpensWithTheApplicationStateAndLeavingAnnouncesEve
     EventAggregator::UnsubscribeAll(listener);
 }
 
+TEST_F(LobbyTest, ARoomWithoutItsLevelShowsTheFirstLevelOfTheCatalogueThatIsNotFlagged)
+{
+    auto level = [](const char* name, bool flag) {
+        Ref<GameObject> holder = GameObject::New(String::FromUTF8(name));
+        holder->SetActive(false);
+        Ref<Game::LevelInfoBase> info = holder->AddComponent<Game::LevelInfoBase>();
+        info->levelName = String::FromUTF8(name);
+        info->sceneName = String::FromUTF8(name);
+        info->flag = flag;
+        holder->SetActive(true);
+    };
+    level("Harbour", true);
+    level("Narrows", false);
+    level("Reef", false);
+    Ref<Game::LevelService> levels = GameObject::New("Levels"_s)->AddComponent<Game::LevelService>();
+    Frame();
+    Frame();
+    ASSERT_EQ(network->LevelCatalog.object(), levels.object()) << "the catalogue arrives when it registers";
+
+    mp::Table onlyHost;
+    onlyHost.Set("HostName", mp::Value("Ann"));
+    HostRoom("bare", 4, onlyHost);
+    Ref<ServiceResult> list = network->RefreshRoomList();
+    ASSERT_TRUE(Finished(list));
+    auto listings = scriptrt::Cast<MultiplayerNetworkService::Listings>(list->get_Data());
+    ASSERT_EQ(listings->get_Length(), 1);
+    EXPECT_EQ(Utf8((*listings)[0]->get_titleText()), "Narrows");
+    EXPECT_FALSE((*listings)[0]->get_isOpenFlag()) << "without its flag a room is not open for joining";
+    EXPECT_EQ(Utf8((*listings)[0]->get_subtitleText()), "");
+}
+
 TEST_F(LobbyTest, OfflineSendsReachOnlyThisDeviceAndTargetsMapToTheClients)
 {
     int32_t delivered = 0;
