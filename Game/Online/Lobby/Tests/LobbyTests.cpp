@@ -311,6 +311,12 @@ TEST_F(LobbyTest, TheRoomListHasOneListingPerVisibleRoomAndQuickMatchJoinsTheFir
     EXPECT_FALSE(players->LocalEntry->get_IsAvailable()) << "a guest's own entry is not the host's";
     EXPECT_EQ(Utf8((*players->GetPlayers())[0]->Id), "host-entry") << "the higher level sorts first";
 
+    // A guest's message for the master client goes to the host alone and is not published here.
+    MultiplayerNetworkService::RegisterRelayType<ChatLine>();
+    const size_t before = open.Relayed("LobbyTesting.ChatLine").size();
+    network->Send(MultiplayerNetworkService::kMasterClient, ChatLine::New());
+    ASSERT_TRUE(Until([&] { return open.Relayed("LobbyTesting.ChatLine").size() == before + 1; }));
+
     // The room's players as the room view reads them.
     auto inRoom = roomPlayers->GetPlayers();
     ASSERT_EQ(inRoom->get_Length(), 2);
@@ -584,6 +590,11 @@ TEST_F(LobbyTest, FailuresEndInTheResultsWithTheirTexts)
     EXPECT_EQ(Utf8(gone->get_Message()), Utf8(network->GetDisconnectText(1041)));
     EXPECT_EQ(log.Count(kLogTypeWarning, "connection to the room server was lost, cause 1041"), 1u);
     EXPECT_FALSE(network->get_IsConnected());
+    // Joining the selected room again while not connected fails with the connection's text.
+    network->SelectedListing = (*listings)[0];
+    Ref<ServiceResult> offline = network->JoinSelectedRoom();
+    ASSERT_TRUE(Finished(offline));
+    EXPECT_EQ(Utf8(offline->get_Message()), Utf8(network->MasterServerFailureText));
 
     struct Cause
     {
