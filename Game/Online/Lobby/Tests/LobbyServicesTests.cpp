@@ -87,7 +87,7 @@ TEST_F(AccountServiceTest, SignedOutEveryRoutineFailsAtOnceWithItsText)
 {
     struct Case
     {
-        std::function<Ref<ServiceResult>()> start;
+        Ref<ServiceResult> (*start)();
         Ref<String> text;
     };
     const Case cases[] = {
