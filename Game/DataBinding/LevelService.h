@@ -14,6 +14,7 @@
 // load here until two frames after the scene-loaded message; LevelLoadingMessage comes before
 // this side loads and LevelLoadedMessage after.
 #include "Game/DataBinding/BoundBehaviour.h"
+#include "Game/Foundation/ServiceResult.h"
 #include "ScriptAPI/Color.h"
 #include "ScriptAPI/Object.h"
 #include "scriptrt/Collections.h"
@@ -84,6 +85,31 @@ public:
     virtual void PrepareLocalLevelChange() = 0;
     // After a scene was loaded.
     virtual void LevelLoaded() = 0;
+
+    // ---- The menus' lobby ----
+    // The local client is the room's master client, or plays offline.
+    virtual bool get_IsHost() = 0;
+    virtual int32_t get_LocalPlayerNumber() = 0;
+    virtual bool get_InRoom() = 0;
+    // In a room and its master client.
+    virtual bool get_IsRoomOwner() = 0;
+    // Players of the current room; 0 out of one.
+    virtual int32_t get_PlayerCount() = 0;
+    // A message object to a target group (0 all, 1 all kept for later joiners, 2 the others, 3 the
+    // others kept, 4 the master client), or to one player; it arrives as a published message.
+    virtual void Send(int32_t target, Ref<System::Object> message) = 0;
+    virtual void SendTo(int32_t playerNumber, Ref<System::Object> message) = 0;
+    // Results the views wait on: the room list's data is the array of listed rooms; a join takes
+    // one of them.
+    virtual Ref<ServiceResult> RefreshRoomList() = 0;
+    virtual Ref<ServiceResult> JoinRoom(Ref<System::Object> listing) = 0;
+    virtual Ref<ServiceResult> QuickMatch() = 0;
+    virtual Ref<ServiceResult> CreateRoom() = 0;
+    virtual void LeaveRoom() = 0;
+    // The room owner changed the room's settings: its listing is written again.
+    virtual void OpenRoomLater() = 0;
+    // The stored connection option: the server region to connect to.
+    virtual void SetRegion(int32_t region) = 0;
 };
 
 class LevelInfoBase : public QuellinEngine::CodeBehaviour, public ILevelInfo

@@ -24,5 +24,8 @@ public:
     virtual void set_BattleLoadRequested(bool value) = 0;
     // Tells the peer that this device's player gives up (online battles only).
     virtual void Surrender() = 0;
+    // The multiplayer client lost its connection outside a match: back to the online menu when a
+    // room screen shows, and the backend's polling again.
+    virtual void LeaveToLobby() = 0;
 };
 } // namespace Game

@@ -451,7 +451,16 @@ bool Client::SetRoomProperties(const Table& changes)
 
 bool Client::SetRoomFlags(bool open, bool visible)
 {
-    return m_InRoom && Send(Protocol::SetRoomFlags{open, visible});
+    if (!m_InRoom || !Send(Protocol::SetRoomFlags{open, visible}))
+        return false;
+    // The master client's change is kept at once, as the server will answer it: a second change
+    // before the answer starts from this one (the open flag and then the visible one keep both).
+    if (IsMasterClient())
+    {
+        m_Room.open = open;
+        m_Room.visible = visible;
+    }
+    return true;
 }
 
 bool Client::SendRemoteCall(int32_t viewId, const std::string& method, Target target, int32_t targetActor,

@@ -44,6 +44,21 @@ public:
     }
     void PrepareLocalLevelChange() override { Calls().push_back("prepare local"); }
     void LevelLoaded() override { Calls().push_back("loaded"); }
+    // The lobby's members: the level service uses none of them.
+    bool get_IsHost() override { return true; }
+    int32_t get_LocalPlayerNumber() override { return -1; }
+    bool get_InRoom() override { return false; }
+    bool get_IsRoomOwner() override { return false; }
+    int32_t get_PlayerCount() override { return 0; }
+    void Send(int32_t, Ref<System::Object>) override { Calls().push_back("send"); }
+    void SendTo(int32_t, Ref<System::Object>) override { Calls().push_back("send to"); }
+    Ref<Game::ServiceResult> RefreshRoomList() override { return nullptr; }
+    Ref<Game::ServiceResult> JoinRoom(Ref<System::Object>) override { return nullptr; }
+    Ref<Game::ServiceResult> QuickMatch() override { return nullptr; }
+    Ref<Game::ServiceResult> CreateRoom() override { return nullptr; }
+    void LeaveRoom() override {}
+    void OpenRoomLater() override {}
+    void SetRegion(int32_t) override {}
 };
 } // namespace LevelServiceTesting
 

@@ -231,7 +231,7 @@ public:
     void OnAnswer() {}
     void LeaveRoom();
     void ResetRoomChat();
-    void LeaveToLobby();
+    void LeaveToLobby() override;
 
     // ---- The online player list and challenges ----
     static constexpr int32_t kListPage = 20;

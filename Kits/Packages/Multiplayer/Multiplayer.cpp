@@ -825,7 +825,6 @@ void MultiplayerView::RPC(Ref<String> methodName, Ref<MultiplayerPlayer> player,
 
 bool MultiplayerView::Receive(Ref<String> methodName, Ref<ObjectArray> parameters, int32_t senderActor)
 {
-    (void)senderActor;
     Ref<GameObject> object = get_gameObject();
     const std::string name = methodName != nullptr ? methodName->ToUTF8() : std::string();
     bool unmarked = false;
@@ -846,9 +845,12 @@ bool MultiplayerView::Receive(Ref<String> methodName, Ref<ObjectArray> parameter
         }
         const int32_t count = parameters != nullptr ? parameters->get_Length() : 0;
         System::Object* exception = nullptr;
+        const int32_t outerSender = callSender;
+        callSender = senderActor;
         scriptrt::RuntimeInvokeBoxed(found.marked, component.object(),
                                      count > 0 ? reinterpret_cast<System::Object**>(parameters->data()) : nullptr,
                                      &exception);
+        callSender = outerSender;
         return true;
     }
     const char* why = unfit      ? " has parameters that do not fit the call's arguments"
@@ -897,8 +899,8 @@ SCRIPT_REFLECT(Multiplayer::MultiplayerNetwork, "Multiplayer", SCRIPT_STATIC_FIE
                SCRIPT_METHOD(LeaveRoom), SCRIPT_METHOD(get_room), SCRIPT_METHOD(PlayerOperation));
 SCRIPT_REFLECT(Multiplayer::MultiplayerDispatcher, "Multiplayer",
                SCRIPT_ATTR(QuellinEngine::DefaultExecutionOrder, -32000));
-SCRIPT_REFLECT(Multiplayer::MultiplayerView, "Multiplayer", SCRIPT_FIELD(viewID), SCRIPT_METHOD(get_viewID),
-               SCRIPT_METHOD(set_viewID),
+SCRIPT_REFLECT(Multiplayer::MultiplayerView, "Multiplayer", SCRIPT_FIELD(viewID), SCRIPT_FIELD(callSender),
+               SCRIPT_METHOD(get_CallSender), SCRIPT_METHOD(get_viewID), SCRIPT_METHOD(set_viewID),
                SCRIPT_METHOD_SIG(RPC, void(scriptrt::Ref<System::String>, Multiplayer::CallTarget,
                                            scriptrt::Ref<Multiplayer::ObjectArray>)),
                SCRIPT_METHOD_SIG(RPC, void(scriptrt::Ref<System::String>, scriptrt::Ref<Multiplayer::MultiplayerPlayer>,

@@ -303,10 +303,14 @@ public:
     // Runs the call here: the first component with a public marked method of that name whose
     // parameters fit; one warning and nothing run when none does. True when a method ran.
     bool Receive(Ref<System::String> methodName, Ref<ObjectArray> parameters, int32_t senderActor);
+    // The actor number of the player whose call is running on this view (the server's word, not the
+    // sender's); 0 outside a call.
+    int32_t get_CallSender() { return callSender; }
 
     void OnEnable();
     void OnDestroy();
 
     int32_t viewID;
+    int32_t callSender;
 };
 } // namespace Multiplayer
