@@ -2,13 +2,13 @@
 // builder) plays an input file of Tests/PlayedBattle/ from the boot scene at -screen 1024x768@1 on
 // the virtual clock with -BattleSeed 7, once headless on Mesa's llvmpipe with its sound written to
 // a WAV file (-audio-out wav:FILE, -BattleSoundLog 1) and once in a window on the Xvfb fixture's
-// display. Each session is one row of kSessions: its input file, its switches, its frame budget
-// and its kept log <name>.log (the "[battle] " turn log and the "[menu] " lines, its scene loads
-// among them), which both runs must give line for line (QUELLIN_UPDATE_BATTLE_GOLDEN=1 rewrites it
-// from the headless run: scripts/update-battle-golden). A session that does not reach its last
-// line within its frame budget fails with the last twenty lines of its output, never by the CTest
-// timeout. The quick battle's session takes about a minute and a half headless on two free cores
-// (several minutes on a machine busy with builds): llvmpipe drawing 1024 x 768 is most of it.
+// display. Each session is one row of kSessions: its input file, its switches, its frame budget,
+// the window's frames compared with reference/<name>/ and its kept log <name>.log (the "[battle] " turn log and the
+// "[menu] " lines, its scene loads among them), which both runs must give line for line (QUELLIN_UPDATE_BATTLE_GOLDEN=1
+// rewrites it from the headless run: scripts/update-battle-golden). A session that does not reach its last line within
+// its frame budget fails with the last twenty lines of its output, never by the CTest timeout. The quick battle's
+// session takes about a minute and a half headless on two free cores (several minutes on a machine busy with builds):
+// llvmpipe drawing 1024 x 768 is most of it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Tests/Support/BuiltBundleTest.h"
+#include "Game/AppFlow/Tests/EndToEnd/CaptureReferences.h"
 #include "Tests/Support/ChildProcess.h"
 #include "Tools/WavCheck/WavCheck.h"
 
@@ -38,13 +39,20 @@ struct Session
     std::vector<std::string> switches; // after the common ones
     const char* frameBudget;           // -frames: the run's bound
     const char* lastLine;              // the line that ends the session
+    std::vector<int> captures;         // the window's frames kept in reference/<name>/
 };
 
 // One row per session. The quick battle: through the menus by touch to a battle on OpenSea of
 // one ship a side, played by the computer (-Autoplay 1: the HUD's order buttons call nothing yet),
 // one round, then the menu and its Quit.
 const std::vector<Session> kSessions = {
-    {"quick-battle", {"-Autoplay", "1", "-BattleRounds", "1", "-BattleBudget", "150"}, "3000", "[menu] quit"},
+    // Captured: the home screen, the first turn's banner, the selected ship with its marker and
+    // status display, the game-over window.
+    {"quick-battle",
+     {"-Autoplay", "1", "-BattleRounds", "1", "-BattleBudget", "150"},
+     "3000",
+     "[menu] quit",
+     {275, 460, 500, 2000}},
 };
 
 // A session's name stands for it in the test's listing.
@@ -139,8 +147,8 @@ protected:
     fs::path Golden() const { return kFolder / (std::string(GetParam().name) + ".log"); }
 };
 
-// Headless, heard: the kept log, and a WAV as long as the run's game time that is quiet through
-// the boot splash and loud where the sound log says a sound played.
+// Headless, heard: the kept log, and a WAV as long as the run's game time that carries the music
+// from the boot scene on and is loud where the sound log says a sound played.
 TEST_P(PlayedSession, HeadlessGivesTheKeptLogAndItsSound)
 {
     const fs::path wav = root / "battle.wav";
@@ -182,27 +190,46 @@ TEST_P(PlayedSession, HeadlessGivesTheKeptLogAndItsSound)
     const double length = double(audio.frames()) / audio.rate;
     EXPECT_GE(length, last) << "the WAV ends before the last sound call";
     EXPECT_LE(length, std::stod(GetParam().frameBudget) / 60.0 + 1.0);
-    // Quiet while the boot splash shows (the menu loads a second in, with its music).
-    EXPECT_LT(wavcheck::RmsDb(audio, -1, 0.0, 0.9), -70.0) << "sound during the boot splash";
+    // The boot scene's music player starts the menu playlist at once: the music is heard from the
+    // first second on, under the menus and, after its cross-fade, the battle.
+    EXPECT_GT(wavcheck::RmsDb(audio, -1, 0.0, 1.0), -40.0) << "no menu music in the boot scene";
     // Loud where each sound started (a quarter second from its call).
     for (const Play& play : plays)
         EXPECT_GT(wavcheck::RmsDb(audio, -1, play.at, 0.25), -45.0) << play.group << " at " << play.at << " s";
 }
 
-// In a window on the Xvfb fixture's display (the audio kit's null output): the same kept log.
-TEST_P(PlayedSession, WindowGivesTheKeptLog)
+// In a window on the Xvfb fixture's display (the audio kit's null output): the same kept log, and
+// the captures of the session's frames match its references (QUELLIN_UPDATE_PLAYED_REFERENCES=1,
+// set by scripts/update-render-references PlayedBattle, rewrites them instead).
+TEST_P(PlayedSession, WindowGivesTheKeptLogAndLooksAsItsReferences)
 {
     std::string display;
     if (const char* file = std::getenv("QUELLIN_XVFB_FILE"))
         std::ifstream(file) >> display;
     if (display.empty())
         GTEST_SKIP() << "no Xvfb display (run it through ctest, whose fixture starts one)";
-    const SessionRun run = Play("window", {"-audio-out", "null"}, display);
-    const std::string ended = Ended(run, GetParam());
+    const Session& session = GetParam();
+    std::string frames;
+    for (int frame : session.captures)
+        frames += (frames.empty() ? "" : ",") + std::to_string(frame);
+    const fs::path captures = root / "captures";
+    fs::create_directories(captures);
+    std::vector<std::string> extra = {"-audio-out", "null"};
+    if (!frames.empty())
+        extra.insert(extra.end(), {"-screenshot", captures.string(), "-screenshot-frames", frames});
+    const SessionRun run = Play("window", extra, display);
+    const std::string ended = Ended(run, session);
     ASSERT_EQ(ended, "");
-    if (std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr)
-        GTEST_SKIP() << "the kept log is being rewritten";
-    EXPECT_EQ(run.log, ReadWholeFile(Golden())) << "the window gave another log than the headless run";
+    const fs::path references = kFolder / "reference" / session.name;
+    if (std::getenv("QUELLIN_UPDATE_PLAYED_REFERENCES") != nullptr)
+    {
+        CaptureReferences::Rewrite(captures, references, session.captures);
+        GTEST_SKIP() << "rewrote the references in " << references;
+    }
+    if (std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") == nullptr)
+        EXPECT_EQ(run.log, ReadWholeFile(Golden())) << "the window gave another log than the headless run";
+    CaptureReferences::ExpectMatch(captures, references, session.captures,
+                                   "scripts/update-render-references PlayedBattle makes it");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, PlayedSession, ::testing::ValuesIn(kSessions),
@@ -226,7 +253,7 @@ TEST(PlayedSessionStall, AStalledSessionNamesItsLastLines)
         run.output += "line " + std::to_string(i) + "\n";
     run.output += "[menu] splash done: state 2\n";
     run.log = KeptLines(run.output);
-    const Session session = {"x", {}, "400", "[menu] quit"};
+    const Session session = {"x", {}, "400", "[menu] quit", {}};
     const std::string why = Ended(run, session);
     EXPECT_NE(why.find("the session stalled: no \"[menu] quit\" within 400 frames"), std::string::npos) << why;
     EXPECT_EQ(why.find("line 11\n"), std::string::npos) << why;
