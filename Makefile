@@ -1,5 +1,5 @@
 # The README's two commands: `make run` and `make test`.
-.PHONY: run battle battle-shots test sanitize tsan bench bench-report deps configure build clean format check-format
+.PHONY: run play battle battle-shots test sanitize tsan bench bench-report deps configure build clean format check-format
 
 JOBS ?= $(shell nproc)
 
@@ -13,13 +13,44 @@ configure: deps
 build: configure
 	@cmake --build build -j $(JOBS)
 
-# The project's own data, written by the content builder from Content/ into build/Data; the
-# player then runs headless on it. Only the two programs and what they link are built (ninja
-# shows its progress), not the test programs and tools that `make test` needs.
+# The game: the project's data, written by the content builder from Content/ into build/Data, then
+# the player on it. With an X display reachable ($DISPLAY) the game opens in a 1024 x 768 window on
+# the real clock with its sound on the audio kit's window output, from the boot splash to the menu,
+# and plays until the window is closed (what `make play` does). Without one it plays the seeded
+# quick battle headless (seed 7 on OpenSea, one ship a side for RUN_ROUNDS rounds, drawn on Mesa's
+# llvmpipe at 1024 x 768 on the virtual clock; about 1,850 frames a round): screenshots at
+# RUN_FRAMES (the boot scene, the first banner, the first ship under way, the other's turn, the
+# game over) and the whole run's sound as a WAV go to build/run/, and the last lines say where.
+# Only the two programs and what they link are built.
+RUN_ROUNDS ?= 1
+RUN_FRAMES ?= 30,200,500,1100,1700
+PLAYER_DATA = ./build/Tools/ContentBuilder/quellin-content Content build/Data
+# True when $$DISPLAY names a server this machine can reach (a local one by its socket).
+DISPLAY_REACHABLE = case "$$DISPLAY" in "") false ;; :*) n=$${DISPLAY\#:}; [ -S /tmp/.X11-unix/X$${n%%.*} ] ;; *) true ;; esac
 run: configure
 	@cmake --build build -j $(JOBS) --target quellin-player quellin-content
-	./build/Tools/ContentBuilder/quellin-content Content build/Data
-	./build/Classes/quellin-player -bundle build -gfx-none -frames 300
+	@$(PLAYER_DATA)
+	@if $(DISPLAY_REACHABLE); then \
+		echo "run: the game in a window on $$DISPLAY (close it to end)"; \
+		./build/Classes/quellin-player -bundle build -screen 1024x768@1 -clock real -audio-out sdl; \
+	else \
+		rm -rf build/run && mkdir -p build/run; \
+		echo "run: no display reachable; the seeded quick battle headless (seed 7, $(RUN_ROUNDS) round, a few minutes)"; \
+		./build/Classes/quellin-player -bundle build -container build/run/container -headless -screen 1024x768@1 \
+			-clock virtual -frames 200000 -QuickBattle OpenSea -BattleSeed 7 -BattleRounds $(RUN_ROUNDS) -BattleBudget 150 \
+			-BattleSoundLog 1 -audio-out wav:build/run/battle.wav -screenshot build/run \
+			-screenshot-frames $(RUN_FRAMES) > build/run/output.txt 2>&1; status=$$?; \
+		grep '^\[battle\] ' build/run/output.txt | tail -n 4; \
+		echo "run: screenshots: $$(cd build/run && ls frame-*.png 2>/dev/null | tr '\n' ' ')in build/run/"; \
+		echo "run: the battle's sound: build/run/battle.wav; the whole output: build/run/output.txt"; \
+		exit $$status; \
+	fi
+
+# The game in a window alone (no fallback): 1024 x 768, the real clock, the window's sound output.
+play: configure
+	@cmake --build build -j $(JOBS) --target quellin-player quellin-content
+	@$(PLAYER_DATA)
+	./build/Classes/quellin-player -bundle build -screen 1024x768@1 -clock real -audio-out sdl
 
 # The seeded headless battle: the data from Content/, then the player boots, loads the menu, plays
 # a quick battle of two computer players on OpenSea to the game over, returns to the menu and

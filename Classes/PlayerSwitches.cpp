@@ -105,7 +105,7 @@ const PlayerSwitchInfo kSwitches[] = {
     {"Game settings for one run (-Key value overrides the preference Key)", "-QuickBattle", "SCENE", "",
      "the menu plays a quick battle on the scene (OpenSea, Narrows), both fleets by the computer"},
     {"Game settings for one run (-Key value overrides the preference Key)", "-BattleSeed", "N", "",
-     "the quick battle's random seed (the same seed, the same battle)"},
+     "the game's random seed, set at start-up (the same seed and input, the same battle)"},
     {"Game settings for one run (-Key value overrides the preference Key)", "-BattleRounds", "N", "",
      "the round limit of the quick battle and of an autoplayed one (default: the game's own)"},
     {"Game settings for one run (-Key value overrides the preference Key)", "-Autoplay", "1", "",

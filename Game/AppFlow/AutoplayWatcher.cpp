@@ -89,6 +89,8 @@ Ref<System::Collections::IEnumerator> AutoplayWatcher::Watch()
     Ref<BattleManager> manager;
     while ((manager = BattleManager::Existing()) == nullptr)
         co_yield nullptr;
+    log = BattleLog::New();
+    log->Attach(manager);
     while (manager != nullptr && !manager->gameOver)
         co_yield nullptr;
     co_yield QuellinEngine::WaitForSeconds::New(kReturnDelay);
@@ -98,9 +100,16 @@ Ref<System::Collections::IEnumerator> AutoplayWatcher::Watch()
         BattleManager::LeaveBattle();
     else
         BattleManager::ReturnToMenu();
+    log->Detach();
     QuellinEngine::Object::Destroy(get_gameObject());
+}
+
+void AutoplayWatcher::OnDestroy()
+{
+    if (log != nullptr)
+        log->Detach();
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::AutoplayWatcher, "Game", SCRIPT_METHOD(IsOn), SCRIPT_METHOD(PrepareBattle),
+SCRIPT_REFLECT(Game::AutoplayWatcher, "Game", SCRIPT_FIELD(log), SCRIPT_METHOD(IsOn), SCRIPT_METHOD(PrepareBattle),
                SCRIPT_METHOD(PrepareFleets), SCRIPT_METHOD(Watch));

@@ -5,12 +5,14 @@
 // and 3 s of game time after the game over the battle returns: to the menu, or in a campaign to
 // the campaign map. "BattleSeed" and "BattleBudget", when given, seed the engine's generator
 // before the fleets are made and set their budget, so two runs of the same walk play the same
-// battle. Off by default; the watcher outlives the scene change and ends once the battle is over
-// and left.
+// battle; the battle's turn log (BattleLog, the "[battle] " lines) is written as for the quick
+// battle, from the fleets to the game over. Off by default; the watcher outlives the scene change
+// and ends once the battle is over and left.
 //
 //     quellin-player ... -Autoplay 1 -BattleRounds 1 -BattleSeed 7 -BattleBudget 150
 #include <cstdint>
 
+#include "Game/BattleFlow/BattleLog.h"
 #include "ScriptAPI/CodeBehaviour.h"
 
 namespace Game
@@ -35,6 +37,9 @@ public:
     // seed is given; answers the given budget (above 0), else `budget`. With it off, `budget`.
     static int32_t PrepareFleets(int32_t budget);
 
+    Ref<BattleLog> log;
+
     Ref<System::Collections::IEnumerator> Watch();
+    void OnDestroy();
 };
 } // namespace Game

@@ -3,7 +3,8 @@
 // switches the engine's VR layer off (this build never keeps it), records on the persistent
 // PlatformFlags whether the layer is on, and chooses the menu scene of the build's form; its start
 // routine waits `loadDelay` seconds of game time and then loads that scene in place of the open
-// ones.
+// ones. At wake-up it also seeds the generator from "BattleSeed" (QuickBattleStarter::SeedAtStartUp);
+// a seed that is not a whole number ends the run with the starter's error instead of the menu.
 //
 //     Boot scene: BootSceneLoader { loadDelay 1.0 }   ->  one second later "Menu" is loaded
 //
@@ -29,6 +30,7 @@ public:
     Ref<System::String> menuScene;
     Ref<System::String> vrMenuScene;
     Ref<System::String> nextScene;
+    bool seeded; // false: "BattleSeed" was unusable and the run ends without loading the menu
 
     void ctor();
     void Awake();

@@ -127,6 +127,18 @@ bool QuickBattleStarter::ReadPreferences()
     return true;
 }
 
+bool QuickBattleStarter::SeedAtStartUp()
+{
+    if (!PlayerPrefs::HasKey(SeedKey()))
+        return true;
+    int32_t value = 0;
+    if (!ReadNumber(SeedKey(), 0, value))
+        return false;
+    QuellinEngine::Random::set_seed(value);
+    QuellinEngine::ParticleSystem::SeedAutoRandomSeeds(static_cast<uint32_t>(value));
+    return true;
+}
+
 Ref<System::Collections::IEnumerator> QuickBattleStarter::Start()
 {
     if (S().started)
@@ -191,4 +203,4 @@ void QuickBattleStarter::OnDestroy()
 
 SCRIPT_REFLECT(Game::QuickBattleStarter, "Game", SCRIPT_FIELD(sceneName), SCRIPT_FIELD(seed), SCRIPT_FIELD(budget),
                SCRIPT_FIELD(difficulty), SCRIPT_FIELD(faction), SCRIPT_FIELD(rounds), SCRIPT_FIELD(human),
-               SCRIPT_FIELD(log), SCRIPT_METHOD(ReadPreferences), SCRIPT_METHOD(Run));
+               SCRIPT_FIELD(log), SCRIPT_METHOD(ReadPreferences), SCRIPT_METHOD(Run), SCRIPT_METHOD(SeedAtStartUp));

@@ -17,6 +17,9 @@
 // starter's object outlives the scene change; after the game over it waits kMenuDelay seconds of
 // game time, returns to the menu and, once the menu scene is loaded again, quits the application.
 // A menu loaded again finds the battle already played and starts nothing.
+//
+// "BattleSeed" alone (without "QuickBattle") seeds the generator too: the boot scene calls
+// SeedAtStartUp, so a battle or campaign started from the menus by touch repeats from run to run.
 #include <cstdint>
 
 #include "Game/BattleFlow/BattleLog.h"
@@ -65,6 +68,10 @@ public:
     Ref<BattleLog> log;
 
     Ref<System::Collections::IEnumerator> Start();
+    // At start-up: seeds the engine's generator and the particle systems' automatic seeds from
+    // "BattleSeed" when it is given; true without it. False, with the starter's one error, for a
+    // seed that is not a whole number within 32 bits: the run should end rather than play unseeded.
+    static bool SeedAtStartUp();
     // Reads and checks the preferences; false without "QuickBattle" (quietly) or with a bad value
     // (one error naming it).
     bool ReadPreferences();

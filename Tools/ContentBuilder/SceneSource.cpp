@@ -17,6 +17,7 @@
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
+#include "Tools/ContentBuilder/BattleSceneCheck.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentKind.h"
 #include "Tools/ContentBuilder/NavigationSource.h"
@@ -161,6 +162,13 @@ std::string BuildScene(ContentBuild& build, const BuildSettings& settings, size_
         if (document.GetParseError() != 0)
             return CutForMessage(source.string()) + ": offset " + std::to_string(document.GetParseErrorOffset()) +
                    ": " + GetJsonParseErrorText(document.GetParseError());
+        if (std::string refused = CheckBattleScene(text, CutForMessage(source.string()),
+                                                   [&](const std::string& name, std::string& prefab) {
+                                                       return ReadFile(build.source / "prefabs" / (name + ".json"),
+                                                                       prefab);
+                                                   });
+            !refused.empty())
+            return refused;
         scene.bakesNavigation = true;
         if (!scene.Build(document.GetDocument()))
             return scene.error;

@@ -212,26 +212,31 @@ TEST_F(HeadlessBattle, EveryMapOfTheTableIsAScenePlayedToTheGameOver)
     }
 }
 
-// A value the starter cannot use gives one error naming it; no battle starts and the menu idles
-// until the frame limit.
+// A value the starter cannot use gives one error naming it and no battle starts: the menu idles
+// until the frame limit, except for a seed, which is read at start-up (with or without a quick
+// battle) and ends the run in the boot scene, before any menu could start an unseeded battle.
 TEST_F(HeadlessBattle, ABadValueStartsNoBattle)
 {
     struct Case
     {
         std::vector<std::string> switches;
         std::string named;
+        bool endsAtBoot = false;
     };
     const std::vector<Case> cases = {
         {{"-QuickBattle", "OpenSea", "-BattleBudget", "5"}, "BattleBudget 5 is outside"},
         {{"-QuickBattle", "OpenSea", "-BattleDifficulty", "3"}, "BattleDifficulty 3 is outside 0-2"},
-        {{"-QuickBattle", "OpenSea", "-BattleSeed", "seven"}, "BattleSeed \"seven\" is not a whole number"},
+        {{"-QuickBattle", "OpenSea", "-BattleSeed", "seven"}, "BattleSeed \"seven\" is not a whole number", true},
+        {{"-BattleSeed", "99999999999"}, "BattleSeed \"99999999999\" is not a whole number", true},
+        {{"-BattleSeed", "7.5"}, "BattleSeed \"7.5\" is not a whole number", true},
         {{"-QuickBattle", "OpenSea", "-BattleHuman", "2"}, "BattleHuman 2 is neither 0 nor 1"},
         {{"-QuickBattle", "Nowhere", "-BattleSeed", "7"}, "Scene 'Nowhere' couldn't be loaded"},
     };
     int index = 0;
     for (const Case& c : cases)
     {
-        std::vector<std::string> switches = {"-frames", "90"};
+        SCOPED_TRACE(c.named);
+        std::vector<std::string> switches = {"-frames", c.endsAtBoot ? "100000" : "90"};
         switches.insert(switches.end(), c.switches.begin(), c.switches.end());
         const HeadlessPlayerRun run = Run("bad-" + std::to_string(index++), switches);
         EXPECT_EQ(run.status, 0) << run.output;
@@ -240,6 +245,9 @@ TEST_F(HeadlessBattle, ABadValueStartsNoBattle)
             ++named;
         EXPECT_EQ(named, 1u) << c.named << "\n" << run.output;
         EXPECT_EQ(run.battleLog.find("[battle] unit "), std::string::npos) << run.battleLog;
+        // Ended in the boot scene: the menu never came, long before the frame limit.
+        if (c.endsAtBoot)
+            EXPECT_EQ(run.output.find("[menu] "), std::string::npos) << run.output;
     }
 }
 // The battle heard: seed 7 for three rounds with its sound log and a minute of its mix over round

@@ -1,0 +1,27 @@
+#pragma once
+// The pieces a battle scene cannot be played without. A scene is a battle scene when one of its
+// objects carries the battle manager (Game.BattleManager); the builder refuses one that lacks any
+// of these, naming the first missing piece:
+//
+//   the HUD canvas            a Game.BattleSetup whose alwaysSpawnedPrefab holds a
+//                             Game.BattleHudController (or the controller in the scene itself)
+//   the status-display        the HUD's unitDisplayContainer: where each unit's
+//   spawners' container       UnitStatusDisplaySpawner puts its display
+//   the battle controls       a Game.BattleControls
+//   the sound view            the Game.BattleSetup (it attaches BattleSoundView) and an AudioListener
+//   the effect prefabs        a Game.AirStrikeController with its explosion, flak, splash and smoke
+//                             prefabs set
+//   the fog                   a Game.FogOfWar and a camera's Game.FogOfWarImageEffect
+//
+//     std::string error = CheckBattleScene(sceneText, "Content/scenes/OpenSea.json", readPrefab);
+//
+// `readPrefab` answers a prefab's source text by its name after "@prefab:" ("hud/BattleHud"), or
+// false when there is none. Any other scene passes; so does text that is not JSON (the scene's own
+// parse reports it).
+#include <functional>
+#include <string>
+
+using PrefabTextReader = std::function<bool(const std::string& name, std::string& text)>;
+
+std::string CheckBattleScene(const std::string& sceneText, const std::string& where,
+                             const PrefabTextReader& readPrefab);

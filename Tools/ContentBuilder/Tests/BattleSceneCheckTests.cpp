@@ -1,0 +1,113 @@
+// The battle-scene check over the project's own OpenSea scene and HUD prefab: as written it passes,
+// and each piece taken out of it (a component, a field, the spawned prefab's controller) is named.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Tools/ContentBuilder/BattleSceneCheck.h"
+#include "Tools/ContentBuilder/ContentKind.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const fs::path kContent = QUELLIN_CONTENT_SOURCES;
+
+std::string Read(const fs::path& path)
+{
+    std::string text;
+    EXPECT_TRUE(ReadFile(path, text)) << path;
+    return text;
+}
+
+// `text` with its one occurrence of `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    EXPECT_EQ(text.find(from, at + 1), std::string::npos) << from << " is not unique";
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+PrefabTextReader Prefabs(const std::string& hudText)
+{
+    return [hudText](const std::string& name, std::string& text) {
+        if (name == "hud/BattleHud")
+        {
+            text = hudText;
+            return true;
+        }
+        return ReadFile(kContent / "prefabs" / (name + ".json"), text);
+    };
+}
+} // namespace
+
+TEST(BattleSceneCheck, EveryBattleSceneOfTheBuildSettingsPasses)
+{
+    const std::string settings = Read(kContent / "engine" / "BuildSettings.json");
+    const std::string hud = Read(kContent / "prefabs" / "hud" / "BattleHud.json");
+    size_t battles = 0;
+    for (size_t at = settings.find("Assets/Scenes/"); at != std::string::npos;
+         at = settings.find("Assets/Scenes/", at + 1))
+    {
+        const size_t start = at + std::string("Assets/Scenes/").size();
+        const std::string stem = settings.substr(start, settings.find(".quellin", start) - start);
+        const std::string text = Read(kContent / "scenes" / (stem + ".json"));
+        battles += text.find("\"Game.BattleManager\"") != std::string::npos;
+        EXPECT_EQ(CheckBattleScene(text, stem, Prefabs(hud)), "") << stem;
+    }
+    EXPECT_GE(battles, 30u) << "the hand-written battle scenes and the map scenes";
+}
+
+TEST(BattleSceneCheck, AMissingPieceIsNamed)
+{
+    const std::string scene = Read(kContent / "scenes" / "OpenSea.json");
+    const std::string hud = Read(kContent / "prefabs" / "hud" / "BattleHud.json");
+    struct Case
+    {
+        const char* what;
+        std::string scene;
+        std::string hud;
+        const char* named;
+    };
+    const std::string spawned = "\"alwaysSpawnedPrefab\": \"@prefab:hud/BattleHud\"";
+    const std::vector<Case> cases = {
+        {"no spawned HUD", Replaced(scene, ",\n            " + spawned, ""), hud,
+         "without the HUD canvas (Game.BattleSetup's alwaysSpawnedPrefab names no prefab)"},
+        {"a spawned prefab that does not exist",
+         Replaced(scene, spawned, "\"alwaysSpawnedPrefab\": \"@prefab:hud/None\""), hud,
+         "without the HUD canvas (Game.BattleSetup's alwaysSpawnedPrefab names no prefab)"},
+        {"a spawned prefab without the controller", scene,
+         Replaced(hud, "\"Game.BattleHudController\"", "\"Game.Other\""),
+         "without the HUD canvas (@prefab:hud/BattleHud holds no Game.BattleHudController)"},
+        {"no display container", scene, Replaced(hud, "\"unitDisplayContainer\"", "\"otherContainer\""),
+         "without the status-display spawners' container"},
+        {"no controls", Replaced(scene, "\"Game.BattleControls\"", "\"Game.Other\""), hud,
+         "without the battle controls (Game.BattleControls)"},
+        {"no listener", Replaced(scene, "\"AudioListener\"", "\"Skybox\""), hud,
+         "without the sound view's listener (an AudioListener)"},
+        {"no effects", Replaced(scene, "\"Game.AirStrikeController\"", "\"Game.Other\""), hud,
+         "without the effect prefabs (Game.AirStrikeController)"},
+        {"no splash", Replaced(scene, "\"splashPrefab\": \"@prefab:effects/splash\"", "\"splashPrefab\": null"), hud,
+         "without the effect prefabs (Game.AirStrikeController's splashPrefab)"},
+        {"no fog", Replaced(scene, "\"script\": \"Game.FogOfWar\"", "\"script\": \"Game.Other\""), hud,
+         "without the fog (Game.FogOfWar)"},
+        {"no fog effect", Replaced(scene, "\"script\": \"Game.FogOfWarImageEffect\"", "\"script\": \"Game.Other\""),
+         hud, "without the fog (a camera's Game.FogOfWarImageEffect)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string error = CheckBattleScene(c.scene, "scenes/OpenSea.json", Prefabs(c.hud));
+        EXPECT_EQ(error.rfind("scenes/OpenSea.json: a battle scene (it has a Game.BattleManager) ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+    }
+    // The same scene without its battle manager is no battle scene; text that is not JSON is left
+    // to the scene's own parse.
+    EXPECT_EQ(CheckBattleScene(Replaced(scene, "\"Game.BattleManager\"", "\"Game.Other\""), "x", Prefabs("")), "");
+    EXPECT_EQ(CheckBattleScene("{ \"objects\": [", "x", Prefabs(hud)), "");
+}
