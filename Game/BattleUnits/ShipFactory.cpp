@@ -158,6 +158,8 @@ Ref<AppBootstrap> CentralState()
 void ShipFactory::ctor()
 {
     usedNames = List<Ref<String>>::New();
+    fleetBudgetCap = 600;
+    minPurchaseBudget = 100;
 }
 
 ShipFactory::IntList ShipFactory::BuildOfferedTypes(bool flag2, bool offersType5)
@@ -720,6 +722,7 @@ ShipFactory::IntArray ShipFactory::FillWithOnes(IntArray values)
 
 SCRIPT_REFLECT(Game::ShipFactory, "Game", SCRIPT_FIELD(usedNames), SCRIPT_FIELD(offeredTypes),
                SCRIPT_FIELD(maxScoreValue), SCRIPT_FIELD(minScoreValue), SCRIPT_FIELD(territoryTables),
+               SCRIPT_FIELD(fleetBudgetCap), SCRIPT_FIELD(minPurchaseBudget),
                SCRIPT_METHOD(CreateShipData), SCRIPT_METHOD(CreateFleet), SCRIPT_METHOD(PickCaptain),
                SCRIPT_METHOD(PickCaptainForNation), SCRIPT_METHOD(CreateKind3Unit), SCRIPT_METHOD(CreateKind4Unit),
                SCRIPT_METHOD(CreateKind5Unit), SCRIPT_METHOD(RandomizeWeapons), SCRIPT_METHOD(CreatePartData),

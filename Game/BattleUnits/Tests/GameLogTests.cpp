@@ -37,7 +37,7 @@ TEST(GameLog, CategoryLoggersUseTheirPrefixes)
     } cases[] = {
         {&GameLog::LogGame, "[game] "},    {&GameLog::LogBattle, "[battle] "},  {&GameLog::LogUnit, "[units] "},
         {&GameLog::LogWeapon, "[units] "}, {&GameLog::LogAircraft, "[units] "}, {&GameLog::LogAi, "[ai] "},
-        {&GameLog::LogNetwork, "[net] "},  {&GameLog::LogUi, "[ui] "},          {&GameLog::LogMenu, "[menu] "},
+        {&GameLog::LogNetwork, "[net] "},  {&GameLog::LogUi, "[ui] "},          {&GameLog::LogMenu, "[menu] "}, {&GameLog::LogCampaign, "[campaign] "},
     };
     for (const Case& c : cases)
     {
