@@ -434,14 +434,9 @@ Ref<String> TerritoryNode::ToString()
 
 namespace
 {
-struct PredicateStatics
+TerritoryNode::Statics& Predicates()
 {
-    Ref<NodePredicate> ownPort, foreign, foreignPort, port;
-};
-PredicateStatics& Predicates()
-{
-    static PredicateStatics s;
-    return s;
+    return TerritoryNode::S();
 }
 } // namespace
 
@@ -473,7 +468,8 @@ Ref<NodePredicate> NodePredicates::Port()
 } // namespace Game
 
 SCRIPT_REFLECT(Game::TerritoryNode, "Game", SCRIPT_FIELD(territory), SCRIPT_FIELD(id), SCRIPT_FIELD(neighbourIds),
-               SCRIPT_FIELD(neighbours), SCRIPT_FIELD(spare), SCRIPT_FIELD(shortfallCache), SCRIPT_METHOD(ctor),
+               SCRIPT_FIELD(neighbours), SCRIPT_FIELD(spare), SCRIPT_FIELD(shortfallCache), SCRIPT_STATIC_FIELD(ownPort),
+               SCRIPT_STATIC_FIELD(foreign), SCRIPT_STATIC_FIELD(foreignPort), SCRIPT_STATIC_FIELD(port), SCRIPT_METHOD(ctor),
                SCRIPT_METHOD(Create), SCRIPT_METHOD(BuildNeighbours), SCRIPT_PROPERTY(Territory),
                SCRIPT_PROPERTY(Neighbours), SCRIPT_PROPERTY(Spare), SCRIPT_METHOD(Owner), SCRIPT_METHOD(IsOwn),
                SCRIPT_METHOD(IsForeign), SCRIPT_METHOD(IsPort), SCRIPT_METHOD(IsRevealed),

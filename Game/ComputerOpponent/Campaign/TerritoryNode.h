@@ -33,6 +33,17 @@ public:
     static constexpr int32_t kTransport = 7;
     static constexpr int32_t kUnreachable = std::numeric_limits<int32_t>::max();
 
+    struct Statics
+    {
+        // The shared predicates, made on first use.
+        Ref<NodePredicate> ownPort, foreign, foreignPort, port;
+    };
+    static Statics& S()
+    {
+        static Statics s;
+        return s;
+    }
+
     Ref<Territory> territory;
     int32_t id;
     Ref<scriptrt::Array<int32_t>> neighbourIds;
