@@ -176,6 +176,6 @@ void GameLog::Assert(bool condition, Ref<String> message)
 SCRIPT_REFLECT(Game::GameLog, "Game", SCRIPT_METHOD(RegisterLogHandler), SCRIPT_METHOD(OnLogMessage),
                SCRIPT_METHOD(LogGame), SCRIPT_METHOD(LogBattle), SCRIPT_METHOD(LogUnit), SCRIPT_METHOD(LogWeapon),
                SCRIPT_METHOD(LogAircraft), SCRIPT_METHOD(LogAi), SCRIPT_METHOD(LogNetwork), SCRIPT_METHOD(LogUi),
-               SCRIPT_METHOD(LogMenu), SCRIPT_METHOD(LogCampaign), SCRIPT_METHOD(Log), SCRIPT_METHOD(LogWarning), SCRIPT_METHOD(LogError),
-               SCRIPT_METHOD(ReportAssert), SCRIPT_METHOD_SIG(Assert, void(bool)),
+               SCRIPT_METHOD(LogMenu), SCRIPT_METHOD(LogCampaign), SCRIPT_METHOD(Log), SCRIPT_METHOD(LogWarning),
+               SCRIPT_METHOD(LogError), SCRIPT_METHOD(ReportAssert), SCRIPT_METHOD_SIG(Assert, void(bool)),
                SCRIPT_METHOD_SIG(Assert, void(bool, scriptrt::Ref<System::String>)), SCRIPT_METHOD(Compose));

@@ -722,10 +722,9 @@ ShipFactory::IntArray ShipFactory::FillWithOnes(IntArray values)
 
 SCRIPT_REFLECT(Game::ShipFactory, "Game", SCRIPT_FIELD(usedNames), SCRIPT_FIELD(offeredTypes),
                SCRIPT_FIELD(maxScoreValue), SCRIPT_FIELD(minScoreValue), SCRIPT_FIELD(territoryTables),
-               SCRIPT_FIELD(fleetBudgetCap), SCRIPT_FIELD(minPurchaseBudget),
                SCRIPT_METHOD(CreateShipData), SCRIPT_METHOD(CreateFleet), SCRIPT_METHOD(PickCaptain),
                SCRIPT_METHOD(PickCaptainForNation), SCRIPT_METHOD(CreateKind3Unit), SCRIPT_METHOD(CreateKind4Unit),
                SCRIPT_METHOD(CreateKind5Unit), SCRIPT_METHOD(RandomizeWeapons), SCRIPT_METHOD(CreatePartData),
                SCRIPT_METHOD(CreateWeaponData), SCRIPT_METHOD(CreateAircraftData), SCRIPT_METHOD(CreateLevelRecord),
                SCRIPT_METHOD(CreateTerritoryData), SCRIPT_METHOD(NewCampaignCaptain), SCRIPT_METHOD(RebuildShipData),
-               SCRIPT_METHOD(FillWithOnes));
+               SCRIPT_METHOD(FillWithOnes), SCRIPT_FIELD(fleetBudgetCap), SCRIPT_FIELD(minPurchaseBudget));

@@ -66,8 +66,7 @@ void MapTouchInput::EnableControlsAfterOpening()
 bool MapTouchInput::InputBlocked()
 {
     Ref<CampaignMapController> map = CampaignMapController::get_Instance();
-    return map == nullptr || MainSceneController::get_Instance() == nullptr || map->isTurnTransition ||
-           map->isGameOver;
+    return map == nullptr || MainSceneController::get_Instance() == nullptr || map->isTurnTransition || map->isGameOver;
 }
 
 void MapTouchInput::OnTap(Ref<Gesture> gesture)

@@ -236,72 +236,69 @@ void AiTurnPlanner::Step()
     Ref<AppBootstrap> app = State();
     switch (state)
     {
-    case 0:
-    {
-        player = app->players->get_Item(app->currentPlayerIndex);
-        if (S().shipTemplates == nullptr)
+        case 0:
         {
-            Ref<ShipList> templates = ShipList::New();
-            for (int32_t type : kTemplateTypes)
-                templates->Add(ShipFactory::get_Instance()->CreateShipData(type, false, player->faction));
-            S().shipTemplates = templates;
-        }
-        auto found = QuellinEngine::Object::FindObjectsOfType<Territory>();
-        nodes = NodeArray::New(found->get_Length());
-        for (int32_t i = 0; i < found->get_Length(); ++i)
-            (*nodes)[i] = TerritoryNode::New((*found)[i]);
-        for (int32_t i = 0; i < nodes->get_Length(); ++i)
-            (*nodes)[i]->BuildNeighbours(nodes);
-        if (IsCampaignWon())
-        {
-            Finish();
-            return;
-        }
-        baseTemplate = TemplateOf(1);
-        pendingShipType = PlayerPrefs::GetInt(PendingTypeKey(), pendingShipType);
-        state = 1;
-        return;
-    }
-    case 1:
-        if (IsCampaignWon())
-        {
-            Finish();
-            return;
-        }
-        if (Enumerable::Any(AllNodes(nodes), OwnPort))
-        {
-            BuyOpeningShips();
-            ReinforceThreatenedPorts();
-            BuyTransports();
-            BuyAtFrontPort();
-        }
-        state = 2;
-        return;
-    case 2:
-    {
-        if (IsCampaignWon())
-        {
-            Finish();
-            return;
-        }
-        Ref<NodeList> moving =
-            Enumerable::OrderByDescending(Enumerable::Where(AllNodes(nodes), OwnAndStocked), WarshipStrengthOf)
-                .ToList();
-        for (int32_t i = 0; i < moving->get_Count(); ++i)
-        {
-            DecideTurn(moving->get_Item(i));
-            Ref<CampaignAiController> controller = CampaignAiController::S().Instance;
-            if (controller != nullptr && controller->state != 1)
+            player = app->players->get_Item(app->currentPlayerIndex);
+            if (S().shipTemplates == nullptr)
+            {
+                Ref<ShipList> templates = ShipList::New();
+                for (int32_t type : kTemplateTypes)
+                    templates->Add(ShipFactory::get_Instance()->CreateShipData(type, false, player->faction));
+                S().shipTemplates = templates;
+            }
+            auto found = QuellinEngine::Object::FindObjectsOfType<Territory>();
+            nodes = NodeArray::New(found->get_Length());
+            for (int32_t i = 0; i < found->get_Length(); ++i)
+                (*nodes)[i] = TerritoryNode::New((*found)[i]);
+            for (int32_t i = 0; i < nodes->get_Length(); ++i)
+                (*nodes)[i]->BuildNeighbours(nodes);
+            if (IsCampaignWon())
+            {
+                Finish();
                 return;
+            }
+            baseTemplate = TemplateOf(1);
+            pendingShipType = PlayerPrefs::GetInt(PendingTypeKey(), pendingShipType);
+            state = 1;
+            return;
         }
-        state = 3;
-        return;
-    }
-    case 3:
-        Finish();
-        return;
-    default:
-        return;
+        case 1:
+            if (IsCampaignWon())
+            {
+                Finish();
+                return;
+            }
+            if (Enumerable::Any(AllNodes(nodes), OwnPort))
+            {
+                BuyOpeningShips();
+                ReinforceThreatenedPorts();
+                BuyTransports();
+                BuyAtFrontPort();
+            }
+            state = 2;
+            return;
+        case 2:
+        {
+            if (IsCampaignWon())
+            {
+                Finish();
+                return;
+            }
+            Ref<NodeList> moving =
+                Enumerable::OrderByDescending(Enumerable::Where(AllNodes(nodes), OwnAndStocked), WarshipStrengthOf)
+                    .ToList();
+            for (int32_t i = 0; i < moving->get_Count(); ++i)
+            {
+                DecideTurn(moving->get_Item(i));
+                Ref<CampaignAiController> controller = CampaignAiController::S().Instance;
+                if (controller != nullptr && controller->state != 1)
+                    return;
+            }
+            state = 3;
+            return;
+        }
+        case 3: Finish(); return;
+        default: return;
     }
 }
 
@@ -377,8 +374,8 @@ void AiTurnPlanner::ReinforceThreatenedPorts()
 
 void AiTurnPlanner::ReinforceTerritory(Ref<TerritoryNode> node)
 {
-    const int32_t budget = std::max(ShipFactory::get_Instance()->minPurchaseBudget,
-                                    node->ThreatLevel() - node->DefenceStrength());
+    const int32_t budget =
+        std::max(ShipFactory::get_Instance()->minPurchaseBudget, node->ThreatLevel() - node->DefenceStrength());
     Ref<IntList> types = IntList::New();
     Ref<ShipList> templates = S().shipTemplates;
     for (int32_t i = 0; templates != nullptr && i < templates->get_Count(); ++i)
@@ -574,7 +571,8 @@ bool AiTurnPlanner::ForwardSpareTransports(Ref<TerritoryNode> node)
     if (needy->get_Count() == 0)
         return false;
     Ref<TerritoryNode> u = needy->get_Item(0);
-    const int32_t n = std::min(war->get_Count() > 0 ? free->get_Count() - 4 : free->get_Count(), u->TransportShortfall());
+    const int32_t n =
+        std::min(war->get_Count() > 0 ? free->get_Count() - 4 : free->get_Count(), u->TransportShortfall());
     Ref<NodeArray> path = node->PathTo(u);
     if (path == nullptr || path->get_Length() == 0)
         return false; // the goal is this node or out of reach

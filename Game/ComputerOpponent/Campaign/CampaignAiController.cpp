@@ -141,7 +141,8 @@ bool CampaignAiController::MapBusy()
     if (map == nullptr || map->mapTerritories == nullptr || map->isTurnTransition || map->isGameOver)
         return true;
     Ref<MainSceneController> screen = MainSceneController::get_Instance();
-    return screen != nullptr && screen->computerActionWindow != nullptr && screen->computerActionWindow->get_activeSelf();
+    return screen != nullptr && screen->computerActionWindow != nullptr &&
+           screen->computerActionWindow->get_activeSelf();
 }
 
 void CampaignAiController::Update()
@@ -149,48 +150,45 @@ void CampaignAiController::Update()
     Ref<AppBootstrap> app = State();
     switch (state)
     {
-    case 0:
-        stateTimer = 0;
-        if (!MapBusy() && app->players != nullptr && app->currentPlayerIndex < app->players->get_Count() &&
-            CurrentPlayer()->kind == PlayerRecord::kComputer)
+        case 0:
+            stateTimer = 0;
+            if (!MapBusy() && app->players != nullptr && app->currentPlayerIndex < app->players->get_Count() &&
+                CurrentPlayer()->kind == PlayerRecord::kComputer)
+            {
+                state = 1;
+                if (Ref<ITurnPlanner> planner = AiTurnPlannerHolder::get_Current())
+                    planner->BeginTurn();
+            }
+            break;
+        case 1:
         {
-            state = 1;
-            if (Ref<ITurnPlanner> planner = AiTurnPlannerHolder::get_Current())
-                planner->BeginTurn();
-        }
-        break;
-    case 1:
-    {
-        Ref<ITurnPlanner> planner = AiTurnPlannerHolder::get_Current();
-        if (planner == nullptr)
-        {
-            state = 2;
+            Ref<ITurnPlanner> planner = AiTurnPlannerHolder::get_Current();
+            if (planner == nullptr)
+            {
+                state = 2;
+                break;
+            }
+            try
+            {
+                planner->Step();
+            }
+            catch (scriptrt::Catch<System::Exception> e)
+            {
+                Debug::LogError(PlanningErrorText());
+                state = 2;
+            }
             break;
         }
-        try
+        case 2:
         {
-            planner->Step();
+            state = 0;
+            CampaignLog::TurnEnd(app->currentPlayerIndex, app->turnNumber, CurrentPlayer()->money);
+            if (Ref<CampaignMapController> map = CampaignMapController::get_Instance())
+                map->EndTurn();
+            break;
         }
-        catch (scriptrt::Catch<System::Exception> e)
-        {
-            Debug::LogError(PlanningErrorText());
-            state = 2;
-        }
-        break;
-    }
-    case 2:
-    {
-        state = 0;
-        CampaignLog::TurnEnd(app->currentPlayerIndex, app->turnNumber, CurrentPlayer()->money);
-        if (Ref<CampaignMapController> map = CampaignMapController::get_Instance())
-            map->EndTurn();
-        break;
-    }
-    case 3:
-        stateTimer = 0;
-        break;
-    default:
-        break;
+        case 3: stateTimer = 0; break;
+        default: break;
     }
     stateTimer += QuellinEngine::Time::get_deltaTime();
     if (stateTimer >= kWatchdogSeconds)
@@ -341,8 +339,7 @@ void CampaignAiController::ChooseTargetTerritory()
             best = i;
         }
     Ref<Territory> chosen = candidates->get_Item(best);
-    chosenTerritoryId =
-        IsNeighbourId(source, chosen->data->id) ? chosen->data->id : candidateIds->get_Item(best);
+    chosenTerritoryId = IsNeighbourId(source, chosen->data->id) ? chosen->data->id : candidateIds->get_Item(best);
 }
 
 // ---- Moves and purchases ----
@@ -546,7 +543,7 @@ void CampaignAiController::BuyFleets(Ref<TerritoryList> territories)
     }
     if (bestIndex < 0)
         bestIndex = Random::Range(0, count);
-    int32_t first = bestClass == 2 ? (2 * cap < money ? money / count : money)
+    int32_t first = bestClass == 2   ? (2 * cap < money ? money / count : money)
                     : bestClass == 1 ? (cap < money ? cap : money)
                                      : money / count;
     budgets->set_Item(bestIndex, first);
@@ -567,8 +564,8 @@ void CampaignAiController::BuyFleets(Ref<TerritoryList> territories)
     if (front || k < 10 || mine < 5)
         buy = true;
     else if (money < cap)
-        buy = money > 499   ? Random::Range(0, 10) > 2
-              : money > 299 ? Random::Range(0, 10) > 5
+        buy = money > 499                          ? Random::Range(0, 10) > 2
+              : money > 299                        ? Random::Range(0, 10) > 5
               : money < factory->minPurchaseBudget ? false
                                                    : Random::Range(0, 10) > 7;
     else
@@ -663,10 +660,10 @@ void CampaignLog::Move(int32_t from, int32_t to, int32_t ships, float strength)
 
 void CampaignLog::Attack(int32_t from, int32_t to, int32_t ships, float strength, float defence)
 {
-    GameLog::LogCampaign(String::Concat(String::Concat("computer attacks "_s, Number(to), " from "_s),
-                                        String::Concat(Number(from), " with "_s, Number(ships)),
-                                        String::Concat(" ships, strength "_s, Fixed(strength), " against "_s,
-                                                       Fixed(defence))));
+    GameLog::LogCampaign(
+        String::Concat(String::Concat("computer attacks "_s, Number(to), " from "_s),
+                       String::Concat(Number(from), " with "_s, Number(ships)),
+                       String::Concat(" ships, strength "_s, Fixed(strength), " against "_s, Fixed(defence))));
 }
 
 void CampaignLog::Purchase(int32_t type, int32_t at, int32_t cost, int32_t moneyLeft)
@@ -689,13 +686,13 @@ void CampaignLog::TurnEnd(int32_t player, int32_t turn, int32_t money)
 } // namespace Game
 
 SCRIPT_REFLECT(Game::CampaignAiController, "Game", SCRIPT_FIELD(stateTimer), SCRIPT_FIELD(battlePending),
-               SCRIPT_FIELD(state), SCRIPT_FIELD(candidates), SCRIPT_FIELD(candidateScores),
-               SCRIPT_FIELD(candidateIds), SCRIPT_FIELD(chosenTerritoryId), SCRIPT_FIELD(chosenScore),
-               SCRIPT_STATIC_FIELD(Instance), SCRIPT_IMPLEMENTS(Game::ICampaignPlayer), SCRIPT_METHOD(Awake),
-               SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(ResetState), SCRIPT_METHOD(Update),
-               SCRIPT_PROPERTY(battlePending), SCRIPT_METHOD(ContinueTurn), SCRIPT_METHOD(ScoreTerritory),
-               SCRIPT_METHOD(ChooseTargetTerritory), SCRIPT_METHOD(TryUseReveal), SCRIPT_METHOD(MakeMove),
-               SCRIPT_METHOD(BuyFleets), SCRIPT_METHOD(CursorTerritory), SCRIPT_METHOD(MapBusy),
-               SCRIPT_METHOD(PlanningErrorText), SCRIPT_METHOD(WatchdogText));
+               SCRIPT_FIELD(state), SCRIPT_FIELD(candidates), SCRIPT_FIELD(candidateScores), SCRIPT_FIELD(candidateIds),
+               SCRIPT_FIELD(chosenTerritoryId), SCRIPT_FIELD(chosenScore), SCRIPT_STATIC_FIELD(Instance),
+               SCRIPT_IMPLEMENTS(Game::ICampaignPlayer), SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnDestroy),
+               SCRIPT_METHOD(ResetState), SCRIPT_METHOD(Update), SCRIPT_PROPERTY(battlePending),
+               SCRIPT_METHOD(ContinueTurn), SCRIPT_METHOD(ScoreTerritory), SCRIPT_METHOD(ChooseTargetTerritory),
+               SCRIPT_METHOD(TryUseReveal), SCRIPT_METHOD(MakeMove), SCRIPT_METHOD(BuyFleets),
+               SCRIPT_METHOD(CursorTerritory), SCRIPT_METHOD(MapBusy), SCRIPT_METHOD(PlanningErrorText),
+               SCRIPT_METHOD(WatchdogText));
 SCRIPT_REFLECT(Game::CampaignLog, "Game", SCRIPT_METHOD(Move), SCRIPT_METHOD(Attack), SCRIPT_METHOD(Purchase),
                SCRIPT_METHOD(Reveal), SCRIPT_METHOD(TurnEnd));

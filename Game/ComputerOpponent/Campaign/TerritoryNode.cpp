@@ -167,7 +167,8 @@ int32_t TerritoryNode::TransportShortfall()
     if (needy == nullptr)
         return 0;
     const int32_t have = TransportCount();
-    const int32_t result = needy->TransportsNeeded() >= have && WarshipStrength() > 0 ? needy->TransportsNeeded() - have : 0;
+    const int32_t result =
+        needy->TransportsNeeded() >= have && WarshipStrength() > 0 ? needy->TransportsNeeded() - have : 0;
     shortfallCache = result;
     return result;
 }
@@ -455,8 +456,7 @@ Ref<NodePredicate> NodePredicates::Foreign()
 Ref<NodePredicate> NodePredicates::ForeignPort()
 {
     if (Predicates().foreignPort == nullptr)
-        Predicates().foreignPort =
-            scriptrt::Lambda([](Ref<TerritoryNode> n) { return n->IsForeign() && n->IsPort(); });
+        Predicates().foreignPort = scriptrt::Lambda([](Ref<TerritoryNode> n) { return n->IsForeign() && n->IsPort(); });
     return Predicates().foreignPort;
 }
 Ref<NodePredicate> NodePredicates::Port()
@@ -468,18 +468,17 @@ Ref<NodePredicate> NodePredicates::Port()
 } // namespace Game
 
 SCRIPT_REFLECT(Game::TerritoryNode, "Game", SCRIPT_FIELD(territory), SCRIPT_FIELD(id), SCRIPT_FIELD(neighbourIds),
-               SCRIPT_FIELD(neighbours), SCRIPT_FIELD(spare), SCRIPT_FIELD(shortfallCache), SCRIPT_STATIC_FIELD(ownPort),
-               SCRIPT_STATIC_FIELD(foreign), SCRIPT_STATIC_FIELD(foreignPort), SCRIPT_STATIC_FIELD(port), SCRIPT_METHOD(ctor),
-               SCRIPT_METHOD(Create), SCRIPT_METHOD(BuildNeighbours), SCRIPT_PROPERTY(Territory),
-               SCRIPT_PROPERTY(Neighbours), SCRIPT_PROPERTY(Spare), SCRIPT_METHOD(Owner), SCRIPT_METHOD(IsOwn),
-               SCRIPT_METHOD(IsForeign), SCRIPT_METHOD(IsPort), SCRIPT_METHOD(IsRevealed),
+               SCRIPT_FIELD(neighbours), SCRIPT_FIELD(spare), SCRIPT_FIELD(shortfallCache),
+               SCRIPT_STATIC_FIELD(ownPort), SCRIPT_STATIC_FIELD(foreign), SCRIPT_STATIC_FIELD(foreignPort),
+               SCRIPT_STATIC_FIELD(port), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Create), SCRIPT_METHOD(BuildNeighbours),
+               SCRIPT_PROPERTY(Territory), SCRIPT_PROPERTY(Neighbours), SCRIPT_PROPERTY(Spare), SCRIPT_METHOD(Owner),
+               SCRIPT_METHOD(IsOwn), SCRIPT_METHOD(IsForeign), SCRIPT_METHOD(IsPort), SCRIPT_METHOD(IsRevealed),
                SCRIPT_METHOD(TransportsNeeded), SCRIPT_PROPERTY(TransportRequests), SCRIPT_METHOD(ShipCount),
                SCRIPT_METHOD(WarshipStrength), SCRIPT_METHOD(AvailableWarshipStrength),
                SCRIPT_METHOD(HasAvailableWarships), SCRIPT_METHOD(TransportCount), SCRIPT_METHOD(DefenceStrength),
                SCRIPT_METHOD(HasDefences), SCRIPT_METHOD(TotalDefence), SCRIPT_METHOD(ThreatLevel),
                SCRIPT_METHOD(TransportShortfall), SCRIPT_METHOD(HasNeighbour), SCRIPT_METHOD(HasPortNeighbour),
-               SCRIPT_METHOD(HasForeignPortNeighbour), SCRIPT_METHOD(HasForeignNeighbour),
-               SCRIPT_METHOD(FindNearest), SCRIPT_METHOD(PathTo), SCRIPT_METHOD(PathLength),
-               SCRIPT_METHOD(NodesWithin), SCRIPT_METHOD(DistanceTo), SCRIPT_METHOD(DistanceToPort),
-               SCRIPT_METHOD(NodesAtExpansion), SCRIPT_METHOD(SearchSteps), SCRIPT_METHOD(PathBetween),
-               SCRIPT_METHOD(ToString), SCRIPT_METHOD(GetHashCode));
+               SCRIPT_METHOD(HasForeignPortNeighbour), SCRIPT_METHOD(HasForeignNeighbour), SCRIPT_METHOD(FindNearest),
+               SCRIPT_METHOD(PathTo), SCRIPT_METHOD(PathLength), SCRIPT_METHOD(NodesWithin), SCRIPT_METHOD(DistanceTo),
+               SCRIPT_METHOD(DistanceToPort), SCRIPT_METHOD(NodesAtExpansion), SCRIPT_METHOD(SearchSteps),
+               SCRIPT_METHOD(PathBetween), SCRIPT_METHOD(ToString), SCRIPT_METHOD(GetHashCode));

@@ -235,7 +235,7 @@ TEST_F(AiTurnPlannerTest, AttackStrengthTable)
         int32_t difficulty, strength, defence;
         int32_t fewest, most; // attacks out of 1,000 tries
     } cases[] = {
-        {0, 100, 500, 1000, 1000}, {1, 100, 500, 0, 0}, {2, 100, 500, 0, 0},
+        {0, 100, 500, 1000, 1000}, {1, 100, 500, 0, 0},       {2, 100, 500, 0, 0},
         {1, 450, 500, 150, 250},   {1, 600, 500, 1000, 1000},
     };
     for (const Case& c : cases)

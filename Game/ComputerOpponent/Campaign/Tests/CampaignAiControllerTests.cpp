@@ -23,7 +23,7 @@ using List = System::Collections::Generic::List<T>;
 class CampaignAiControllerTest : public OpponentMap
 {
 protected:
-    std::vector<int32_t> Ints(const Ref<List<int32_t>>& list)
+    static auto Ints(const Ref<List<int32_t>>& list) -> std::vector<int32_t>
     {
         std::vector<int32_t> v;
         for (int32_t i = 0; i < list->get_Count(); ++i)
@@ -56,7 +56,7 @@ TEST_F(CampaignAiControllerTest, CandidatesNeedTheirTransportsAndReachTheSecondR
         int32_t transports;
         std::vector<int32_t> territories, ids;
     } cases[] = {
-        {1, {3, 5}, {3, 5}},                    // 1 needs 2, 4 needs 2: neither is in reach
+        {1, {3, 5}, {3, 5}},                   // 1 needs 2, 4 needs 2: neither is in reach
         {2, {3, 1, 0, 5, 4}, {3, 1, 1, 5, 5}}, // 0 needs none; second-ring ids name the way there
     };
     for (const Case& c : cases)

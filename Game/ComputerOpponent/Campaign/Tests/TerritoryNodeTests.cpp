@@ -39,7 +39,8 @@ protected:
         for (size_t i = 0; i < specs.size(); ++i)
         {
             const Spec& s = specs[i];
-            Ref<QuellinEngine::GameObject> o = QuellinEngine::GameObject::New(System::String::FromUTF8("T" + std::to_string(s.id)));
+            Ref<QuellinEngine::GameObject> o =
+                QuellinEngine::GameObject::New(System::String::FromUTF8("T" + std::to_string(s.id)));
             Ref<Territory> t = o->AddComponent<Territory>();
             t->id = s.id;
             t->data = Game::TerritoryData::New();
@@ -77,7 +78,7 @@ protected:
         N(id)->territory->ships->Add(s);
         return s;
     }
-    static std::vector<int32_t> Ids(const Ref<NodeArray>& a)
+    static auto Ids(const Ref<NodeArray>& a) -> std::vector<int32_t>
     {
         std::vector<int32_t> ids;
         for (int32_t i = 0; a != nullptr && i < a->get_Length(); ++i)
