@@ -239,12 +239,15 @@ TEST_F(CampaignAiControllerTest, ContinueTurnWaitsResumesAndStartsThePendingBatt
     EXPECT_EQ(log.Count("[campaign] loading scene OpenSea"), 1u);
 }
 
-// A whole computer turn on the fixture's starting fleets: purchases, moves and an attack that
-// becomes a battle, each computer move shown and its window closed as a player would.
-TEST_F(CampaignAiControllerTest, TheComputerPlaysItsTurnTheSameWayForTheSameSeed)
+// Ten computer turns on the fixture's starting fleets: purchases, moves, captures and attacks,
+// each computer move shown and its window closed as a player would. A battle is settled by
+// strength with a seeded draw (the loser's ships sink) and the map is built again, as the battle
+// scene's return does. The same seed plays the same "[campaign] " lines. About 1 s.
+TEST_F(CampaignAiControllerTest, TenComputerTurnsPlayTheSameForTheSameSeed)
 {
     std::vector<std::string> runs[2];
-    for (auto& lines : runs)
+    int32_t battles[2] = {0, 0};
+    for (int32_t run = 0; run < 2; ++run)
     {
         state->territories = nullptr;
         state->currentPlayerIndex = 0;
@@ -266,28 +269,59 @@ TEST_F(CampaignAiControllerTest, TheComputerPlaysItsTurnTheSameWayForTheSameSeed
         Build();
         Opponent();
         LogRecorder log;
-        for (int32_t turn = 0; turn < 3 && log.Count("[campaign] loading scene") == 0; ++turn)
+        int32_t computerTurns = 0;
+        for (int32_t guard = 0; guard < 40 && computerTurns < 10 && !map->isGameOver; ++guard)
         {
-            map->EndTurn(); // the human passes
-            for (int32_t f = 0; f < 1000 && state->currentPlayerIndex == 1; ++f)
+            if (state->currentPlayerIndex == 0)
+            {
+                map->CloseNextTurnWindow();
+                map->EndTurn(); // the human passes
+                map->CloseNextTurnWindow();
+            }
+            const size_t loadsBefore = log.Count("[campaign] loading scene");
+            for (int32_t f = 0; f < 400 && state->currentPlayerIndex == 1 && !map->isGameOver; ++f)
             {
                 Frame(0.05);
                 if (Shown(screen->computerActionWindow))
                     Game::MainSceneController::OnComputerActionClose();
-                if (log.Count("[campaign] loading scene") > 0)
+                if (log.Count("[campaign] loading scene") > loadsBefore)
                     break;
             }
-            map->CloseNextTurnWindow();
+            if (log.Count("[campaign] loading scene") > loadsBefore)
+            {
+                // The battle: strength against strength, a draw of 0.75 to 1.25 on the attacker's.
+                ++battles[run];
+                int32_t strength[2] = {0, 0};
+                for (int32_t p = 0; p < 2; ++p)
+                    for (int32_t i = 0; i < P(p)->battleShips->get_Count(); ++i)
+                        if (Ref<Game::ShipData> u = P(p)->battleShips->get_Item(i); u->typeId != 7)
+                            strength[p] += u->scoreValue;
+                const float luck = 0.75f + 0.5f * Random::get_value();
+                const int32_t winner = float(strength[1]) * luck >= float(strength[0]) ? 1 : 0;
+                state->battleWinnerIndex = winner;
+                for (int32_t i = 0; i < P(1 - winner)->battleShips->get_Count(); ++i)
+                    P(1 - winner)->battleShips->get_Item(i)->health = 0;
+                ReplaceSceneAsSingleLoad();
+                Build(); // the map again, merging the result; the computer's turn goes on
+                Opponent();
+                continue;
+            }
+            if (state->currentPlayerIndex == 0)
+                ++computerTurns;
         }
-        lines = CampaignLines(log);
+        runs[run] = CampaignLines(log);
+        EXPECT_EQ(log.Count("[campaign] computer player 1 ends turn"), size_t(computerTurns));
         EXPECT_GT(log.Count("[campaign] computer buys"), 0u);
-        EXPECT_GT(log.Count("[campaign] computer player 1 ends turn") + log.Count("[campaign] loading scene"), 0u);
+        EXPECT_GT(log.Count("[campaign] computer moves"), 0u);
+        EXPECT_GT(log.Count("[campaign] computer attacks"), 0u);
+        EXPECT_TRUE(computerTurns == 10 || map->isGameOver);
         ReplaceSceneAsSingleLoad();
         opponent = nullptr;
         CampaignAiController::S().Instance = nullptr;
         Game::AiTurnPlannerHolder::set_Current(nullptr);
     }
     EXPECT_EQ(runs[0], runs[1]);
-    EXPECT_GT(runs[0].size(), 5u);
+    EXPECT_EQ(battles[0], battles[1]);
+    EXPECT_GT(battles[0], 0);
 }
 } // namespace CampaignTest
