@@ -156,6 +156,47 @@ TEST_F(CampaignAiControllerTest, AReinforcementNeverOverfills)
     }
 }
 
+TEST_F(CampaignAiControllerTest, MakeMoveStrengthTestOnARevealedTarget)
+{
+    struct Case
+    {
+        int32_t difficulty, own, enemy;
+        bool some, all; // some seeds attack; every seed attacks
+    } cases[] = {
+        {2, 160, 500, false, false}, // more than twice as strong: always called off
+        {2, 300, 500, true, false},  // between half and equal on difficulty 2: now and then
+        {1, 300, 500, false, false}, // the same on difficulty 1: never
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.difficulty << " " << c.own << " " << c.enemy);
+        int32_t attacks = 0;
+        for (int32_t seed = 1; seed <= 30; ++seed)
+        {
+            Computer();
+            state->difficulty = c.difficulty;
+            T(1)->data->income = 1000; // the target, clearly
+            T(1)->data->scouted = true;
+            T(5)->data->income = -1000;
+            Value(Ship(3, 1, 2, "Raider"), c.own);
+            Ship(3, 1, 7, "Tender");
+            Value(Ship(1, 0, 3, "Guard"), c.enemy);
+            state->stepCounter = 3;
+            Random::set_seed(seed);
+            LogRecorder log;
+            Opponent()->MakeMove();
+            ASSERT_EQ(opponent->chosenTerritoryId, 1);
+            if (log.Count("[campaign] computer attacks 1 from 3") > 0)
+                ++attacks;
+            else
+                EXPECT_EQ(T(1)->ships->get_Count(), 1);
+            ReplaceSceneAsSingleLoad();
+        }
+        EXPECT_EQ(attacks > 0, c.some);
+        EXPECT_EQ(attacks == 30, c.all);
+    }
+}
+
 TEST_F(CampaignAiControllerTest, BoughtFleetsWaitAndSkipLockedTypes)
 {
     for (int32_t seed = 1; seed <= 10; ++seed)
