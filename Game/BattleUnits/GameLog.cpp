@@ -44,6 +44,11 @@ Ref<String> MenuPrefix()
 {
     return "[menu] "_s;
 }
+
+Ref<String> CampaignPrefix()
+{
+    return "[campaign] "_s;
+}
 Ref<String> AssertPrefix()
 {
     return "Assertion failed: "_s;
@@ -131,6 +136,11 @@ void GameLog::LogMenu(Ref<System::Object> message, Args args)
     Category(MenuPrefix(), message, args);
 }
 
+void GameLog::LogCampaign(Ref<System::Object> message, Args args)
+{
+    Category(CampaignPrefix(), message, args);
+}
+
 void GameLog::Log(Ref<System::Object> message, Args args)
 {
     Debug::Log(Compose(message, args));
@@ -166,6 +176,6 @@ void GameLog::Assert(bool condition, Ref<String> message)
 SCRIPT_REFLECT(Game::GameLog, "Game", SCRIPT_METHOD(RegisterLogHandler), SCRIPT_METHOD(OnLogMessage),
                SCRIPT_METHOD(LogGame), SCRIPT_METHOD(LogBattle), SCRIPT_METHOD(LogUnit), SCRIPT_METHOD(LogWeapon),
                SCRIPT_METHOD(LogAircraft), SCRIPT_METHOD(LogAi), SCRIPT_METHOD(LogNetwork), SCRIPT_METHOD(LogUi),
-               SCRIPT_METHOD(LogMenu), SCRIPT_METHOD(Log), SCRIPT_METHOD(LogWarning), SCRIPT_METHOD(LogError),
-               SCRIPT_METHOD(ReportAssert), SCRIPT_METHOD_SIG(Assert, void(bool)),
+               SCRIPT_METHOD(LogMenu), SCRIPT_METHOD(LogCampaign), SCRIPT_METHOD(Log), SCRIPT_METHOD(LogWarning),
+               SCRIPT_METHOD(LogError), SCRIPT_METHOD(ReportAssert), SCRIPT_METHOD_SIG(Assert, void(bool)),
                SCRIPT_METHOD_SIG(Assert, void(bool, scriptrt::Ref<System::String>)), SCRIPT_METHOD(Compose));

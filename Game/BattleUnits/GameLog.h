@@ -1,6 +1,6 @@
 #pragma once
 // GameLog: the game's small static logging facility. RegisterLogHandler routes every engine log
-// line to the standard output (an error also writes its stack trace); nine category loggers log
+// line to the standard output (an error also writes its stack trace); ten category loggers log
 // at plain level behind a fixed prefix; Log, LogWarning and LogError log without one; ReportAssert
 // and Assert log an error when their condition is false.
 //
@@ -55,6 +55,8 @@ public:
     static void LogUi(Ref<System::Object> message, Args args = nullptr);
     // The menus' screens and set-up steps.
     static void LogMenu(Ref<System::Object> message, Args args = nullptr);
+    // The campaign map's events ("[campaign] ").
+    static void LogCampaign(Ref<System::Object> message, Args args = nullptr);
 
     static void Log(Ref<System::Object> message, Args args = nullptr);
     static void LogWarning(Ref<System::Object> message, Args args = nullptr);

@@ -158,6 +158,8 @@ Ref<AppBootstrap> CentralState()
 void ShipFactory::ctor()
 {
     usedNames = List<Ref<String>>::New();
+    fleetBudgetCap = 600;
+    minPurchaseBudget = 100;
 }
 
 ShipFactory::IntList ShipFactory::BuildOfferedTypes(bool flag2, bool offersType5)
@@ -725,4 +727,4 @@ SCRIPT_REFLECT(Game::ShipFactory, "Game", SCRIPT_FIELD(usedNames), SCRIPT_FIELD(
                SCRIPT_METHOD(CreateKind5Unit), SCRIPT_METHOD(RandomizeWeapons), SCRIPT_METHOD(CreatePartData),
                SCRIPT_METHOD(CreateWeaponData), SCRIPT_METHOD(CreateAircraftData), SCRIPT_METHOD(CreateLevelRecord),
                SCRIPT_METHOD(CreateTerritoryData), SCRIPT_METHOD(NewCampaignCaptain), SCRIPT_METHOD(RebuildShipData),
-               SCRIPT_METHOD(FillWithOnes));
+               SCRIPT_METHOD(FillWithOnes), SCRIPT_FIELD(fleetBudgetCap), SCRIPT_FIELD(minPurchaseBudget));

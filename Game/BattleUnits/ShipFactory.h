@@ -68,6 +68,10 @@ public:
     IntList offeredTypes;
     int32_t maxScoreValue;
     int32_t minScoreValue;
+    // The campaign computer's purchase budgets: the most one fleet may cost, and the least worth
+    // buying at all.
+    int32_t fleetBudgetCap;
+    int32_t minPurchaseBudget;
 
     void ctor();
     void Awake();

@@ -3,6 +3,7 @@
 // opponent, built above this library, installs its objects in the holders while it exists.
 //
 //     AiTurnPlannerHolder::set_Current(planner);     // the opponent's planner, on its start
+//     AiTurnPlannerHolder::CreateNew();              // or a new one from the installed factory
 //     if (Ref<ITurnPlanner> p = AiTurnPlannerHolder::get_Current()) p->ResetCampaign();
 //
 // ITurnPlanner: the opponent's planning of a computer turn. `ResetCampaign` forgets what it knew
@@ -37,6 +38,8 @@ public:
     struct Statics
     {
         scriptrt::Ref<ITurnPlanner> current;
+        // Makes a new planner; installed by the opponent, which lives above this library.
+        scriptrt::Ref<ITurnPlanner> (*factory)() = nullptr;
     };
     static Statics& S()
     {
@@ -45,6 +48,8 @@ public:
     }
     static scriptrt::Ref<ITurnPlanner> get_Current() { return S().current; }
     static void set_Current(scriptrt::Ref<ITurnPlanner> value) { S().current = value; }
+    // A new planner becomes current (none without an installed factory).
+    static void CreateNew() { S().current = S().factory != nullptr ? S().factory() : nullptr; }
 };
 
 class ICampaignPlayer : public scriptrt::Interface

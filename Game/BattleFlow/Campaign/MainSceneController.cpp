@@ -186,6 +186,18 @@ void MainSceneController::EnableCommandButton()
             button->set_enabled(true);
 }
 
+void MainSceneController::EnableControls()
+{
+    if (Ref<MainSceneController> screen = get_Instance())
+        screen->EnableCommandButton();
+}
+
+void MainSceneController::SelectUnit(Ref<GameObject> tapped)
+{
+    if (Ref<CampaignMapController> map = CampaignMapController::get_Instance())
+        map->OnTerritoryClicked(tapped);
+}
+
 void MainSceneController::SetUiHidden(bool hidden)
 {
     if (territoryLabels != nullptr)
@@ -500,8 +512,9 @@ SCRIPT_REFLECT(
     SCRIPT_IMPLEMENTS(Game::IFleetBuilderSide), SCRIPT_METHOD(HideMessage), SCRIPT_METHOD(HideMessageAfter),
     SCRIPT_METHOD(MessageSeconds), SCRIPT_METHOD(ShowConfirmation), SCRIPT_METHOD(ShowComputerAction),
     SCRIPT_METHOD(SetFleetViewPanels), SCRIPT_METHOD(SetMapOnlyPanel), SCRIPT_METHOD(SetCommandPanel),
-    SCRIPT_METHOD(EnableCommandButton), SCRIPT_METHOD(SetUiHidden), SCRIPT_METHOD(ShowNextTurnWindow),
-    SCRIPT_METHOD(ToggleOptionsMenu), SCRIPT_METHOD(SaveVolume), SCRIPT_METHOD(ShowHelp), SCRIPT_METHOD(SelectNextUnit),
+    SCRIPT_METHOD(EnableCommandButton), SCRIPT_METHOD(EnableControls), SCRIPT_METHOD(SelectUnit),
+    SCRIPT_METHOD(SetUiHidden), SCRIPT_METHOD(ShowNextTurnWindow), SCRIPT_METHOD(ToggleOptionsMenu),
+    SCRIPT_METHOD(SaveVolume), SCRIPT_METHOD(ShowHelp), SCRIPT_METHOD(SelectNextUnit),
     SCRIPT_METHOD(CreateTerritoryLabel), SCRIPT_METHOD(UpdateTopBar), SCRIPT_METHOD(ShowTerritoryStats),
     SCRIPT_METHOD(ShowFleetMenu), SCRIPT_METHOD(AddFleetRow), SCRIPT_METHOD(ShowActionMenu),
     SCRIPT_METHOD(ShowMovementWindow), SCRIPT_METHOD(AddMovementEntry), SCRIPT_METHOD(ShowShipDetails),

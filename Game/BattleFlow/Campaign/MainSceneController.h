@@ -160,6 +160,11 @@ public:
     void SetMapOnlyPanel(bool show);
     void SetCommandPanel(bool show);
     void EnableCommandButton();
+    // The map input's switch: the command panel's button enabled again (EnableCommandButton).
+    static void EnableControls();
+    // A tap on a territory of the map: first selection (with the first-selection hint),
+    // deselection, switching, or the target of the selected territory's order.
+    void SelectUnit(Ref<GameObject> tapped);
     void SetUiHidden(bool hidden);
     void ShowNextTurnWindow(bool show);
     void ToggleOptionsMenu();

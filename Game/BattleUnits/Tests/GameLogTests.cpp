@@ -35,9 +35,10 @@ TEST(GameLog, CategoryLoggersUseTheirPrefixes)
         Logger logger;
         const char* prefix;
     } cases[] = {
-        {&GameLog::LogGame, "[game] "},    {&GameLog::LogBattle, "[battle] "},  {&GameLog::LogUnit, "[units] "},
-        {&GameLog::LogWeapon, "[units] "}, {&GameLog::LogAircraft, "[units] "}, {&GameLog::LogAi, "[ai] "},
-        {&GameLog::LogNetwork, "[net] "},  {&GameLog::LogUi, "[ui] "},          {&GameLog::LogMenu, "[menu] "},
+        {&GameLog::LogGame, "[game] "},         {&GameLog::LogBattle, "[battle] "},  {&GameLog::LogUnit, "[units] "},
+        {&GameLog::LogWeapon, "[units] "},      {&GameLog::LogAircraft, "[units] "}, {&GameLog::LogAi, "[ai] "},
+        {&GameLog::LogNetwork, "[net] "},       {&GameLog::LogUi, "[ui] "},          {&GameLog::LogMenu, "[menu] "},
+        {&GameLog::LogCampaign, "[campaign] "},
     };
     for (const Case& c : cases)
     {
