@@ -161,6 +161,17 @@ TEST(RegisterInternalCalls, EveryManifestRowHasAStub)
     EXPECT_TRUE(missing.empty()) << "manifest rows no script-API stub asks for:" << Lines(missing);
 }
 
+TEST(RegisterInternalCalls, EveryStubResolvesToANativeSideOfItsShape)
+{
+    // A stub whose row is registered can still miss: a native side of another shape (argument
+    // count, a value where a reference goes) is refused by the ABI check.
+    static std::vector<std::string> s_Unresolved;
+    s_Unresolved.clear();
+    scriptrt::CountUnresolvedInternalCallStubs(
+        [](const scriptrt::InternalCallStub& stub) { s_Unresolved.push_back(stub.text); });
+    EXPECT_TRUE(s_Unresolved.empty()) << "stubs without a native side of their shape:" << Lines(s_Unresolved);
+}
+
 TEST(RegisterInternalCalls, ThePlantedFaultsOfACopyAreNamed)
 {
     std::vector<std::string> problems;

@@ -149,8 +149,8 @@ SCRIPT_REFLECT(UITests::PressOnly, "UITests", SCRIPT_IMPLEMENTS(QuellinEngine::E
                SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPointerClickReceiver));
 SCRIPT_REFLECT(UITests::ScriptedInput, "UITests", SCRIPT_FIELD(mousePresent), SCRIPT_FIELD(touchSupported),
                SCRIPT_FIELD(down), SCRIPT_FIELD(up), SCRIPT_FIELD(held), SCRIPT_FIELD(mouse), SCRIPT_FIELD(touches),
-               SCRIPT_FIELD(touchCount), SCRIPT_FIELD(horizontal), SCRIPT_FIELD(vertical),
-               SCRIPT_FIELD(horizontalDown), SCRIPT_FIELD(submitDown));
+               SCRIPT_FIELD(touchCount), SCRIPT_FIELD(horizontal), SCRIPT_FIELD(vertical), SCRIPT_FIELD(horizontalDown),
+               SCRIPT_FIELD(submitDown));
 SCRIPT_REFLECT(UITests::ScreenBox, "UITests", SCRIPT_FIELD(x0), SCRIPT_FIELD(y0), SCRIPT_FIELD(x1), SCRIPT_FIELD(y1),
                SCRIPT_FIELD(depth));
 SCRIPT_REFLECT(UITests::ScreenRaycaster, "UITests", SCRIPT_FIELD(camera));

@@ -113,11 +113,14 @@ TEST_F(BoundListLoaders, TheListIsStoredOnTheSecondFrameAndTheTerritoriesOnlyByL
         Lists afterTwoFrames;
     };
     const Case cases[] = {
-        {"captains", [](Ref<QuellinEngine::GameObject> holder) { holder->AddComponent<WWWCaptList>(); },
+        {"captains",
+         [](Ref<QuellinEngine::GameObject> holder) { holder->AddComponent<WWWCaptList>(); },
          {true, false, false}},
-        {"ship names", [](Ref<QuellinEngine::GameObject> holder) { holder->AddComponent<WWWShipNamesList>(); },
+        {"ship names",
+         [](Ref<QuellinEngine::GameObject> holder) { holder->AddComponent<WWWShipNamesList>(); },
          {false, true, false}},
-        {"territories", [](Ref<QuellinEngine::GameObject> holder) { holder->AddComponent<WWWTerritoryList>(); },
+        {"territories",
+         [](Ref<QuellinEngine::GameObject> holder) { holder->AddComponent<WWWTerritoryList>(); },
          {false, false, false}},
     };
     AddAllTexts();
@@ -138,7 +141,10 @@ TEST_F(BoundListLoaders, TheListIsStoredOnTheSecondFrameAndTheTerritoriesOnlyByL
         for (int i = 0; i < 3; ++i)
             Frame();
         EXPECT_EQ(Stored(State()).levels, false) << "the territory routine ends without loading";
-        EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
+        // (A bound behaviour's Awake logs that no localization service is loaded: not the lists' concern.)
+        for (std::u16string_view error :
+             {ListNames::CaptainsError, ListNames::ShipNamesBoundError, ListNames::TerritoriesError})
+            EXPECT_EQ(log.Count(kLogTypeError, U8(error)), 0u) << U8(error);
     }
     // The territory loader's Load works when called.
     Ref<WWWTerritoryList> territories = m_Holder->GetComponent<WWWTerritoryList>();
