@@ -48,7 +48,8 @@ std::vector<ManifestRow> ReadManifest(std::vector<std::string>* problems,
         const bool wellFormed = columns.size() == 3 && columns[0].rfind("QuellinEngine.", 0) == 0 &&
                                 columns[0].find("::") != std::string::npos &&
                                 columns[0].find('(') == std::string::npos && columns[1].size() >= 2 &&
-                                columns[1].front() == '(' && columns[1].back() == ')' && !columns[2].empty();
+                                columns[1].front() == '(' && columns[1].back() == ')' &&
+                                columns[1].find(' ') == std::string::npos && !columns[2].empty();
         if (!wellFormed)
         {
             problems->push_back("line " + std::to_string(line) + ": " + text);
