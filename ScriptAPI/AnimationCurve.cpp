@@ -86,6 +86,20 @@ int32_t AnimationCurve::get_length()
     return SCRIPT_ICALL("QuellinEngine.AnimationCurve::get_length()", int32_t(AnimationCurve*))(this);
 }
 
+void AnimationCurve::set_preWrapMode(WrapMode mode)
+{
+    SCRIPT_ICALL("QuellinEngine.AnimationCurve::set_preWrapMode(QuellinEngine.WrapMode)",
+                 void(AnimationCurve*, int32_t))
+    (this, int32_t(mode));
+}
+
+void AnimationCurve::set_postWrapMode(WrapMode mode)
+{
+    SCRIPT_ICALL("QuellinEngine.AnimationCurve::set_postWrapMode(QuellinEngine.WrapMode)",
+                 void(AnimationCurve*, int32_t))
+    (this, int32_t(mode));
+}
+
 Ref<AnimationCurve> AnimationCurve::Linear(float timeStart, float valueStart, float timeEnd, float valueEnd)
 {
     const float slope = (valueEnd - valueStart) / (timeEnd - timeStart);
@@ -108,6 +122,6 @@ SCRIPT_REFLECT(QuellinEngine::AnimationCurve, "QuellinEngine", SCRIPT_PRIVATE_FI
                SCRIPT_METHOD(Init), SCRIPT_METHOD(Cleanup), SCRIPT_METHOD(Evaluate), SCRIPT_PROPERTY(keys),
                SCRIPT_METHOD(GetKeys), SCRIPT_METHOD_SIG(AddKey, int32_t(float, float)),
                SCRIPT_METHOD_SIG(AddKey, int32_t(QuellinEngine::Keyframe)), SCRIPT_PROPERTY(Item),
-               SCRIPT_PROPERTY(length), SCRIPT_METHOD(Linear), SCRIPT_METHOD(EaseInOut),
-               SCRIPT_METHOD(INTERNAL_CALL_AddKey_Internal), SCRIPT_METHOD(INTERNAL_CALL_GetKey_Internal),
-               SCRIPT_FINALIZER());
+               SCRIPT_PROPERTY(length), SCRIPT_PROPERTY(preWrapMode), SCRIPT_PROPERTY(postWrapMode),
+               SCRIPT_METHOD(Linear), SCRIPT_METHOD(EaseInOut), SCRIPT_METHOD(INTERNAL_CALL_AddKey_Internal),
+               SCRIPT_METHOD(INTERNAL_CALL_GetKey_Internal), SCRIPT_FINALIZER());

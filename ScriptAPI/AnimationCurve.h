@@ -13,11 +13,24 @@
 
 #include "ScriptAPI/Keyframe.h"
 #include "scriptrt/Array.h"
+#include "scriptrt/Enum.h"
 #include "scriptrt/Object.h"
 
 namespace QuellinEngine
 {
 using scriptrt::Ref;
+
+// How a curve (or an animation) goes on outside its keys. Once and Clamp are one mode.
+enum class WrapMode : int32_t
+{
+    Default = 0,
+    Once = 1,
+    Clamp = 1,
+    Loop = 2,
+    PingPong = 4,
+    ClampForever = 8,
+};
+SCRIPT_ENUM(WrapMode, "QuellinEngine", Default, Once, Clamp, Loop, PingPong, ClampForever);
 
 class AnimationCurve : public System::Object
 {
@@ -41,6 +54,9 @@ public:
     // IndexOutOfRangeException "GetKey" outside 0 … length - 1.
     Keyframe get_Item(int32_t index);
     int32_t get_length();
+    // How the curve goes on before its first key and after its last.
+    void set_preWrapMode(WrapMode mode);
+    void set_postWrapMode(WrapMode mode);
 
     // A straight line between two keys.
     static Ref<AnimationCurve> Linear(float timeStart, float valueStart, float timeEnd, float valueEnd);

@@ -79,7 +79,63 @@ void Graphics::DrawTexture(Rect screenRect, Ref<Texture> texture, Rect sourceRec
     arguments.color = Color32(color);
     DrawTextureWith(arguments);
 }
+
+// ---- Gizmos -------------------------------------------------------------------------------------
+
+void Gizmos::DrawLine(Vector3 from, Vector3 to)
+{
+    SCRIPT_ICALL("QuellinEngine.Gizmos::INTERNAL_CALL_DrawLine(QuellinEngine.Vector3&,QuellinEngine.Vector3&)",
+                 void(Vector3*, Vector3*))
+    (&from, &to);
+}
+
+void Gizmos::DrawWireSphere(Vector3 center, float radius)
+{
+    SCRIPT_ICALL("QuellinEngine.Gizmos::INTERNAL_CALL_DrawWireSphere(QuellinEngine.Vector3&,System.Single)",
+                 void(Vector3*, float))
+    (&center, radius);
+}
+
+void Gizmos::DrawSphere(Vector3 center, float radius)
+{
+    SCRIPT_ICALL("QuellinEngine.Gizmos::INTERNAL_CALL_DrawSphere(QuellinEngine.Vector3&,System.Single)",
+                 void(Vector3*, float))
+    (&center, radius);
+}
+
+void Gizmos::DrawWireCube(Vector3 center, Vector3 size)
+{
+    SCRIPT_ICALL("QuellinEngine.Gizmos::INTERNAL_CALL_DrawWireCube(QuellinEngine.Vector3&,QuellinEngine.Vector3&)",
+                 void(Vector3*, Vector3*))
+    (&center, &size);
+}
+
+void Gizmos::DrawCube(Vector3 center, Vector3 size)
+{
+    SCRIPT_ICALL("QuellinEngine.Gizmos::INTERNAL_CALL_DrawCube(QuellinEngine.Vector3&,QuellinEngine.Vector3&)",
+                 void(Vector3*, Vector3*))
+    (&center, &size);
+}
+
+void Gizmos::DrawIcon(Vector3 center, Ref<System::String> name, bool allowScaling)
+{
+    SCRIPT_ICALL("QuellinEngine.Gizmos::INTERNAL_CALL_DrawIcon(QuellinEngine.Vector3&,System.String,System.Boolean)",
+                 void(Vector3*, System::String*, bool))
+    (&center, name.get(), allowScaling);
+}
+
+void Gizmos::set_color(Color value)
+{
+    SCRIPT_ICALL("QuellinEngine.Gizmos::INTERNAL_set_color(QuellinEngine.Color&)", void(Color*))(&value);
+}
+
+void Gizmos::set_matrix(Matrix4x4 value)
+{
+    SCRIPT_ICALL("QuellinEngine.Gizmos::INTERNAL_set_matrix(QuellinEngine.Matrix4x4&)", void(Matrix4x4*))(&value);
+}
 } // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::Graphics, "QuellinEngine");
-SCRIPT_REFLECT(QuellinEngine::Gizmos, "QuellinEngine");
+SCRIPT_REFLECT(QuellinEngine::Gizmos, "QuellinEngine", SCRIPT_METHOD(DrawLine), SCRIPT_METHOD(DrawWireSphere),
+               SCRIPT_METHOD(DrawSphere), SCRIPT_METHOD(DrawWireCube), SCRIPT_METHOD(DrawCube), SCRIPT_METHOD(DrawIcon),
+               SCRIPT_PROPERTY(color), SCRIPT_PROPERTY(matrix));

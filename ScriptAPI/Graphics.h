@@ -76,5 +76,15 @@ public:
 class Gizmos : public System::Object
 {
     SCRIPT_CLASS(Gizmos, System::Object);
+
+public:
+    static void DrawLine(Vector3 from, Vector3 to);
+    static void DrawWireSphere(Vector3 center, float radius);
+    static void DrawSphere(Vector3 center, float radius);
+    static void DrawWireCube(Vector3 center, Vector3 size);
+    static void DrawCube(Vector3 center, Vector3 size);
+    static void DrawIcon(Vector3 center, scriptrt::Ref<System::String> name, bool allowScaling = true);
+    static void set_color(Color value);
+    static void set_matrix(Matrix4x4 value);
 };
 } // namespace QuellinEngine

@@ -29,11 +29,16 @@ int32_t TerrainData::get_heightmapResolution()
 {
     return SCRIPT_ICALL("QuellinEngine.TerrainData::get_Internal_heightmapResolution()", int32_t(TerrainData*))(this);
 }
+namespace
+{
+int32_t ClampResolution(int32_t value, int32_t lo, int32_t hi, Ref<System::String> name);
+} // namespace
 void TerrainData::set_heightmapResolution(int32_t value)
 {
+    const int32_t hi = SCRIPT_ICALL("QuellinEngine.TerrainData::Internal_GetMaximumResolution()", int32_t())();
     SCRIPT_ICALL("QuellinEngine.TerrainData::set_Internal_heightmapResolution(System.Int32)",
                  void(TerrainData*, int32_t))
-    (this, value);
+    (this, ClampResolution(value, 0, hi, "heightmapResolution"_s));
 }
 Vector3 TerrainData::get_size()
 {

@@ -20,6 +20,23 @@ void Texture2D::ctor(int32_t width, int32_t height, int32_t format, bool mipmap,
     Internal_Create(Ref<Texture2D>(this), width, height, format, mipmap, linear, 0);
 }
 
+void Texture2D::ctor(int32_t width, int32_t height, int32_t format, bool mipmap, bool linear, intptr_t nativeTexture)
+{
+    Internal_Create(Ref<Texture2D>(this), width, height, format, mipmap, linear, nativeTexture);
+}
+
+Ref<Texture2D> Texture2D::CreateExternalTexture(int32_t width, int32_t height, int32_t format, bool mipmap, bool linear,
+                                                intptr_t nativeTexture)
+{
+    return New(width, height, format, mipmap, linear, nativeTexture);
+}
+
+void Texture2D::UpdateExternalTexture(intptr_t nativeTexture)
+{
+    SCRIPT_ICALL("QuellinEngine.Texture2D::UpdateExternalTexture(System.IntPtr)", void(Texture2D*, intptr_t))
+    (this, nativeTexture);
+}
+
 void Texture2D::Internal_Create(Ref<Texture2D> self, int32_t width, int32_t height, int32_t format, bool mipmap,
                                 bool linear, intptr_t nativeTexture)
 {
@@ -148,6 +165,7 @@ void Texture2D::ReadPixels(Rect source, int32_t destX, int32_t destY, bool recal
 }
 } // namespace QuellinEngine
 
-SCRIPT_REFLECT(QuellinEngine::Texture2D, "QuellinEngine", SCRIPT_METHOD(SetPixel), SCRIPT_METHOD(GetPixel),
+SCRIPT_REFLECT(QuellinEngine::Texture2D, "QuellinEngine", SCRIPT_METHOD(CreateExternalTexture),
+               SCRIPT_METHOD(UpdateExternalTexture), SCRIPT_METHOD(SetPixel), SCRIPT_METHOD(GetPixel),
                SCRIPT_METHOD(GetPixelBilinear), SCRIPT_METHOD(EncodeToPNG), SCRIPT_METHOD(Apply), SCRIPT_METHOD(Resize),
                SCRIPT_METHOD(ReadPixels));

@@ -41,6 +41,12 @@ public:
     void ctor(int32_t width, int32_t height);
     void ctor(int32_t width, int32_t height, int32_t format, bool mipmap);
     void ctor(int32_t width, int32_t height, int32_t format, bool mipmap, bool linear);
+    // Over a texture another library made on the graphics device (its native handle).
+    void ctor(int32_t width, int32_t height, int32_t format, bool mipmap, bool linear, intptr_t nativeTexture);
+    static Ref<Texture2D> CreateExternalTexture(int32_t width, int32_t height, int32_t format, bool mipmap, bool linear,
+                                                intptr_t nativeTexture);
+    // Points the texture at another native handle of the device.
+    void UpdateExternalTexture(intptr_t nativeTexture);
     static void Internal_Create(Ref<Texture2D> self, int32_t width, int32_t height, int32_t format, bool mipmap,
                                 bool linear, intptr_t nativeTexture);
 

@@ -406,7 +406,10 @@ function(quellin_tests name)
   endif()
   _quellin_collect(files tests ${tree} DIRS ${Q_DIRS} SOURCES ${Q_SOURCES})
   add_executable(${name} ${files})
-  target_link_libraries(${name} PRIVATE ${Q_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # Every test program also checks, after its last test, that each script class it built has every
+  # byte of its object registered (Tests/Support/LayoutCheck).
+  target_link_libraries(${name} PRIVATE ${Q_DEPENDS} quellin_test_layout_check GTest::gtest GTest::gtest_main
+                        GTest::gmock)
   quellin_build_faster(${name} TEST_PROGRAM)
   # Discovery at test time keeps the build free of test runs. PROPERTIES go to every test found
   # (fixtures a program's tests need, their environment).

@@ -438,6 +438,17 @@ void GUIStyle::set_fontSize(int32_t value)
     SCRIPT_ICALL("QuellinEngine.GUIStyle::set_fontSize(System.Int32)", void(GUIStyle*, int32_t))(this, value);
 }
 
+FontStyle GUIStyle::get_fontStyle()
+{
+    return FontStyle(SCRIPT_ICALL("QuellinEngine.GUIStyle::get_fontStyle()", int32_t(GUIStyle*))(this));
+}
+
+void GUIStyle::set_fontStyle(FontStyle value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::set_fontStyle(QuellinEngine.FontStyle)", void(GUIStyle*, int32_t))
+    (this, int32_t(value));
+}
+
 Ref<Font> GUIStyle::get_font()
 {
     return Ref<Font>(SCRIPT_ICALL("QuellinEngine.GUIStyle::GetFontInternal()", Font * (GUIStyle*))(this));
@@ -503,11 +514,11 @@ SCRIPT_REFLECT(QuellinEngine::GUIStyle, "QuellinEngine", SCRIPT_PRIVATE_FIELD(na
                SCRIPT_PROPERTY(margin), SCRIPT_PROPERTY(padding), SCRIPT_PROPERTY(overflow), SCRIPT_PROPERTY(wordWrap),
                SCRIPT_PROPERTY(contentOffset), SCRIPT_PROPERTY(clipOffset), SCRIPT_PROPERTY(Internal_clipOffset),
                SCRIPT_PROPERTY(fixedWidth), SCRIPT_PROPERTY(fixedHeight), SCRIPT_PROPERTY(stretchWidth),
-               SCRIPT_PROPERTY(stretchHeight), SCRIPT_PROPERTY(fontSize), SCRIPT_PROPERTY(richText),
-               SCRIPT_PROPERTY(font), SCRIPT_METHOD(GetFontInternalDuringLoadingThread), SCRIPT_METHOD(DrawPrefixLabel),
-               SCRIPT_METHOD(SetMouseTooltip), SCRIPT_METHOD(ToString), SCRIPT_METHOD(CalcHeight),
-               SCRIPT_METHOD(DrawWithTextSelection), SCRIPT_METHOD(DrawCursor), SCRIPT_METHOD(GetCursorPixelPosition),
-               SCRIPT_METHOD(GetCursorStringIndex), SCRIPT_METHOD(GetNumCharactersThatFitWithinWidth),
-               SCRIPT_METHOD(Internal_GetCursorFlashOffset), SCRIPT_METHOD(INTERNAL_CALL_GetStyleStatePtr),
-               SCRIPT_METHOD(INTERNAL_CALL_GetRectOffsetPtr), SCRIPT_METHOD(AssignStyleState),
-               SCRIPT_METHOD(AssignRectOffset), SCRIPT_FINALIZER());
+               SCRIPT_PROPERTY(stretchHeight), SCRIPT_PROPERTY(fontSize), SCRIPT_PROPERTY(fontStyle),
+               SCRIPT_PROPERTY(richText), SCRIPT_PROPERTY(font), SCRIPT_METHOD(GetFontInternalDuringLoadingThread),
+               SCRIPT_METHOD(DrawPrefixLabel), SCRIPT_METHOD(SetMouseTooltip), SCRIPT_METHOD(ToString),
+               SCRIPT_METHOD(CalcHeight), SCRIPT_METHOD(DrawWithTextSelection), SCRIPT_METHOD(DrawCursor),
+               SCRIPT_METHOD(GetCursorPixelPosition), SCRIPT_METHOD(GetCursorStringIndex),
+               SCRIPT_METHOD(GetNumCharactersThatFitWithinWidth), SCRIPT_METHOD(Internal_GetCursorFlashOffset),
+               SCRIPT_METHOD(INTERNAL_CALL_GetStyleStatePtr), SCRIPT_METHOD(INTERNAL_CALL_GetRectOffsetPtr),
+               SCRIPT_METHOD(AssignStyleState), SCRIPT_METHOD(AssignRectOffset), SCRIPT_FINALIZER());

@@ -14,6 +14,7 @@
 
 #include "ScriptUI/IMGUI/GUIStyleState.h"
 #include "ScriptAPI/Color.h"
+#include "ScriptAPI/Font.h"
 #include "ScriptAPI/Rect.h"
 #include "ScriptAPI/RectOffset.h"
 #include "ScriptAPI/Vector2.h"
@@ -114,6 +115,9 @@ public:
     void set_stretchHeight(bool value);
     int32_t get_fontSize();
     void set_fontSize(int32_t value);
+    // Bold and italic, for fonts that have those faces.
+    FontStyle get_fontStyle();
+    void set_fontStyle(FontStyle value);
     // The style's own font (null when it has none and falls back to the default).
     Ref<Font> get_font();
     void set_font(Ref<Font> value);

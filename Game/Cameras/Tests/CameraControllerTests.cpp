@@ -405,7 +405,8 @@ TEST_F(CameraRig, TheManagersCameraStepsReachTheController)
 } // namespace CameraTest
 
 SCRIPT_REFLECT(CameraTest::CameraListener, "CameraTest", SCRIPT_FIELD(arrivals), SCRIPT_FIELD(arrivedAt),
-               SCRIPT_FIELD(zoomEvents), SCRIPT_METHOD(Arrived), SCRIPT_METHOD(OnZoom));
+               SCRIPT_FIELD(zoomEvents), SCRIPT_FIELD(lastRatio), SCRIPT_FIELD(lastZ), SCRIPT_METHOD(Arrived),
+               SCRIPT_METHOD(OnZoom));
 
 namespace CameraTest
 {

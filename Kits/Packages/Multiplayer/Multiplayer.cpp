@@ -631,6 +631,16 @@ bool MultiplayerNetwork::JoinLobby()
     return MP_ICALL("JoinLobby()", bool())();
 }
 
+bool MultiplayerNetwork::LeaveLobby()
+{
+    return MP_ICALL("LeaveLobby()", bool())();
+}
+
+Ref<System::String> MultiplayerNetwork::GetLastError()
+{
+    return Ref<System::String>(MP_ICALL("GetLastError()", System::String * ())());
+}
+
 Ref<Room> MultiplayerNetwork::get_room()
 {
     if (!InRoom())
@@ -896,7 +906,8 @@ SCRIPT_REFLECT(Multiplayer::MultiplayerNetwork, "Multiplayer", SCRIPT_STATIC_FIE
                SCRIPT_METHOD(SetHandlerInt), SCRIPT_METHOD(SetPeerInt), SCRIPT_METHOD(Disconnect),
                SCRIPT_METHOD(set_isMessageQueueRunning), SCRIPT_METHOD(ForwardToPeer2), SCRIPT_METHOD(GetRoomList),
                SCRIPT_METHOD(CreateRoom), SCRIPT_METHOD(JoinRoom), SCRIPT_METHOD(JoinRandomRoom),
-               SCRIPT_METHOD(LeaveRoom), SCRIPT_METHOD(get_room), SCRIPT_METHOD(PlayerOperation));
+               SCRIPT_METHOD(LeaveRoom), SCRIPT_METHOD(JoinLobby), SCRIPT_METHOD(LeaveLobby),
+               SCRIPT_METHOD(GetLastError), SCRIPT_METHOD(get_room), SCRIPT_METHOD(PlayerOperation));
 SCRIPT_REFLECT(Multiplayer::MultiplayerDispatcher, "Multiplayer",
                SCRIPT_ATTR(QuellinEngine::DefaultExecutionOrder, -32000));
 SCRIPT_REFLECT(Multiplayer::MultiplayerView, "Multiplayer", SCRIPT_FIELD(viewID), SCRIPT_FIELD(callSender),

@@ -260,7 +260,10 @@ public:
     static bool JoinRandomRoom();
     static bool LeaveRoom();
     static bool JoinLobby();
+    static bool LeaveLobby();
     static Ref<Room> get_room(); // null out of a room
+    // The text of the client's last refused or failed operation ("" when none failed).
+    static Ref<System::String> GetLastError();
     // Drops the kept calls of the view.
     static void PlayerOperation(Ref<MultiplayerView> view);
 

@@ -3,6 +3,7 @@
 #define SCRIPTRT_IMAGE "LayoutProbe.dll"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
+#include "Tests/Support/LayoutCheck/LayoutCheck.h"
 
 namespace Probe
 {
@@ -18,3 +19,9 @@ public:
 } // namespace Probe
 
 SCRIPT_REFLECT(Probe::MissingField, "Probe", SCRIPT_FIELD(registered), SCRIPT_FIELD(alsoRegistered));
+
+namespace
+{
+// Incomplete on purpose: the program's layout check leaves it to the tests that look at it.
+const bool s_ProbeExpected = ExpectScriptClassLayoutProblem("Probe.MissingField");
+} // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Internal.h"
+#include "scriptrt/ClassLayout.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Log.h"
 #include "scriptrt/Reflect.h"
@@ -871,10 +872,19 @@ bool Initialize()
     // Every throw records its trace in a long[]: its class is made now, not at the first throw.
     ArrayClassGet(Core().int64, 1);
     LinkPending();
+    for (const ClassInfo* k : ClassesWithLayoutProblems())
+        Log(LogLevel::Warning, "Script class layout: %s", k->layoutProblem);
+    return !g_linkFailed && !g_registrationFailed;
+}
+
+std::vector<const ClassInfo*> ClassesWithLayoutProblems()
+{
+    std::lock_guard lock(internal::MetadataMutex());
+    std::vector<const ClassInfo*> found;
     for (const ClassInfo* k : State().classes)
         if (k->layoutProblem)
-            Log(LogLevel::Warning, "Script class layout: %s", k->layoutProblem);
-    return !g_linkFailed && !g_registrationFailed;
+            found.push_back(k);
+    return found;
 }
 
 bool IsInitialized()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -17,6 +18,7 @@
 #include "ScriptAPI/QuellinException.h"
 #include "ScriptAPI/RenderTexture.h"
 #include "scriptrt/ICall.h"
+#include "scriptrt/String.h"
 
 using scriptrt::Ref;
 
@@ -117,6 +119,19 @@ TEST_F(GraphicsScript, BlitsWithoutAMaterialRaiseAndGizmosAreRegistered)
           "QuellinEngine.Gizmos::INTERNAL_CALL_DrawCube", "QuellinEngine.Gizmos::INTERNAL_CALL_DrawIcon",
           "QuellinEngine.Gizmos::INTERNAL_set_color", "QuellinEngine.Gizmos::INTERNAL_set_matrix"})
         EXPECT_TRUE(scriptrt::HasInternalCall(name)) << name;
+    // Gizmos draw nothing in the player: every member runs through to its native side and has no
+    // effect, not even a log line.
+    LogRecorder log;
+    const QuellinEngine::Vector3 at{1, 2, 3};
+    QuellinEngine::Gizmos::set_color(QuellinEngine::Color{1, 0, 0, 1});
+    QuellinEngine::Gizmos::set_matrix(QuellinEngine::Matrix4x4::get_identity());
+    QuellinEngine::Gizmos::DrawLine(at, QuellinEngine::Vector3{4, 5, 6});
+    QuellinEngine::Gizmos::DrawWireSphere(at, 2.0f);
+    QuellinEngine::Gizmos::DrawSphere(at, 2.0f);
+    QuellinEngine::Gizmos::DrawWireCube(at, QuellinEngine::Vector3{1, 1, 1});
+    QuellinEngine::Gizmos::DrawCube(at, QuellinEngine::Vector3{1, 1, 1});
+    QuellinEngine::Gizmos::DrawIcon(at, System::String::FromUTF8("flag.png"));
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(GraphicsScript, DrawMeshAsksForOneFrameOfTheMeshAndRefusesNulls)

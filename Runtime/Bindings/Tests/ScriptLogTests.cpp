@@ -80,8 +80,10 @@ public:
 };
 } // namespace LogTests
 
-SCRIPT_REFLECT(LogTests::CaptureHandler, "LogTests", SCRIPT_IMPLEMENTS(QuellinEngine::ILogHandler), SCRIPT_CTOR());
-SCRIPT_REFLECT(LogTests::Noisy, "LogTests", SCRIPT_CTOR());
+SCRIPT_REFLECT(LogTests::CaptureHandler, "LogTests", SCRIPT_FIELD(formats), SCRIPT_FIELD(exceptions),
+               SCRIPT_FIELD(lastType), SCRIPT_FIELD(lastText), SCRIPT_FIELD(lastHadContext),
+               SCRIPT_IMPLEMENTS(QuellinEngine::ILogHandler), SCRIPT_CTOR());
+SCRIPT_REFLECT(LogTests::Noisy, "LogTests", SCRIPT_FIELD(calls), SCRIPT_FIELD(fail), SCRIPT_CTOR());
 SCRIPT_REFLECT(LogTests::BrokenException, "LogTests");
 
 namespace

@@ -67,8 +67,17 @@ TEST(TerrainDataScript, NewAssetsAreSmallFlatAndBoundsChecked)
             << c.x << " " << c.y << " " << c.w << " " << c.h;
     data->set_heightmapResolution(100);
     EXPECT_EQ(data->get_heightmapResolution(), 129);
-    data->set_heightmapResolution(-4);
-    EXPECT_EQ(data->get_heightmapResolution(), 33);
+    {
+        // Below 0: clamped to 0 (the smallest heightmap) with a warning naming the range; a value
+        // inside the range warns of nothing. (Above the maximum would make a heightmap of gigabytes.)
+        LogRecorder log;
+        data->set_heightmapResolution(-4);
+        EXPECT_EQ(data->get_heightmapResolution(), 33);
+        data->set_heightmapResolution(65);
+        EXPECT_EQ(data->get_heightmapResolution(), 65);
+        EXPECT_EQ(log.Count(kLogTypeWarning, "heightmapResolution is clamped to the range of [0, 34816]."), 1u);
+        EXPECT_EQ(log.Count(kLogTypeWarning, ""), 1u);
+    }
     data->set_size(Q::Vector3{128, 20, 128});
     EXPECT_EQ(data->get_size().y, 20.0f);
     DestroyObjectChecked(NativeOf(data), true);

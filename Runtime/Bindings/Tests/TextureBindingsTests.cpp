@@ -1,5 +1,7 @@
 // A script's view of textures: creation, pixels, Apply, image loading, PNG encoding, reading the
 // render target back, and the managed exception for textures that are not readable.
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
@@ -39,6 +41,43 @@ public:
     }
 };
 } // namespace
+
+// A device that keeps the native handles registered for textures.
+class HandleDevice : public TestGfxDevice
+{
+public:
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension) override
+    {
+        registered.push_back({texture, nativeTexture, dimension});
+    }
+    struct Registration
+    {
+        uint32_t texture;
+        intptr_t handle;
+        int32_t dimension;
+    };
+    std::vector<Registration> registered;
+};
+
+TEST(TextureBindings, AnExternalTextureTakesTheDevicesHandleAndANewOne)
+{
+    HandleDevice device;
+    SetGfxDevice(&device);
+    Ref<Q::Texture2D> texture =
+        Q::Texture2D::CreateExternalTexture(16, 8, int32_t(Q::TextureFormat::RGBA32), false, false, intptr_t(0x51));
+    ASSERT_NE(texture, nullptr);
+    ::Texture2D* native = NativeOf(texture);
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->GetDataWidth(), 16);
+    EXPECT_EQ(native->GetDataHeight(), 8);
+    device.registered.clear();
+    texture->UpdateExternalTexture(intptr_t(0x77));
+    ASSERT_EQ(device.registered.size(), 1u);
+    EXPECT_EQ(device.registered[0].texture, native->GetTextureID());
+    EXPECT_EQ(device.registered[0].handle, intptr_t(0x77));
+    EXPECT_EQ(device.registered[0].dimension, int32_t(kTexDim2D));
+    SetGfxDevice(nullptr);
+}
 
 TEST(TextureBindings, AScriptReadsTheRenderTargetIntoATexture)
 {

@@ -83,7 +83,7 @@ public:
 SCRIPT_REFLECT(Signals::Listener, "Signals", SCRIPT_METHOD(Bare), SCRIPT_METHOD(Strength), SCRIPT_METHOD(Count),
                SCRIPT_METHOD(Label), SCRIPT_METHOD(Colour), SCRIPT_METHOD(Whole), SCRIPT_METHOD(Owner),
                SCRIPT_METHOD(Two), SCRIPT_METHOD(Fired), SCRIPT_METHOD(Sink), SCRIPT_FIELD(speed), SCRIPT_FIELD(armed),
-               SCRIPT_FIELD(crew), SCRIPT_FIELD(target));
+               SCRIPT_FIELD(crew), SCRIPT_FIELD(target), SCRIPT_FIELD(sender, SCRIPT_NONSERIALIZED));
 
 namespace
 {

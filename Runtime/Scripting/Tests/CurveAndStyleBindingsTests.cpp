@@ -266,6 +266,7 @@ TEST(CurveAndStyleBindings, CallsWithoutANativeRecordRaiseGetRef)
     } cases[] = {
         {"AnimationCurve.Evaluate", [&] { curve->Evaluate(0.5f); }},
         {"AnimationCurve.length", [&] { curve->get_length(); }},
+        {"AnimationCurve.postWrapMode=", [&] { curve->set_postWrapMode(QE::WrapMode::Loop); }},
         {"AnimationCurve.keys", [&] { curve->get_keys(); }},
         {"AnimationCurve.AddKey", [&] { curve->AddKey(1.0f, 1.0f); }},
         {"AnimationCurve.AddKey(key) on null",
@@ -383,6 +384,37 @@ TEST(CurveAndStyleBindings, CurveKeysAddedFromScript)
     EXPECT_EQ(native->GetKeyCount(), 4);
 }
 
+// Outside its keys a curve holds its end value, repeats or runs back and forth, as its wrap modes
+// before the first key and after the last say.
+TEST(CurveAndStyleBindings, WrapModesFromScriptShapeTheCurveOutsideItsKeys)
+{
+    Ref<QE::AnimationCurve> curve = QE::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    struct Case
+    {
+        QE::WrapMode mode;
+        float before; // at -0.25
+        float after;  // at 1.25
+    } cases[] = {
+        {QE::WrapMode::Clamp, 0.0f, 1.0f},
+        {QE::WrapMode::Loop, 0.75f, 0.25f},
+        {QE::WrapMode::PingPong, 0.25f, 0.75f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int32_t(c.mode));
+        curve->set_preWrapMode(c.mode);
+        curve->set_postWrapMode(c.mode);
+        EXPECT_NEAR(curve->Evaluate(-0.25f), c.before, 1e-5f);
+        EXPECT_NEAR(curve->Evaluate(1.25f), c.after, 1e-5f);
+        EXPECT_NEAR(curve->Evaluate(0.5f), 0.5f, 1e-5f) << "inside the keys nothing changes";
+    }
+    // Each side keeps its own mode.
+    curve->set_preWrapMode(QE::WrapMode::Clamp);
+    curve->set_postWrapMode(QE::WrapMode::Loop);
+    EXPECT_NEAR(curve->Evaluate(-0.25f), 0.0f, 1e-5f);
+    EXPECT_NEAR(curve->Evaluate(1.25f), 0.25f, 1e-5f);
+}
+
 TEST(CurveAndStyleBindings, CurveKeyIndexOutsideTheKeysRaisesGetKey)
 {
     Ref<QE::AnimationCurve> curve = QE::AnimationCurve::EaseInOut(0.0f, 0.0f, 1.0f, 1.0f);
@@ -476,6 +508,9 @@ TEST(CurveAndStyleBindings, StylePropertiesCrossInBothDirections)
          [&] { return style->get_name()->ToUTF8() == "label"; }},
         {"fontSize", [&] { style->set_fontSize(18); }, [&] { return native.m_FontSize == 18; },
          [&] { native.m_FontSize = -3; }, [&] { return style->get_fontSize() == -3; }},
+        {"fontStyle", [&] { style->set_fontStyle(QE::FontStyle::BoldAndItalic); },
+         [&] { return native.m_FontStyle == 3; }, [&] { native.m_FontStyle = 1; },
+         [&] { return style->get_fontStyle() == QE::FontStyle::Bold; }},
         {"wordWrap", [&] { style->set_wordWrap(true); }, [&] { return native.m_WordWrap; },
          [&] { native.m_WordWrap = false; }, [&] { return !style->get_wordWrap(); }},
         {"richText", [&] { style->set_richText(false); }, [&] { return !native.m_RichText; },

@@ -238,7 +238,7 @@ protected:
     }
     void Touch(int32_t finger, TouchPhase phase, float x, float y, TouchType type = TouchType::Direct)
     {
-        input->touches[0] = MakeTouch(finger, phase, x, y, type);
+        (*input->touches)[0] = MakeTouch(finger, phase, x, y, type);
         input->touchCount = 1;
         Step();
         input->touchCount = 0;

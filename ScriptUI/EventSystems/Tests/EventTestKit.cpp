@@ -93,6 +93,7 @@ void EventWorldTest::SetUp()
     root = GameObject::New("EventSystem"_s);
     system = root->AddComponent<EventSystem>();
     input = root->AddComponent<ScriptedInput>();
+    input->touches = scriptrt::Array<QuellinEngine::Touch>::New(4);
     module = root->AddComponent<StandaloneInputModule>();
     module->set_inputOverride(input);
     root->AddComponent<ScreenRaycaster>();
@@ -146,6 +147,10 @@ SCRIPT_REFLECT(UITests::EventProbe, "UITests", SCRIPT_FIELD(reselect), SCRIPT_FI
 SCRIPT_REFLECT(UITests::PressOnly, "UITests", SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPointerDownReceiver),
                SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPointerUpReceiver),
                SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPointerClickReceiver));
-SCRIPT_REFLECT(UITests::ScriptedInput, "UITests");
-SCRIPT_REFLECT(UITests::ScreenBox, "UITests");
-SCRIPT_REFLECT(UITests::ScreenRaycaster, "UITests");
+SCRIPT_REFLECT(UITests::ScriptedInput, "UITests", SCRIPT_FIELD(mousePresent), SCRIPT_FIELD(touchSupported),
+               SCRIPT_FIELD(down), SCRIPT_FIELD(up), SCRIPT_FIELD(held), SCRIPT_FIELD(mouse), SCRIPT_FIELD(touches),
+               SCRIPT_FIELD(touchCount), SCRIPT_FIELD(horizontal), SCRIPT_FIELD(vertical), SCRIPT_FIELD(horizontalDown),
+               SCRIPT_FIELD(submitDown));
+SCRIPT_REFLECT(UITests::ScreenBox, "UITests", SCRIPT_FIELD(x0), SCRIPT_FIELD(y0), SCRIPT_FIELD(x1), SCRIPT_FIELD(y1),
+               SCRIPT_FIELD(depth));
+SCRIPT_REFLECT(UITests::ScreenRaycaster, "UITests", SCRIPT_FIELD(camera));

@@ -8,6 +8,7 @@
 #include "ScriptUI/EventSystems/EventDispatch.h"
 #include "ScriptUI/EventSystems/InputModules.h"
 #include "ScriptUI/EventSystems/RaycasterBase.h"
+#include "scriptrt/Array.h"
 
 namespace UITests
 {
@@ -95,7 +96,7 @@ public:
     QuellinEngine::Vector2 get_mouseScrollDelta() override { return QuellinEngine::Vector2{0, 0}; }
     bool get_touchSupported() override { return touchSupported; }
     int32_t get_touchCount() override { return touchCount; }
-    QuellinEngine::Touch GetTouch(int32_t i) override { return touches[i]; }
+    QuellinEngine::Touch GetTouch(int32_t i) override { return (*touches)[i]; }
     float GetAxisRaw(Ref<System::String> name) override;
     bool GetButtonDown(Ref<System::String> name) override;
 
@@ -103,7 +104,7 @@ public:
     bool touchSupported = false;
     bool down = false, up = false, held = false;
     QuellinEngine::Vector2 mouse{0, 0};
-    QuellinEngine::Touch touches[4];
+    Ref<scriptrt::Array<QuellinEngine::Touch>> touches; // four, made by the fixture
     int32_t touchCount = 0;
     float horizontal = 0, vertical = 0;
     bool horizontalDown = false, submitDown = false;

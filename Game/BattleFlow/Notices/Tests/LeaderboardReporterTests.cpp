@@ -143,7 +143,7 @@ TEST_F(LeaderboardReporterTest, AnAlreadySignedInUserIsNotAskedAgain)
 }
 } // namespace LeaderboardTest
 
-SCRIPT_REFLECT(LeaderboardTest::RecordingUser, "Tests",
+SCRIPT_REFLECT(LeaderboardTest::RecordingUser, "Tests", SCRIPT_FIELD(signedIn), SCRIPT_FIELD(pending),
                SCRIPT_IMPLEMENTS(QuellinEngine::SocialPlatforms::ISocialLocalUser));
-SCRIPT_REFLECT(LeaderboardTest::RecordingService, "Tests",
+SCRIPT_REFLECT(LeaderboardTest::RecordingService, "Tests", SCRIPT_FIELD(user),
                SCRIPT_IMPLEMENTS(QuellinEngine::SocialPlatforms::ISocialService));

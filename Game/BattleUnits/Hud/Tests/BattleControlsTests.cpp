@@ -17,6 +17,7 @@
 #include "ScriptUI/Controls/Slider.h"
 #include "ScriptUI/Controls/Toggle.h"
 #include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Array.h"
 #include "scriptrt/Reflect.h"
 
 namespace ControlsTest
@@ -41,7 +42,7 @@ class RecordingCamera : public Game::BattleControlsCamera
     SCRIPT_CLASS(RecordingCamera, Game::BattleControlsCamera);
 
 public:
-    float refused[4];
+    Ref<scriptrt::Array<float>> refused;
     int32_t refusedCount;
 
     void MoveTo(Vector3 t) override { Note("MoveTo(" + Number(t.x) + "," + Number(t.y) + "," + Number(t.z) + ")"); }
@@ -57,7 +58,7 @@ public:
     bool IsPositionAllowed(Vector3 p) override
     {
         for (int32_t i = 0; i < refusedCount; ++i)
-            if (p.x == refused[i])
+            if (p.x == (*refused)[i])
                 return false;
         return true;
     }
@@ -73,7 +74,7 @@ class ToggleCompanion : public QuellinEngine::CodeBehaviour
 };
 } // namespace ControlsTest
 
-SCRIPT_REFLECT(ControlsTest::RecordingCamera, "ControlsTest");
+SCRIPT_REFLECT(ControlsTest::RecordingCamera, "ControlsTest", SCRIPT_FIELD(refused), SCRIPT_FIELD(refusedCount));
 SCRIPT_REFLECT(ControlsTest::ToggleCompanion, "ControlsTest");
 
 namespace ControlsTest
@@ -180,6 +181,7 @@ TEST_F(BattleControlsTest, CyclingSelectsTheNextSelectableUnitWrappingRoundAndSk
     {
         SCOPED_TRACE(c.name);
         AddUnits(4);
+        camera->refused = scriptrt::Array<float>::New(4);
         camera->refusedCount = 0;
         for (auto [index, skip] : c.skipped)
         {
@@ -188,7 +190,7 @@ TEST_F(BattleControlsTest, CyclingSelectsTheNextSelectableUnitWrappingRoundAndSk
             else if (skip == kLeft)
                 UnitOf(index)->state = Game::BattleUnit::kLeftBattle;
             else
-                camera->refused[camera->refusedCount++] = 100.0f * index;
+                (*camera->refused)[camera->refusedCount++] = 100.0f * index;
         }
         if (c.selected >= 0)
             manager->SetSelectedObject(manager->units->get_Item(c.selected));

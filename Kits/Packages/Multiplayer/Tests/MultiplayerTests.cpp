@@ -301,7 +301,9 @@ TEST_F(MultiplayerFacadeTest, OfflineTheLocalPlayerIsMasterClientWithEmptyLists)
     EXPECT_EQ(MultiplayerNetwork::GetRoomList()->get_Length(), 0);
     EXPECT_EQ(MultiplayerNetwork::get_room(), nullptr);
     EXPECT_EQ(MultiplayerNetwork::get_masterClient(), nullptr);
-    EXPECT_FALSE(MultiplayerNetwork::JoinRandomRoom()); // refused: nothing to send it to
+    EXPECT_FALSE(MultiplayerNetwork::JoinRandomRoom());     // refused: nothing to send it to
+    EXPECT_FALSE(MultiplayerNetwork::LeaveLobby());         // not in a lobby
+    ASSERT_NE(MultiplayerNetwork::GetLastError(), nullptr); // a text, never null
 
     // Offline the local copy of an all-clients call runs; a call for the others reaches nobody.
     Ref<ObjectArray> args = ObjectArray::New(1);

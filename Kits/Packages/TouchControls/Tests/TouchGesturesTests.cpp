@@ -24,6 +24,7 @@
 #include "ScriptUI/EventSystems/RaycasterBase.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "Tests/Support/VirtualFrameWorld.h"
+#include "scriptrt/Array.h"
 #include "scriptrt/Delegate.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
@@ -42,9 +43,9 @@ class ScriptedTouches : public InputSource
 public:
     bool get_touchSupported() override { return true; }
     int32_t get_touchCount() override { return count; }
-    Touch GetTouch(int32_t i) override { return touches[i]; }
+    Touch GetTouch(int32_t i) override { return (*touches)[i]; }
 
-    Touch touches[12];
+    Ref<scriptrt::Array<Touch>> touches;
     int32_t count;
 };
 
@@ -71,8 +72,9 @@ public:
 };
 } // namespace TouchGesturesTest
 
-SCRIPT_REFLECT(TouchGesturesTest::ScriptedTouches, "TouchGesturesTest");
-SCRIPT_REFLECT(TouchGesturesTest::PanelRaycaster, "TouchGesturesTest");
+SCRIPT_REFLECT(TouchGesturesTest::ScriptedTouches, "TouchGesturesTest", SCRIPT_FIELD(touches), SCRIPT_FIELD(count));
+SCRIPT_REFLECT(TouchGesturesTest::PanelRaycaster, "TouchGesturesTest", SCRIPT_FIELD(x0), SCRIPT_FIELD(y0),
+               SCRIPT_FIELD(x1), SCRIPT_FIELD(y1));
 
 namespace
 {
@@ -171,6 +173,7 @@ protected:
         Ref<QuellinEngine::GameObject> events = QuellinEngine::GameObject::New("EventSystem"_s);
         events->AddComponent<EventSystem>();
         input = events->AddComponent<ScriptedTouches>();
+        input->touches = scriptrt::Array<Touch>::New(12);
         panel = events->AddComponent<PanelRaycaster>();
         panel->x0 = 0;
         panel->y0 = 200;
@@ -223,7 +226,7 @@ protected:
     {
         input->count = static_cast<int32_t>(contacts.size());
         for (size_t i = 0; i < contacts.size(); ++i)
-            input->touches[i] = MakeTouch(contacts[i].finger, contacts[i].phase, contacts[i].x, contacts[i].y);
+            (*input->touches)[i] = MakeTouch(contacts[i].finger, contacts[i].phase, contacts[i].x, contacts[i].y);
         world.Frame(seconds);
     }
     std::vector<std::string> Play(const Frames& frames, double seconds = 0.05)
@@ -358,7 +361,7 @@ TEST_F(TouchGesturesTest, NonsenseInputChangesNothingAndNeverFails)
     // Twelve touches reported: only ten are read.
     input->count = 12;
     for (int32_t i = 0; i < 12; ++i)
-        input->touches[i] = MakeTouch(i, B, 5, 5);
+        (*input->touches)[i] = MakeTouch(i, B, 5, 5);
     world.Frame(0.05);
     Step({});
     EXPECT_EQ(Play({{{4, B, 160, 120}}, {{4, E, 160, 120}}}), (std::vector<std::string>{"tap1 Crate"}));
