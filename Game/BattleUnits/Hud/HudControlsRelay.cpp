@@ -1,0 +1,108 @@
+#include "Game/BattleUnits/Hud/HudControlsRelay.h"
+
+#include "Game/BattleFlow/BattleManager.h"
+#include "Game/BattleUnits/Hud/BattleControls.h"
+#include "ScriptUI/EventSystems/EventSystem.h"
+#include "ScriptUI/EventSystems/InputModules.h"
+#include "scriptrt/Reflect.h"
+
+namespace Game
+{
+namespace
+{
+template<typename Action>
+void WithControls(Action action)
+{
+    if (Ref<BattleControls> controls = BattleControls::get_Instance())
+        action(*controls);
+}
+} // namespace
+
+void HudControlsRelay::Awake()
+{
+    if (QuellinEngine::EventSystems::EventSystem::get_current() != nullptr)
+        return;
+    Ref<QuellinEngine::GameObject> events = QuellinEngine::GameObject::New("EventSystem"_s);
+    events->AddComponent<QuellinEngine::EventSystems::EventSystem>();
+    events->AddComponent<QuellinEngine::EventSystems::StandaloneInputModule>()->set_forceModuleActive(true);
+}
+
+// The hints ask for the set heading and power "then press Move" (or the aimed turret "then press
+// Fire"): the same button that chose the order carries it out once it stands.
+void HudControlsRelay::MoveOrder()
+{
+    Ref<BattleManager> manager = BattleManager::Existing();
+    const bool atTheHelm = manager != nullptr && manager->order.kind == OrderPackage::kShipMove;
+    WithControls([&](BattleControls& c) { atTheHelm ? c.Fire() : c.SelectHelm(); });
+}
+
+void HudControlsRelay::FireOrder()
+{
+    Ref<BattleManager> manager = BattleManager::Existing();
+    const bool aimed =
+        manager != nullptr && manager->order.kind == OrderPackage::kTurretAim && manager->selectedWeapon != nullptr;
+    WithControls([&](BattleControls& c) { aimed ? c.Fire() : c.DeselectTurret(); });
+}
+
+void HudControlsRelay::Fire()
+{
+    WithControls([](BattleControls& c) { c.Fire(); });
+}
+
+void HudControlsRelay::EndTurn()
+{
+    WithControls([](BattleControls& c) { c.EndTurn(); });
+}
+
+void HudControlsRelay::ApplyThrottle()
+{
+    WithControls([](BattleControls& c) { c.ApplyThrottleFromSlider(); });
+}
+
+void HudControlsRelay::BeginHeadingDrag()
+{
+    Ref<QuellinEngine::Transform> origin = headingOrigin;
+    WithControls([&](BattleControls& c) { c.SetDragOrigin(origin); });
+}
+
+void HudControlsRelay::SetHeadingFromDial(Ref<QuellinEngine::GameObject> dial)
+{
+    WithControls([&](BattleControls& c) { c.SetHeadingFromPointer(dial); });
+}
+
+void HudControlsRelay::OpenPowerUps()
+{
+    WithControls([](BattleControls& c) { c.OpenPowerUps(); });
+}
+
+void HudControlsRelay::ToggleOptions()
+{
+    WithControls([](BattleControls& c) { c.ToggleOptions(); });
+}
+
+void HudControlsRelay::ToggleOption()
+{
+    WithControls([](BattleControls& c) { c.ToggleOption(); });
+}
+
+void HudControlsRelay::SetMusicVolume(Ref<QuellinEngine::UI::Slider> slider)
+{
+    WithControls([&](BattleControls& c) { c.SetMusicVolume(slider); });
+}
+
+void HudControlsRelay::ApplyOptionToggle(Ref<QuellinEngine::UI::Toggle> toggle)
+{
+    WithControls([&](BattleControls& c) { c.ApplyOptionToggle(toggle); });
+}
+
+void HudControlsRelay::FocusSelected()
+{
+    WithControls([](BattleControls& c) { c.FocusSelected(); });
+}
+} // namespace Game
+
+SCRIPT_REFLECT(Game::HudControlsRelay, "Game", SCRIPT_FIELD(headingOrigin), SCRIPT_METHOD(Awake),
+               SCRIPT_METHOD(MoveOrder), SCRIPT_METHOD(FireOrder), SCRIPT_METHOD(Fire), SCRIPT_METHOD(EndTurn),
+               SCRIPT_METHOD(ApplyThrottle), SCRIPT_METHOD(BeginHeadingDrag), SCRIPT_METHOD(SetHeadingFromDial),
+               SCRIPT_METHOD(OpenPowerUps), SCRIPT_METHOD(ToggleOptions), SCRIPT_METHOD(ToggleOption),
+               SCRIPT_METHOD(SetMusicVolume), SCRIPT_METHOD(ApplyOptionToggle), SCRIPT_METHOD(FocusSelected));

@@ -1,0 +1,51 @@
+#pragma once
+// HudControlsRelay: the battle HUD's own target for its buttons, sliders, toggles and the
+// compass drag. The HUD is a prefab the battle set-up instantiates, and a prefab's stored calls
+// cannot name an object of the scene it will land in, so each control calls this behaviour on the
+// HUD's root and it passes the action on to the scene's BattleControls (nothing happens while the
+// scene has none).
+//
+//     Move button     -> MoveOrder       the selected ship's helm (compass and throttle shown);
+//                                        pressed again at the helm, the ship sails
+//     Fire button     -> FireOrder       choose one of the ship's turrets on the weapon icons;
+//                                        pressed again with a turret chosen, it fires
+//     red fire button -> Fire           carry out the order (the helm's course or the shot)
+//     End turn        -> EndTurn        the next unit's turn
+//     compass dial    -> BeginHeadingDrag on pointer-down, SetHeadingFromDial while dragging
+//
+// A battle started from the menu takes its touches through the menu's event system, which lives
+// on across scene loads; a battle scene opened by itself (a quick battle from the command line, a
+// test) has none, so the relay makes one when it wakes and none is current.
+#include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/GameObject.h"
+#include "ScriptUI/Controls/Slider.h"
+#include "ScriptUI/Controls/Toggle.h"
+
+namespace Game
+{
+using scriptrt::Ref;
+
+class HudControlsRelay : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(HudControlsRelay, QuellinEngine::CodeBehaviour);
+
+public:
+    // The object the heading drag is measured from on screen (the compass).
+    Ref<QuellinEngine::Transform> headingOrigin;
+
+    void Awake();
+    void MoveOrder();
+    void FireOrder();
+    void Fire();
+    void EndTurn();
+    void ApplyThrottle();
+    void BeginHeadingDrag();
+    void SetHeadingFromDial(Ref<QuellinEngine::GameObject> dial);
+    void OpenPowerUps();
+    void ToggleOptions();
+    void ToggleOption();
+    void SetMusicVolume(Ref<QuellinEngine::UI::Slider> slider);
+    void ApplyOptionToggle(Ref<QuellinEngine::UI::Toggle> toggle);
+    void FocusSelected();
+};
+} // namespace Game
