@@ -118,8 +118,7 @@ void AutoplayWatcher::HandOverBattle()
     const int32_t rounds = ReadWhole(RoundsKey(), 0);
     if (rounds > 0)
         state->roundLimit = rounds;
-    MenuLine("autoplay: campaign battle, computers on both sides, " + std::to_string(state->roundLimit) +
-             " rounds");
+    MenuLine("autoplay: campaign battle, computers on both sides, " + std::to_string(state->roundLimit) + " rounds");
 }
 
 void AutoplayWatcher::GiveBackPlayers()

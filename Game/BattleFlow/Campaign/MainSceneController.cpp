@@ -508,7 +508,7 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(ShowTurretIcons), SCRIPT_METHOD(ShowAircraftIcons), SCRIPT_METHOD(SetEntrySelected),
     SCRIPT_METHOD(RestoreEntryColours), SCRIPT_METHOD(SetEntryMarker), SCRIPT_METHOD(ShowGameOver),
     SCRIPT_METHOD(IsMovementWindowOpen), SCRIPT_METHOD(OnConfirmationOk), SCRIPT_METHOD(OnConfirmationCancel),
-    SCRIPT_METHOD(OnComputerActionClose), SCRIPT_METHOD(CloseComputerAction), SCRIPT_METHOD(OnMove), SCRIPT_METHOD(OnAttack), SCRIPT_METHOD(OnShipyard),
+    SCRIPT_METHOD(OnComputerActionClose), SCRIPT_METHOD(OnMove), SCRIPT_METHOD(OnAttack), SCRIPT_METHOD(OnShipyard),
     SCRIPT_METHOD(OnFleetManager), SCRIPT_METHOD(OnScout), SCRIPT_METHOD(OnRepairs), SCRIPT_METHOD(OnFleetViewDone),
     SCRIPT_METHOD(OnEndTurn), SCRIPT_METHOD(OnNextTurnClose), SCRIPT_METHOD(OnConfirmOrder),
     SCRIPT_METHOD(OnCancelOrder), SCRIPT_METHOD(OnAllShips), SCRIPT_METHOD(OnShipDetailsClose),
@@ -516,4 +516,4 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(OnContinue), SCRIPT_METHOD(OnQuit), SCRIPT_METHOD(GetSideShipCount),
     SCRIPT_METHOD(GetSideAddedShipCount), SCRIPT_METHOD(GetSideShip), SCRIPT_METHOD(IsCurrentPlayerHuman),
     SCRIPT_METHOD_SIG(ShowMessage, void(bool, scriptrt::Ref<System::String>)),
-    SCRIPT_METHOD_SIG(ShowMessage, void(scriptrt::Ref<System::String>)));
+    SCRIPT_METHOD_SIG(ShowMessage, void(scriptrt::Ref<System::String>)), SCRIPT_METHOD(CloseComputerAction));

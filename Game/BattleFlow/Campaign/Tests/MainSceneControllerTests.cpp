@@ -215,14 +215,14 @@ TEST_F(MainSceneControllerTest, SelectNextUnitCyclesThroughTheBattlesUnitsAndSta
     screen->SelectNextUnit(); // no battle manager: nothing
     EXPECT_EQ(screen->nextUnitIndex, 0);
 
-    Ref<Game::BattleManager> manager =
-        QuellinEngine::GameObject::New("Battle"_s)->AddComponent<Game::BattleManager>();
+    Ref<Game::BattleManager> manager = QuellinEngine::GameObject::New("Battle"_s)->AddComponent<Game::BattleManager>();
     manager->interactive = true;
     screen->SelectNextUnit(); // no units: nothing
     EXPECT_EQ(screen->nextUnitIndex, 0);
     for (int32_t i = 0; i < 3; ++i)
     {
-        Ref<QuellinEngine::GameObject> unit = QuellinEngine::GameObject::New(String::FromUTF8("Unit" + std::to_string(i)));
+        Ref<QuellinEngine::GameObject> unit =
+            QuellinEngine::GameObject::New(String::FromUTF8("Unit" + std::to_string(i)));
         unit->set_layer(state->layer2);
         unit->AddComponent<SelectionProbe>()->number = i;
         manager->units->Add(unit);

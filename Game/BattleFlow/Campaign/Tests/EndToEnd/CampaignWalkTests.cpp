@@ -1,15 +1,14 @@
-// The campaign end to end: quellin-player headless at 480x270 on the virtual clock, two runs on
+// The campaign end to end: quellin-player headless at 320x180 on the virtual clock, two runs on
 // one container. Run 1 (walk-input.txt) goes from the home screen through the campaign map choice
 // (map 0) and the fleet set-up to the campaign slots, starts a new campaign in slot 2, moves the
-// three ships of Saltmarsh into Kestrel Isle (undefended: captured at once), attacks Black Shoal
-// with the ships of Gull Rock: the battle scene loads, the computer plays both sides (-Autoplay 1,
-// one round) and the map comes back with the result merged (winner, settlement, who stays,
-// retreats or is lost), then saves and quits from the options to the menu. Run 2
-// (continue-input.txt) continues the campaign from the load list: the map resumes with the
-// territories as run 1 left them. The runs' "[campaign] " lines must equal campaign-walk.log,
-// and captures of the map at its start, the movement window and the resumed map the references
-// in look/. QUELLIN_UPDATE_CAMPAIGN_WALK=1 rewrites both instead of comparing. Bounded by the
-// runs' frame limits; the time of each run is printed.
+// three ships of Saltmarsh into Kestrel Isle (undefended: captured at once), attacks Fort Ansel
+// with one ship of North Cape (too few transports, attacked anyway): the battle scene loads, the computer plays both
+// sides (-Autoplay 1, one round) and the map comes back with the result merged (winner, settlement, who stays, retreats
+// or is lost), then saves and quits from the options to the menu. Run 2 (continue-input.txt) continues the campaign
+// from the load list: the map resumes with the territories as run 1 left them. The runs' "[campaign] " lines must equal
+// campaign-walk.log, and captures of the map at its start, the movement window and the resumed map the references in
+// look/. QUELLIN_UPDATE_CAMPAIGN_WALK=1 rewrites both instead of comparing. Bounded by the runs' frame limits; the time
+// of each run is printed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -62,7 +61,7 @@ protected:
                                                     "-clock",
                                                     "virtual",
                                                     "-screen",
-                                                    "480x270@1",
+                                                    "320x180@1",
                                                     "-input-script",
                                                     (kFolder / input).string(),
                                                     "-Autoplay",
@@ -108,7 +107,7 @@ protected:
 TEST_F(CampaignWalk, ANewCampaignIsPlayedIntoABattleAndBackThenSavedAndContinuedWithTheSameTerritories)
 {
     const bool update = std::getenv("QUELLIN_UPDATE_CAMPAIGN_WALK") != nullptr;
-    const WalkRun walk = Run("walk", "walk-input.txt", "WALK_FRAMES", kWalkFrames);
+    const WalkRun walk = Run("walk", "walk-input.txt", "4300", kWalkFrames);
     std::printf("the walk took %.1f s\n", walk.seconds);
     ASSERT_EQ(walk.status, 0) << walk.output;
     EXPECT_EQ(walk.output.find("Exception"), std::string::npos) << walk.output;
@@ -116,13 +115,13 @@ TEST_F(CampaignWalk, ANewCampaignIsPlayedIntoABattleAndBackThenSavedAndContinued
     EXPECT_NE(walk.output.find("[menu] load Campaign1\n"), std::string::npos) << walk.output;
     EXPECT_TRUE(Has(walk.campaign, "[campaign] new campaign on map 0, difficulty 1")) << walk.output;
     EXPECT_TRUE(Has(walk.campaign, "[campaign] player 0 captures territory 7")) << walk.output;
-    EXPECT_TRUE(Has(walk.campaign, "[campaign] loading scene VolcanoReach")) << walk.output;
-    EXPECT_NE(LastStartingWith(walk.campaign, "[campaign] battle for territory 6: "), "") << walk.output;
+    EXPECT_TRUE(Has(walk.campaign, "[campaign] loading scene StormBank")) << walk.output;
+    EXPECT_NE(LastStartingWith(walk.campaign, "[campaign] battle for territory 5: "), "") << walk.output;
     EXPECT_TRUE(Has(walk.campaign, "[campaign] save and quit")) << walk.output;
     // The map the battle came back to is the map that was saved.
     const std::string saved = LastStartingWith(walk.campaign, "[campaign] territories: ");
 
-    const WalkRun resumed = Run("continue", "continue-input.txt", "CONTINUE_FRAMES", kContinueFrames);
+    const WalkRun resumed = Run("continue", "continue-input.txt", "460", kContinueFrames);
     std::printf("the continued campaign took %.1f s\n", resumed.seconds);
     ASSERT_EQ(resumed.status, 0) << resumed.output;
     EXPECT_EQ(resumed.output.find("Exception"), std::string::npos) << resumed.output;
