@@ -84,6 +84,91 @@ void AutoplayWatcher::PrepareBattle()
     watcher->StartCoroutine(watcher->Watch());
 }
 
+void AutoplayWatcher::PrepareCampaign()
+{
+    if (!IsOn())
+        return;
+    if (PlayerPrefs::HasKey(QuickBattleStarter::SeedKey()))
+    {
+        const int32_t seed = ReadWhole(QuickBattleStarter::SeedKey(), 0);
+        QuellinEngine::Random::set_seed(seed);
+        QuellinEngine::ParticleSystem::SeedAutoRandomSeeds(static_cast<uint32_t>(seed));
+        MenuLine("autoplay: campaign seed " + std::to_string(seed));
+    }
+    if (S().campaignWatcher != nullptr)
+        return;
+    Ref<QuellinEngine::GameObject> object = QuellinEngine::GameObject::New("AutoplayCampaignWatcher"_s);
+    QuellinEngine::Object::DontDestroyOnLoad(object);
+    Ref<AutoplayWatcher> watcher = object->AddComponent<AutoplayWatcher>();
+    S().campaignWatcher = watcher;
+    watcher->StartCoroutine(watcher->WatchCampaign());
+}
+
+void AutoplayWatcher::HandOverBattle()
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    if (savedKinds != nullptr || state->players == nullptr)
+        return;
+    savedKinds = scriptrt::Array<int32_t>::New(state->players->get_Count());
+    for (int32_t i = 0; i < state->players->get_Count(); ++i)
+    {
+        (*savedKinds)[i] = state->players->get_Item(i)->kind;
+        state->players->get_Item(i)->kind = PlayerRecord::kComputer;
+    }
+    const int32_t rounds = ReadWhole(RoundsKey(), 0);
+    if (rounds > 0)
+        state->roundLimit = rounds;
+    MenuLine("autoplay: campaign battle, computers on both sides, " + std::to_string(state->roundLimit) + " rounds");
+}
+
+void AutoplayWatcher::GiveBackPlayers()
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    if (savedKinds == nullptr || state->players == nullptr)
+        return;
+    for (int32_t i = 0; i < state->players->get_Count() && i < savedKinds->get_Length(); ++i)
+        state->players->get_Item(i)->kind = (*savedKinds)[i];
+    savedKinds = nullptr;
+}
+
+Ref<System::Collections::IEnumerator> AutoplayWatcher::WatchCampaign()
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    for (;;)
+    {
+        // On the map: the players are the campaign's until an attack chooses a territory.
+        Ref<BattleManager> manager;
+        for (;;)
+        {
+            if (state->gameMode != 0)
+            {
+                GiveBackPlayers();
+                S().campaignWatcher = nullptr;
+                QuellinEngine::Object::Destroy(get_gameObject());
+                co_return;
+            }
+            bool attacking = false;
+            if (state->selectedLevel != nullptr && state->players != nullptr)
+                for (int32_t i = 0; i < state->players->get_Count(); ++i)
+                    attacking = attacking || state->players->get_Item(i)->attacker;
+            if (attacking)
+                HandOverBattle();
+            if ((manager = BattleManager::Existing()) != nullptr)
+                break;
+            co_yield nullptr;
+        }
+        HandOverBattle();
+        while (manager != nullptr && !manager->gameOver)
+            co_yield nullptr;
+        co_yield QuellinEngine::WaitForSeconds::New(kReturnDelay);
+        GiveBackPlayers();
+        MenuLine("autoplay: leave the battle");
+        BattleManager::LeaveBattle();
+        while (BattleManager::Existing() != nullptr)
+            co_yield nullptr;
+    }
+}
+
 Ref<System::Collections::IEnumerator> AutoplayWatcher::Watch()
 {
     Ref<BattleManager> manager;
@@ -111,5 +196,8 @@ void AutoplayWatcher::OnDestroy()
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::AutoplayWatcher, "Game", SCRIPT_FIELD(log), SCRIPT_METHOD(IsOn), SCRIPT_METHOD(PrepareBattle),
-               SCRIPT_METHOD(PrepareFleets), SCRIPT_METHOD(Watch));
+SCRIPT_REFLECT(Game::AutoplayWatcher, "Game", SCRIPT_FIELD(log), SCRIPT_FIELD(savedKinds, SCRIPT_NONSERIALIZED),
+               SCRIPT_METHOD(IsOn), SCRIPT_METHOD(PrepareBattle), SCRIPT_METHOD(PrepareFleets),
+               SCRIPT_METHOD(PrepareCampaign), SCRIPT_METHOD(Watch), SCRIPT_METHOD(WatchCampaign),
+               SCRIPT_METHOD(OnDestroy), SCRIPT_PRIVATE_METHOD(HandOverBattle), SCRIPT_PRIVATE_METHOD(GiveBackPlayers),
+               SCRIPT_STATIC_FIELD(campaignWatcher));

@@ -9,6 +9,12 @@
 // battle, from the fleets to the game over. Off by default; the watcher outlives the scene change
 // and ends once the battle is over and left.
 //
+// A campaign stays the players' own on its map: PrepareCampaign (instead of PrepareBattle, when
+// the menu loads a campaign map) seeds the generator as above and keeps one watcher for the whole
+// campaign, which makes every player a computer only while a battle of the campaign is about to
+// load or is fought, gives the players their own kinds back after its game over and leaves the
+// battle for the map. It ends once the menu starts another kind of game.
+//
 //     quellin-player ... -Autoplay 1 -BattleRounds 1 -BattleSeed 7 -BattleBudget 150
 #include <cstdint>
 
@@ -36,10 +42,31 @@ public:
     // With the switch on, before the players and fleets are made: seeds the generator when a
     // seed is given; answers the given budget (above 0), else `budget`. With it off, `budget`.
     static int32_t PrepareFleets(int32_t budget);
+    // With the switch on: seeds the generator when a seed is given and starts the campaign's
+    // watcher unless one runs. Does nothing with the switch off.
+    static void PrepareCampaign();
 
     Ref<BattleLog> log;
 
     Ref<System::Collections::IEnumerator> Watch();
     void OnDestroy();
+    Ref<System::Collections::IEnumerator> WatchCampaign();
+
+    // The players' kinds while their battle is played by computers (null between battles).
+    Ref<scriptrt::Array<int32_t>> savedKinds;
+
+    struct Statics
+    {
+        Ref<AutoplayWatcher> campaignWatcher;
+    };
+    static Statics& S()
+    {
+        static Statics s;
+        return s;
+    }
+
+private:
+    void HandOverBattle();
+    void GiveBackPlayers();
 };
 } // namespace Game

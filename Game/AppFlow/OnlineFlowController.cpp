@@ -48,6 +48,16 @@ bool Unlocked(int32_t achievement)
 {
     return AchievementManager::get_Instance()->IsUnlocked(AchievementId(achievement));
 }
+
+// The campaign map's scene under any of its names (continued, or new on side 1 or 2).
+bool IsCampaignMapScene(Ref<String> scene)
+{
+    const std::u16string prefix(GameNames::State::CampaignResourcePrefix);
+    for (Ref<String> name : {AppBootstrap::GetPlatformText2(), Text16(prefix + u"1"), Text16(prefix + u"2")})
+        if (String::Equals(scene, name))
+            return true;
+    return false;
+}
 } // namespace
 
 // ---- Start-up ----
@@ -521,7 +531,10 @@ Ref<System::Collections::IEnumerator> OnlineFlowController::LoadRoutine(Ref<Stri
         LoadingIndicator::get_Instance()->SetVisible(false, true);
         co_return;
     }
-    AutoplayWatcher::PrepareBattle();
+    if (IsCampaignMapScene(scene))
+        AutoplayWatcher::PrepareCampaign();
+    else
+        AutoplayWatcher::PrepareBattle();
     co_yield load;
     GameLog::Log(String::Concat(Text16(Menu::LoadStarted), scene));
 }

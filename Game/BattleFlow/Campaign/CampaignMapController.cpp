@@ -348,6 +348,7 @@ void CampaignMapController::Start()
             Screen()->UpdateTopBar();
         CheckCampaignEnd();
     }
+    Log(String::Concat("territories: "_s, ConsoleTerritories()));
     // 13.
     if (Ref<CameraController> camera = Camera())
         camera->MoveTo(state->savedCameraPosition);

@@ -16,14 +16,14 @@ inline Ref<String> Localize(Ref<String> term)
     return Localization::LocalizationManager::GetTranslation(term);
 }
 
-// Resources of the map scene, by side.
+// Resources of the map scene, by side (the territory tables take "campaign/mapN").
 inline Ref<String> MapPrefab1()
 {
-    return "campaign/Map1"_s;
+    return "campaign/MapSide1"_s;
 }
 inline Ref<String> MapPrefab2()
 {
-    return "campaign/Map2"_s;
+    return "campaign/MapSide2"_s;
 }
 inline Ref<String> MapTexture1()
 {

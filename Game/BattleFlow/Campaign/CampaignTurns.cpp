@@ -432,8 +432,9 @@ void CampaignMapController::Attack()
     setup->sides = scriptrt::Array<int32_t>::New(2);
     (*setup->sides)[1] = 1;
     setup->sideTexts = scriptrt::Array<Ref<String>>::New(2);
+    // Both fleets are the ones the attack gathered in the players' battle lists, never the
+    // battle scene's own scenario groups.
     setup->sidesEnabled = scriptrt::Array<bool>::New(2);
-    (*setup->sidesEnabled)[0] = (*setup->sidesEnabled)[1] = true;
     setup->objectives = System::Collections::Generic::List<Ref<MatchObjective>>::New();
     state->matchInfo = setup;
     state->set_SelectedLevel(target);

@@ -529,4 +529,4 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(OnContinue), SCRIPT_METHOD(OnQuit), SCRIPT_METHOD(GetSideShipCount),
     SCRIPT_METHOD(GetSideAddedShipCount), SCRIPT_METHOD(GetSideShip), SCRIPT_METHOD(IsCurrentPlayerHuman),
     SCRIPT_METHOD_SIG(ShowMessage, void(bool, scriptrt::Ref<System::String>)),
-    SCRIPT_METHOD_SIG(ShowMessage, void(scriptrt::Ref<System::String>)));
+    SCRIPT_METHOD_SIG(ShowMessage, void(scriptrt::Ref<System::String>)), SCRIPT_METHOD(CloseComputerAction));

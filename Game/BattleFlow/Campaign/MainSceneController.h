@@ -195,6 +195,8 @@ public:
     void OnConfirmationOk();
     static void OnConfirmationCancel();
     static void OnComputerActionClose();
+    // The computer-action window's button: a persistent call needs an instance method.
+    void CloseComputerAction() { OnComputerActionClose(); }
     static void OnMove();
     static void OnAttack();
     static void OnShipyard();

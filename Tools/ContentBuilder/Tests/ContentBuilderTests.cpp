@@ -54,8 +54,9 @@ namespace
 namespace fs = std::filesystem;
 
 // The scenes Content/engine/BuildSettings.json lists: Boot, OpenSea, Menu, OpenSeaFlyIn, Narrows,
-// then the 28 other maps of the map table (scripts/make-map-scenes), then Intro.
-constexpr int kBuiltScenes = 34;
+// then the 28 other maps of the map table (scripts/make-map-scenes), then Intro and the campaign map under
+// its three names (scripts/make-campaign-scene).
+constexpr int kBuiltScenes = 37;
 
 EngineStartupOptions Options()
 {
@@ -167,7 +168,8 @@ TEST_F(ContentBuilder, RebuildsAreByteIdenticalInAnyFolder)
 {
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "first"), 0) << output;
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "second" / "Data"), 0) << output;
-    // The five hand-written scenes and the 28 maps' scenes, each a level and its shared assets.
+    // The five hand-written scenes, the 28 maps' scenes, the intro and the campaign map's three,
+    // each a level and its shared assets.
     std::vector<std::string> files = {"globalgamemanagers", "globalgamemanagers.assets", "quellin default resources",
                                       "resources.assets"};
     for (int scene = 0; scene < kBuiltScenes; ++scene)
@@ -224,8 +226,11 @@ TEST_F(ContentBuilder, TheStartUpLoaderReadsTheSourcesValues)
     EXPECT_EQ(build.m_Scenes[4], "Assets/Scenes/Narrows.quellin");
     EXPECT_EQ(build.m_Scenes[5], "Assets/Scenes/Training.quellin") << "then the maps in the map table's order";
     EXPECT_EQ(build.m_Scenes[6], "Assets/Scenes/CoralStrait.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 2], "Assets/Scenes/OuterShoals.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 1], "Assets/Scenes/Intro.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 5], "Assets/Scenes/OuterShoals.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 4], "Assets/Scenes/Intro.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 3], "Assets/Scenes/Campaign.quellin") << "then the campaign map";
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 2], "Assets/Scenes/Campaign1.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 1], "Assets/Scenes/Campaign2.quellin");
     EXPECT_EQ(build.GetSceneIndex("boot"), 0);
     EXPECT_EQ(build.GetSceneIndex("opensea"), 1);
     EXPECT_EQ(build.GetSceneIndex("menu"), 2);
@@ -599,28 +604,32 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // Each list a text asset named by its file, at the resource path the names contract gives,
     // after the ten painted achievement icons ("achievementicons/<id>" of the nine ranks and
     // "achievementicons/default", first in path order, each its texture and then its sprite), the
-    // four campaign territory tables ("campaign/map<N>"), the one fleet-group prefab ("fleets/lineahead"), the six
-    // painted power-up icons
+    // four campaign territory tables ("campaign/map<N>"), the campaign's two side maps and their painted
+    // textures ("campaign/mapside<N>", "campaign/maptexture<N>", each texture then its sprite), the one fleet-group
+    // prefab ("fleets/lineahead"), the six painted power-up icons
     // ("hud/powerups/<name>", likewise) and the six level pictures ("levels/<label>", painted from
     // the map table's kind-2 rows), and before the six English language files, the multiplayer
     // server settings ("multiplayerserversettings") and the localization service's script asset
     // ("services/localizationservice", last).
     const std::map<int64_t, ListedObject>& resources = listing.at("resources.assets");
     const ListedObject& index = managers.at(ManagerContext::kResourceManager + 1);
-    ASSERT_EQ(index.fields.at("m_Container"), "(54 elements)");
+    ASSERT_EQ(index.fields.at("m_Container"), "(60 elements)");
     EXPECT_EQ(index.fields.at("m_Container[0].first"), "\"achievementicons/12\"");
     EXPECT_EQ(index.fields.at("m_Container[19].first"), "\"achievementicons/default\"");
     EXPECT_EQ(index.fields.at("m_Container[20].first"), "\"campaign/map0\"");
     EXPECT_EQ(index.fields.at("m_Container[23].first"), "\"campaign/map3\"");
-    EXPECT_EQ(index.fields.at("m_Container[24].first"), "\"fleets/lineahead\"");
-    EXPECT_EQ(index.fields.at("m_Container[25].first"), "\"hud/powerups/airstrike\"");
-    EXPECT_EQ(index.fields.at("m_Container[26].first"), "\"hud/powerups/airstrike\"");
-    EXPECT_EQ(index.fields.at("m_Container[37].first"), "\"levels/coral_strait\"");
+    EXPECT_EQ(index.fields.at("m_Container[24].first"), "\"campaign/mapside1\"");
+    EXPECT_EQ(index.fields.at("m_Container[26].first"), "\"campaign/maptexture1\"");
+    EXPECT_EQ(index.fields.at("m_Container[27].first"), "\"campaign/maptexture1\"");
+    EXPECT_EQ(index.fields.at("m_Container[30].first"), "\"fleets/lineahead\"");
+    EXPECT_EQ(index.fields.at("m_Container[31].first"), "\"hud/powerups/airstrike\"");
+    EXPECT_EQ(index.fields.at("m_Container[32].first"), "\"hud/powerups/airstrike\"");
+    EXPECT_EQ(index.fields.at("m_Container[43].first"), "\"levels/coral_strait\"");
     const char* const lists[] = {"captains", "shipnames", "territories"};
     for (size_t i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(lists[i]);
-        const std::string entry = "m_Container[" + std::to_string(i + 43) + "]";
+        const std::string entry = "m_Container[" + std::to_string(i + 49) + "]";
         EXPECT_EQ(index.fields.at(entry + ".first"), "\"lists/" + std::string(lists[i]) + "\"");
         const std::string reference = index.fields.at(entry + ".second");
         // The managers' second external (the first is their asset file, with the scripts).
@@ -634,10 +643,10 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     for (const auto& [localID, object] : resources)
         texts += object.className == "TextAsset" ? 1 : 0;
     EXPECT_EQ(texts, 13u);
-    EXPECT_EQ(index.fields.at("m_Container[53].first"), "\"services/localizationservice\"");
-    // Only the two prefabs, the script asset and the sixteen icon sprites (their textures) need more
-    // loaded with them.
-    EXPECT_EQ(index.fields.at("m_DependentAssets"), "(19 elements)");
+    EXPECT_EQ(index.fields.at("m_Container[59].first"), "\"services/localizationservice\"");
+    // Only the four prefabs, the script asset and the eighteen icon sprites (their textures) need
+    // more loaded with them.
+    EXPECT_EQ(index.fields.at("m_DependentAssets"), "(23 elements)");
 
     // Preload data first in both asset files; the managers' file also holds the scripts of the
     // boot scene's behaviours (the boot scene loader, two list loaders, the icon library, the ship
@@ -675,17 +684,19 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // services and slot lists add five; the boot scene's notice queue, its panels and bar and the
     // leaderboard reporter add six; the fleet screens' prefabs add ten (the builder, its panel,
     // the fleet menu controller, the slot, ship, weapon and aircraft cards, the unit icon, the
-    // captain entry and the cards' horizontal layout); the shared file also holds the physic
-    // materials of Content/physics.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 123u);
+    // captain entry and the cards' horizontal layout); the campaign map's prefabs add seven (its
+    // territories, labels, rows and entries and the scene systems' event system and input
+    // module); the shared file also holds the physic materials of Content/physics.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 130u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
-                    object.className == "Rigidbody" || object.className == "CodeBehaviour" ||
-                    object.className == "Mesh" || object.className == "Shader" || object.className == "Material" ||
-                    object.className == "MeshFilter" || object.className == "MeshRenderer" ||
-                    object.className == "ParticleSystem" || object.className == "ParticleSystemRenderer" ||
-                    object.className == "Light" || object.className == "Texture2D" || object.className == "AudioClip" ||
+                    object.className == "BoxCollider" || object.className == "Rigidbody" ||
+                    object.className == "CodeBehaviour" || object.className == "Mesh" || object.className == "Shader" ||
+                    object.className == "Material" || object.className == "MeshFilter" ||
+                    object.className == "MeshRenderer" || object.className == "ParticleSystem" ||
+                    object.className == "ParticleSystemRenderer" || object.className == "Light" ||
+                    object.className == "Texture2D" || object.className == "AudioClip" ||
                     object.className == "Avatar" || object.className == "AudioListener" ||
                     object.className.rfind("AudioMixer", 0) == 0 || object.className == "RectTransform" ||
                     object.className == "CanvasRenderer" || object.className == "Canvas" ||

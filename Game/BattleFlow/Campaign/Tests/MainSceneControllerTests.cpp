@@ -1,10 +1,13 @@
 // The campaign map's screen: the message window's timing, the options and help windows, the
 // fleet movement window's lists and details, the fleet menu and the labels.
 #include <string>
+#include <vector>
 
+#include "Game/BattleFlow/BattleManager.h"
 #include "Game/BattleFlow/Campaign/Tests/CampaignFixture.h"
 #include "ScriptAPI/PlayerPrefs.h"
 #include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Reflect.h"
 
 namespace CampaignTest
 {
@@ -16,6 +19,21 @@ using System::String;
 
 class MainSceneControllerTest : public CampaignScene
 {
+};
+
+// A battle unit as far as the selection goes: it records the highlight the manager sends it.
+class SelectionProbe : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(SelectionProbe, QuellinEngine::CodeBehaviour);
+
+public:
+    int32_t number;
+    void Select(bool on) { Trace().push_back(std::to_string(number) + (on ? " on" : " off")); }
+    static std::vector<std::string>& Trace()
+    {
+        static std::vector<std::string> trace;
+        return trace;
+    }
 };
 
 Ref<String> Chars(int32_t n)
@@ -190,4 +208,53 @@ TEST_F(MainSceneControllerTest, LabelsShowTheTerritoryAndFollowItsShips)
     screen->UpdateTopBar();
     EXPECT_EQ(TextOf(screen->moneyText), "1000");
 }
+TEST_F(MainSceneControllerTest, SelectNextUnitCyclesThroughTheBattlesUnitsAndStartsOverWhenTheListShrinks)
+{
+    BuildScreen();
+    Frame();
+    screen->SelectNextUnit(); // no battle manager: nothing
+    EXPECT_EQ(screen->nextUnitIndex, 0);
+
+    Ref<Game::BattleManager> manager = QuellinEngine::GameObject::New("Battle"_s)->AddComponent<Game::BattleManager>();
+    manager->interactive = true;
+    screen->SelectNextUnit(); // no units: nothing
+    EXPECT_EQ(screen->nextUnitIndex, 0);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Ref<QuellinEngine::GameObject> unit =
+            QuellinEngine::GameObject::New(String::FromUTF8("Unit" + std::to_string(i)));
+        unit->set_layer(state->layer2);
+        unit->AddComponent<SelectionProbe>()->number = i;
+        manager->units->Add(unit);
+    }
+    SelectionProbe::Trace().clear();
+    std::vector<int32_t> next;
+    for (int32_t step = 0; step < 4; ++step)
+    {
+        screen->SelectNextUnit();
+        next.push_back(screen->nextUnitIndex);
+    }
+    EXPECT_EQ(SelectionProbe::Trace(), (std::vector<std::string>{"0 on", "1 on", "2 on", "0 on"}));
+    EXPECT_EQ(next, (std::vector<int32_t>{1, 2, 0, 1}));
+
+    // Two units sunk and gone from the list: the index past its end starts over at the first.
+    screen->SelectNextUnit(); // unit 1, the index now 2
+    Ref<QuellinEngine::GameObject> gone1 = manager->units->get_Item(1), gone2 = manager->units->get_Item(2);
+    manager->units->RemoveAt(2);
+    manager->units->RemoveAt(1);
+    SelectionProbe::Trace().clear();
+    screen->SelectNextUnit();
+    screen->SelectNextUnit();
+    EXPECT_EQ(SelectionProbe::Trace(), (std::vector<std::string>{"0 on", "0 on"}));
+    EXPECT_EQ(screen->nextUnitIndex, 0);
+
+    for (int32_t i = 0; i < manager->units->get_Count(); ++i)
+        QuellinEngine::Object::DestroyImmediate(manager->units->get_Item(i));
+    QuellinEngine::Object::DestroyImmediate(gone1);
+    QuellinEngine::Object::DestroyImmediate(gone2);
+    QuellinEngine::Object::DestroyImmediate(manager->get_gameObject());
+    Game::BattleManager::S() = {};
+}
 } // namespace CampaignTest
+
+SCRIPT_REFLECT(CampaignTest::SelectionProbe, "CampaignTest", SCRIPT_FIELD(number), SCRIPT_METHOD(Select));
