@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Game/AppFlow/MnOptionsMenu.h"
 #include "Game/AppFlow/OptionsWindow.h"
+#include "Game/DataBinding/ObservableModel.h"
 #include "Game/AppFlow/Tests/MenuFixture.h"
 #include "Game/Foundation/CanvasHeightSetter.h"
 #include "Generated/GameNames.h"
@@ -16,6 +18,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "ScriptAPI/Application.h"
 #include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/QualitySettings.h"
 #include "ScriptAPI/Transform.h"
@@ -297,5 +300,109 @@ TEST_F(OptionsWindowTest, TheResetIsAskedThroughTheConfirmationWindow)
     EXPECT_NE(confirm->onConfirm, nullptr);
     EXPECT_EQ(confirm->onCancel, nullptr);
     EXPECT_TRUE(confirm->cancelButtonObject->get_activeSelf());
+}
+
+// ---- The view model of the options page ----
+
+std::vector<std::string> g_Notified;
+
+class MnOptionsMenuTest : public OptionsWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        OptionsWindowTest::SetUp();
+        g_Notified.clear();
+        Ref<GameObject> root = scaler->get_gameObject();
+        Ref<GameObject> page = GameObject::New("OptionsPage"_s);
+        page->get_transform()->SetParent(root->get_transform(), false);
+        page->SetActive(false);
+        menu = page->AddComponent<Game::MnOptionsMenu>();
+        menu->PropertyChanged =
+            Ref<Game::PropertyChangedHandler>(scriptrt::Lambda([](Ref<Game::PropertyChangedArgs> a) {
+                g_Notified.push_back(Utf8(a->PropertyName) + "=" +
+                                     (a->Value == nullptr ? "null" : Utf8(a->Value->ToString())));
+            }));
+        music = GameObject::New("Music"_s);
+        music->AddComponent<SoundGroups::MusicPlayer>();
+    }
+    void TearDown() override
+    {
+        menu = nullptr;
+        music = nullptr;
+        OptionsWindowTest::TearDown();
+    }
+    static inline Ref<Game::MnOptionsMenu> menu;
+    static inline Ref<GameObject> music;
+};
+
+TEST_F(MnOptionsMenuTest, LoadFromGameTakesQualityAndSizeQuietlyAndAppliesTheVolume)
+{
+    state->qualityLevel = 1; // differs from the engine's level 3
+    state->interfaceSize = 4;
+    state->musicVolume = 0.4f;
+    state->optionToggle = true;
+    state->secondOption = 1;
+    menu->LoadFromGame();
+    EXPECT_EQ(menu->get_QualityLevel(), 1);
+    EXPECT_EQ(menu->get_InterfaceSize(), 4);
+    EXPECT_EQ(QuellinEngine::QualitySettings::GetQualityLevel(), 3) << "the engine's quality setter is not called";
+    EXPECT_EQ(scaler->get_referenceResolution().y, 540.0f) << "nor the canvas' size";
+    EXPECT_FLOAT_EQ(SoundGroups::MusicPlayer::GetMasterVolume(), 0.4f);
+    std::vector<std::string> expected = {"OptionToggle=True", "SecondOption=1", "MusicVolume=0.4"};
+    if (QuellinEngine::Application::get_isMobilePlatform())
+        expected.push_back("IsMobile=True"); // the player reports the phone it stands in for
+    EXPECT_EQ(g_Notified, expected);
+    EXPECT_EQ(menu->get_IsMobile(), QuellinEngine::Application::get_isMobilePlatform());
+}
+
+TEST_F(MnOptionsMenuTest, ChangesApplyAtOnceAndOnlyWhenTheyDiffer)
+{
+    state->qualityLevel = 3;
+    state->interfaceSize = 0;
+    menu->LoadFromGame();
+    g_Notified.clear();
+    LogRecorder log;
+    menu->set_QualityLevel(3); // unchanged: nothing, no analytics event
+    menu->set_InterfaceSize(0);
+    EXPECT_TRUE(g_Notified.empty());
+    EXPECT_EQ(log.Count("[social] event"), 0u);
+
+    menu->set_QualityLevel(1);
+    EXPECT_EQ(QuellinEngine::QualitySettings::GetQualityLevel(), 1);
+    EXPECT_EQ(state->qualityLevel, 1);
+    EXPECT_EQ(Pref(Keys::Quality), 1);
+    menu->set_InterfaceSize(5);
+    EXPECT_EQ(state->interfaceSize, 5);
+    EXPECT_EQ(Pref(Keys::InterfaceSize), 5);
+    EXPECT_EQ(scaler->get_referenceResolution().y, 340.0f) << "the adjuster on the view's root";
+    EXPECT_EQ(log.Count("[social] event QualityChanged sum 0 Value1=1"), 1u);
+    EXPECT_EQ(log.Count("[social] event InterfaceSizeChanged sum 0 Value1=5"), 1u);
+    ASSERT_EQ(g_Notified.size(), 2u);
+    EXPECT_EQ(g_Notified[1], "InterfaceSize=Largest");
+
+    g_Notified.clear();
+    menu->set_MusicVolume(menu->get_MusicVolume()); // unchanged: still applied and notified
+    EXPECT_EQ(g_Notified.size(), 1u);
+}
+
+TEST_F(MnOptionsMenuTest, SaveOptionsWritesItsOwnValuesAndTheToggleAsOneOrZero)
+{
+    state->optionToggle = false;
+    state->secondOption = 0;
+    state->qualityLevel = 2;
+    state->interfaceSize = 3;
+    state->musicVolume = 0.6f;
+    menu->LoadFromGame();
+    m_Quality->SetCurrentIndex(5, false); // the engine's level is not what this view stores
+    menu->SaveOptions();
+    EXPECT_EQ(Pref(Keys::OptionToggle), 0);
+    EXPECT_EQ(Pref(Keys::SecondOption), 0);
+    EXPECT_EQ(Pref(Keys::Quality), 2);
+    EXPECT_EQ(Pref(Keys::InterfaceSize), 3);
+    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat(Key(Keys::MusicVolume), -9.0f), 0.6f);
+    menu->set_OptionToggle(true);
+    menu->SaveOptions();
+    EXPECT_EQ(Pref(Keys::OptionToggle), 1);
 }
 } // namespace
