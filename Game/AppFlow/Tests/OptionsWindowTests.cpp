@@ -15,6 +15,7 @@
 #include "Game/Foundation/CanvasHeightSetter.h"
 #include "Generated/GameNames.h"
 #include "Kits/Packages/SoundGroups/SoundGroups.h"
+#include "Kits/SystemShell/Foundation/UserDefaults.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/Camera/QualitySettings.h"
@@ -291,6 +292,30 @@ TEST_F(OptionsWindowTest, TheNavigatorShowsItForScreenTwoAndBackSavesIt)
     EXPECT_FALSE(window->window->get_activeSelf());
     EXPECT_EQ(navigator->currentScreen, 0);
     EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat(Key(Keys::MusicVolume), -9.0f), 0.25f);
+}
+
+TEST_F(OptionsWindowTest, ChosenOptionsAreFoundAgainByTheNextRun)
+{
+    state->secondOption = 1;
+    window->Show(true);
+    window->musicVolumeSlider->set_value(0.3f);
+    window->uiScaleDropdown->set_value(5); // the largest interface
+    window->qualityDropdown->set_value(0); // the lowest quality
+    window->displayChoiceDropdown->set_value(0);
+    window->onlineDropdown->set_value(1);
+    window->Show(false); // Back: every option saved
+    // The next run: the preferences read back from their file, a new state woken on them.
+    plat::UserDefaults::resetStandardUserDefaults();
+    m_Quality->SetCurrentIndex(3, false);
+    Ref<GameObject> holder = GameObject::New("NextRun"_s);
+    Ref<Game::AppBootstrap> next = holder->AddComponent<Game::AppBootstrap>();
+    EXPECT_FLOAT_EQ(next->musicVolume, 0.3f);
+    EXPECT_EQ(next->interfaceSize, 5);
+    EXPECT_EQ(next->qualityLevel, 0);
+    EXPECT_EQ(QuellinEngine::QualitySettings::GetQualityLevel(), 0) << "the stored level is the engine's again";
+    EXPECT_EQ(next->secondOption, 0);
+    EXPECT_FALSE(next->optionSwitch);
+    QuellinEngine::Object::DestroyImmediate(holder);
 }
 
 TEST_F(OptionsWindowTest, TheResetIsAskedThroughTheConfirmationWindow)
