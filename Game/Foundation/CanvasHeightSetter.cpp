@@ -30,12 +30,14 @@ int32_t CanvasHeightSetter::CurrentUiSize()
 
 void CanvasHeightSetter::Start()
 {
+    heights = nullptr; // made afresh from the game's table
     ApplyUiSize(CurrentUiSize());
 }
 
 void CanvasHeightSetter::ApplyUiSize(int32_t index)
 {
-    if (heights == nullptr)
+    // Not saved with the scene (a loaded one would be empty): made on first use.
+    if (heights == nullptr || heights->get_Length() != kSizeCount)
     {
         heights = scriptrt::Array<int32_t>::New(kSizeCount);
         for (int32_t i = 0; i < kSizeCount; ++i)
@@ -58,6 +60,6 @@ void CanvasHeightSetter::ApplyToAll(int32_t index)
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::CanvasHeightSetter, "Game", SCRIPT_FIELD(heights), SCRIPT_METHOD(Start),
+SCRIPT_REFLECT(Game::CanvasHeightSetter, "Game", SCRIPT_FIELD(heights, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(Start),
                SCRIPT_METHOD(ApplyUiSize), SCRIPT_METHOD(ApplyToAll), SCRIPT_METHOD(HeightFor),
                SCRIPT_METHOD(CurrentUiSize), SCRIPT_STATIC_FIELD(uiSizeSource));

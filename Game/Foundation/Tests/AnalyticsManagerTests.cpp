@@ -137,6 +137,8 @@ TEST_F(CanvasHeightSetterTest, StartAppliesTheStateOptionAndApplyToAllReachesEve
     Ref<QuellinEngine::GameObject> b = QuellinEngine::GameObject::New("B"_s);
     Ref<QuellinEngine::UI::CanvasScaler> scalerB = b->AddComponent<QuellinEngine::UI::CanvasScaler>();
     b->AddComponent<CanvasHeightSetter>();
+    // A table left empty (as a scene would bring one) is made afresh at Start.
+    b->GetComponent<CanvasHeightSetter>()->heights = scriptrt::Array<int32_t>::New(0);
     Ref<QuellinEngine::GameObject> bare = QuellinEngine::GameObject::New("NoScaler"_s);
     bare->AddComponent<CanvasHeightSetter>();
     Frame(); // Start
