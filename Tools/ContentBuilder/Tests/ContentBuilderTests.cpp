@@ -676,8 +676,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // leaderboard reporter add six; the fleet screens' prefabs add ten (the builder, its panel,
     // the fleet menu controller, the slot, ship, weapon and aircraft cards, the unit icon, the
     // captain entry and the cards' horizontal layout); the shared file also holds the physic
-    // materials of Content/physics.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 123u);
+    // materials of Content/physics. The menus' options window adds three (the window, its
+    // drop-downs and the canvas-height setter).
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 126u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
