@@ -6,6 +6,7 @@
 #include "Game/AppFlow/MenuTerms.h"
 #include "Game/AppFlow/MenuTestQueue.h"
 #include "Game/AppFlow/OnlineFlowController.h"
+#include "Game/AppFlow/OptionsWindow.h"
 #include "Game/AppFlow/MenuLog.h"
 #include "Game/Cameras/CameraController.h"
 #include "Game/Cameras/Vr/VrRigController.h"
@@ -100,6 +101,19 @@ void MenuNavigator::SetPanelVisible(int32_t screen, bool visible)
     if (screen < 0 || screen >= kScreenCount)
         return;
     Ref<MenuScreenPanel> panel = PanelFor(screen);
+    // The options screen is its own window: its Show brings the controls to the current options on
+    // showing and saves them on hiding.
+    if (screen == OptionsWindow::kScreenCode && panel != nullptr)
+        if (Ref<OptionsWindow> options = panel->GetComponent<OptionsWindow>())
+        {
+            if (visible)
+            {
+                MenuLine("screen " + std::to_string(screen) + " (" + Utf8(ScreenName(screen)) + ")");
+                panel->shownCode = screen;
+            }
+            options->Show(visible);
+            return;
+        }
     if (panel == nullptr)
     {
         if (visible)

@@ -9,6 +9,8 @@
 #include "Game/DataBinding/ServiceContainer.h"
 #include "Game/AppFlow/MenuLog.h"
 #include "Game/BattleUnits/ShipFactory.h"
+#include "Game/DataBinding/LocalizationService.h"
+#include "Game/Foundation/AnalyticsManager.h"
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Online/AchievementManager.h"
 #include "Game/Records/AppBootstrap.h"
@@ -17,6 +19,9 @@
 #include "ScriptAPI/Application.h"
 #include "ScriptAPI/AsyncOperation.h"
 #include "ScriptAPI/Debug.h"
+#include "ScriptAPI/PlayerPrefs.h"
+#include "ScriptAPI/QualitySettings.h"
+#include "Kits/Packages/SoundGroups/SoundGroups.h"
 #include "ScriptAPI/SceneManagement/SceneManager.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/Reflect.h"
@@ -97,6 +102,67 @@ void OnlineFlowController::Start()
     chosenLevel = MapTable::get_Instance()->GetTypedRow(Text16(Menu::DefaultLevel));
     state->gameMode = 1;
     state->gameSetup = nullptr;
+    SetMusicVolume(state->musicVolume);
+}
+
+// ---- Options ----
+
+namespace
+{
+namespace Keys = GameNames::State::PreferenceKeys;
+using QuellinEngine::PlayerPrefs;
+} // namespace
+
+void OnlineFlowController::SetMusicVolume(float volume)
+{
+    AppBootstrap::get_Instance()->musicVolume = volume;
+    SoundGroups::MusicPlayer::SetMasterVolume(volume);
+}
+
+void OnlineFlowController::SetLanguage(Ref<String> language)
+{
+    MenuLine("language " + Utf8(language));
+    Ref<System::Object> value = System::Enum::Parse(
+        Ref<System::Type>(scriptrt::ClassGetTypeObject(scriptrt::ClassOf<QuellinEngine::SystemLanguage>())), language);
+    LocalizationService::get_Instance()->set_Language(scriptrt::Unbox<int32_t>(value));
+}
+
+void OnlineFlowController::SetQualityLevel(int32_t level)
+{
+    MenuLine("quality " + std::to_string(level));
+    AppBootstrap::get_Instance()->qualityLevel = level;
+    QuellinEngine::QualitySettings::SetQualityLevel(level, true);
+    PlayerPrefs::SetInt(Text16(Keys::Quality), level);
+    PlayerPrefs::Save();
+    AnalyticsManager::LogEvent(AnalyticsEvents::QualityChanged(), level);
+}
+
+void OnlineFlowController::SetUiScale(int32_t size)
+{
+    MenuLine("interface size " + std::to_string(size));
+    AppBootstrap::get_Instance()->interfaceSize = size;
+    PlayerPrefs::SetInt(Text16(Keys::InterfaceSize), size);
+    PlayerPrefs::Save();
+    AnalyticsManager::LogEvent(AnalyticsEvents::InterfaceSizeChanged(), size);
+}
+
+void OnlineFlowController::SetDisplayChoice(int32_t value)
+{
+    MenuLine("display choice " + std::to_string(value));
+    AppBootstrap::get_Instance()->secondOption = value;
+}
+
+void OnlineFlowController::SaveOptions()
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    PlayerPrefs::SetFloat(Text16(Keys::MusicVolume), state->musicVolume);
+    PlayerPrefs::SetInt(Text16(Keys::SecondOption), state->secondOption);
+    PlayerPrefs::SetInt(Text16(Keys::Quality), QuellinEngine::QualitySettings::GetQualityLevel());
+    PlayerPrefs::SetInt(Text16(Keys::InterfaceSize), state->interfaceSize);
+    if (PlatformFlags::get_Instance()->IsVrBuild())
+        PlayerPrefs::SetFloat(Text16(Keys::VrOption), state->vrOption);
+    PlayerPrefs::Save();
+    MenuLine("options saved");
 }
 
 // ---- Modes ----
@@ -582,8 +648,9 @@ SCRIPT_REFLECT(Game::OnlineFlowController, "Game", SCRIPT_FIELD(managerPrefabA),
                SCRIPT_METHOD(LoadBattleScene), SCRIPT_METHOD(SelectLevelByScene), SCRIPT_METHOD(SelectLevel),
                SCRIPT_METHOD(SetDifficulty), SCRIPT_METHOD(SetPlayerFaction), SCRIPT_METHOD(SetMatchOption),
                SCRIPT_METHOD(SetMatchValue), SCRIPT_METHOD(SetMatchFlag), SCRIPT_METHOD(SetOptionsObjectVisible),
-               SCRIPT_METHOD(ReportMissing), SCRIPT_METHOD(OpenLinkA), SCRIPT_METHOD(OpenLinkB),
-               SCRIPT_METHOD(OpenLinkC), SCRIPT_METHOD(ShowAchievements), SCRIPT_METHOD(Quit),
-               SCRIPT_METHOD(LoadRoutine), SCRIPT_METHOD(LevelSide), SCRIPT_METHOD(FindLevel),
-               SCRIPT_METHOD(CampaignMapAchievement), SCRIPT_METHOD(SelectSaveSlot), SCRIPT_METHOD(SelectVersusSlot),
-               SCRIPT_METHOD(BeginHosting));
+               SCRIPT_METHOD(ReportMissing), SCRIPT_METHOD(SetMusicVolume), SCRIPT_METHOD(SetLanguage),
+               SCRIPT_METHOD(SetQualityLevel), SCRIPT_METHOD(SetUiScale), SCRIPT_METHOD(SetDisplayChoice),
+               SCRIPT_METHOD(SaveOptions), SCRIPT_METHOD(OpenLinkA), SCRIPT_METHOD(OpenLinkB), SCRIPT_METHOD(OpenLinkC),
+               SCRIPT_METHOD(ShowAchievements), SCRIPT_METHOD(Quit), SCRIPT_METHOD(LoadRoutine),
+               SCRIPT_METHOD(LevelSide), SCRIPT_METHOD(FindLevel), SCRIPT_METHOD(CampaignMapAchievement),
+               SCRIPT_METHOD(SelectSaveSlot), SCRIPT_METHOD(SelectVersusSlot), SCRIPT_METHOD(BeginHosting));

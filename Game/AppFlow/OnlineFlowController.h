@@ -94,6 +94,18 @@ public:
     void SetOptionsObjectVisible(bool visible);
     void ReportMissing();
 
+    // ---- Options ----
+    // Each keeps the choice in the central state; the volume and the display choice are written to
+    // the preferences by SaveOptions (the window's close), the quality and the interface size at once.
+    void SetMusicVolume(float volume);              // and the music's master volume
+    void SetLanguage(Ref<System::String> language); // a language name ("English"); ArgumentException for another
+    void SetQualityLevel(int32_t level);            // the engine's level too, expensive changes applied
+    void SetUiScale(int32_t size);
+    void SetDisplayChoice(int32_t value);
+    // Volume, display choice, the engine's current quality level, interface size (and in a VR build
+    // the VR option), then one save of the preferences.
+    void SaveOptions();
+
     // ---- Links, achievements and the end ----
     void OpenLinkA();
     void OpenLinkB();

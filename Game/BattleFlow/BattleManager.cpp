@@ -20,6 +20,7 @@
 #include "Game/BattleFlow/IBattleFog.h"
 #include "Game/BattleUnits/ShipFactory.h"
 #include "Game/DataBinding/ServiceContainer.h"
+#include "Game/Foundation/AnalyticsManager.h"
 #include "Game/Foundation/EventMessenger.h"
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Foundation/ProfileStore.h"
@@ -241,17 +242,9 @@ void BattleManager::ctor()
 
 void BattleManager::UpdateShellsPerSalvo()
 {
-    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
-    if (state == nullptr)
-        return;
-    Ref<ShipTable> table = ShipTable::get_Instance();
-    for (int32_t type = ShipFactory::kFirstShipType; type <= ShipFactory::kLastShipType; ++type)
-    {
-        Ref<ShipRow> row = table->GetTypedRow(type - 1);
-        if (row == nullptr || row->Weapons == nullptr)
-            continue;
-        state->shellsPerSalvo = std::max(state->shellsPerSalvo, row->Weapons->get_Count());
-    }
+    // The state raises it at its own Start; a battle scene loaded first (the headless battle, the
+    // tests) makes the state during this wake, before that Start, so the raise is asked here too.
+    AppBootstrap::UpdateShellsPerSalvo();
 }
 
 void BattleManager::Awake()
@@ -889,6 +882,7 @@ void BattleManager::FireSelectedWeapon()
             break;
         default: return;
     }
+    AnalyticsManager::LogEvent(AnalyticsEvents::OrderGiven(), issued.kind);
     EachView([&](const Ref<IBattleView>& v) { v->OrderIssued(issued); });
 }
 
@@ -1074,6 +1068,7 @@ void BattleManager::NextTurn()
     }
     inputLocked = false;
     inputLockTimer = 0;
+    AnalyticsManager::LogEvent(AnalyticsEvents::TurnEnded(), nullptr);
     EachView([](const Ref<IBattleView>& v) { v->ResetOrderControls(); });
     turnTimerPaused = true;
     if (selectedObject != nullptr)
@@ -1439,6 +1434,7 @@ void BattleManager::GameOver(int32_t winnerSide, bool withoutReward)
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     const int32_t mode = state->gameMode;
     gameOver = true;
+    AnalyticsManager::LogEvent(AnalyticsEvents::GameOver(), winnerSide);
     EachView([](const Ref<IBattleView>& v) { v->SetCameraMode(0); });
     Ref<scriptrt::Array<int32_t>> scoresAtEnd =
         scriptrt::Array<int32_t>::New(scores == nullptr ? 0 : scores->get_Length());

@@ -66,6 +66,15 @@ public:
     virtual void ClearPeriodicRequests() = 0;
 };
 
+// The backend client's plain request: the push-token registration hands it its request path.
+class IBackendRequests : public scriptrt::Interface
+{
+    SCRIPT_INTERFACE(IBackendRequests);
+
+public:
+    virtual void SendRequest(Ref<System::String> path) = 0;
+};
+
 class IProfilePanel : public scriptrt::Interface
 {
     SCRIPT_INTERFACE(IProfilePanel);
@@ -104,6 +113,7 @@ public:
         Ref<IProfilePanel> panel;
         Ref<IConfirmationWindow> confirmation;
         Ref<ILoadingIndicator> loading;
+        Ref<IBackendRequests> requests;
     };
     static Statics& S()
     {

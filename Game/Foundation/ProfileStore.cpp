@@ -380,11 +380,13 @@ SCRIPT_REFLECT(Game::ProfilePlayerRecord, "Game", SCRIPT_FIELD(PlayerId), SCRIPT
                SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(Game::IProfileAchievements, "Game");
 SCRIPT_REFLECT(Game::IProfileBackend, "Game");
+SCRIPT_REFLECT(Game::IBackendRequests, "Game");
 SCRIPT_REFLECT(Game::IProfilePanel, "Game");
 SCRIPT_REFLECT(Game::IConfirmationWindow, "Game");
 SCRIPT_REFLECT(Game::ILoadingIndicator, "Game");
 SCRIPT_REFLECT(Game::ProfileServices, "Game", SCRIPT_STATIC_FIELD(achievements), SCRIPT_STATIC_FIELD(backend),
-               SCRIPT_STATIC_FIELD(panel), SCRIPT_STATIC_FIELD(confirmation), SCRIPT_STATIC_FIELD(loading));
+               SCRIPT_STATIC_FIELD(panel), SCRIPT_STATIC_FIELD(confirmation), SCRIPT_STATIC_FIELD(loading),
+               SCRIPT_STATIC_FIELD(requests));
 SCRIPT_REFLECT(Game::AchievementFlag, "Game", SCRIPT_FIELD(Key), SCRIPT_FIELD(Unlocked), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(Game::ProfileStatistics, "Game", SCRIPT_FIELD(CountsA), SCRIPT_FIELD(CountsB), SCRIPT_FIELD(CountsC),
                SCRIPT_FIELD(Total1), SCRIPT_FIELD(Total2), SCRIPT_FIELD(Total3), SCRIPT_FIELD(Total4),

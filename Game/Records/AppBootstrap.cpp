@@ -6,7 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "Game/Foundation/CanvasHeightSetter.h"
 #include "Game/Foundation/PlatformFlags.h"
+#include "Game/Foundation/ProfileServices.h"
+#include "Generated/GameTables.h"
+#include "Kits/Packages/Social/SocialSdk.h"
 #include "Generated/GameNames.h"
 #include "Kits/Packages/Console/CommandConsole.h"
 #include "ScriptAPI/Application.h"
@@ -15,6 +19,8 @@
 #include "ScriptAPI/QualitySettings.h"
 #include "ScriptAPI/Screen.h"
 #include "ScriptAPI/iOS/Device.h"
+#include "ScriptAPI/iOS/LocalNotification.h"
+#include "scriptrt/Reflection.h"
 #include "scriptrt/Convert.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
@@ -135,6 +141,13 @@ void AppBootstrap::Awake()
     optionSwitch = PlayerPrefs::GetInt(keys.optionSwitch, 1) != 0;
     version = 1.41f;
     serviceTag = keys.serviceTag;
+    // The SDK initialises once per process; a later state (a test's) finds it ready.
+    if (!Social::SocialSdk::get_IsInitialized())
+        Social::SocialSdk::Init(Ref<Social::InitDelegate>(scriptrt::Bind<&AppBootstrap::OnSocialInitComplete>(this)),
+                                Ref<Social::HideGameDelegate>(scriptrt::Bind<&AppBootstrap::OnSocialHideGame>(this)));
+    QuellinEngine::iOS::NotificationServices::RegisterForNotifications(QuellinEngine::iOS::NotificationType(
+        int32_t(QuellinEngine::iOS::NotificationType::Alert) | int32_t(QuellinEngine::iOS::NotificationType::Badge) |
+        int32_t(QuellinEngine::iOS::NotificationType::Sound)));
 
     optionToggle = true;
     const int32_t toggle = PlayerPrefs::GetInt(keys.optionToggle, -1);
@@ -215,6 +228,11 @@ void AppBootstrap::Awake()
         *hintFlags[i] = PlayerPrefs::GetInt(keys.hints[i], 0);
 
     MakeDefaultPlayers();
+    // The interface's canvases size themselves by this state's option.
+    CanvasHeightSetter::S().uiSizeSource = Ref<UiSizeSource>(scriptrt::Lambda([] {
+        Ref<AppBootstrap> state = get_Instance();
+        return state != nullptr ? state->interfaceSize : 0;
+    }));
     // "-console FILE" (or stdin): the lines play through the in-game console from now on. A "wait"
     // holds until a battle's controls say a local turn stands ready (they install that test).
     if (CommandConsole::Console::S().waitCondition == nullptr)
@@ -222,6 +240,81 @@ void AppBootstrap::Awake()
             Ref<CommandConsole::WaitCondition>(scriptrt::Lambda([] { return false; }));
     CommandConsole::ConsoleFeed::StartFromPreferences();
     RegisterConsoleCommands();
+}
+
+void AppBootstrap::Start()
+{
+    RaiseShellsPerSalvo();
+}
+
+void AppBootstrap::UpdateShellsPerSalvo()
+{
+    if (Ref<AppBootstrap> state = get_Instance())
+        state->RaiseShellsPerSalvo();
+}
+
+void AppBootstrap::RaiseShellsPerSalvo()
+{
+    Ref<ShipTable> table = ShipTable::get_Instance();
+    if (table == nullptr)
+        return;
+    for (int32_t type = int32_t(ShipType::Destroyer); type <= int32_t(ShipType::Transport); ++type)
+    {
+        Ref<ShipRow> row = table->GetTypedRow(type - 1);
+        if (row == nullptr || row->Weapons == nullptr)
+            continue;
+        shellsPerSalvo = std::max(shellsPerSalvo, row->Weapons->get_Count());
+    }
+}
+
+void AppBootstrap::OnSocialInitComplete()
+{
+    Social::SocialSdk::ActivateApp();
+    QuellinEngine::Debug::Log(Social::SocialSdk::get_IsLoggedIn() ? "[social] a user is signed in"_s
+                                                                  : "[social] no user is signed in"_s);
+}
+
+void AppBootstrap::OnSocialHideGame(bool shown)
+{
+    (void)shown; // the game keeps running either way
+}
+
+Ref<String> AppBootstrap::PushTokenPath(Ref<scriptrt::Array<uint8_t>> token)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::u16string text(GameNames::State::Options::PushRequestPath);
+    for (int32_t i = 0; token != nullptr && i < token->get_Length(); ++i)
+    {
+        if (i > 0)
+            text += u'%';
+        text += char16_t(kDigits[(*token)[i] >> 4]);
+        text += char16_t(kDigits[(*token)[i] & 15]);
+    }
+    return String::FromUTF16(text);
+}
+
+void AppBootstrap::Update()
+{
+    if (!firstFrameDone)
+    {
+        firstFrameDone = true;
+        // On a phone the achievement manager must exist from the first frame (it signs in to the
+        // platform); its class lies above this library, so it is reached by name.
+        if (QuellinEngine::Application::get_isMobilePlatform())
+            if (Ref<System::Type> type = System::Type::GetType("Game.AchievementManager"_s))
+                if (Ref<System::Reflection::PropertyInfo> instance = type->GetProperty("Instance"_s))
+                    instance->GetValue(nullptr, nullptr);
+    }
+    if (pushTokenSent)
+        return;
+    Ref<scriptrt::Array<uint8_t>> token = QuellinEngine::iOS::NotificationServices::get_deviceToken();
+    if (token == nullptr)
+        return;
+    Ref<IBackendRequests> requests = ProfileServices::S().requests;
+    if (requests == nullptr)
+        return;
+    pushTokenSent = true;
+    requests->SendRequest(PushTokenPath(token));
 }
 
 void AppBootstrap::RegisterConsoleCommands()
@@ -439,4 +532,7 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(GetPlatformText2), SCRIPT_METHOD(GetCampaignResourceName), SCRIPT_METHOD(GetFixedText),
     SCRIPT_METHOD(ParseDigits), SCRIPT_METHOD(CampaignSideFor), SCRIPT_FIELD(currentSave, SCRIPT_NONSERIALIZED),
     SCRIPT_FIELD(gameSetup, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(RegisterConsoleCommands),
-    SCRIPT_METHOD(BuildConsoleReport), SCRIPT_FIELD(reinforcementCap), SCRIPT_FIELD(trainingDivisor));
+    SCRIPT_METHOD(BuildConsoleReport), SCRIPT_FIELD(reinforcementCap), SCRIPT_FIELD(trainingDivisor),
+    SCRIPT_FIELD(pushTokenSent), SCRIPT_FIELD(firstFrameDone), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update),
+    SCRIPT_METHOD(OnSocialInitComplete), SCRIPT_METHOD(OnSocialHideGame), SCRIPT_METHOD(UpdateShellsPerSalvo),
+    SCRIPT_METHOD(PushTokenPath));

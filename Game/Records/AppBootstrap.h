@@ -144,8 +144,27 @@ public:
     // The save slots' and the resumable-battle rows' slot counts.
     static constexpr int32_t kSaveSlotCount = 5;
 
+    // The push-token registration: whether it was sent, and whether the first frame ran.
+    bool pushTokenSent;
+    bool firstFrameDone;
+
     void ctor();
     void Awake();
+    // Raises shellsPerSalvo to the most weapons a ship type carries, once every object of the
+    // first scene woke.
+    void Start();
+    // The push-token step: the device token, once the system gave one, goes to the backend
+    // client's request (when there is a client) once.
+    void Update();
+    // The social SDK's callbacks: the initialisation tells the SDK the application was activated
+    // and logs whether a user is signed in; hiding the game needs nothing here.
+    void OnSocialInitComplete();
+    void OnSocialHideGame(bool shown);
+    // shellsPerSalvo := the larger of itself and the most weapons of a ship type in the ship table.
+    static void UpdateShellsPerSalvo();
+    // The request path of a push token: its bytes as upper-case hexadecimal pairs joined by
+    // per-cent signs, after the configured path.
+    static Ref<System::String> PushTokenPath(Ref<scriptrt::Array<uint8_t>> token);
 
     // Each setter stores only a value that differs from the one held.
     Ref<LevelRecord> get_SelectedLevel() { return selectedLevel; }
@@ -179,6 +198,7 @@ public:
     static int32_t InterfaceSizeForWidth(int32_t width);
 
 private:
+    void RaiseShellsPerSalvo();
     void ChooseQualityLevel();
     void ChooseInterfaceSize();
     void MakeDefaultPlayers();

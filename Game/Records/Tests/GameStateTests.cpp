@@ -10,16 +10,22 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "Game/Foundation/CanvasHeightSetter.h"
+#include "Game/Foundation/ProfileServices.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Game/Records/PersistentRoot.h"
 #include "Game/Records/PowerUpSnapshot.h"
 #include "Generated/GameNames.h"
+#include "Kits/Packages/Social/SocialSdk.h"
 #include "Kits/SystemShell/Foundation/UserDefaults.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Player/NotificationBindings.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "ScriptAPI/GameObject.h"
@@ -324,6 +330,8 @@ TEST_F(GameState, EveryFieldHoldsItsStartUpValue)
         {"levels", "null"},
         {"currentSave", "null"},
         {"gameSetup", "null"},
+        {"pushTokenSent", "false"},
+        {"firstFrameDone", "false"},
     };
     Ref<AppBootstrap> state = Wake();
     size_t seen = 0;
@@ -673,4 +681,107 @@ TEST(GameStateRecords, PowerUpSnapshotsAndUnitIndexesRoundTripThroughJson)
     EXPECT_EQ((*heldBack->unitIndexes)[0], 4);
     EXPECT_EQ((*heldBack->unitIndexes)[2], 7);
 }
+
+// ---- The rest of the start-up: the social SDK, notifications, the push token, the salvo size ----
+
+std::vector<std::string> g_Requests;
+
+class RecordingRequests : public System::Object, public IBackendRequests
+{
+    SCRIPT_CLASS(RecordingRequests, System::Object);
+
+public:
+    void SendRequest(Ref<String> path) override { g_Requests.push_back(Utf8(path)); }
+};
+
+class GameStateStartUp : public GameState
+{
+protected:
+    void SetUp() override
+    {
+        GameState::SetUp();
+        Social::SocialSdk::Reset();
+        g_Requests.clear();
+        SetDeviceToken(std::nullopt);
+    }
+    void TearDown() override
+    {
+        ProfileServices::S().requests = nullptr;
+        CanvasHeightSetter::S().uiSizeSource = nullptr;
+        SetDeviceToken(std::nullopt);
+        Social::SocialSdk::Reset();
+        GameState::TearDown();
+    }
+};
+
+TEST_F(GameStateStartUp, TheSocialSdkIsReadyAndActivatedAndNotificationsAreAskedFor)
+{
+    LogRecorder log;
+    Ref<AppBootstrap> state = Wake();
+    EXPECT_TRUE(Social::SocialSdk::get_IsInitialized());
+    EXPECT_TRUE(Social::SocialSdk::S().activated) << "the initialisation's callback activates the application";
+    EXPECT_EQ(log.Count("[social] no user is signed in"), 1u);
+    // The registration for alert, badge and sound reached the notification services, which have no
+    // push service here and say so.
+    EXPECT_FALSE(GetNotificationRegistrationError().empty());
+    // Initialisation, activation, the signed-in line: in this order, before the registration's end.
+    std::vector<std::string> social;
+    for (const std::string& m : log.Messages())
+        if (m.rfind("[social] ", 0) == 0)
+            social.push_back(m);
+    EXPECT_EQ(social, (std::vector<std::string>{"[social] initialised", "[social] app activated",
+                                                "[social] no user is signed in"}));
+    // The state is the interface size's source for the canvas-height setters.
+    EXPECT_NE(CanvasHeightSetter::S().uiSizeSource, nullptr);
+}
+
+TEST_F(GameStateStartUp, PushTokenPaths)
+{
+    struct Case
+    {
+        std::vector<uint8_t> bytes;
+        const char* path;
+    };
+    const Case cases[] = {
+        {{}, "push/register/"},
+        {{0x00}, "push/register/00"},
+        {{0xAB, 0x01, 0xF0}, "push/register/AB%01%F0"},
+        {{0x0F, 0xFF, 0x10, 0x9c}, "push/register/0F%FF%10%9C"},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<scriptrt::Array<uint8_t>> token = scriptrt::Array<uint8_t>::New(int64_t(c.bytes.size()));
+        for (size_t i = 0; i < c.bytes.size(); ++i)
+            (*token)[int32_t(i)] = c.bytes[i];
+        EXPECT_EQ(Utf8(AppBootstrap::PushTokenPath(token)), c.path);
+    }
+}
+
+TEST_F(GameStateStartUp, ATokenGoesToTheBackendClientExactlyOnce)
+{
+    Ref<AppBootstrap> state = Wake();
+    state->Update(); // no token yet, no client
+    SetDeviceToken(std::vector<uint8_t>{0xDE, 0xAD});
+    state->Update(); // a token, but no client to hand it to
+    EXPECT_FALSE(state->pushTokenSent);
+    ProfileServices::S().requests = Ref<IBackendRequests>(RecordingRequests::New());
+    for (int frame = 0; frame < 3; ++frame)
+        state->Update();
+    EXPECT_EQ(g_Requests, (std::vector<std::string>{"push/register/DE%AD"}));
+    EXPECT_TRUE(state->pushTokenSent);
+    EXPECT_TRUE(state->firstFrameDone);
+}
+
+TEST_F(GameStateStartUp, StartRaisesTheSalvoToTheMostWeaponsOfAShipType)
+{
+    Ref<AppBootstrap> state = Wake();
+    EXPECT_EQ(state->shellsPerSalvo, 3);
+    state->Start();
+    EXPECT_EQ(state->shellsPerSalvo, 6) << "the battleship's six weapons";
+    state->shellsPerSalvo = 9;
+    state->Start();
+    EXPECT_EQ(state->shellsPerSalvo, 9) << "a raise never lowers it";
+}
 } // namespace
+
+SCRIPT_REFLECT(RecordingRequests, "Game", SCRIPT_IMPLEMENTS(Game::IBackendRequests));

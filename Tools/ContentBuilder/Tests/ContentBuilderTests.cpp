@@ -686,8 +686,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // the fleet menu controller, the slot, ship, weapon and aircraft cards, the unit icon, the
     // captain entry and the cards' horizontal layout); the campaign map's prefabs add seven (its
     // territories, labels, rows and entries and the scene systems' event system and input
-    // module); the shared file also holds the physic materials of Content/physics.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 130u);
+    // module); the menus' options window adds three (the window, its drop-downs and the
+    // canvas-height setter); the shared file also holds the physic materials of Content/physics.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 133u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||

@@ -122,6 +122,26 @@ constexpr double BattleFadeSeconds()
 }
 
 const fs::path kGolden = fs::path(QUELLIN_BATTLE_GOLDEN_FOLDER) / "OpenSea-seed7.log";
+// The battle's analytics events as the social package writes them ("[social] event " lines), in
+// order, from the first order to the game over.
+const fs::path kAnalyticsGolden = fs::path(QUELLIN_BATTLE_GOLDEN_FOLDER) / "OpenSea-seed7-analytics.log";
+
+std::string AnalyticsEvents(const std::string& output)
+{
+    std::string events;
+    size_t start = 0;
+    while (start < output.size())
+    {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string line = output.substr(start, end - start);
+        if (line.rfind("[social] event ", 0) == 0)
+            events += line + "\n";
+        start = end + 1;
+    }
+    return events;
+}
 
 TEST_F(HeadlessBattle, Seed7PlaysTheKeptTurnLogAndStoresItsPoints)
 {
@@ -130,7 +150,8 @@ TEST_F(HeadlessBattle, Seed7PlaysTheKeptTurnLogAndStoresItsPoints)
     if (std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr)
     {
         std::ofstream(kGolden, std::ios::binary) << run.battleLog;
-        GTEST_SKIP() << "rewrote " << kGolden;
+        std::ofstream(kAnalyticsGolden, std::ios::binary) << AnalyticsEvents(run.output);
+        GTEST_SKIP() << "rewrote " << kGolden << " and " << kAnalyticsGolden;
     }
     EXPECT_EQ(run.battleLog, ReadWholeFile(kGolden))
         << "the turn log differs from " << kGolden
@@ -153,6 +174,9 @@ TEST_F(HeadlessBattle, Seed7PlayedAgainGivesTheSameLogByteForByte)
     if (std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr)
         GTEST_SKIP() << "the kept log is being rewritten";
     EXPECT_EQ(again.battleLog, ReadWholeFile(kGolden)) << "a second run of seed 7 gave another log";
+    // The analytics events of the same battle: orders with their kind, ended turns, the game over.
+    EXPECT_EQ(AnalyticsEvents(again.output), ReadWholeFile(kAnalyticsGolden))
+        << "the battle's analytics events differ from " << kAnalyticsGolden;
 }
 
 // With the file-backed Game Center the boot scene's leaderboard reporter signs in, and the game

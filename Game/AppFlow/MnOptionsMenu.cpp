@@ -1,0 +1,145 @@
+#include "Game/AppFlow/MnOptionsMenu.h"
+
+#include <string>
+
+#include "Game/AppFlow/MenuTerms.h"
+#include "Game/DataBinding/LocalizationService.h"
+#include "Game/Foundation/AnalyticsManager.h"
+#include "Game/Foundation/CanvasHeightSetter.h"
+#include "Game/Records/AppBootstrap.h"
+#include "Generated/GameNames.h"
+#include "Kits/Packages/SoundGroups/SoundGroups.h"
+#include "ScriptAPI/Application.h"
+#include "ScriptAPI/Debug.h"
+#include "ScriptAPI/PlayerPrefs.h"
+#include "ScriptAPI/QualitySettings.h"
+#include "ScriptAPI/Transform.h"
+#include "scriptrt/Box.h"
+#include "scriptrt/Reflect.h"
+
+namespace Game
+{
+using QuellinEngine::PlayerPrefs;
+using System::String;
+
+namespace
+{
+namespace Keys = GameNames::State::PreferenceKeys;
+
+Ref<String> Key(std::u16string_view key)
+{
+    return String::FromUTF16(key);
+}
+} // namespace
+
+Ref<String> MnOptionsMenu::get_Language()
+{
+    return LocalizationService::LanguageName(LocalizationService::get_Instance()->get_Language());
+}
+
+void MnOptionsMenu::set_Language(Ref<String> value)
+{
+    QuellinEngine::Debug::Log(String::Concat(String::FromUTF16(GameNames::State::Options::LanguageLog), value));
+    OnPropertyChanged("Language"_s, value);
+    Ref<System::Object> language = System::Enum::Parse(
+        Ref<System::Type>(scriptrt::ClassGetTypeObject(scriptrt::ClassOf<QuellinEngine::SystemLanguage>())), value);
+    LocalizationService::get_Instance()->set_Language(scriptrt::Unbox<int32_t>(language));
+}
+
+void MnOptionsMenu::set_QualityLevel(int32_t value)
+{
+    if (value == qualityLevel)
+        return;
+    qualityLevel = value;
+    const std::string digits = std::to_string(value);
+    Ref<String> name = MenuTerms::Translate(String::Concat(
+        String::FromUTF16(GameNames::State::Options::QualityTermPrefix), String::FromUTF8(digits.c_str())));
+    OnPropertyChanged("QualityLevel"_s, name);
+    AppBootstrap::get_Instance()->qualityLevel = value;
+    QuellinEngine::QualitySettings::SetQualityLevel(value, true);
+    PlayerPrefs::SetInt(Key(Keys::Quality), value);
+    PlayerPrefs::Save();
+    AnalyticsManager::LogEvent(AnalyticsEvents::QualityChanged(), value);
+}
+
+void MnOptionsMenu::set_InterfaceSize(int32_t value)
+{
+    if (value == interfaceSize)
+        return;
+    interfaceSize = value;
+    OnPropertyChanged("InterfaceSize"_s, scriptrt::Box(Game::InterfaceSize(value))->ToString());
+    AppBootstrap::get_Instance()->interfaceSize = value;
+    if (Ref<CanvasHeightSetter> setter = get_transform()->get_root()->GetComponent<CanvasHeightSetter>())
+        setter->ApplyUiSize(value);
+    PlayerPrefs::SetInt(Key(Keys::InterfaceSize), value);
+    PlayerPrefs::Save();
+    AnalyticsManager::LogEvent(AnalyticsEvents::InterfaceSizeChanged(), value);
+}
+
+void MnOptionsMenu::set_IsMobile(bool value)
+{
+    if (value == isMobile)
+        return;
+    isMobile = value;
+    OnPropertyChanged("IsMobile"_s, scriptrt::Box(value));
+}
+
+void MnOptionsMenu::set_OptionToggle(bool value)
+{
+    if (value == optionToggle)
+        return;
+    optionToggle = value;
+    OnPropertyChanged("OptionToggle"_s, scriptrt::Box(value));
+    AppBootstrap::get_Instance()->optionToggle = value;
+}
+
+void MnOptionsMenu::set_SecondOption(int32_t value)
+{
+    if (value == secondOption)
+        return;
+    secondOption = value;
+    OnPropertyChanged("SecondOption"_s, scriptrt::Box(value));
+    AppBootstrap::get_Instance()->secondOption = value;
+}
+
+void MnOptionsMenu::set_MusicVolume(float value)
+{
+    musicVolume = value;
+    OnPropertyChanged("MusicVolume"_s, scriptrt::Box(value));
+    AppBootstrap::get_Instance()->musicVolume = value;
+    SoundGroups::MusicPlayer::SetMasterVolume(value);
+}
+
+void MnOptionsMenu::Start()
+{
+    LoadFromGame();
+}
+
+void MnOptionsMenu::LoadFromGame()
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    set_OptionToggle(state->optionToggle);
+    set_SecondOption(state->secondOption);
+    qualityLevel = state->qualityLevel;
+    interfaceSize = state->interfaceSize;
+    set_MusicVolume(state->musicVolume);
+    set_IsMobile(QuellinEngine::Application::get_isMobilePlatform());
+}
+
+void MnOptionsMenu::SaveOptions()
+{
+    PlayerPrefs::SetFloat(Key(Keys::MusicVolume), musicVolume);
+    PlayerPrefs::SetInt(Key(Keys::OptionToggle), optionToggle ? 1 : 0);
+    PlayerPrefs::SetInt(Key(Keys::SecondOption), secondOption);
+    PlayerPrefs::SetInt(Key(Keys::Quality), qualityLevel);
+    PlayerPrefs::SetInt(Key(Keys::InterfaceSize), interfaceSize);
+    PlayerPrefs::Save();
+}
+} // namespace Game
+
+SCRIPT_REFLECT(Game::MnOptionsMenu, "Game", SCRIPT_PRIVATE_FIELD(qualityLevel), SCRIPT_PRIVATE_FIELD(interfaceSize),
+               SCRIPT_PRIVATE_FIELD(isMobile), SCRIPT_PRIVATE_FIELD(optionToggle), SCRIPT_PRIVATE_FIELD(secondOption),
+               SCRIPT_PRIVATE_FIELD(musicVolume), SCRIPT_PROPERTY(Language), SCRIPT_PROPERTY(QualityLevel),
+               SCRIPT_PROPERTY(InterfaceSize), SCRIPT_PROPERTY(IsMobile), SCRIPT_PROPERTY(OptionToggle),
+               SCRIPT_PROPERTY(SecondOption), SCRIPT_PROPERTY(MusicVolume), SCRIPT_METHOD(Start),
+               SCRIPT_METHOD(LoadFromGame), SCRIPT_METHOD(SaveOptions));

@@ -1,0 +1,433 @@
+// OptionsWindow and the flow controller's option operations: every handler with its control, the
+// refresh on showing (which fires the handlers of the controls it changes), the save on hiding,
+// the online switch's preference, a drop-down text outside its enumeration, the VR layout and the
+// navigator's screen 2.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Game/AppFlow/MnOptionsMenu.h"
+#include "Game/AppFlow/OptionsWindow.h"
+#include "Game/DataBinding/ObservableModel.h"
+#include "Game/AppFlow/Tests/MenuFixture.h"
+#include "Game/Foundation/CanvasHeightSetter.h"
+#include "Generated/GameNames.h"
+#include "Kits/Packages/SoundGroups/SoundGroups.h"
+#include "Kits/SystemShell/Foundation/UserDefaults.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "ScriptAPI/Application.h"
+#include "ScriptAPI/PlayerPrefs.h"
+#include "ScriptAPI/QualitySettings.h"
+#include "ScriptAPI/Transform.h"
+#include "ScriptUI/Controls/Dropdown.h"
+#include "ScriptUI/Controls/Slider.h"
+#include "ScriptUI/Layout/CanvasScaler.h"
+#include "Tests/Support/LogRecorder.h"
+#include "Tests/Support/StoredRecords.h"
+#include "scriptrt/Exception.h"
+
+namespace
+{
+using namespace MenuTest;
+using Game::OptionsWindow;
+using QuellinEngine::GameObject;
+using QuellinEngine::PlayerPrefs;
+using QuellinEngine::UI::Dropdown;
+using QuellinEngine::UI::Slider;
+using System::String;
+namespace Keys = Game::GameNames::State::PreferenceKeys;
+
+Ref<String> Key(std::u16string_view key)
+{
+    return String::FromUTF16(key);
+}
+
+class OptionsWindowTest : public MenuScene
+{
+protected:
+    void SetUp() override
+    {
+        MenuScene::SetUp();
+        PlayerPrefs::DeleteAll();
+        m_PreviousQuality = GetGlobalManager(ManagerContext::kQualitySettings);
+        m_Quality = NewObject<QualitySettings>();
+        m_Quality->ResetToDefaults();
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, m_Quality);
+        m_Quality->SetCurrentIndex(3, false);
+        saved = {state->musicVolume, state->qualityLevel, state->interfaceSize, state->secondOption,
+                 state->optionSwitch};
+
+        Ref<GameObject> object = GameObject::New("Options"_s);
+        window = object->AddComponent<OptionsWindow>();
+        s_Window = window;
+        window->window = GameObject::New("Window"_s);
+        window->flatFrame = GameObject::New("FlatFrame"_s);
+        window->vrContent = GameObject::New("VrContent"_s);
+        window->vrHiddenPart = GameObject::New("VrHidden"_s);
+        window->vrOnlyPart = GameObject::New("VrOnly"_s);
+        window->flatOnlyPart = GameObject::New("FlatOnly"_s);
+        window->languageDropdown = NewDropdown("Language", {"English", "German"});
+        window->languageDropdown->set_value(0);
+        window->qualityDropdown =
+            NewDropdown("Quality", {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"});
+        window->qualityDropdown->set_value(3);
+        window->uiScaleDropdown = NewDropdown("UiScale", {"Smallest", "Small", "Medium", "Large", "Larger", "Largest"});
+        window->displayChoiceDropdown = NewDropdown("Display", {"Standard", "Detailed"});
+        window->onlineDropdown = NewDropdown("Online", {"On", "Off"});
+        Ref<GameObject> sliderObject = GameObject::New("Volume"_s);
+        window->musicVolumeSlider = sliderObject->AddComponent<Slider>();
+        window->musicVolumeSlider->set_value(1.0f);
+        // The scene's wiring: each control calls its handler.
+        window->qualityDropdown->get_onValueChanged()->AddListener(
+            scriptrt::Lambda([](int32_t) { s_Window->OnQualityChanged(); }));
+        window->uiScaleDropdown->get_onValueChanged()->AddListener(
+            scriptrt::Lambda([](int32_t) { s_Window->OnUiScaleChanged(); }));
+        window->displayChoiceDropdown->get_onValueChanged()->AddListener(
+            scriptrt::Lambda([](int32_t) { s_Window->OnDisplayChoiceChanged(); }));
+        window->onlineDropdown->get_onValueChanged()->AddListener(
+            scriptrt::Lambda([](int32_t) { s_Window->OnOnlineChanged(); }));
+        window->musicVolumeSlider->get_onValueChanged()->AddListener(
+            scriptrt::Lambda([](float) { s_Window->OnMusicVolumeChanged(); }));
+
+        Ref<GameObject> canvas = GameObject::New("Canvas"_s);
+        scaler = canvas->AddComponent<QuellinEngine::UI::CanvasScaler>();
+        scaler->set_referenceResolution(QuellinEngine::Vector2{960, 540});
+        canvas->AddComponent<Game::CanvasHeightSetter>();
+    }
+    void TearDown() override
+    {
+        OptionsWindow::Settings().vrOverride = -1;
+        state->musicVolume = saved.volume;
+        state->qualityLevel = saved.quality;
+        state->interfaceSize = saved.size;
+        state->secondOption = saved.second;
+        state->optionSwitch = saved.online;
+        window = nullptr;
+        s_Window = nullptr;
+        scaler = nullptr;
+        PlayerPrefs::DeleteAll();
+        MenuScene::TearDown();
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, m_PreviousQuality);
+        Object::Destroy(m_Quality);
+    }
+    static Ref<Dropdown> NewDropdown(const char* name, std::initializer_list<const char*> texts)
+    {
+        Ref<GameObject> object = GameObject::New(String::FromUTF8(name));
+        Ref<Dropdown> dropdown = object->AddComponent<Dropdown>();
+        for (const char* text : texts)
+            dropdown->get_options()->Add(QuellinEngine::UI::OptionEntry::New(String::FromUTF8(text)));
+        return dropdown;
+    }
+    static int32_t Pref(std::u16string_view key) { return PlayerPrefs::GetInt(Key(key), -9); }
+
+    struct Saved
+    {
+        float volume;
+        int32_t quality, size, second;
+        bool online;
+    } saved{};
+    QualitySettings* m_Quality = nullptr;
+    Object* m_PreviousQuality = nullptr;
+    static inline Ref<OptionsWindow> window;
+    static inline Ref<OptionsWindow> s_Window;
+    static inline Ref<QuellinEngine::UI::CanvasScaler> scaler;
+};
+
+TEST_F(OptionsWindowTest, EveryHandlerWithItsControl)
+{
+    struct Row
+    {
+        const char* what;
+        std::function<void()> choose;
+        std::function<void()> check;
+    };
+    const std::vector<Row> rows = {
+        {"quality: state, engine, preference at once", [] { window->qualityDropdown->set_value(0); },
+         [] {
+             EXPECT_EQ(state->qualityLevel, 0);
+             EXPECT_EQ(QuellinEngine::QualitySettings::GetQualityLevel(), 0);
+             EXPECT_EQ(Pref(Keys::Quality), 0);
+         }},
+        {"interface size: every canvas at once, state, preference", [] { window->uiScaleDropdown->set_value(5); },
+         [] {
+             EXPECT_EQ(state->interfaceSize, 5);
+             EXPECT_EQ(Pref(Keys::InterfaceSize), 5);
+             EXPECT_EQ(scaler->get_referenceResolution().y, 340.0f);
+             EXPECT_EQ(scaler->get_referenceResolution().x, 960.0f);
+         }},
+        {"display choice: the state only, stored when the window closes",
+         [] { window->displayChoiceDropdown->set_value(1); },
+         [] {
+             EXPECT_EQ(state->secondOption, 1);
+             EXPECT_EQ(Pref(Keys::SecondOption), -9);
+         }},
+        {"online off: the preference 0 and the switch cleared", [] { window->onlineDropdown->set_value(1); },
+         [] {
+             EXPECT_EQ(Pref(Keys::OptionSwitch), 0);
+             EXPECT_FALSE(state->optionSwitch);
+         }},
+        {"online on: the preference 1 and the switch set", [] { window->onlineDropdown->set_value(0); },
+         [] {
+             EXPECT_EQ(Pref(Keys::OptionSwitch), 1);
+             EXPECT_TRUE(state->optionSwitch);
+         }},
+        {"music volume: the state and the music's master volume, not stored",
+         [] { window->musicVolumeSlider->set_value(0.3f); },
+         [] {
+             EXPECT_FLOAT_EQ(state->musicVolume, 0.3f);
+             EXPECT_FLOAT_EQ(SoundGroups::MusicPlayer::GetMasterVolume(), 0.3f);
+             EXPECT_EQ(PlayerPrefs::GetFloat(Key(Keys::MusicVolume), -9.0f), -9.0f);
+         }},
+    };
+    state->secondOption = 0;
+    Ref<GameObject> music = GameObject::New("Music"_s);
+    music->AddComponent<SoundGroups::MusicPlayer>();
+    ASSERT_NE(SoundGroups::MusicPlayer::Instance(), nullptr);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        row.choose();
+        row.check();
+    }
+}
+
+TEST_F(OptionsWindowTest, ShowingBringsTheControlsToTheStateAndFiresTheirHandlers)
+{
+    state->interfaceSize = 3;
+    state->secondOption = 0;
+    state->optionSwitch = false;
+    state->musicVolume = 0.5f;
+    m_Quality->SetCurrentIndex(4, false);
+    window->Show(true);
+    EXPECT_TRUE(window->window->get_activeSelf());
+    EXPECT_TRUE(window->flatFrame->get_activeSelf());
+    EXPECT_FALSE(window->vrOnlyPart->get_activeSelf());
+    EXPECT_EQ(window->qualityDropdown->get_value(), 4);
+    EXPECT_EQ(window->uiScaleDropdown->get_value(), 3);
+    EXPECT_EQ(window->displayChoiceDropdown->get_value(), 0);
+    EXPECT_EQ(window->onlineDropdown->get_value(), 1);
+    EXPECT_FLOAT_EQ(window->musicVolumeSlider->get_value(), 0.5f);
+    // The changed controls' handlers ran as for a user's choice.
+    EXPECT_EQ(Pref(Keys::Quality), 4);
+    EXPECT_EQ(Pref(Keys::InterfaceSize), 3);
+    EXPECT_EQ(scaler->get_referenceResolution().y, 420.0f);
+    EXPECT_EQ(Pref(Keys::OptionSwitch), 0);
+    // The current language (English) is the first option: the drop-down stays on it.
+    EXPECT_EQ(window->languageDropdown->get_value(), 0);
+}
+
+TEST_F(OptionsWindowTest, ALanguageNotAmongTheOptionsLeavesTheLanguageDropDownAsItWas)
+{
+    window->languageDropdown->get_options()->Clear();
+    window->languageDropdown->get_options()->Add(QuellinEngine::UI::OptionEntry::New("German"_s));
+    window->languageDropdown->get_options()->Add(QuellinEngine::UI::OptionEntry::New("French"_s));
+    window->languageDropdown->set_value(1);
+    window->Show(true);
+    EXPECT_EQ(window->languageDropdown->get_value(), 1);
+}
+
+TEST_F(OptionsWindowTest, HidingStoresTheFourOptionsEvenUnchanged)
+{
+    state->musicVolume = 0.7f;
+    state->secondOption = 1;
+    state->interfaceSize = 2;
+    state->qualityLevel = 2;
+    m_Quality->SetCurrentIndex(4, false); // changed outside: the engine's level is what is stored
+    window->Show(false);
+    EXPECT_FALSE(window->window->get_activeSelf());
+    EXPECT_FALSE(window->flatFrame->get_activeSelf());
+    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat(Key(Keys::MusicVolume), -9.0f), 0.7f);
+    EXPECT_EQ(Pref(Keys::SecondOption), 1);
+    EXPECT_EQ(Pref(Keys::Quality), 4);
+    EXPECT_EQ(state->qualityLevel, 2);
+    EXPECT_EQ(Pref(Keys::InterfaceSize), 2);
+    EXPECT_EQ(PlayerPrefs::GetFloat(Key(Keys::VrOption), -9.0f), -9.0f) << "no VR option outside VR";
+}
+
+TEST_F(OptionsWindowTest, ATextOutsideItsEnumerationEndsTheHandlerUnapplied)
+{
+    window->qualityDropdown->get_options()->Add(QuellinEngine::UI::OptionEntry::New("Ultra"_s));
+    state->qualityLevel = 3;
+    EXPECT_THROW(window->qualityDropdown->set_value(6), scriptrt::Catch<System::ArgumentException>);
+    EXPECT_EQ(state->qualityLevel, 3);
+    EXPECT_EQ(QuellinEngine::QualitySettings::GetQualityLevel(), 3);
+    EXPECT_EQ(Pref(Keys::Quality), -9);
+}
+
+TEST_F(OptionsWindowTest, TheVrLayoutFacesBackwardsAndHidesTheFlatParts)
+{
+    OptionsWindow::Settings().vrOverride = 1;
+    window->Show(true);
+    EXPECT_TRUE(window->window->get_activeSelf());
+    EXPECT_FALSE(window->flatFrame->get_activeSelf());
+    EXPECT_FALSE(window->flatOnlyPart->get_activeSelf());
+    EXPECT_TRUE(window->vrContent->get_activeSelf());
+    EXPECT_FALSE(window->vrHiddenPart->get_activeSelf());
+    EXPECT_TRUE(window->vrOnlyPart->get_activeSelf());
+    EXPECT_NEAR(window->window->get_transform()->get_localEulerAngles().y, 180.0f, 1e-3f);
+    window->Show(false);
+    EXPECT_FALSE(window->vrContent->get_activeSelf());
+}
+
+TEST_F(OptionsWindowTest, TheNavigatorShowsItForScreenTwoAndBackSavesIt)
+{
+    Ref<GameObject> object = window->get_gameObject();
+    Ref<Game::MenuScreenPanel> panel = object->AddComponent<Game::MenuScreenPanel>();
+    panel->screenCode = OptionsWindow::kScreenCode;
+    auto panels = scriptrt::Array<Ref<Game::MenuScreenPanel>>::New(navigator->panels->get_Length() + 1);
+    for (int32_t i = 0; i < navigator->panels->get_Length(); ++i)
+        (*panels)[i] = (*navigator->panels)[i];
+    (*panels)[navigator->panels->get_Length()] = panel;
+    navigator->panels = panels;
+    window->window->SetActive(false);
+
+    navigator->ShowScreen(OptionsWindow::kScreenCode, true);
+    EXPECT_TRUE(window->window->get_activeSelf());
+    state->musicVolume = 0.25f;
+    window->OnBack();
+    EXPECT_FALSE(window->window->get_activeSelf());
+    EXPECT_EQ(navigator->currentScreen, 0);
+    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat(Key(Keys::MusicVolume), -9.0f), 0.25f);
+}
+
+TEST_F(OptionsWindowTest, ChosenOptionsAreFoundAgainByTheNextRun)
+{
+    state->secondOption = 1;
+    window->Show(true);
+    window->musicVolumeSlider->set_value(0.3f);
+    window->uiScaleDropdown->set_value(5); // the largest interface
+    window->qualityDropdown->set_value(0); // the lowest quality
+    window->displayChoiceDropdown->set_value(0);
+    window->onlineDropdown->set_value(1);
+    window->Show(false); // Back: every option saved
+    // The next run: the preferences read back from their file, a new state woken on them.
+    plat::UserDefaults::resetStandardUserDefaults();
+    m_Quality->SetCurrentIndex(3, false);
+    Ref<GameObject> holder = GameObject::New("NextRun"_s);
+    Ref<Game::AppBootstrap> next = holder->AddComponent<Game::AppBootstrap>();
+    EXPECT_FLOAT_EQ(next->musicVolume, 0.3f);
+    EXPECT_EQ(next->interfaceSize, 5);
+    EXPECT_EQ(next->qualityLevel, 0);
+    EXPECT_EQ(QuellinEngine::QualitySettings::GetQualityLevel(), 0) << "the stored level is the engine's again";
+    EXPECT_EQ(next->secondOption, 0);
+    EXPECT_FALSE(next->optionSwitch);
+    QuellinEngine::Object::DestroyImmediate(holder);
+}
+
+TEST_F(OptionsWindowTest, TheResetIsAskedThroughTheConfirmationWindow)
+{
+    window->AskResetProgress();
+    EXPECT_TRUE(confirm->IsShown());
+    EXPECT_NE(confirm->onConfirm, nullptr);
+    EXPECT_EQ(confirm->onCancel, nullptr);
+    EXPECT_TRUE(confirm->cancelButtonObject->get_activeSelf());
+}
+
+// ---- The view model of the options page ----
+
+std::vector<std::string> g_Notified;
+
+class MnOptionsMenuTest : public OptionsWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        OptionsWindowTest::SetUp();
+        g_Notified.clear();
+        Ref<GameObject> root = scaler->get_gameObject();
+        Ref<GameObject> page = GameObject::New("OptionsPage"_s);
+        page->get_transform()->SetParent(root->get_transform(), false);
+        page->SetActive(false);
+        menu = page->AddComponent<Game::MnOptionsMenu>();
+        menu->PropertyChanged =
+            Ref<Game::PropertyChangedHandler>(scriptrt::Lambda([](Ref<Game::PropertyChangedArgs> a) {
+                g_Notified.push_back(Utf8(a->PropertyName) + "=" +
+                                     (a->Value == nullptr ? "null" : Utf8(a->Value->ToString())));
+            }));
+        music = GameObject::New("Music"_s);
+        music->AddComponent<SoundGroups::MusicPlayer>();
+    }
+    void TearDown() override
+    {
+        menu = nullptr;
+        music = nullptr;
+        OptionsWindowTest::TearDown();
+    }
+    static inline Ref<Game::MnOptionsMenu> menu;
+    static inline Ref<GameObject> music;
+};
+
+TEST_F(MnOptionsMenuTest, LoadFromGameTakesQualityAndSizeQuietlyAndAppliesTheVolume)
+{
+    state->qualityLevel = 1; // differs from the engine's level 3
+    state->interfaceSize = 4;
+    state->musicVolume = 0.4f;
+    state->optionToggle = true;
+    state->secondOption = 1;
+    menu->LoadFromGame();
+    EXPECT_EQ(menu->get_QualityLevel(), 1);
+    EXPECT_EQ(menu->get_InterfaceSize(), 4);
+    EXPECT_EQ(QuellinEngine::QualitySettings::GetQualityLevel(), 3) << "the engine's quality setter is not called";
+    EXPECT_EQ(scaler->get_referenceResolution().y, 540.0f) << "nor the canvas' size";
+    EXPECT_FLOAT_EQ(SoundGroups::MusicPlayer::GetMasterVolume(), 0.4f);
+    std::vector<std::string> expected = {"OptionToggle=True", "SecondOption=1", "MusicVolume=0.4"};
+    if (QuellinEngine::Application::get_isMobilePlatform())
+        expected.push_back("IsMobile=True"); // the player reports the phone it stands in for
+    EXPECT_EQ(g_Notified, expected);
+    EXPECT_EQ(menu->get_IsMobile(), QuellinEngine::Application::get_isMobilePlatform());
+}
+
+TEST_F(MnOptionsMenuTest, ChangesApplyAtOnceAndOnlyWhenTheyDiffer)
+{
+    state->qualityLevel = 3;
+    state->interfaceSize = 0;
+    menu->LoadFromGame();
+    g_Notified.clear();
+    LogRecorder log;
+    menu->set_QualityLevel(3); // unchanged: nothing, no analytics event
+    menu->set_InterfaceSize(0);
+    EXPECT_TRUE(g_Notified.empty());
+    EXPECT_EQ(log.Count("[social] event"), 0u);
+
+    menu->set_QualityLevel(1);
+    EXPECT_EQ(QuellinEngine::QualitySettings::GetQualityLevel(), 1);
+    EXPECT_EQ(state->qualityLevel, 1);
+    EXPECT_EQ(Pref(Keys::Quality), 1);
+    menu->set_InterfaceSize(5);
+    EXPECT_EQ(state->interfaceSize, 5);
+    EXPECT_EQ(Pref(Keys::InterfaceSize), 5);
+    EXPECT_EQ(scaler->get_referenceResolution().y, 340.0f) << "the adjuster on the view's root";
+    EXPECT_EQ(log.Count("[social] event QualityChanged sum 0 Value1=1"), 1u);
+    EXPECT_EQ(log.Count("[social] event InterfaceSizeChanged sum 0 Value1=5"), 1u);
+    ASSERT_EQ(g_Notified.size(), 2u);
+    EXPECT_EQ(g_Notified[1], "InterfaceSize=Largest");
+
+    g_Notified.clear();
+    menu->set_MusicVolume(menu->get_MusicVolume()); // unchanged: still applied and notified
+    EXPECT_EQ(g_Notified.size(), 1u);
+}
+
+TEST_F(MnOptionsMenuTest, SaveOptionsWritesItsOwnValuesAndTheToggleAsOneOrZero)
+{
+    state->optionToggle = false;
+    state->secondOption = 0;
+    state->qualityLevel = 2;
+    state->interfaceSize = 3;
+    state->musicVolume = 0.6f;
+    menu->LoadFromGame();
+    m_Quality->SetCurrentIndex(5, false); // the engine's level is not what this view stores
+    menu->SaveOptions();
+    EXPECT_EQ(Pref(Keys::OptionToggle), 0);
+    EXPECT_EQ(Pref(Keys::SecondOption), 0);
+    EXPECT_EQ(Pref(Keys::Quality), 2);
+    EXPECT_EQ(Pref(Keys::InterfaceSize), 3);
+    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat(Key(Keys::MusicVolume), -9.0f), 0.6f);
+    menu->set_OptionToggle(true);
+    menu->SaveOptions();
+    EXPECT_EQ(Pref(Keys::OptionToggle), 1);
+}
+} // namespace

@@ -1,0 +1,51 @@
+#pragma once
+// CanvasHeightSetter: sizes an interface by the player's interface-size option. It sits on a
+// canvas root beside its CanvasScaler; size i (0-5) gives the scaler the reference height of entry
+// i of the game's table (a smaller height draws the interface larger), the width kept.
+//
+//     CanvasHeightSetter::ApplyToAll(5);     // every setter of the loaded scenes: the largest size
+//     setter->ApplyUiSize(2);                // this one; IndexOutOfRangeException outside 0-5
+//
+// On Start it applies the option the central state holds (read through `S().uiSizeSource`, which
+// the central state installs; 0 without one). An object without a CanvasScaler is left alone.
+#include <cstdint>
+
+#include "ScriptAPI/CodeBehaviour.h"
+#include "scriptrt/Array.h"
+#include "scriptrt/Delegate.h"
+
+namespace Game
+{
+using scriptrt::Ref;
+
+SCRIPT_DELEGATE(UiSizeSource, "Game", int32_t());
+
+class CanvasHeightSetter : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(CanvasHeightSetter, QuellinEngine::CodeBehaviour);
+
+public:
+    static constexpr int32_t kSizeCount = 6;
+
+    Ref<scriptrt::Array<int32_t>> heights; // made on first use from the game's table
+
+    struct Statics
+    {
+        Ref<UiSizeSource> uiSizeSource;
+    };
+    static Statics& S()
+    {
+        static Statics s;
+        return s;
+    }
+
+    void Start();
+    void ApplyUiSize(int32_t index);
+    // Every setter in the loaded scenes applies `index`.
+    static void ApplyToAll(int32_t index);
+    // The reference height of size `index` in the game's table.
+    static int32_t HeightFor(int32_t index);
+    // The option the central state holds, 0 without a source.
+    static int32_t CurrentUiSize();
+};
+} // namespace Game

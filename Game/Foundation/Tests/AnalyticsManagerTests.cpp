@@ -1,0 +1,151 @@
+// AnalyticsManager and CanvasHeightSetter: what each kind of event sends to the social log (the
+// engine's analytics session answers without a session here, so the social log is what shows), a
+// fault of a sink as one warning, and the reference height each interface size gives.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Game/Foundation/AnalyticsManager.h"
+#include "Game/Foundation/CanvasHeightSetter.h"
+#include "Game/Foundation/Tests/FoundationTestEnvironment.h"
+#include "Kits/Packages/Social/SocialSdk.h"
+#include "ScriptAPI/GameObject.h"
+#include "ScriptUI/Layout/CanvasScaler.h"
+#include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Reflect.h"
+
+namespace AnalyticsManagerTests
+{
+using namespace Game;
+using scriptrt::Ref;
+using Social::SocialSdk;
+using System::String;
+
+class AnalyticsManagerTest : public FoundationTest::FrameWorld
+{
+protected:
+    void SetUp() override
+    {
+        FrameWorld::SetUp();
+        SocialSdk::Reset();
+    }
+    void TearDown() override
+    {
+        SocialSdk::Reset();
+        FrameWorld::TearDown();
+    }
+    static std::vector<std::string> SocialLines(const LogRecorder& log)
+    {
+        std::vector<std::string> out;
+        for (const LogRecorder::Line& line : log.lines)
+            if (line.message.rfind("[social] event ", 0) == 0)
+                out.push_back(line.message);
+        return out;
+    }
+};
+
+TEST_F(AnalyticsManagerTest, EachKindOfEventReachesTheSocialLogWithItsValues)
+{
+    SocialSdk::Init(nullptr, nullptr);
+    LogRecorder log;
+    AnalyticsManager::LogEvent("NoValue"_s, nullptr);
+    AnalyticsManager::LogEvent("Seven"_s, 7);
+    AnalyticsManager::LogEventValues("Both"_s, 1.5f, -2.0f);
+    AnalyticsManager::LogEventValues("OnlySecond"_s, nullptr, 4.0f);
+    AnalyticsManager::LogEventValues("OnlyFirst"_s, 0.25f, nullptr);
+    AnalyticsManager::LogEventDetail("Menu"_s, "Options"_s);
+    AnalyticsManager::LogEventDetail("Menu"_s, String::Empty());
+    AnalyticsManager::LogEventDetail("Menu"_s, nullptr);
+    const std::vector<std::string> expected = {
+        "[social] event NoValue",
+        "[social] event Seven sum 0 Value1=7",
+        "[social] event Both sum 0 Value1=1.5 Value2=-2",
+        "[social] event OnlySecond",
+        "[social] event OnlyFirst sum 0 Value1=0.25",
+        "[social] event Menu_Options",
+        "[social] event Menu_",
+    };
+    EXPECT_EQ(SocialLines(log), expected);
+    EXPECT_EQ(log.Count(kLogTypeWarning, ""), 0u);
+}
+
+TEST_F(AnalyticsManagerTest, BeforeTheSocialInitialisationNothingReachesTheSocialLogNorWaits)
+{
+    LogRecorder log;
+    AnalyticsManager::LogEvent("Early"_s, 3);
+    SocialSdk::Init(nullptr, nullptr);
+    EXPECT_TRUE(SocialLines(log).empty());
+    EXPECT_EQ(SocialSdk::S().eventCount, 0);
+    EXPECT_EQ(log.Count(kLogTypeWarning, ""), 0u) << "the manager does not ask the social log before it is ready";
+}
+
+TEST_F(AnalyticsManagerTest, AFaultOfASinkBecomesOneWarningAndSkipsTheRest)
+{
+    SocialSdk::Init(nullptr, nullptr);
+    LogRecorder log;
+    AnalyticsManager::LogEvent(String::Empty(), 1); // the engine's sink refuses an empty name
+    EXPECT_EQ(log.Count(kLogTypeWarning, "An analytics event was not sent: "), 1u);
+    EXPECT_EQ(log.Count(kLogTypeWarning, ""), 1u);
+    EXPECT_TRUE(SocialLines(log).empty());
+    EXPECT_EQ(SocialSdk::S().eventCount, 0);
+}
+
+TEST_F(AnalyticsManagerTest, TheManagerIsASceneSingletonMadeOnFirstUse)
+{
+    AnalyticsManager::LogEvent("First"_s, nullptr);
+    Ref<AnalyticsManager> first = QuellinEngine::Object::FindObjectOfType<AnalyticsManager>();
+    ASSERT_NE(first, nullptr);
+    AnalyticsManager::LogEvent("Second"_s, nullptr);
+    EXPECT_EQ(QuellinEngine::Object::FindObjectsOfType<AnalyticsManager>()->get_Length(), 1);
+}
+
+class CanvasHeightSetterTest : public FoundationTest::FrameWorld
+{
+protected:
+    void TearDown() override
+    {
+        CanvasHeightSetter::S().uiSizeSource = nullptr;
+        FrameWorld::TearDown();
+    }
+};
+
+TEST_F(CanvasHeightSetterTest, EachSizeSetsItsHeightAndKeepsTheWidth)
+{
+    Ref<QuellinEngine::GameObject> root = QuellinEngine::GameObject::New("Canvas"_s);
+    Ref<QuellinEngine::UI::CanvasScaler> scaler = root->AddComponent<QuellinEngine::UI::CanvasScaler>();
+    scaler->set_referenceResolution(QuellinEngine::Vector2{960, 540});
+    Ref<CanvasHeightSetter> setter = root->AddComponent<CanvasHeightSetter>();
+    const int heights[] = {540, 500, 460, 420, 380, 340};
+    for (int32_t size = 0; size < CanvasHeightSetter::kSizeCount; ++size)
+    {
+        setter->ApplyUiSize(size);
+        EXPECT_EQ(scaler->get_referenceResolution().x, 960.0f) << size;
+        EXPECT_EQ(scaler->get_referenceResolution().y, float(heights[size])) << size;
+    }
+    EXPECT_EQ(FoundationTest::RaisedClass([&] { setter->ApplyUiSize(6); }), "System.IndexOutOfRangeException");
+    EXPECT_EQ(FoundationTest::RaisedClass([&] { setter->ApplyUiSize(-1); }), "System.IndexOutOfRangeException");
+    EXPECT_EQ(scaler->get_referenceResolution().y, 340.0f) << "a refused size changes nothing";
+}
+
+TEST_F(CanvasHeightSetterTest, StartAppliesTheStateOptionAndApplyToAllReachesEverySetter)
+{
+    CanvasHeightSetter::S().uiSizeSource = Ref<UiSizeSource>(scriptrt::Lambda([] { return int32_t(4); }));
+    Ref<QuellinEngine::GameObject> a = QuellinEngine::GameObject::New("A"_s);
+    Ref<QuellinEngine::UI::CanvasScaler> scalerA = a->AddComponent<QuellinEngine::UI::CanvasScaler>();
+    a->AddComponent<CanvasHeightSetter>();
+    Ref<QuellinEngine::GameObject> b = QuellinEngine::GameObject::New("B"_s);
+    Ref<QuellinEngine::UI::CanvasScaler> scalerB = b->AddComponent<QuellinEngine::UI::CanvasScaler>();
+    b->AddComponent<CanvasHeightSetter>();
+    // A table left empty (as a scene would bring one) is made afresh at Start.
+    b->GetComponent<CanvasHeightSetter>()->heights = scriptrt::Array<int32_t>::New(0);
+    Ref<QuellinEngine::GameObject> bare = QuellinEngine::GameObject::New("NoScaler"_s);
+    bare->AddComponent<CanvasHeightSetter>();
+    Frame(); // Start
+    EXPECT_EQ(scalerA->get_referenceResolution().y, 380.0f);
+    EXPECT_EQ(scalerB->get_referenceResolution().y, 380.0f);
+    CanvasHeightSetter::ApplyToAll(1);
+    EXPECT_EQ(scalerA->get_referenceResolution().y, 500.0f);
+    EXPECT_EQ(scalerB->get_referenceResolution().y, 500.0f);
+}
+} // namespace AnalyticsManagerTests
