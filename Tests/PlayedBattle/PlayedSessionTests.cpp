@@ -43,8 +43,7 @@ struct Session
 };
 
 // One row per session. The quick battle: through the menus by touch to a battle on OpenSea of
-// one ship a side, played by the computer (-Autoplay 1: the HUD's order buttons call nothing yet),
-// one round, then the menu and its Quit.
+// one ship a side, played by the computer (-Autoplay 1), one round, then the menu and its Quit.
 const std::vector<Session> kSessions = {
     // Captured: the home screen, the first turn's banner, the selected ship with its marker and
     // status display, the game-over window.
@@ -241,6 +240,49 @@ INSTANTIATE_TEST_SUITE_P(Sessions, PlayedSession, ::testing::ValuesIn(kSessions)
                              return name;
                          });
 } // namespace
+
+// A turn given by touch on the battle HUD: a quick battle on OpenSea with player 0 on this device,
+// headless; the acting ship's Move, the compass dragged to the bow's right, the throttle pressed
+// near its top and Move again give the turn's order ("[battle] order move ..."), clamped to the
+// ship's arc. About 300 frames, some ten seconds.
+class HudTouchTurn : public BuiltBundleTest
+{
+protected:
+    HudTouchTurn() : BuiltBundleTest("hud-touch-turn") {}
+};
+
+TEST_F(HudTouchTurn, MoveCompassThrottleAndMoveAgainSailTheShip)
+{
+    fs::create_directories(root / "home");
+    const std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
+                                                "-bundle",
+                                                (root / "bundle").string(),
+                                                "-container",
+                                                (root / "container").string(),
+                                                "-headless",
+                                                "-clock",
+                                                "virtual",
+                                                "-screen",
+                                                "1024x768@1",
+                                                "-input-script",
+                                                (kFolder / "hud-turn.input").string(),
+                                                "-QuickBattle",
+                                                "OpenSea",
+                                                "-BattleSeed",
+                                                "7",
+                                                "-BattleHuman",
+                                                "1",
+                                                "-BattleBudget",
+                                                "150",
+                                                "-frames",
+                                                "300"};
+    const int status = RunChildProgram(arguments, root / "output.txt", root / "home");
+    const std::string output = ReadWholeFile(root / "output.txt");
+    ASSERT_EQ(status, 0) << LastLines(output);
+    EXPECT_NE(output.find("[battle] turn 1 round 1/20 player 0 unit 0 \"Swiftwater\"\n"), std::string::npos)
+        << LastLines(output);
+    EXPECT_NE(output.find("[battle] order move heading 30.0 power 0.86\n"), std::string::npos) << LastLines(output);
+}
 
 // A session that never reaches its last line stops at its frame budget and is reported with its
 // last lines: the boot scene alone, without graphics, in a budget too short for the menu.
