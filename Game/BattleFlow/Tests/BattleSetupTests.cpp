@@ -477,6 +477,9 @@ TEST_F(BattleSetupScenes, PickupCountIsTheDrawPlusOneAndTaggedCratesAreAlwaysReg
 TEST_F(BattleSetupScenes, ResumedCratesKeepTheirSavedOrderAndOwnersRestoreOntoTheRightOnes)
 {
     StartSetup();
+    // Only this test's crates carry the power-up tag (an earlier test's may still stand).
+    for (const Ref<GameObject>& tagged : *GameObject::FindGameObjectsWithTag("PowerUp"_s))
+        QuellinEngine::Object::DestroyImmediate(tagged);
     manager->crates->Clear();
     Ref<Game::GameSetupModel> saved = Game::GameSetupModel::New();
     saved->BattleState4 = List<Ref<Game::PowerUpSnapshot>>::New();
