@@ -657,13 +657,14 @@ TEST_F(TerrainGenerator, TreesTakeTheirSizeFromTheEntryValue)
     for (const Case& c : cases)
     {
         float lowest = 10, highest = -10;
+        TreeSetup s = NewTreeSetup(*this, 1, c.size);
+        Ref<TreeEntry> e = s.out->entries->get_Item(0);
+        e->heightMin = c.heightMin;
+        e->heightMax = c.heightMax;
+        s.layer->seeded = false;
         for (int32_t seed = 0; seed < 40; ++seed)
         {
-            TreeSetup s = NewTreeSetup(*this, 1, c.size);
-            Ref<TreeEntry> e = s.out->entries->get_Item(0);
-            e->heightMin = c.heightMin;
-            e->heightMax = c.heightMax;
-            s.layer->seeded = false;
+            s.g->treeInstances->Clear();
             QuellinEngine::Random::set_seed(seed);
             ASSERT_TRUE(Place(s, 0.5f)) << c.name;
             const QuellinEngine::TreeInstance t = s.g->treeInstances->get_Item(0);
