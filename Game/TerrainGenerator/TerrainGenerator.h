@@ -356,6 +356,8 @@ public:
     static constexpr const char* kLinkedMainTexturesField = "mainTextures";
     static constexpr const char* kLinkedSecondTexturesField = "secondTextures";
     static constexpr const char* kLinkedThirdTexturesField = "thirdTextures";
+    // The linked component's field holding the tile's own colour-map texture.
+    static constexpr const char* kLinkedColorMapField = "colorMap";
     static constexpr const char* kTileMeshParentName = "Terrain tile meshes";
     static constexpr const char* kMeshErrorNoTerrain = "A tile has no terrain";
     static constexpr const char* kMeshErrorNoTerrainData = "A tile's terrain has no terrain data";
@@ -747,6 +749,36 @@ public:
     int32_t FindTileLeft(Ref<TerrainTile> tile);
     // A texel whose weights sum to 0 gets weight 1 on layer 0.
     void NormalizeTileAlphamaps(Ref<TerrainTile> tile);
+
+    // ---- Generation runs ----
+    // The starts answer 1 when the run has started, otherwise a failure code (-1 nothing to step
+    // through, -2 nothing to generate, -3, -5 and -7 splat prototypes, -8 detail prototypes). The
+    // caller then sets `generating` and calls GenerateStep once per frame until it clears.
+    int32_t StartRun();
+    int32_t StartQuickRun();
+    int32_t StartMeshRun();
+    void BeginTile();
+    void SnapGroupArea();
+    // Scans samples until 1 / `framesPerSecond` of a second has passed: -1 zero grid step, 1 row
+    // guard, 2 group finished, 3 a child group opened, 4 the time budget is spent.
+    int32_t GenerateStep(Ref<LayerGroup> group);
+    // The tree of a tree layer at the sample (x, z), after the layer's filters; `edge`, the corner
+    // product (z + 1)(x + 1) and the product z x seed a seeded layer.
+    void PlaceTree(Ref<LayerGroup> group, Ref<GeneratorLayer> layer, int32_t layerIndex, float x, float z, bool edge,
+                   float cornerProduct, float product);
+    void WriteTileResults(Ref<TerrainTile> tile);
+    void FlushActiveTerrains();
+    void ShowHiddenObjects();
+    void LinkPreviewOutputs();
+    void PickRandomImage(Ref<TerrainFilter> filter);
+    void PickRandomMaskImages(Ref<TerrainFilter> filter);
+    void PickRandomImagesOfActiveGroup();
+    float ReadTextureChannel(Ref<TerrainTile> tile, int32_t x, int32_t y, int32_t channel);
+    int32_t TryAddBox(Ref<List<Ref<PlacementBox>>> boxes);
+    static int32_t FindNearbyPoint(Ref<List<Vector3>> points, int32_t maxDx, int32_t maxDz, Vector3 position);
+    bool PrepareNextTile(bool keepBuffers);
+    bool HasMoreMeshSources();
+    void CollectMeshSources();
 
     // ---- Raw height images loaded before a run ----
     void LoadHeightImages();

@@ -53,6 +53,20 @@ inline Color ItemHighlighted(Color c)
     return c.r > 0.5f ? c + Color(-0.5f, 0, -0.5f, 0) : c;
 }
 
+// The clock a run reads for its frame budget and timings: the engine's real time unless a test
+// puts its own in place (one that passes the budget at every read cuts a step after each sample).
+using RunClockFunction = float (*)();
+float DefaultRunClock();
+inline RunClockFunction& RunClock()
+{
+    static RunClockFunction clock = &DefaultRunClock;
+    return clock;
+}
+inline float RunTime()
+{
+    return RunClock()();
+}
+
 inline const Color kClearedTileColor = Color(0.5f, 0.5f, 1, 1);
 inline const Color kCopyColor = Color(2, 2, 2, 1);
 } // namespace Game::ScriptAssembly::Generator
