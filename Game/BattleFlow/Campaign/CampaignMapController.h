@@ -139,6 +139,9 @@ public:
     static Ref<System::String> FollowUpSceneName();
     // One "[campaign] " log line.
     static void Log(Ref<System::String> text);
+    // True once the map has started loading the scene it leaves for (a battle, the menu): nothing
+    // on the map may move after that.
+    bool IsLoadingScene() const { return loading; }
 
 private:
     void OpenFleetView();

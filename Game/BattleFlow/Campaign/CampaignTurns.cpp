@@ -745,6 +745,7 @@ void CampaignMapController::LoadScene(Ref<String> sceneName)
     if (Ref<LoadingIndicator> indicator = QuellinEngine::Object::FindObjectOfType<LoadingIndicator>())
         indicator->Show(true, false);
     Log(String::Concat("loading scene "_s, sceneName));
+    loading = true;
     StartCoroutine(LoadSceneRoutine(sceneName));
 }
 

@@ -11,7 +11,7 @@
 //                                        pressed again with a turret chosen, it fires
 //     red fire button -> Fire           carry out the order (the helm's course or the shot)
 //     End turn        -> EndTurn        the next unit's turn
-//     compass dial    -> BeginHeadingDrag on pointer-down, SetHeadingFromDial while dragging
+//     compass         -> BeginHeadingDrag on pointer-down, SetHeadingFromDial (its dial) while dragged
 //
 // A battle started from the menu takes its touches through the menu's event system, which lives
 // on across scene loads; a battle scene opened by itself (a quick battle from the command line, a

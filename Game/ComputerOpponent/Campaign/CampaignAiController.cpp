@@ -138,7 +138,10 @@ Ref<String> CampaignAiController::WatchdogText()
 bool CampaignAiController::MapBusy()
 {
     Ref<CampaignMapController> map = CampaignMapController::get_Instance();
-    if (map == nullptr || map->mapTerritories == nullptr || map->isTurnTransition || map->isGameOver)
+    // A map leaving for a battle or the menu takes no more moves: the battle's players may already
+    // be made computers for it.
+    if (map == nullptr || map->mapTerritories == nullptr || map->isTurnTransition || map->isGameOver ||
+        map->IsLoadingScene())
         return true;
     Ref<MainSceneController> screen = MainSceneController::get_Instance();
     return screen != nullptr && screen->computerActionWindow != nullptr &&

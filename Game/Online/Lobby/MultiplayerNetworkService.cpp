@@ -275,21 +275,22 @@ bool MultiplayerNetworkService::IsRelayType(Ref<String> fullName)
 void MultiplayerNetworkService::PauseMessages()
 {
     Debug::Log("[lobby] network messages paused"_s);
-    if (!MultiplayerNetwork::get_connectedAndReady())
-        return;
-    for (int32_t i = 0; i < ReceiveGroups->get_Length(); ++i)
-        MultiplayerNetwork::ForwardToPeer2(false);
-    MultiplayerNetwork::set_isMessageQueueRunning(false);
+    SetMessagesRunning(false);
 }
 
 void MultiplayerNetworkService::ResumeMessages()
 {
     Debug::Log("[lobby] network messages resumed"_s);
+    SetMessagesRunning(true);
+}
+
+void MultiplayerNetworkService::SetMessagesRunning(bool running)
+{
     if (!MultiplayerNetwork::get_connectedAndReady())
         return;
     for (int32_t i = 0; i < ReceiveGroups->get_Length(); ++i)
-        MultiplayerNetwork::ForwardToPeer2(true);
-    MultiplayerNetwork::set_isMessageQueueRunning(true);
+        MultiplayerNetwork::ForwardToPeer2(running);
+    MultiplayerNetwork::set_isMessageQueueRunning(running);
 }
 
 void MultiplayerNetworkService::RemoveBufferedCalls()

@@ -206,6 +206,8 @@ public:
     }
 
 private:
+    // Both receive groups forwarded and the message queue run, or both held (connected only).
+    void SetMessagesRunning(bool running);
     void Connect(bool joinLobby);
     void FailConnectionResults(Ref<System::String> text);
     void PublishLocally(Ref<System::Object> message);

@@ -687,8 +687,10 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // captain entry and the cards' horizontal layout); the campaign map's prefabs add seven (its
     // territories, labels, rows and entries and the scene systems' event system and input
     // module); the menus' options window adds three (the window, its drop-downs and the
-    // canvas-height setter); the shared file also holds the physic materials of Content/physics.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 133u);
+    // canvas-height setter); the HUD's control relay and its compass's event trigger and the
+    // campaign's computer player add three; the shared file also holds the physic materials of
+    // Content/physics.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 136u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||

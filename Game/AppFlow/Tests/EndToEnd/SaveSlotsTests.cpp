@@ -116,6 +116,15 @@ TEST_F(SaveSlots, ABattleSavedAtItsTurnStartResumesFromTheVersusListAndEndsEmpti
     // the battle again), the nine parts stored then are the ones run 1 stored.
     const std::string resumed = Run("run2-restore", "run2-input.txt", "480", 1);
     EXPECT_NE(resumed.find("[menu] resume versus slot 0"), std::string::npos) << resumed;
+    // Its first turn is the saved one: round 0 (shown as the first), player 0.
+    const std::smatch firstTurn = [&] {
+        std::smatch m;
+        std::regex_search(resumed, m, std::regex("\\[battle\\] turn [0-9]+ round ([0-9]+)/[0-9]+ player ([0-9]+)"));
+        return m;
+    }();
+    ASSERT_FALSE(firstTurn.empty()) << resumed;
+    EXPECT_EQ(firstTurn[1].str(), "1");
+    EXPECT_EQ(firstTurn[2].str(), "0");
     const std::string again = Preference(container, "VersusBattle0");
     EXPECT_NE(SavedAt(again), SavedAt(saved)) << "the resumed turn saved the battle again";
     EXPECT_EQ(NineParts(again), NineParts(saved));

@@ -1,6 +1,6 @@
 // The HUD's controls reach the battle: the relay on the HUD's root hands each action to the
 // scene's battle controls (nothing without them), and the project's HUD prefab wires its order
-// buttons, fire button, throttle and compass dial to the relay's methods, each of which exists.
+// buttons, fire button, throttle and compass to the relay's methods, each of which exists.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,7 +147,7 @@ TEST(HudControlsRelay, TheHudPrefabWiresItsControlsToMethodsTheRelayHas)
         {"Controls/OrderButtons/EndTurn", "QuellinEngine.UI.Button", "m_OnClick", "EndTurn"},
         {"Controls/FireButton", "QuellinEngine.UI.Button", "m_OnClick", "Fire"},
         {"Controls/Throttle", "QuellinEngine.UI.Slider", "m_OnValueChanged", "ApplyThrottle"},
-        {"Compass/Dial", "QuellinEngine.EventSystems.EventTrigger", "", "BeginHeadingDrag SetHeadingFromDial"},
+        {"Compass", "QuellinEngine.EventSystems.EventTrigger", "", "BeginHeadingDrag SetHeadingFromDial"},
         {"PowerUpButton", "QuellinEngine.UI.Button", "m_OnClick", "OpenPowerUps"},
         {"Options/Music", "QuellinEngine.UI.Slider", "m_OnValueChanged", "SetMusicVolume"},
     };
