@@ -3,6 +3,7 @@
 #include "Game/Foundation/GameTexts.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Random.h"
+#include "scriptrt/Guid.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/SystemBasics.h"
 
@@ -50,7 +51,10 @@ Ref<System::String> TextBytesUtility::CharBytesToText(Ref<scriptrt::Array<uint8_
 
 Ref<System::String> PlayerIdentity::GeneratePlayerId()
 {
-    return GameTexts::PlayerIdPrefix() + QuellinEngine::Random::Range(1000000, 9999999);
+    // From the system's randomness, not the game's generator: a seeded run (-BattleSeed) replays
+    // that generator, and two devices seeded alike would take one identity.
+    const uint32_t draw = static_cast<uint32_t>(System::Guid::NewGuid().GetHashCode());
+    return GameTexts::PlayerIdPrefix() + int32_t(1000000 + draw % 8999999);
 }
 } // namespace Game
 

@@ -1,5 +1,7 @@
 #include "Game/Online/BackendClient.h"
 
+#include "scriptrt/Guid.h"
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "Game/Foundation/GameTexts.h"
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Foundation/ProfileStore.h"
+#include "Game/Foundation/SmallUtilities.h"
 #include "Game/Online/BackendNames.h"
 #include "Game/Online/OnlineServices.h"
 #include "Game/Records/AppBootstrap.h"
@@ -572,8 +575,7 @@ Ref<String> BackendClient::GetOwnerId()
 
 Ref<String> BackendClient::GeneratePlayerId()
 {
-    return String::Concat(String::FromUTF16(kPlayerIdPrefix),
-                          scriptrt::FormatInt(QuellinEngine::Random::Range(1000000, 9999999)));
+    return PlayerIdentity::GeneratePlayerId();
 }
 
 // ---- Accounts and push registration ----

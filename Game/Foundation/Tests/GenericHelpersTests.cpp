@@ -365,7 +365,11 @@ TEST(SmallUtilities, RandomDrawsStayInTheirRanges)
 
 TEST(SmallUtilities, PlayerIdsAreThePrefixAndSevenDigits)
 {
+    // The game's generator seeded alike on two devices must not give them one identity.
     QuellinEngine::Random::set_seed(3);
+    const std::string first = PlayerIdentity::GeneratePlayerId()->ToUTF8();
+    QuellinEngine::Random::set_seed(3);
+    EXPECT_NE(PlayerIdentity::GeneratePlayerId()->ToUTF8(), first);
     for (int i = 0; i < 100; ++i)
     {
         const std::string id = PlayerIdentity::GeneratePlayerId()->ToUTF8();
