@@ -27,25 +27,41 @@ void HudControlsRelay::Awake()
     events->AddComponent<QuellinEngine::EventSystems::StandaloneInputModule>()->set_forceModuleActive(true);
 }
 
+namespace
+{
+// The order buttons act on this device's own turn only, and not while an order runs (input is
+// blocked until it ends): a second press would give the running order again.
+Ref<BattleManager> OrderManager()
+{
+    Ref<BattleManager> manager = BattleManager::Existing();
+    return manager != nullptr && manager->interactive && !manager->IsInputBlocked() ? manager : nullptr;
+}
+} // namespace
+
 // The hints ask for the set heading and power "then press Move" (or the aimed turret "then press
 // Fire"): the same button that chose the order carries it out once it stands.
 void HudControlsRelay::MoveOrder()
 {
-    Ref<BattleManager> manager = BattleManager::Existing();
-    const bool atTheHelm = manager != nullptr && manager->order.kind == OrderPackage::kShipMove;
+    Ref<BattleManager> manager = OrderManager();
+    if (manager == nullptr)
+        return;
+    const bool atTheHelm = manager->order.kind == OrderPackage::kShipMove;
     WithControls([&](BattleControls& c) { atTheHelm ? c.Fire() : c.SelectHelm(); });
 }
 
 void HudControlsRelay::FireOrder()
 {
-    Ref<BattleManager> manager = BattleManager::Existing();
-    const bool aimed =
-        manager != nullptr && manager->order.kind == OrderPackage::kTurretAim && manager->selectedWeapon != nullptr;
+    Ref<BattleManager> manager = OrderManager();
+    if (manager == nullptr)
+        return;
+    const bool aimed = manager->order.kind == OrderPackage::kTurretAim && manager->selectedWeapon != nullptr;
     WithControls([&](BattleControls& c) { aimed ? c.Fire() : c.DeselectTurret(); });
 }
 
 void HudControlsRelay::Fire()
 {
+    if (OrderManager() == nullptr)
+        return;
     WithControls([](BattleControls& c) { c.Fire(); });
 }
 

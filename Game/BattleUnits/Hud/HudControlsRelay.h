@@ -13,6 +13,8 @@
 //     End turn        -> EndTurn        the next unit's turn
 //     compass         -> BeginHeadingDrag on pointer-down, SetHeadingFromDial (its dial) while dragged
 //
+// The order buttons give no order on the opponent's turn or while one runs.
+//
 // A battle started from the menu takes its touches through the menu's event system, which lives
 // on across scene loads; a battle scene opened by itself (a quick battle from the command line, a
 // test) has none, so the relay makes one when it wakes and none is current.

@@ -78,6 +78,22 @@ TEST_F(HudControlsRelayTest, OrdersReachTheBattleOnlyThroughTheScenesControls)
     trace = BattleTest::TakeTrace();
     EXPECT_NE(std::find(trace.begin(), trace.end(), "view.ShowChooseTurretMessage"), trace.end())
         << ::testing::PrintToString(trace);
+    // While an order runs (input blocked) or on the opponent's turn the order buttons give none.
+    for (const bool blocked : {true, false})
+    {
+        SCOPED_TRACE(blocked ? "input blocked" : "the opponent's turn");
+        manager->inputLocked = blocked;
+        manager->interactive = blocked;
+        manager->order.kind = OrderPackage::kShipMove;
+        BattleTest::TakeTrace();
+        relay->MoveOrder();
+        relay->Fire();
+        relay->FireOrder();
+        EXPECT_EQ(BattleTest::TakeTrace(), std::vector<std::string>{});
+        EXPECT_EQ(manager->order.kind, OrderPackage::kShipMove);
+    }
+    manager->inputLocked = false;
+    manager->interactive = true;
     relay->EndTurn();
     trace = BattleTest::TakeTrace();
     EXPECT_NE(std::find(trace.begin(), trace.end(), "view.ResetOrderControls"), trace.end())
