@@ -1,8 +1,13 @@
 #include "Tools/ContentBuilder/BattleSceneCheck.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include <rapidjson/document.h>
+
+#include "scriptrt/Class.h"
+#include "scriptrt/Embedding.h"
 
 namespace
 {
@@ -68,9 +73,71 @@ std::string Field(const Component* c, const char* name)
 }
 
 constexpr std::string_view kPrefab = "@prefab:";
+
+// Set when the field names an object: a reference text, or an array of them with none empty.
+bool IsSet(const Component* c, const char* name)
+{
+    if (c == nullptr || c->fields == nullptr)
+        return false;
+    auto field = c->fields->FindMember(name);
+    if (field == c->fields->MemberEnd())
+        return false;
+    const rapidjson::Value& value = field->value;
+    if (value.IsString())
+        return value.GetStringLength() > 0;
+    if (!value.IsArray() || value.Empty())
+        return false;
+    return std::all_of(value.Begin(), value.End(),
+                       [](const rapidjson::Value& item) { return item.IsString() && item.GetStringLength() > 0; });
+}
+
+// The HUD controller's object fields it fills itself when it wakes (found by name, made from a
+// prefab it holds, pools it creates) or that only some battles have.
+constexpr const char* kFilledByTheHud[] = {"aimMarker",          "aimMarkerTint", "headingArrow",
+                                           "rangeAnchors",       "impactAnchors", "compassTargetTracker",
+                                           "compassUnitTracker", "chatPanel"};
+
+const scriptrt::ClassInfo* ClassNamed(const char* nameSpace, const char* name)
+{
+    for (const scriptrt::ClassInfo* klass : scriptrt::AllClasses())
+        if (std::strcmp(scriptrt::ClassGetName(klass), name) == 0 &&
+            std::strcmp(scriptrt::ClassGetNamespace(klass), nameSpace) == 0)
+            return klass;
+    return nullptr;
+}
 } // namespace
 
-std::string CheckBattleScene(const std::string& sceneText, const std::string& where, const PrefabTextReader& readPrefab)
+std::vector<std::string> ObjectReferenceFields(const char* nameSpace, const char* name)
+{
+    std::vector<std::string> names;
+    const scriptrt::ClassInfo* klass = ClassNamed(nameSpace, name);
+    const scriptrt::ClassInfo* engineObject = ClassNamed("QuellinEngine", "Object");
+    if (klass == nullptr || engineObject == nullptr)
+        return names;
+    // The count is at most the buffer's: grow it until the class's fields fit.
+    std::vector<const scriptrt::FieldInfo*> fields(256);
+    while (scriptrt::ClassGetFields(klass, fields.data(), uint32_t(fields.size())) == fields.size())
+        fields.resize(fields.size() * 2);
+    fields.resize(scriptrt::ClassGetFields(klass, fields.data(), uint32_t(fields.size())));
+    for (const scriptrt::FieldInfo* field : fields)
+    {
+        const uint32_t flags = scriptrt::FieldGetFlags(field);
+        if ((flags & scriptrt::kFieldAccessMask) != scriptrt::kFieldPublic ||
+            (flags & (scriptrt::kFieldStatic | scriptrt::kFieldNotSerialized)) != 0)
+            continue;
+        const scriptrt::TypeInfo* type = scriptrt::FieldGetType(field);
+        if (type->code != scriptrt::kTypeClass && type->code != scriptrt::kTypeSzArray &&
+            type->code != scriptrt::kTypeArray)
+            continue;
+        const scriptrt::ClassInfo* held = scriptrt::TypeGetClassOrElementClass(type);
+        if (held != nullptr && scriptrt::IsSubclassOf(held, engineObject))
+            names.emplace_back(scriptrt::FieldGetName(field));
+    }
+    return names;
+}
+
+std::string CheckBattleScene(const std::string& sceneText, const std::string& where, const PrefabTextReader& readPrefab,
+                             const std::vector<std::string>& hudReferences)
 {
     rapidjson::Document scene;
     scene.Parse(sceneText.c_str(), sceneText.size());
@@ -88,6 +155,7 @@ std::string CheckBattleScene(const std::string& sceneText, const std::string& wh
     // The spawned HUD's document and components, which `hud` may point into.
     rapidjson::Document prefab;
     std::vector<Component> prefabComponents;
+    std::string hudName = "the Game.BattleHudController";
     if (hud == nullptr)
     {
         const std::string spawned = Field(setup, "alwaysSpawnedPrefab");
@@ -102,9 +170,15 @@ std::string CheckBattleScene(const std::string& sceneText, const std::string& wh
         if (Field(hud, "unitDisplayContainer").empty())
             return missing("the status-display spawners' container (" + spawned +
                            "'s Game.BattleHudController has no unitDisplayContainer)");
+        hudName = spawned + "'s Game.BattleHudController";
     }
     else if (Field(hud, "unitDisplayContainer").empty())
         return missing("the status-display spawners' container (the Game.BattleHudController's unitDisplayContainer)");
+    for (const std::string& reference : hudReferences)
+        if (std::find_if(std::begin(kFilledByTheHud), std::end(kFilledByTheHud),
+                         [&](const char* filled) { return reference == filled; }) == std::end(kFilledByTheHud) &&
+            !IsSet(hud, reference.c_str()))
+            return missing("a reference of the HUD (" + hudName + "'s " + reference + " is not set)");
     if (Find(components, "Game.BattleControls") == nullptr)
         return missing("the battle controls (Game.BattleControls)");
     if (setup == nullptr)

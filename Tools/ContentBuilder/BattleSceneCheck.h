@@ -7,21 +7,31 @@
 //                             Game.BattleHudController (or the controller in the scene itself)
 //   the status-display        the HUD's unitDisplayContainer: where each unit's
 //   spawners' container       UnitStatusDisplaySpawner puts its display
+//   the HUD's references      each of `hudReferences` (the controller's fields that hold objects)
+//                             set, but for the few the controller finds or makes itself when it
+//                             wakes; a prefab edit that drops one would leave a dead panel
 //   the battle controls       a Game.BattleControls
 //   the sound view            the Game.BattleSetup (it attaches BattleSoundView) and an AudioListener
 //   the effect prefabs        a Game.AirStrikeController with its explosion, flak, splash and smoke
 //                             prefabs set
 //   the fog                   a Game.FogOfWar and a camera's Game.FogOfWarImageEffect
 //
-//     std::string error = CheckBattleScene(sceneText, "Content/scenes/OpenSea.json", readPrefab);
+//     std::string error = CheckBattleScene(sceneText, "Content/scenes/OpenSea.json", readPrefab,
+//                                          ObjectReferenceFields("Game", "BattleHudController"));
 //
 // `readPrefab` answers a prefab's source text by its name after "@prefab:" ("hud/BattleHud"), or
 // false when there is none. Any other scene passes; so does text that is not JSON (the scene's own
 // parse reports it).
 #include <functional>
 #include <string>
+#include <vector>
 
 using PrefabTextReader = std::function<bool(const std::string& name, std::string& text)>;
 
-std::string CheckBattleScene(const std::string& sceneText, const std::string& where,
-                             const PrefabTextReader& readPrefab);
+std::string CheckBattleScene(const std::string& sceneText, const std::string& where, const PrefabTextReader& readPrefab,
+                             const std::vector<std::string>& hudReferences = {});
+
+// The stored fields of the registered script class `nameSpace`.`name` that hold an engine object
+// or an array of them (public, not static, not marked unsaved), in declaration order; empty when
+// no such class is registered.
+std::vector<std::string> ObjectReferenceFields(const char* nameSpace, const char* name);

@@ -162,11 +162,12 @@ std::string BuildScene(ContentBuild& build, const BuildSettings& settings, size_
         if (document.GetParseError() != 0)
             return CutForMessage(source.string()) + ": offset " + std::to_string(document.GetParseErrorOffset()) +
                    ": " + GetJsonParseErrorText(document.GetParseError());
-        if (std::string refused = CheckBattleScene(text, CutForMessage(source.string()),
-                                                   [&](const std::string& name, std::string& prefab) {
-                                                       return ReadFile(build.source / "prefabs" / (name + ".json"),
-                                                                       prefab);
-                                                   });
+        if (std::string refused = CheckBattleScene(
+                text, CutForMessage(source.string()),
+                [&](const std::string& name, std::string& prefab) {
+                    return ReadFile(build.source / "prefabs" / (name + ".json"), prefab);
+                },
+                ObjectReferenceFields("Game", "BattleHudController"));
             !refused.empty())
             return refused;
         scene.bakesNavigation = true;

@@ -115,10 +115,42 @@ void HudControlsRelay::FocusSelected()
 {
     WithControls([](BattleControls& c) { c.FocusSelected(); });
 }
+
+void HudControlsRelay::OpenRulesPanel()
+{
+    WithControls([](BattleControls& c) { c.OpenRulesPanel(); });
+}
+
+void HudControlsRelay::CloseRulesPanel()
+{
+    WithControls([](BattleControls& c) { c.CloseRulesPanel(); });
+}
+
+void HudControlsRelay::ExitBattle()
+{
+    WithControls([](BattleControls& c) { c.ExitBattle(); });
+}
+
+void HudControlsRelay::AskConcede()
+{
+    WithControls([](BattleControls& c) { c.AskConcede(); });
+}
+
+void HudControlsRelay::ConfirmConcede()
+{
+    WithControls([](BattleControls& c) { c.ConfirmConcede(); });
+}
+
+void HudControlsRelay::CloseTextPanel()
+{
+    WithControls([](BattleControls& c) { c.CloseTextPanel(); });
+}
 } // namespace Game
 
 SCRIPT_REFLECT(Game::HudControlsRelay, "Game", SCRIPT_FIELD(headingOrigin), SCRIPT_METHOD(Awake),
                SCRIPT_METHOD(MoveOrder), SCRIPT_METHOD(FireOrder), SCRIPT_METHOD(Fire), SCRIPT_METHOD(EndTurn),
                SCRIPT_METHOD(ApplyThrottle), SCRIPT_METHOD(BeginHeadingDrag), SCRIPT_METHOD(SetHeadingFromDial),
                SCRIPT_METHOD(OpenPowerUps), SCRIPT_METHOD(ToggleOptions), SCRIPT_METHOD(ToggleOption),
-               SCRIPT_METHOD(SetMusicVolume), SCRIPT_METHOD(ApplyOptionToggle), SCRIPT_METHOD(FocusSelected));
+               SCRIPT_METHOD(SetMusicVolume), SCRIPT_METHOD(ApplyOptionToggle), SCRIPT_METHOD(FocusSelected),
+               SCRIPT_METHOD(OpenRulesPanel), SCRIPT_METHOD(CloseRulesPanel), SCRIPT_METHOD(ExitBattle),
+               SCRIPT_METHOD(AskConcede), SCRIPT_METHOD(ConfirmConcede), SCRIPT_METHOD(CloseTextPanel));

@@ -12,6 +12,9 @@
 //     red fire button -> Fire           carry out the order (the helm's course or the shot)
 //     End turn        -> EndTurn        the next unit's turn
 //     compass         -> BeginHeadingDrag on pointer-down, SetHeadingFromDial (its dial) while dragged
+//     Options         -> ToggleOptions   the options window (speed, music, rules, leave, concede)
+//     its buttons     -> OpenRulesPanel, ExitBattle, AskConcede; the rules' Close -> CloseRulesPanel
+//     concede question -> ConfirmConcede or CloseTextPanel
 //
 // The order buttons give no order on the opponent's turn or while one runs.
 //
@@ -49,5 +52,11 @@ public:
     void SetMusicVolume(Ref<QuellinEngine::UI::Slider> slider);
     void ApplyOptionToggle(Ref<QuellinEngine::UI::Toggle> toggle);
     void FocusSelected();
+    void OpenRulesPanel();
+    void CloseRulesPanel();
+    void ExitBattle();
+    void AskConcede();
+    void ConfirmConcede();
+    void CloseTextPanel();
 };
 } // namespace Game

@@ -97,6 +97,15 @@ void HudBattleProbe::Start()
     view->RefreshUnitList();
     view->ShowCurrentScore(0, 0);
     view->ShowTurnBanner(1, "Ardent"_s, 1, state->roundLimit, factions[0]);
+    if (String::Equals(openPanel, "options"_s))
+    {
+        state->speedFactor = 2;
+        hud->ToggleOptionsWindow();
+    }
+    else if (String::Equals(openPanel, "rules"_s))
+        hud->ShowRulesPanel(true);
+    else if (String::Equals(openPanel, "concede"_s))
+        hud->ShowTextPanel(true, "Msg_ConcedeBattle"_s);
     if (!gameOver)
         return;
 
@@ -123,4 +132,5 @@ void HudBattleProbe::Start()
 }
 } // namespace Probes
 
-SCRIPT_REFLECT(Probes::HudBattleProbe, "Probes", SCRIPT_FIELD(hudPrefab), SCRIPT_FIELD(gameOver), SCRIPT_METHOD(Start));
+SCRIPT_REFLECT(Probes::HudBattleProbe, "Probes", SCRIPT_FIELD(hudPrefab), SCRIPT_FIELD(gameOver),
+               SCRIPT_FIELD(openPanel), SCRIPT_METHOD(Start));

@@ -6,6 +6,8 @@
 // unit list built through the view and unfolded, the score shown and the first unit's turn banner.
 // With `gameOver` set, Calmora's fleet then loses two ships sunk and one damaged, Aldren's one
 // damaged, and the battle ends in Aldren's win: the game-over window with both result columns.
+// With `openPanel` "options", "rules" or "concede" the HUD then opens its options window (at the
+// normal speed), its rules panel or the concede question over the first turn.
 // The icons come from the icon library the scene holds.
 //
 //     Scene source: {"name": "Battle", "components": [{"script": "Probes.HudBattleProbe",
@@ -22,6 +24,7 @@ class HudBattleProbe : public QuellinEngine::CodeBehaviour
 public:
     scriptrt::Ref<QuellinEngine::GameObject> hudPrefab;
     bool gameOver;
+    scriptrt::Ref<System::String> openPanel;
 
     void Start();
 };

@@ -1,7 +1,9 @@
 // The battle-scene check over the project's own OpenSea scene and HUD prefab: as written it passes,
-// and each piece taken out of it (a component, a field, the spawned prefab's controller) is named.
+// and each piece taken out of it (a component, a field, the spawned prefab's controller, one of the
+// HUD's references) is named.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,6 +52,12 @@ TEST(BattleSceneCheck, EveryBattleSceneOfTheBuildSettingsPasses)
 {
     const std::string settings = Read(kContent / "engine" / "BuildSettings.json");
     const std::string hud = Read(kContent / "prefabs" / "hud" / "BattleHud.json");
+    const std::vector<std::string> references = ObjectReferenceFields("Game", "BattleHudController");
+    // Objects, components, prefabs and sprites, arrays of them; no lists, texts or numbers.
+    for (const char* held : {"messageText", "tempoToggles", "rulesRowPrefab", "shipIconSprite", "ruleIconPrefabs"})
+        EXPECT_NE(std::find(references.begin(), references.end(), held), references.end()) << held;
+    for (const char* other : {"unitEntries", "ruleIds", "ruleTerms", "rulesBuilt"})
+        EXPECT_EQ(std::find(references.begin(), references.end(), other), references.end()) << other;
     size_t battles = 0;
     for (size_t at = settings.find("Assets/Scenes/"); at != std::string::npos;
          at = settings.find("Assets/Scenes/", at + 1))
@@ -58,7 +66,7 @@ TEST(BattleSceneCheck, EveryBattleSceneOfTheBuildSettingsPasses)
         const std::string stem = settings.substr(start, settings.find(".quellin", start) - start);
         const std::string text = Read(kContent / "scenes" / (stem + ".json"));
         battles += text.find("\"Game.BattleManager\"") != std::string::npos;
-        EXPECT_EQ(CheckBattleScene(text, stem, Prefabs(hud)), "") << stem;
+        EXPECT_EQ(CheckBattleScene(text, stem, Prefabs(hud), references), "") << stem;
     }
     EXPECT_GE(battles, 30u) << "the hand-written battle scenes and the map scenes";
 }
@@ -98,11 +106,22 @@ TEST(BattleSceneCheck, AMissingPieceIsNamed)
          "without the fog (Game.FogOfWar)"},
         {"no fog effect", Replaced(scene, "\"script\": \"Game.FogOfWarImageEffect\"", "\"script\": \"Game.Other\""),
          hud, "without the fog (a camera's Game.FogOfWarImageEffect)"},
+        {"a HUD reference left out", scene, Replaced(hud, "\"musicSlider\":", "\"otherSlider\":"),
+         "without a reference of the HUD (@prefab:hud/BattleHud's Game.BattleHudController's musicSlider is not set)"},
+        {"a HUD reference set to nothing", scene,
+         Replaced(hud, "\"rulesRowPrefab\": \"@prefab:hud/RuleRow\"", "\"rulesRowPrefab\": null"),
+         "(@prefab:hud/BattleHud's Game.BattleHudController's rulesRowPrefab is not set)"},
+        {"an array of references with a gap", scene,
+         Replaced(hud, "\"tempoToggles\": [\n              \"@prefab:hud/BattleHud:/BattleHud/Options/Slow#",
+                  "\"tempoToggles\": [\n              \"\", \"#"),
+         "(@prefab:hud/BattleHud's Game.BattleHudController's tempoToggles is not set)"},
     };
+    // The references the HUD finds or makes itself need not be set.
+    const std::vector<std::string> references = {"musicSlider", "rulesRowPrefab", "tempoToggles", "aimMarker"};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const std::string error = CheckBattleScene(c.scene, "scenes/OpenSea.json", Prefabs(c.hud));
+        const std::string error = CheckBattleScene(c.scene, "scenes/OpenSea.json", Prefabs(c.hud), references);
         EXPECT_EQ(error.rfind("scenes/OpenSea.json: a battle scene (it has a Game.BattleManager) ", 0), 0u) << error;
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
     }

@@ -688,9 +688,10 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // territories, labels, rows and entries and the scene systems' event system and input
     // module); the menus' options window adds three (the window, its drop-downs and the
     // canvas-height setter); the HUD's control relay and its compass's event trigger and the
-    // campaign's computer player add three; the shared file also holds the physic materials of
-    // Content/physics.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 136u);
+    // campaign's computer player add three; the HUD's options and rules windows add three (the
+    // speed toggles' group, the rules' clipping mask and the size fitter of their rows); the
+    // shared file also holds the physic materials of Content/physics.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 139u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||

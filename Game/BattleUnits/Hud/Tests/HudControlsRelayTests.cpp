@@ -1,6 +1,7 @@
 // The HUD's controls reach the battle: the relay on the HUD's root hands each action to the
 // scene's battle controls (nothing without them), and the project's HUD prefab wires its order
-// buttons, fire button, throttle and compass to the relay's methods, each of which exists.
+// buttons, fire button, throttle, compass and options window to the relay's methods, each of
+// which exists.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Game/BattleFlow/BattleManager.h"
 #include "Game/BattleFlow/Hud/Tests/HudFixture.h"
 #include "Game/BattleUnits/Hud/BattleControls.h"
 #include "Game/BattleUnits/Hud/HudControlsRelay.h"
@@ -166,6 +168,17 @@ TEST(HudControlsRelay, TheHudPrefabWiresItsControlsToMethodsTheRelayHas)
         {"Compass", "QuellinEngine.EventSystems.EventTrigger", "", "BeginHeadingDrag SetHeadingFromDial"},
         {"PowerUpButton", "QuellinEngine.UI.Button", "m_OnClick", "OpenPowerUps"},
         {"Options/Music", "QuellinEngine.UI.Slider", "m_OnValueChanged", "SetMusicVolume"},
+        {"Options/Slow", "QuellinEngine.UI.Toggle", "m_OnValueChanged", "ApplyOptionToggle"},
+        {"Options/Normal", "QuellinEngine.UI.Toggle", "m_OnValueChanged", "ApplyOptionToggle"},
+        {"Options/Fast", "QuellinEngine.UI.Toggle", "m_OnValueChanged", "ApplyOptionToggle"},
+        {"OptionsButton", "QuellinEngine.UI.Button", "m_OnClick", "ToggleOptions"},
+        {"Options/Resume", "QuellinEngine.UI.Button", "m_OnClick", "ToggleOptions"},
+        {"Options/OfflineOnly/Rules", "QuellinEngine.UI.Button", "m_OnClick", "OpenRulesPanel"},
+        {"Options/Mode/Leave", "QuellinEngine.UI.Button", "m_OnClick", "ExitBattle"},
+        {"Options/Concede", "QuellinEngine.UI.Button", "m_OnClick", "AskConcede"},
+        {"TextPanel/Confirm", "QuellinEngine.UI.Button", "m_OnClick", "ConfirmConcede"},
+        {"TextPanel/Cancel", "QuellinEngine.UI.Button", "m_OnClick", "CloseTextPanel"},
+        {"Rules/Close", "QuellinEngine.UI.Button", "m_OnClick", "CloseRulesPanel"},
     };
     Ref<System::Type> type = scriptrt::typeof<HudControlsRelay>();
     for (const Case& c : cases)
@@ -178,6 +191,22 @@ TEST(HudControlsRelay, TheHudPrefabWiresItsControlsToMethodsTheRelayHas)
         std::istringstream names(calls);
         for (std::string name; names >> name;)
             EXPECT_NE(type->GetMethod(System::String::FromUTF8(name)), nullptr) << name;
+    }
+    // The battle takes the chosen speed from the toggle's object name: a toggle named otherwise
+    // would change nothing.
+    const rapidjson::Value* controller = nullptr;
+    for (const rapidjson::Value& component : root["components"].GetArray())
+        if (component.HasMember("script") && std::string(component["script"].GetString()) == "Game.BattleHudController")
+            controller = &component["fields"];
+    ASSERT_NE(controller, nullptr);
+    const rapidjson::Value& toggles = (*controller)["tempoToggles"];
+    ASSERT_EQ(toggles.Size(), 3u);
+    for (rapidjson::SizeType i = 0; i < toggles.Size(); ++i)
+    {
+        const std::string name = Game::BattleManager::SpeedOptionText(int32_t(i))->ToUTF8();
+        EXPECT_NE(std::string(toggles[i].GetString()).find("/Options/" + name + "#"), std::string::npos)
+            << toggles[i].GetString();
+        EXPECT_NE(Child(root, "Options/" + name), nullptr) << name;
     }
 }
 } // namespace
