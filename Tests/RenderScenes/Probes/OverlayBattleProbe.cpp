@@ -3,6 +3,7 @@
 #include "Game/BattleFlow/BattleManager.h"
 #include "Game/BattleFlow/Hud/BattleHudController.h"
 #include "Game/BattleUnits/BattleUnit.h"
+#include "Game/BattleUnits/Turret.h"
 #include "Game/BattleUnits/Hud/UnitStatusDisplay.h"
 #include "Game/BattleUnits/WeaponData.h"
 #include "Game/Records/AppBootstrap.h"
@@ -75,9 +76,63 @@ void OverlayBattleProbe::Start()
     }
 }
 
+void OverlayBattleProbe::Select(int32_t step)
+{
+    Ref<Game::BattleManager> manager = Game::BattleManager::Existing();
+    Ref<Game::BattleHudController> hud = Game::BattleHudController::get_Instance();
+    if (hud == nullptr || manager == nullptr || manager->views->get_Count() == 0)
+        return;
+    // The HUD's view, added to the manager when the HUD woke.
+    Ref<Game::IBattleView> view = (*manager->views)[manager->views->get_Count() - 1];
+    Ref<QE::GameObject> ship = (*manager->units)[0];
+    if (step == 0)
+    {
+        manager->activeUnit = ship;
+        manager->SetSelectedObject(ship);
+        Game::ObjectSelectionPackage selection{};
+        selection.selectedObject = ship;
+        selection.unit = (*manager->unitComponents)[0];
+        selection.isSelected = true;
+        selection.orderKinds = System::Collections::Generic::List<int32_t>::New();
+        selection.orderKinds->Add(2);
+        selection.orderKinds->Add(3);
+        view->ShowSelection(selection);
+        view->ShowSelectionMarker(ship->get_transform()->get_position(), false);
+        return;
+    }
+    if (step == 1)
+    {
+        manager->order.kind = Game::OrderPackage::kShipMove;
+        manager->arcWidth = 90;
+        manager->arcCentre = 0;
+        view->ShowShipControls();
+        view->SetHeadingDisplay(60);
+        view->SetPowerSlider(0.6f);
+        view->SetPowerDisplay(0.6f);
+        return;
+    }
+    Ref<QE::GameObject> turretObject = QE::GameObject::New("Turret"_s);
+    turretObject->get_transform()->SetParent(ship->get_transform(), false);
+    Ref<Game::Turret> turret = turretObject->AddComponent<Game::Turret>();
+    turret->data = Game::WeaponData::New();
+    turret->data->range = 800;
+    turret->data->mountAngle = 360;
+    manager->order.kind = Game::OrderPackage::kTurretAim;
+    manager->selectedWeapon = turretObject;
+    manager->arcWidth = 60;
+    view->ShowTurretPanel(turretObject);
+}
+
 void OverlayBattleProbe::Update()
 {
-    if (++frames != 2)
+    ++frames;
+    if (scene == 2)
+    {
+        if (frames == 2 || frames == 5 || frames == 9)
+            Select(frames == 2 ? 0 : frames == 5 ? 1 : 2);
+        return;
+    }
+    if (frames != 2)
         return;
     Ref<Game::BattleHudController> hud = Game::BattleHudController::get_Instance();
     Ref<Game::BattleManager> manager = Game::BattleManager::Existing();

@@ -8,6 +8,10 @@
 //   distance, three texts over the second ship and part labels over the third (one at 0 health).
 // - `scene` 1 (status displays): one ship off screen (its arrow at the edge), one damaged to a
 //   third of its health, one out of action.
+// - `scene` 2 (selection): the first ship selected on the local turn (frame 2: its marker and the
+//   Move and Fire buttons), at the helm (frame 5: the compass turned to heading 60 with the
+//   turning arc, the throttle at 0.6 and the read-outs), then its turret chosen (frame 9: the
+//   firing arcs of both beams, the turret panel and the range rings).
 //
 //     Scene source: {"name": "Battle", "components": [{"script": "Probes.OverlayBattleProbe",
 //                    "fields": {"hudPrefab": "@prefab:hud/BattleHud", "displayPrefab": "@prefab:hud/StatusDisplay"}}]}
@@ -29,5 +33,8 @@ public:
     void Start();
     // The overlays are shown a few frames in, once the units and their displays have started.
     void Update();
+
+private:
+    void Select(int32_t step);
 };
 } // namespace Probes
