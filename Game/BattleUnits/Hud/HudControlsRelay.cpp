@@ -1,6 +1,8 @@
 #include "Game/BattleUnits/Hud/HudControlsRelay.h"
 
 #include "Game/BattleFlow/BattleManager.h"
+#include "Game/BattleFlow/Hud/BattleHudController.h"
+#include "Game/BattleUnits/ShipHull.h"
 #include "Game/BattleUnits/Hud/BattleControls.h"
 #include "ScriptUI/EventSystems/EventSystem.h"
 #include "ScriptUI/EventSystems/InputModules.h"
@@ -145,6 +147,49 @@ void HudControlsRelay::CloseTextPanel()
 {
     WithControls([](BattleControls& c) { c.CloseTextPanel(); });
 }
+
+void HudControlsRelay::RequestDepth(int32_t level)
+{
+    Ref<BattleManager> manager = OrderManager();
+    if (manager == nullptr || manager->get_SelectedObject() == nullptr)
+        return;
+    Ref<ShipHull> ship = manager->get_SelectedObject()->GetComponent<ShipHull>();
+    if (ship == nullptr || ship->data == nullptr || !ship->data->canDive)
+        return;
+    const int32_t before = manager->requestedDepth;
+    // Three steps visit every request the ship's depth allows.
+    for (int32_t step = 0; step < 3 && manager->requestedDepth != level; ++step)
+        ship->CycleDepthRequest();
+    if (manager->requestedDepth != level)
+        manager->requestedDepth = before;
+    if (Ref<BattleHudController> hud = BattleHudController::get_Instance())
+        hud->ShowDepthButtons();
+}
+
+void HudControlsRelay::SpecialCommandA()
+{
+    if (OrderManager() != nullptr)
+        WithControls([](BattleControls& c) { c.SpecialCommandA(); });
+}
+
+void HudControlsRelay::SpecialCommandB()
+{
+    if (OrderManager() != nullptr)
+        WithControls([](BattleControls& c) { c.SpecialCommandB(); });
+}
+
+void HudControlsRelay::SpecialCommandC()
+{
+    if (OrderManager() != nullptr)
+        WithControls([](BattleControls& c) { c.SpecialCommandC(); });
+}
+
+void HudControlsRelay::SetBattleOption(bool on)
+{
+    Ref<BattleManager> manager = OrderManager();
+    if (manager != nullptr && manager->order.extraFlag != on)
+        WithControls([](BattleControls& c) { c.ToggleOption(); });
+}
 } // namespace Game
 
 SCRIPT_REFLECT(Game::HudControlsRelay, "Game", SCRIPT_FIELD(headingOrigin), SCRIPT_METHOD(Awake),
@@ -153,4 +198,6 @@ SCRIPT_REFLECT(Game::HudControlsRelay, "Game", SCRIPT_FIELD(headingOrigin), SCRI
                SCRIPT_METHOD(OpenPowerUps), SCRIPT_METHOD(ToggleOptions), SCRIPT_METHOD(ToggleOption),
                SCRIPT_METHOD(SetMusicVolume), SCRIPT_METHOD(ApplyOptionToggle), SCRIPT_METHOD(FocusSelected),
                SCRIPT_METHOD(OpenRulesPanel), SCRIPT_METHOD(CloseRulesPanel), SCRIPT_METHOD(ExitBattle),
-               SCRIPT_METHOD(AskConcede), SCRIPT_METHOD(ConfirmConcede), SCRIPT_METHOD(CloseTextPanel));
+               SCRIPT_METHOD(AskConcede), SCRIPT_METHOD(ConfirmConcede), SCRIPT_METHOD(CloseTextPanel),
+               SCRIPT_METHOD(RequestDepth), SCRIPT_METHOD(SpecialCommandA), SCRIPT_METHOD(SpecialCommandB),
+               SCRIPT_METHOD(SpecialCommandC), SCRIPT_METHOD(SetBattleOption));

@@ -15,6 +15,9 @@
 //     Options         -> ToggleOptions   the options window (speed, music, rules, leave, concede)
 //     its buttons     -> OpenRulesPanel, ExitBattle, AskConcede; the rules' Close -> CloseRulesPanel
 //     concede question -> ConfirmConcede or CloseTextPanel
+//     depth buttons   -> RequestDepth(0, 1, 2)  the diving ship's depth for its next move
+//     launcher's      -> SpecialCommandA, B, C  strike, patrol, flyover
+//     All / One       -> SetBattleOption(on)    every turret at once, or the chosen one
 //
 // The order buttons give no order on the opponent's turn or while one runs.
 //
@@ -58,5 +61,14 @@ public:
     void AskConcede();
     void ConfirmConcede();
     void CloseTextPanel();
+    // The selected diving ship's depth request steps by its own dive rules (one level at a time
+    // from its depth) until it is `level`; a level those rules do not reach from the ship's depth
+    // leaves the request as it was. The depth buttons show the request.
+    void RequestDepth(int32_t level);
+    void SpecialCommandA();
+    void SpecialCommandB();
+    void SpecialCommandC();
+    // The battle option to `on`: pressing the one that is already chosen changes nothing.
+    void SetBattleOption(bool on);
 };
 } // namespace Game

@@ -16,6 +16,7 @@
 #include "Game/BattleFlow/Hud/Tests/HudFixture.h"
 #include "Game/BattleUnits/Hud/BattleControls.h"
 #include "Game/BattleUnits/Hud/HudControlsRelay.h"
+#include "Game/BattleUnits/ShipHull.h"
 #include "scriptrt/Reflect.h"
 
 namespace
@@ -102,6 +103,56 @@ TEST_F(HudControlsRelayTest, OrdersReachTheBattleOnlyThroughTheScenesControls)
         << "End turn hands the turn on: " << ::testing::PrintToString(trace);
 }
 
+// The depth buttons step the diving ship's request by its own rules to the pressed level, and
+// the HUD shows the request; a level out of reach from the ship's depth leaves it.
+TEST_F(HudControlsRelayTest, DepthButtonsRequestTheLevelTheShipCanReach)
+{
+    Ref<QuellinEngine::GameObject> object = HudTest::NewObject("Diver", nullptr);
+    Ref<Game::ShipHull> ship = object->AddComponent<Game::ShipHull>();
+    ship->data = Game::ShipData::New();
+    ship->data->canDive = true;
+    manager->SetSelectedObject(object);
+    AddControls();
+    struct Case
+    {
+        int32_t depth, pressed, requested;
+    };
+    const Case cases[] = {{0, 1, 1}, {0, 2, 0}, {0, 0, 0}, {1, 0, 0}, {1, 2, 2}, {2, 1, 1}, {2, 0, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "at depth " << c.depth << " pressing " << c.pressed);
+        ship->depth = c.depth;
+        manager->requestedDepth = c.depth;
+        relay->RequestDepth(c.pressed);
+        EXPECT_EQ(manager->requestedDepth, c.requested);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ((*hud->depthButtonGraphics)[i]->get_color().r, i == c.requested ? 1.0f : 0.5f) << i;
+    }
+    // A ship that cannot dive, and the opponent's turn, take no request.
+    manager->requestedDepth = 0;
+    ship->depth = 0;
+    manager->interactive = false;
+    relay->RequestDepth(1);
+    EXPECT_EQ(manager->requestedDepth, 0);
+    manager->interactive = true;
+    ship->data->canDive = false;
+    relay->RequestDepth(1);
+    EXPECT_EQ(manager->requestedDepth, 0);
+}
+
+// All and One set the battle option; pressing the chosen one again keeps it.
+TEST_F(HudControlsRelayTest, BattleOptionButtonsSetTheOptionOnce)
+{
+    AddControls();
+    manager->order.extraFlag = false;
+    for (const bool on : {true, true, false, false, true})
+    {
+        relay->SetBattleOption(on);
+        EXPECT_EQ(manager->order.extraFlag, on);
+        EXPECT_EQ(hud->optionButtonOn->get_color().r, on ? 1.0f : 0.5f);
+    }
+}
+
 // The stored calls of one control of the HUD prefab: "method" or "method(object)".
 std::string CallsOf(const rapidjson::Value& object, const char* script, const char* eventName)
 {
@@ -179,6 +230,14 @@ TEST(HudControlsRelay, TheHudPrefabWiresItsControlsToMethodsTheRelayHas)
         {"TextPanel/Confirm", "QuellinEngine.UI.Button", "m_OnClick", "ConfirmConcede"},
         {"TextPanel/Cancel", "QuellinEngine.UI.Button", "m_OnClick", "CloseTextPanel"},
         {"Rules/Close", "QuellinEngine.UI.Button", "m_OnClick", "CloseRulesPanel"},
+        {"Controls/Depth/Surface", "QuellinEngine.UI.Button", "m_OnClick", "RequestDepth"},
+        {"Controls/Depth/Shallow", "QuellinEngine.UI.Button", "m_OnClick", "RequestDepth"},
+        {"Controls/Depth/Deep", "QuellinEngine.UI.Button", "m_OnClick", "RequestDepth"},
+        {"Controls/SpecialControls/SubA", "QuellinEngine.UI.Button", "m_OnClick", "SpecialCommandA"},
+        {"Controls/SpecialControls/SubB", "QuellinEngine.UI.Button", "m_OnClick", "SpecialCommandB"},
+        {"Controls/SpecialControls/SubBAlt", "QuellinEngine.UI.Button", "m_OnClick", "SpecialCommandC"},
+        {"Controls/OptionOn", "QuellinEngine.UI.Button", "m_OnClick", "SetBattleOption"},
+        {"Controls/OptionOff", "QuellinEngine.UI.Button", "m_OnClick", "SetBattleOption"},
     };
     Ref<System::Type> type = scriptrt::typeof<HudControlsRelay>();
     for (const Case& c : cases)
