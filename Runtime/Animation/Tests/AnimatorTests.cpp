@@ -358,6 +358,28 @@ TEST_F(AnimatorTest, ParametersAnswerWithCodesAndNameTheMisspeltOnes)
     EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).fullPathHash, 202);
 }
 
+// A clip's curve on one of the controller's parameters drives it: each evaluation copies what the
+// curve wrote into the parameter, which a script can then read but not set.
+TEST_F(AnimatorTest, AParameterCurveDrivesItsParameterEveryFrame)
+{
+    AnimationClip* clip = NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}, {"", 0, {0}, {2}, Animator::kClassID, "Speed"}});
+    for (GenericBinding& binding : clip->GetBindingConstant().genericBindings)
+        if (binding.classID == Animator::kClassID)
+            binding.attribute = kSpeed;
+    UseController();
+    AddAnimator();
+    EXPECT_EQ(animator->SetFloat(kSpeed, 5.0f), int32_t(kParameterCurveDriven));
+    for (const float at : {0.2f, 0.5f, 0.9f})
+    {
+        while (graph.frameData.time < at - 1e-4f)
+            Frames(1);
+        float speed = -1;
+        EXPECT_EQ(animator->GetFloat(kSpeed, speed), 1);
+        EXPECT_NEAR(speed, 2.0f * at, 0.05f) << "at " << at;
+        EXPECT_NEAR(arm->GetLocalPosition().x, at, 0.05f) << "the clip's other curve plays alongside";
+    }
+}
+
 TEST_F(AnimatorTest, WithoutControllerEveryParameterOperationAnswersNoOutputSilently)
 {
     AddAnimator(false);
