@@ -79,7 +79,8 @@ void ViewMenuScene::SetUp()
     menu->campaignScenePrefix = "Campaign"_s;
     menu->continueSceneName = "CampaignMap"_s;
     menuObject->SetActive(true);
-    Frame(); // the level service collects the levels
+    Frame(); // the level service starts
+    Frame(); // and collects the levels a frame later
 }
 
 void ViewMenuScene::TearDown()
