@@ -24,9 +24,16 @@ inline constexpr const char* LeaveStay = "viewmenu_leave_fleet_stay";
 inline constexpr const char* LeaveGo = "viewmenu_leave_fleet_go";
 inline constexpr const char* SubscribeNoAddress = "viewmenu_subscribe_no_address";
 inline constexpr const char* SubscribeSending = "viewmenu_subscribe_sending";
-inline constexpr const char* SubscribeThanks = "viewmenu_subscribe_thanks";
-inline constexpr const char* SubscribeAlready = "viewmenu_subscribe_already";
-inline constexpr const char* SubscribeFailed = "viewmenu_subscribe_failed";
+inline constexpr const char* SubscribeThanks = "mailing_subscribed";
+inline constexpr const char* SubscribeAlready = "mailing_already_subscribed";
+inline constexpr const char* SubscribeFailed = "mailing_failed";
+
+// The mailing-list form's own messages (not translated: the form is a stand-alone tool).
+inline constexpr const char* FormSubscribing = "Subscribing...";
+inline constexpr const char* FormInvalid = "Please enter your first name, last name and e-mail address.";
+inline constexpr const char* FormThanks = "Thank you for subscribing!";
+inline constexpr const char* FormAlready = "This address is already on the list.";
+inline constexpr const char* FormError = "The subscription failed. Please try again later.";
 
 // Plain texts (log lines and messages that are not translated).
 inline constexpr const char* NoAchievements = "The achievement definitions gave no achievement";
