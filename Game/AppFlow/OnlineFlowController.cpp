@@ -659,8 +659,8 @@ void OnlineFlowController::OnSubscribeAnswer(Ref<System::Object> answer)
             done->Invoke();
         return;
     }
-    const bool already = MailingListClient::FirstCode(answer, MailingListClient::kFailedCode) ==
-                         MailingListClient::kAlreadySubscribed;
+    const bool already =
+        MailingListClient::FirstCode(answer, MailingListClient::kFailedCode) == MailingListClient::kAlreadySubscribed;
     PopupPanel::get_Instance()->Show(
         true, MenuTerms::Translate(already ? "mailing_already_subscribed"_s : "mailing_failed"_s), true);
 }
