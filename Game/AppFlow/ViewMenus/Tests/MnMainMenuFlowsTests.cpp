@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Game/AppFlow/ViewMenus/Tests/ViewMenuFixture.h"
+#include "Game/BattleFlow/GameSetupFlows.h"
 #include "Game/BattleUnits/Fleet/FleetMenuController.h"
 #include "Game/DataBinding/ConfirmRequest.h"
 #include "Game/DataBinding/EventAggregator.h"
@@ -248,6 +249,47 @@ TEST_F(MnMainMenuFlowsTest, ContinuingAnEmptySlotWarnsAndChangesNothing)
     EXPECT_TRUE(state->currentSave.object() == savedSave.object());
     EXPECT_FALSE(menu->get_isStartingGame());
     EXPECT_FALSE(menu->get_IsLoading());
+}
+
+TEST_F(MnMainMenuFlowsTest, ContinuingASavedCampaignAppliesItAndLoadsTheCampaignScene)
+{
+    for (bool finishedBattle : {false, true})
+    {
+        SCOPED_TRACE(finishedBattle ? "with a finished battle" : "without a battle");
+        Ref<Game::SaveGameRecord> record = Slot(3, false);
+        record->version = state->version;
+        record->campaignMapIndex = 2;
+        record->difficulty = 2;
+        record->players = scriptrt::Array<Ref<PlayerRecord>>::New(2);
+        (*record->players)[0] = Game::GameSetupFlows::NewPlayer(0, PlayerRecord::kHuman, 2, 0, 900);
+        (*record->players)[1] = Game::GameSetupFlows::NewPlayer(1, PlayerRecord::kComputer, 4, 1, 700);
+        record->allShips = scriptrt::Array<Ref<Game::ShipData>>::New(0);
+        state->resumeFromSetup = true;
+        const size_t before = log.Count("view continue: CampaignMap");
+        menu->Continue();
+        slotMenu->ChosenSlot = record;
+        slotMenu->ChosenSetup = nullptr;
+        if (finishedBattle)
+        {
+            slotMenu->ChosenSetup = Game::GameSetupModel::Empty(3);
+            slotMenu->ChosenSetup->IsFinished = true;
+        }
+        slotMenu->Close();
+        ASSERT_TRUE(FramesUntil([] { return menu->get_isStartingGame(); }));
+        Frame();
+        Frame();
+        EXPECT_TRUE(state->currentSave.object() == record.object());
+        EXPECT_EQ(state->gameMode, 0);
+        EXPECT_EQ(state->difficulty, 2);
+        EXPECT_EQ(state->campaignMapIndex, 2);
+        EXPECT_FALSE(state->resumeFromSetup);
+        EXPECT_EQ((*state->matchInfo->factions)[0], 2);
+        EXPECT_EQ((*state->matchInfo->factions)[1], 4);
+        EXPECT_EQ(state->matchInfo->mode, 0);
+        EXPECT_EQ(Player(0)->money, 900);
+        EXPECT_EQ(log.Count("view continue: CampaignMap"), before + 1);
+        menu->set_isStartingGame(false);
+    }
 }
 
 TEST_F(MnMainMenuFlowsTest, EveryFlowEndsQuietlyWhenItsMenuReturnsNoChoice)
