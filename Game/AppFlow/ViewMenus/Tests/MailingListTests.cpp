@@ -179,6 +179,29 @@ TEST_F(MailingListTest, TheKeyNamesItsDataCentreAndTheFormCarriesTheFieldsInOrde
     }
 }
 
+TEST_F(MailingListTest, TheListRequestAtStartLogsEachListsIdAndName)
+{
+    WriteSettings("k3y-us7", "", Template());
+    server.setHandler("/dc-us7/lists/list.json", [](const LoopbackHttpServer::Request&) {
+        return Response(R"({"total":2,"data":[{"id":"a1","name":"News"},{"id":"b2","name":"Beta testers"}]})");
+    });
+    LogRecorder lines;
+    Ref<GameObject> holder = GameObject::New("MailingListClient"_s);
+    holder->SetActive(false);
+    Ref<MailingListClient> client = holder->AddComponent<MailingListClient>();
+    client->LoadSettings();
+    client->listListsOnStart = true;
+    holder->SetActive(true);
+    ASSERT_TRUE(WaitUntil([&] { return lines.Count("b2 - Beta testers") == 1; }));
+    EXPECT_EQ(lines.Count("a1 - News"), 1u);
+    EXPECT_EQ(client->apiKey->ToUTF8(), "k3y");
+    const std::vector<LoopbackHttpServer::Request> requests = server.requests("/dc-us7/lists/list.json");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(FormFields(requests[0].body),
+              (Strings{"start=0", "limit=25", "sort_field=created", "sort_dir=DESC", "apikey=k3y", "id=list9"}));
+    EXPECT_TRUE(MailingListClient::GetOrCreate().object() == client.object());
+}
+
 TEST_F(MailingListTest, TheSubscribeViewReportsSuccessAndBothErrorTerms)
 {
     WriteSettings("k3y-us7", "", Template());
