@@ -2,6 +2,7 @@
 
 #include "Game/AppFlow/AutoplayWatcher.h"
 #include "Game/AppFlow/ConfirmationWindow.h"
+#include "Game/AppFlow/MailingListClient.h"
 #include "Game/AppFlow/MenuNavigator.h"
 #include "Game/AppFlow/MenuTerms.h"
 #include "Game/AppFlow/PopupPanel.h"
@@ -25,6 +26,7 @@
 #include "ScriptAPI/SceneManagement/SceneManager.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/Reflect.h"
+#include "Game/Widgets/LoadingIndicator.h"
 
 namespace Game
 {
@@ -633,6 +635,35 @@ void OnlineFlowController::Quit()
     GameLog::LogMenu("quit"_s);
     QuellinEngine::Application::Quit();
 }
+
+void OnlineFlowController::Subscribe(Ref<String> firstName, Ref<String> lastName, Ref<String> email,
+                                     Ref<System::Action> onDone)
+{
+    GameLog::LogMenu("mailing-list subscription"_s);
+    Ref<MailingListClient> client = MailingListClient::GetOrCreate();
+    client->Configure(mailApiKey, mailListId, mailDataCenter, mailExtraA, mailExtraB);
+    mailDone = onDone;
+    LoadingIndicator::get_Instance()->Show(true, false);
+    client->Subscribe(firstName, lastName, email, scriptrt::Bind<&OnlineFlowController::OnSubscribeAnswer>(this));
+}
+
+void OnlineFlowController::OnSubscribeAnswer(Ref<System::Object> answer)
+{
+    LoadingIndicator::get_Instance()->Show(false, false);
+    Ref<System::Action> done = mailDone;
+    mailDone = nullptr;
+    if (!MailingListClient::HasErrors(answer))
+    {
+        PopupPanel::get_Instance()->Show(true, MenuTerms::Translate("mailing_subscribed"_s), true);
+        if (done != nullptr)
+            done->Invoke();
+        return;
+    }
+    const bool already =
+        MailingListClient::FirstCode(answer, MailingListClient::kFailedCode) == MailingListClient::kAlreadySubscribed;
+    PopupPanel::get_Instance()->Show(
+        true, MenuTerms::Translate(already ? "mailing_already_subscribed"_s : "mailing_failed"_s), true);
+}
 } // namespace Game
 
 SCRIPT_REFLECT(Game::OnlineFlowController, "Game", SCRIPT_FIELD(managerPrefabA), SCRIPT_FIELD(managerPrefabB),
@@ -653,4 +684,5 @@ SCRIPT_REFLECT(Game::OnlineFlowController, "Game", SCRIPT_FIELD(managerPrefabA),
                SCRIPT_METHOD(SaveOptions), SCRIPT_METHOD(OpenLinkA), SCRIPT_METHOD(OpenLinkB), SCRIPT_METHOD(OpenLinkC),
                SCRIPT_METHOD(ShowAchievements), SCRIPT_METHOD(Quit), SCRIPT_METHOD(LoadRoutine),
                SCRIPT_METHOD(LevelSide), SCRIPT_METHOD(FindLevel), SCRIPT_METHOD(CampaignMapAchievement),
-               SCRIPT_METHOD(SelectSaveSlot), SCRIPT_METHOD(SelectVersusSlot), SCRIPT_METHOD(BeginHosting));
+               SCRIPT_METHOD(SelectSaveSlot), SCRIPT_METHOD(SelectVersusSlot), SCRIPT_METHOD(BeginHosting),
+               SCRIPT_FIELD(mailDone), SCRIPT_METHOD(Subscribe), SCRIPT_METHOD(OnSubscribeAnswer));

@@ -52,6 +52,7 @@ public:
     Ref<System::String> mailDataCenter;
     Ref<System::String> mailExtraA;
     Ref<System::String> mailExtraB;
+    Ref<System::Action> mailDone; // the running subscription's follow-up
 
     void Awake();
     void Start();
@@ -112,6 +113,13 @@ public:
     void OpenLinkC();
     void ShowAchievements();
     void Quit();
+
+    // ---- The mailing list ----
+    // Subscribes through the shared mailing-list client with the controller's settings, behind the
+    // loading indicator; the pop-up tells the outcome, and `onDone` runs after a success.
+    void Subscribe(Ref<System::String> firstName, Ref<System::String> lastName, Ref<System::String> email,
+                   Ref<System::Action> onDone);
+    void OnSubscribeAnswer(Ref<System::Object> answer);
 
     // The loading: asks for the scene, waits for the load to start and logs it.
     Ref<System::Collections::IEnumerator> LoadRoutine(Ref<System::String> scene);
