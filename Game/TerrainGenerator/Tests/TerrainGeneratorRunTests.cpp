@@ -502,7 +502,7 @@ Snapshot Take(Ref<Generator> g)
     for (int32_t i = 0; i < g->terrainTiles->get_Count(); ++i)
     {
         Ref<TerrainTile> tile = g->terrainTiles->get_Item(i);
-        s.lines.push_back(Game::ScriptAssembly::GeneratorReport::TileLine(tile, i));
+        s.lines.push_back(Game::ScriptAssembly::GeneratorReport::TileLine(g, i));
         Ref<TerrainData> data = tile->terrain->get_terrainData();
         const int32_t r = data->get_heightmapResolution();
         Ref<scriptrt::Array2<float>> h = data->GetHeights(0, 0, r, r);
