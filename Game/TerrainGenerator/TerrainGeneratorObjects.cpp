@@ -25,10 +25,15 @@ using QuellinEngine::TerrainData;
 namespace
 {
 // An angle rounded to a multiple of `step` degrees (halves to the even multiple); a step of 0
-// leaves it as it is.
+// leaves it as it is. Angles read back from a rotation carry float noise in their last bits (45
+// comes back as 45.000004), so they are taken to a ten-thousandth of a degree first: a half step
+// then goes to the even multiple as meant.
 float SnapAngle(float angle, float step)
 {
-    return step != 0 ? QuellinEngine::Mathf::Round(angle / step) * step : angle;
+    if (step == 0)
+        return angle;
+    const float clean = std::round(angle * 10000.0f) / 10000.0f;
+    return QuellinEngine::Mathf::Round(clean / step) * step;
 }
 
 // Equal bounds make the fraction not a number: both comparisons fail and the whole range is drawn.
