@@ -214,6 +214,15 @@ void TerrainData::SetDetailLayer(int32_t xBase, int32_t yBase, int32_t layer, Re
                  void(TerrainData*, int32_t, int32_t, int32_t, int32_t, int32_t, scriptrt::Array2<int32_t>*))
     (this, xBase, yBase, int32_t(details->GetLength(1)), int32_t(details->GetLength(0)), layer, details.get());
 }
+Ref<scriptrt::Array2<int32_t>> TerrainData::GetDetailLayer(int32_t xBase, int32_t yBase, int32_t width, int32_t height,
+                                                           int32_t layer)
+{
+    return Ref<scriptrt::Array2<int32_t>>(
+        SCRIPT_ICALL("QuellinEngine.TerrainData::GetDetailLayer(System.Int32,System.Int32,System.Int32,System.Int32,"
+                     "System.Int32)",
+                     scriptrt::Array2<int32_t> * (TerrainData*, int32_t, int32_t, int32_t, int32_t, int32_t))(
+            this, xBase, yBase, width, height, layer));
+}
 Ref<scriptrt::Array<Ref<DetailPrototype>>> TerrainData::get_detailPrototypes()
 {
     return Ref<scriptrt::Array<Ref<DetailPrototype>>>(
@@ -252,6 +261,11 @@ void TerrainData::set_treeInstances(Ref<scriptrt::Array<TreeInstance>> value)
     SCRIPT_ICALL("QuellinEngine.TerrainData::set_treeInstances(QuellinEngine.TreeInstance[])",
                  void(TerrainData*, scriptrt::Array<TreeInstance>*))
     (this, value.get());
+}
+Ref<scriptrt::Array<TreeInstance>> TerrainData::get_treeInstances()
+{
+    return Ref<scriptrt::Array<TreeInstance>>(SCRIPT_ICALL("QuellinEngine.TerrainData::get_treeInstances()",
+                                                           scriptrt::Array<TreeInstance> * (TerrainData*))(this));
 }
 Ref<scriptrt::Array<Ref<TreePrototype>>> TerrainData::get_treePrototypes()
 {
@@ -362,10 +376,10 @@ SCRIPT_REFLECT(QuellinEngine::TerrainData, "QuellinEngine", SCRIPT_PROPERTY(heig
                SCRIPT_PROPERTY(alphamapResolution), SCRIPT_PROPERTY(alphamapWidth), SCRIPT_PROPERTY(alphamapHeight),
                SCRIPT_PROPERTY(baseMapResolution), SCRIPT_METHOD(GetAlphamaps), SCRIPT_METHOD(SetAlphamaps),
                SCRIPT_PROPERTY(splatPrototypes), SCRIPT_PROPERTY(alphamapTextures), SCRIPT_PROPERTY(detailResolution),
-               SCRIPT_METHOD(SetDetailResolution), SCRIPT_METHOD(SetDetailLayer), SCRIPT_PROPERTY(detailPrototypes),
-               SCRIPT_PROPERTY(wavingGrassStrength), SCRIPT_PROPERTY(wavingGrassAmount),
-               SCRIPT_PROPERTY(wavingGrassSpeed), SCRIPT_PROPERTY(wavingGrassTint), SCRIPT_PROPERTY(treeInstances),
-               SCRIPT_PROPERTY(treePrototypes), SCRIPT_CTOR());
+               SCRIPT_METHOD(SetDetailResolution), SCRIPT_METHOD(SetDetailLayer), SCRIPT_METHOD(GetDetailLayer),
+               SCRIPT_PROPERTY(detailPrototypes), SCRIPT_PROPERTY(wavingGrassStrength),
+               SCRIPT_PROPERTY(wavingGrassAmount), SCRIPT_PROPERTY(wavingGrassSpeed), SCRIPT_PROPERTY(wavingGrassTint),
+               SCRIPT_PROPERTY(treeInstances), SCRIPT_PROPERTY(treePrototypes), SCRIPT_CTOR());
 SCRIPT_REFLECT(QuellinEngine::Terrain, "QuellinEngine", SCRIPT_PROPERTY(terrainData), SCRIPT_PROPERTY(treeDistance),
                SCRIPT_PROPERTY(treeBillboardDistance), SCRIPT_PROPERTY(treeCrossFadeLength),
                SCRIPT_PROPERTY(treeMaximumFullLODCount), SCRIPT_PROPERTY(detailObjectDistance),

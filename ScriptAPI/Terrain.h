@@ -84,6 +84,10 @@ public:
     int32_t get_detailResolution();
     void SetDetailResolution(int32_t detailResolution, int32_t resolutionPerPatch);
     void SetDetailLayer(int32_t xBase, int32_t yBase, int32_t layer, Ref<scriptrt::Array2<int32_t>> details);
+    // The counts of `layer` over a block, [row][column]; a block outside the layers raises the
+    // argument error.
+    Ref<scriptrt::Array2<int32_t>> GetDetailLayer(int32_t xBase, int32_t yBase, int32_t width, int32_t height,
+                                                  int32_t layer);
     // Copies out and in; NullReferenceException for no array or a null element (nothing changes).
     Ref<scriptrt::Array<Ref<DetailPrototype>>> get_detailPrototypes();
     void set_detailPrototypes(Ref<scriptrt::Array<Ref<DetailPrototype>>> value);
@@ -92,6 +96,8 @@ public:
     void set_wavingGrassSpeed(float value);
     void set_wavingGrassTint(Color value);
     void set_treeInstances(Ref<scriptrt::Array<TreeInstance>> value);
+    // A copy of the terrain's tree instances.
+    Ref<scriptrt::Array<TreeInstance>> get_treeInstances();
     Ref<scriptrt::Array<Ref<TreePrototype>>> get_treePrototypes();
     void set_treePrototypes(Ref<scriptrt::Array<Ref<TreePrototype>>> value);
     // The splat layers' weight textures, four layers a texture (RGBA), as the terrain holds them.

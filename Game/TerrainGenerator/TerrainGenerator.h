@@ -358,6 +358,16 @@ public:
     static constexpr const char* kLinkedThirdTexturesField = "thirdTextures";
     // The linked component's field holding the tile's own colour-map texture.
     static constexpr const char* kLinkedColorMapField = "colorMap";
+    // The tree and grass source components of other scripts and the fields read from them: the
+    // component's `tiles` array holds one record a tile index; a tree tile's `trees` array holds
+    // items with `position` (normalised x and z), `width`, `height`, `color`, `lightmapColor` and
+    // `slot`; a grass tile holds its `resolution` and `layers`, one int array of densities a
+    // detail prototype.
+    static constexpr const char* kTreeSourceType = "TerrainTreeSource";
+    static constexpr const char* kGrassSourceType = "TerrainGrassSource";
+    static constexpr const char* kSourceTilesField = "tiles";
+    static constexpr const char* kTreeSourceItemsField = "trees";
+    static constexpr const char* kGrassSourceLayersField = "layers";
     static constexpr const char* kTileMeshParentName = "Terrain tile meshes";
     static constexpr const char* kMeshErrorNoTerrain = "A tile has no terrain";
     static constexpr const char* kMeshErrorNoTerrainData = "A tile's terrain has no terrain data";
@@ -766,6 +776,10 @@ public:
     // product (z + 1)(x + 1) and the product z x seed a seeded layer.
     void PlaceTree(Ref<LayerGroup> group, Ref<GeneratorLayer> layer, int32_t layerIndex, float x, float z, bool edge,
                    float cornerProduct, float product);
+    // The object of an object layer at the sample (x, z), seeded like a tree; true when the placed
+    // object opened a child group, which ends the step with code 3.
+    bool PlaceObject(Ref<LayerGroup> group, Ref<GeneratorLayer> layer, int32_t layerIndex, float x, float z, bool edge,
+                     float cornerProduct, float product);
     void WriteTileResults(Ref<TerrainTile> tile);
     void FlushActiveTerrains();
     void ShowHiddenObjects();
@@ -777,6 +791,10 @@ public:
     int32_t TryAddBox(Ref<List<Ref<PlacementBox>>> boxes);
     static int32_t FindNearbyPoint(Ref<List<Vector3>> points, int32_t maxDx, int32_t maxDz, Vector3 position);
     bool PrepareNextTile(bool keepBuffers);
+    // Ready-made trees and grass densities of a source layer's component for tile `tileIndex`; a
+    // source object without the component raises the null-reference error.
+    void ImportTreesFromSource(int32_t sourceIndex, int32_t tileIndex);
+    void ImportGrassFromSource(int32_t sourceIndex, int32_t tileIndex);
     bool HasMoreMeshSources();
     void CollectMeshSources();
 

@@ -198,6 +198,14 @@ int32_t TerrainGenerator::GenerateStep(Ref<LayerGroup> group)
                 }
                 else if (L->kind == 3)
                     PlaceTree(group, L, i, x, z, edge, cornerProduct, product);
+                else if (L->kind == 5)
+                {
+                    if (PlaceObject(group, L, i, x, z, edge, cornerProduct, product))
+                    {
+                        stepRunning = false;
+                        return 3;
+                    }
+                }
                 else if (L->kind == 4)
                 {
                     Ref<Array<float>> weights = T->grassWeights;

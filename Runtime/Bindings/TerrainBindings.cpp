@@ -32,6 +32,14 @@ ScriptingClassPtr SingleClass()
                : ScriptingClassFromName(ScriptingGetCorlibImage(), "System", "Single");
 }
 
+ScriptingClassPtr Int32Class()
+{
+    const ScriptingManager* manager = GetScriptingManager();
+    return manager != nullptr && manager->GetCoreClasses().int32 != nullptr
+               ? manager->GetCoreClasses().int32
+               : ScriptingClassFromName(ScriptingGetCorlibImage(), "System", "Int32");
+}
+
 Terrain& Self(ScriptingObjectPtr self)
 {
     return GetNativeOrRaise<Terrain>(self);
@@ -318,6 +326,20 @@ void TerrainData_set_treeInstances(ScriptingObjectPtr self, ScriptingArrayPtr in
     data.SetTreeInstances(first, size_t(count));
 }
 
+// The tree database's instances, copied out element for element (one layout on both sides).
+ScriptingArrayPtr TerrainData_get_treeInstances(ScriptingObjectPtr self)
+{
+    const dynamic_array<TreeInstance>& instances = Data(self).GetTreeDatabase().GetInstances();
+    ScriptingClassPtr klass = FindScriptingClassByPath("QuellinEngine.dll", "QuellinEngine", "TreeInstance");
+    if (klass == nullptr)
+        RaiseQuellinException("The script class %s is not loaded.", "TreeInstance");
+    ScriptingArrayPtr array = ScriptingArrayNew(klass, sizeof(TreeInstance), int64_t(instances.size()));
+    if (!instances.empty())
+        std::memcpy(ScriptingArrayElementPtr(array, 0, sizeof(TreeInstance)), instances.data(),
+                    instances.size() * sizeof(TreeInstance));
+    return array;
+}
+
 // Script tree prototypes: the prefab reference and the bend factor at their fields' offsets.
 struct TreePrototypeFields
 {
@@ -512,6 +534,26 @@ void TerrainData_Internal_SetDetailLayer(ScriptingObjectPtr self, int32_t xBase,
         static_cast<const int32_t*>(ScriptingArrayElementPtr(values, 0, sizeof(int32_t))));
 }
 
+// The counts of one layer over a block, [row][column]; the block must lie inside the layers.
+ScriptingArrayPtr TerrainData_GetDetailLayer(ScriptingObjectPtr self, int32_t xBase, int32_t yBase, int32_t width,
+                                             int32_t height, int32_t layer)
+{
+    const DetailDatabase& details = Data(self).GetDetailDatabase();
+    const int32_t resolution = details.GetResolution();
+    if (xBase < 0 || yBase < 0 || width < 0 || height < 0 || int64_t(xBase) + width > resolution ||
+        int64_t(yBase) + height > resolution)
+        RaiseArgumentException("%s", "Trying to access out-of-bounds terrain detail information.");
+    ScriptingArrayPtr array = ScriptingArrayNew2D(Int32Class(), sizeof(int32_t), height, width);
+    if (int64_t(width) * height > 0)
+    {
+        int32_t* out = static_cast<int32_t*>(ScriptingArrayElementPtr(array, 0, sizeof(int32_t)));
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                out[int64_t(y) * width + x] = details.GetDetailCount(xBase + x, yBase + y, layer);
+    }
+    return array;
+}
+
 // Script detail prototypes: the object references, sizes, noise, bend, colours, render mode and
 // mesh flag at their fields' offsets.
 struct DetailPrototypeFields
@@ -704,6 +746,7 @@ void RegisterTerrainInternalCalls()
     REGISTER_DATA(Internal_SetDetailResolution);
     REGISTER_DATA(get_detailResolution);
     REGISTER_DATA(Internal_SetDetailLayer);
+    REGISTER_DATA(GetDetailLayer);
     REGISTER_DATA(get_detailPrototypes);
     REGISTER_DATA(set_detailPrototypes);
     REGISTER_DATA(set_wavingGrassStrength);
@@ -711,6 +754,7 @@ void RegisterTerrainInternalCalls()
     REGISTER_DATA(set_wavingGrassSpeed);
     REGISTER_DATA(INTERNAL_set_wavingGrassTint);
     REGISTER_DATA(set_treeInstances);
+    REGISTER_DATA(get_treeInstances);
     REGISTER_DATA(get_treePrototypes);
     REGISTER_DATA(get_alphamapTextures);
     REGISTER_DATA(set_treePrototypes);

@@ -16,9 +16,12 @@ namespace GeneratorReport
 {
 // 32-bit FNV-1a, continued from `hash`.
 uint32_t Fnv1a(const void* data, size_t size, uint32_t hash = 2166136261u);
-// The line of tile `number`: the checksums of its terrain's heights (the normalised floats) and
-// of its alphamap textures' texels (red, green, blue, alpha floats, row by row).
-std::string TileLine(Ref<TerrainTile> tile, int32_t number);
+// The line of tile `number` of the generator's tiles: the checksums of its terrain's heights (the
+// normalised floats), of its alphamap textures' texels (red, green, blue, alpha floats, row by
+// row), of its detail layers (the counts, layer by layer), of its tree instances (every field but
+// the renderer's scratch distance) and, with their number, of the transforms (position, rotation,
+// local scale) of the placed objects standing on it (the first tile whose rectangle holds them).
+std::string TileLine(Ref<TerrainGenerator> generator, int32_t number);
 // Logs the line of every tile of the generator, in list order.
 void LogTiles(Ref<TerrainGenerator> generator);
 } // namespace GeneratorReport

@@ -502,7 +502,7 @@ Snapshot Take(Ref<Generator> g)
     for (int32_t i = 0; i < g->terrainTiles->get_Count(); ++i)
     {
         Ref<TerrainTile> tile = g->terrainTiles->get_Item(i);
-        s.lines.push_back(Game::ScriptAssembly::GeneratorReport::TileLine(tile, i));
+        s.lines.push_back(Game::ScriptAssembly::GeneratorReport::TileLine(g, i));
         Ref<TerrainData> data = tile->terrain->get_terrainData();
         const int32_t r = data->get_heightmapResolution();
         Ref<scriptrt::Array2<float>> h = data->GetHeights(0, 0, r, r);
@@ -539,11 +539,15 @@ TEST_F(TerrainGenerator, OneSeedGivesOneTerrainWhereverTheTimeBudgetCutsTheSteps
         if (oneSamplePerStep)
             clock = std::make_unique<ClockScope>(&SteppingClock);
         int32_t steps = 0;
+        Ref<TerrainArea> own = g->layerGroups->get_Item(0)->area;
         for (int32_t kind : {0, 2})
         {
             OnlyOutput(g, kind);
-            // Each phase holds only its own layers, as the streamer's copies of a generator do.
+            // Each phase holds only its own layers, as the streamer's copies of a generator do,
+            // and the group's own area (a run leaves it bound to the last tile's, which would make
+            // the next run span the tiles from that one tile's rectangle).
             Ref<LayerGroup> group = g->layerGroups->get_Item(0);
+            group->area = own;
             Ref<List<Ref<GeneratorLayer>>> phase = List<Ref<GeneratorLayer>>::New();
             for (int32_t l = 0; l < all->get_Count(); ++l)
                 if (all->get_Item(l)->kind == kind)
@@ -726,5 +730,50 @@ TEST_F(TerrainGenerator, SeededTreeLayersGiveTheSameTreeWhateverWasDrawnBefore)
     }
     const QuellinEngine::TreeInstance here = tree(0, 8, 8), there = tree(0, 9, 8);
     EXPECT_NE(here.rotation, there.rotation);
+}
+} // namespace TerrainGeneratorTests
+
+namespace TerrainGeneratorTests
+{
+TEST_F(TerrainGenerator, TreeGroundProbesSetTheHeightOrRefuseTheTree)
+{
+    // A box on layer 9 whose top is at 5.5, under the probe from the sample (8, 8): cast from
+    // x + half a step along the active group's row.
+    Ref<GameObject> box = GameObject::CreatePrimitive(QuellinEngine::PrimitiveType::Cube);
+    objects.push_back(box);
+    box->set_layer(9);
+    box->get_transform()->set_position(Vector3(8.5f, 5, 8));
+    struct Case
+    {
+        const char* name;
+        int32_t ray;
+        int32_t mask;
+        bool placed;
+        float y; // world height of the tree; < 0: the terrain's own
+    };
+    const Case cases[] = {
+        {"a ray hit sets the world height", 1, 1 << 9, true, 5.5f},
+        {"a ray past other layers leaves the surface", 1, 1 << 4, true, -1},
+        {"a sphere hit refuses the tree", 0, 1 << 9, false, 0},
+        {"a sphere past other layers keeps it", 0, 1 << 4, true, -1},
+    };
+    for (const Case& c : cases)
+    {
+        TreeSetup s = NewTreeSetup(*this, 1, 0.5f);
+        s.layer->seeded = false;
+        s.g->activeGroup->row = 8;
+        Ref<TreeEntry> e = s.out->entries->get_Item(0);
+        e->groundProbe = true;
+        e->probeRay = c.ray;
+        e->probeLayerMask = c.mask;
+        e->probeHeight = 20;
+        e->probeDistance = 40;
+        e->probeRadius = 0.5f;
+        ASSERT_EQ(Place(s, 0.5f), c.placed) << c.name;
+        if (!c.placed)
+            continue;
+        const QuellinEngine::TreeInstance t = s.g->treeInstances->get_Item(0);
+        EXPECT_NEAR(t.position.y * 40, c.y < 0 ? 0.0f : c.y, 1e-3f) << c.name;
+    }
 }
 } // namespace TerrainGeneratorTests

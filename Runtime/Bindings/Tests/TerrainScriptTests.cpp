@@ -200,6 +200,12 @@ TEST(TerrainDataScript, HeightsWrittenAreReadBackAndTreesFollowThem)
     (*trees)[1].prototypeIndex = 3; // no such prototype: removed
     data->set_treeInstances(trees);
     ASSERT_EQ(NativeOf(data)->GetTreeDatabase().GetInstances().size(), 1u);
+    // Read back as a copy of the stored instances.
+    Ref<scriptrt::Array<Q::TreeInstance>> kept = data->get_treeInstances();
+    ASSERT_EQ(kept->get_Length(), 1);
+    EXPECT_EQ((*kept)[0].position.x, 0.2f);
+    (*kept)[0].position.x = 0.9f;
+    EXPECT_EQ(NativeOf(data)->GetTreeDatabase().GetInstances()[0].position.x, 0.2f);
     // A height write puts the trees onto the new surface.
     Ref<scriptrt::Array2<float>> raise = scriptrt::Array2<float>::New(33, 33);
     for (int z = 0; z < 33; ++z)
@@ -324,6 +330,16 @@ TEST(TerrainDataScript, DetailPrototypesAndLayersGoInAndComeBack)
     EXPECT_EQ(details.GetDetailCount(14, 5, 2), 1);
     EXPECT_EQ(details.GetDetailCount(16, 6, 2), 13);
     EXPECT_NE(RaisedBy([&] { data->SetDetailLayer(0, 0, 0, nullptr); }), "");
+    // Read back [y, x] over a block around the written one; outside the layers an argument error.
+    auto read = data->GetDetailLayer(13, 5, 5, 2, 2);
+    ASSERT_EQ(read->GetLength(0), 2);
+    ASSERT_EQ(read->GetLength(1), 5);
+    EXPECT_EQ(read->at(0, 0), 0);
+    EXPECT_EQ(read->at(0, 1), 1);
+    EXPECT_EQ(read->at(1, 3), 13);
+    EXPECT_EQ(data->GetDetailLayer(0, 0, 32, 32, 1)->at(5, 14), 0);
+    EXPECT_EQ(RaisedBy([&] { data->GetDetailLayer(30, 0, 3, 1, 0); }).rfind("System.ArgumentException", 0), 0u);
+    EXPECT_EQ(RaisedBy([&] { data->GetDetailLayer(-1, 0, 1, 1, 0); }).rfind("System.ArgumentException", 0), 0u);
     // The waving grass settings are stored as they are.
     data->set_wavingGrassSpeed(0.25f);
     data->set_wavingGrassTint(Q::Color(0.1f, 0.2f, 0.3f, 0.4f));
