@@ -2,7 +2,10 @@
 
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Online/AchievementServices.h"
+#include "Kits/Packages/Localization/LocalizationManager.h"
 #include "ScriptAPI/Debug.h"
+#include "ScriptAPI/Resources.h"
+#include "ScriptAPI/Texture.h"
 #include "ScriptAPI/SocialPlatforms/GameCenter/GameCenterPlatform.h"
 #include "ScriptAPI/SocialPlatforms/Social.h"
 #include "scriptrt/Enum.h"
@@ -527,10 +530,20 @@ Ref<String> AchievementManager::GetRankTitle(int32_t level)
     return TranslateTerm(GetRankAchievement(level)->Title);
 }
 
-// The game has no localization package yet: a term stands for itself.
+Ref<QuellinEngine::Texture> AchievementManager::GetRankIcon(int32_t level)
+{
+    Ref<Achievement> rank = GetRankAchievement(level);
+    if (rank == nullptr)
+        return nullptr;
+    return QuellinEngine::Resources::Load<QuellinEngine::Texture>(
+        String::Concat(IconPathPrefix(), scriptrt::ToStringOf(int64_t(rank->Index))));
+}
+
 Ref<String> AchievementManager::TranslateTerm(Ref<String> term)
 {
-    return term;
+    if (term == nullptr)
+        return nullptr;
+    return Localization::LocalizationManager::GetTranslation(term);
 }
 
 void AchievementManager::RegisterWithProfileStore()
@@ -606,5 +619,5 @@ SCRIPT_REFLECT(Game::AchievementManager, "Game", SCRIPT_FIELD(Achievements), SCR
                SCRIPT_PROPERTY(UnlockedCount), SCRIPT_METHOD(RecordUnitSunk), SCRIPT_METHOD(RecordPowerUpUsed),
                SCRIPT_METHOD(RecordMatchEnd), SCRIPT_METHOD(RecordGameOver), SCRIPT_METHOD(RestoreAndSync),
                SCRIPT_METHOD(Rebuild), SCRIPT_METHOD(GetLevelForPoints), SCRIPT_METHOD(GetPointsForLevel),
-               SCRIPT_METHOD(GetRankAchievement), SCRIPT_METHOD(GetRankTitle), SCRIPT_METHOD(RegisterWithProfileStore),
+               SCRIPT_METHOD(GetRankAchievement), SCRIPT_METHOD(GetRankTitle), SCRIPT_METHOD(GetRankIcon), SCRIPT_METHOD(RegisterWithProfileStore),
                SCRIPT_IMPLEMENTS(Game::IProfileAchievements));

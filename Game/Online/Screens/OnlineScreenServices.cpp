@@ -1,0 +1,197 @@
+#include "Game/Online/Screens/OnlineScreenServices.h"
+
+#include "Kits/Packages/Localization/LocalizationManager.h"
+#include "ScriptAPI/Application.h"
+#include "scriptrt/Reflect.h"
+
+namespace Game
+{
+using System::String;
+
+namespace
+{
+Ref<BackendClient> Client()
+{
+    return BackendClient::get_Instance();
+}
+} // namespace
+
+bool BackendClientFriends::get_IsSignedIn()
+{
+    Ref<BackendClient> client = Client();
+    return client != nullptr && client->get_IsSignedIn();
+}
+
+bool BackendClientFriends::get_HasInternet()
+{
+    return QuellinEngine::Application::get_internetReachability() != QuellinEngine::NetworkReachability::NotReachable;
+}
+
+int64_t BackendClientFriends::get_OnlineCount()
+{
+    Ref<BackendClient> client = Client();
+    return client != nullptr ? client->OnlineCount : 0;
+}
+
+Ref<IFriendsBackend::Entries> BackendClientFriends::get_Friends()
+{
+    Ref<BackendClient> client = Client();
+    return client != nullptr ? client->Friends : nullptr;
+}
+
+Ref<IFriendsBackend::Entries> BackendClientFriends::get_RecentPlayers()
+{
+    Ref<BackendClient> client = Client();
+    return client != nullptr ? client->RecentPlayers : nullptr;
+}
+
+void BackendClientFriends::set_RecentPlayers(Ref<Entries> list)
+{
+    if (Ref<BackendClient> client = Client())
+        client->RecentPlayers = list;
+}
+
+void BackendClientFriends::LoadRecentPlayers(Action onDone, Action onFailed)
+{
+    Client()->LoadRecentPlayers(onDone, onFailed);
+}
+
+void BackendClientFriends::LoadFriends(Action onDone, Action onFailed)
+{
+    Client()->LoadFriends(onDone, onFailed);
+}
+
+void BackendClientFriends::TrimRecentPlayers()
+{
+    Client()->TrimRecentPlayers();
+}
+
+void BackendClientFriends::AddFriend(Ref<String> gamerId, Action onDone, Action onFailed)
+{
+    Client()->AddFriend(gamerId, onDone, onFailed);
+}
+
+void BackendClientFriends::RemoveFriend(Ref<String> gamerId, Action onDone, Action onFailed)
+{
+    Client()->RemoveFriend(gamerId, onDone, onFailed);
+}
+
+void BackendClientFriends::AddFriendByName(Ref<String> name, Action onDone, Action onNotFound)
+{
+    Client()->AddFriendByName(name, onDone, onNotFound);
+}
+
+void BackendClientFriends::RefreshFriends(bool delayed, Action onDone, Action onFailed)
+{
+    Client()->RefreshFriends(delayed, onDone, onFailed);
+}
+
+void BackendClientFriends::CountOnlinePlayers()
+{
+    Client()->CountOnlinePlayers();
+}
+
+void BackendClientFriends::CheckPlayerOnline(Ref<String> gamerId, Action onOnline, Action onOffline)
+{
+    Client()->CheckPlayerOnline(gamerId, onOnline, onOffline);
+}
+
+void BackendClientFriends::JoinRandomGame()
+{
+    Client()->JoinRandomGame();
+}
+
+void BackendClientFriends::ChallengeFriend(Ref<String> gamerId)
+{
+    Client()->ChallengeFriend(gamerId);
+}
+
+void BackendClientFriends::LeaveOnline()
+{
+    Client()->LeaveOnline();
+}
+
+void BackendClientFriends::StoreRecentPlayer(Ref<String> gamerId)
+{
+    Client()->StoreRecentPlayer(gamerId);
+}
+
+Ref<IFriendsBackend> OnlineScreenServices::Backend()
+{
+    Statics& s = S();
+    if (s.backend == nullptr)
+        s.backend = Ref<IFriendsBackend>(BackendClientFriends::New());
+    return s.backend;
+}
+
+// ---- Terms ----
+
+Ref<String> OnlineScreenTerms::Translate(Ref<String> term)
+{
+    if (term == nullptr)
+        return nullptr;
+    return Localization::LocalizationManager::GetTranslation(term);
+}
+
+Ref<String> OnlineScreenTerms::PlayersOnline()
+{
+    return "Online/PlayersOnline"_s;
+}
+Ref<String> OnlineScreenTerms::Online()
+{
+    return "Online/StatusOnline"_s;
+}
+Ref<String> OnlineScreenTerms::Offline()
+{
+    return "Online/StatusOffline"_s;
+}
+Ref<String> OnlineScreenTerms::SignInFirst()
+{
+    return "Online/SignInFirst"_s;
+}
+Ref<String> OnlineScreenTerms::FriendAddedBefore()
+{
+    return "Online/FriendAddedBefore"_s;
+}
+Ref<String> OnlineScreenTerms::FriendAddedAfter()
+{
+    return "Online/FriendAddedAfter"_s;
+}
+Ref<String> OnlineScreenTerms::FriendNotFoundBefore()
+{
+    return "Online/FriendNotFoundBefore"_s;
+}
+Ref<String> OnlineScreenTerms::FriendNotFoundAfter()
+{
+    return "Online/FriendNotFoundAfter"_s;
+}
+Ref<String> OnlineScreenTerms::NoChallengeTarget()
+{
+    return "Online/NoChallengeTarget"_s;
+}
+Ref<String> OnlineScreenTerms::ChallengeTitle()
+{
+    return "Online/ChallengeTitle"_s;
+}
+Ref<String> OnlineScreenTerms::ChallengeQuestion()
+{
+    return "Online/ChallengeQuestion"_s;
+}
+Ref<String> OnlineScreenTerms::ChallengeYes()
+{
+    return "Online/ChallengeYes"_s;
+}
+Ref<String> OnlineScreenTerms::ChallengeNo()
+{
+    return "Online/ChallengeNo"_s;
+}
+Ref<String> OnlineScreenTerms::ChatDefaultText()
+{
+    return "Online/ChatDefaultText"_s;
+}
+} // namespace Game
+
+SCRIPT_REFLECT(Game::IFriendsBackend, "Game");
+SCRIPT_REFLECT(Game::BackendClientFriends, "Game", SCRIPT_IMPLEMENTS(Game::IFriendsBackend));
+SCRIPT_REFLECT(Game::OnlineScreenServices, "Game");
+SCRIPT_REFLECT(Game::OnlineScreenTerms, "Game", SCRIPT_METHOD(Translate));

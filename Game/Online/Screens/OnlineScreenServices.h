@@ -1,0 +1,124 @@
+#pragma once
+// What the online screens ask of the backend client, behind one narrow interface, and the texts
+// those screens show. The game runs on BackendClientFriends, a thin pass-through to the backend
+// client singleton; tests install a recording fake instead.
+//
+//     Ref<IFriendsBackend> backend = OnlineScreenServices::Backend();   // the client unless replaced
+//     backend->LoadFriends(onDone, onFailed);
+//     label->set_text(OnlineScreenTerms::Translate(OnlineScreenTerms::PlayersOnline()));
+#include <cstdint>
+
+#include "Game/Online/BackendClient.h"
+#include "Game/Online/BackendRecords.h"
+#include "scriptrt/Collections.h"
+#include "scriptrt/String.h"
+
+namespace Game
+{
+using scriptrt::Ref;
+
+class IFriendsBackend : public scriptrt::Interface
+{
+    SCRIPT_INTERFACE(IFriendsBackend);
+
+public:
+    using Entries = System::Collections::Generic::List<Ref<FriendEntry>>;
+    using Action = Ref<BackendAction>;
+
+    virtual bool get_IsSignedIn() = 0;
+    // Whether the device can reach the internet at all (the platform's reachability).
+    virtual bool get_HasInternet() = 0;
+    virtual int64_t get_OnlineCount() = 0;
+    virtual Ref<Entries> get_Friends() = 0;
+    virtual Ref<Entries> get_RecentPlayers() = 0;
+    virtual void set_RecentPlayers(Ref<Entries> list) = 0;
+    virtual void LoadRecentPlayers(Action onDone, Action onFailed) = 0;
+    virtual void LoadFriends(Action onDone, Action onFailed) = 0;
+    virtual void TrimRecentPlayers() = 0;
+    virtual void AddFriend(Ref<System::String> gamerId, Action onDone, Action onFailed) = 0;
+    virtual void RemoveFriend(Ref<System::String> gamerId, Action onDone, Action onFailed) = 0;
+    virtual void AddFriendByName(Ref<System::String> name, Action onDone, Action onNotFound) = 0;
+    virtual void RefreshFriends(bool delayed, Action onDone, Action onFailed) = 0;
+    virtual void CountOnlinePlayers() = 0;
+    virtual void CheckPlayerOnline(Ref<System::String> gamerId, Action onOnline, Action onOffline) = 0;
+    // Asks for a random online game; the client keeps it as its pending room action.
+    virtual void JoinRandomGame() = 0;
+    virtual void ChallengeFriend(Ref<System::String> gamerId) = 0;
+    virtual void LeaveOnline() = 0;
+    virtual void StoreRecentPlayer(Ref<System::String> gamerId) = 0;
+};
+
+// The backend client singleton behind IFriendsBackend.
+class BackendClientFriends : public System::Object, public IFriendsBackend
+{
+    SCRIPT_CLASS(BackendClientFriends, System::Object);
+
+public:
+    void ctor() {}
+    bool get_IsSignedIn() override;
+    bool get_HasInternet() override;
+    int64_t get_OnlineCount() override;
+    Ref<Entries> get_Friends() override;
+    Ref<Entries> get_RecentPlayers() override;
+    void set_RecentPlayers(Ref<Entries> list) override;
+    void LoadRecentPlayers(Action onDone, Action onFailed) override;
+    void LoadFriends(Action onDone, Action onFailed) override;
+    void TrimRecentPlayers() override;
+    void AddFriend(Ref<System::String> gamerId, Action onDone, Action onFailed) override;
+    void RemoveFriend(Ref<System::String> gamerId, Action onDone, Action onFailed) override;
+    void AddFriendByName(Ref<System::String> name, Action onDone, Action onNotFound) override;
+    void RefreshFriends(bool delayed, Action onDone, Action onFailed) override;
+    void CountOnlinePlayers() override;
+    void CheckPlayerOnline(Ref<System::String> gamerId, Action onOnline, Action onOffline) override;
+    void JoinRandomGame() override;
+    void ChallengeFriend(Ref<System::String> gamerId) override;
+    void LeaveOnline() override;
+    void StoreRecentPlayer(Ref<System::String> gamerId) override;
+};
+
+class OnlineScreenServices : public System::Object
+{
+    SCRIPT_CLASS(OnlineScreenServices, System::Object);
+
+public:
+    struct Statics
+    {
+        Ref<IFriendsBackend> backend; // null: the backend client
+    };
+    static Statics& S()
+    {
+        static Statics s;
+        return s;
+    }
+    static Ref<IFriendsBackend> Backend();
+};
+
+// The online screens' terms and their translation in the current language (the term itself when
+// no language file has it).
+class OnlineScreenTerms : public System::Object
+{
+    SCRIPT_CLASS(OnlineScreenTerms, System::Object);
+
+public:
+    static Ref<System::String> Translate(Ref<System::String> term);
+
+    static Ref<System::String> PlayersOnline();
+    static Ref<System::String> Online();
+    static Ref<System::String> Offline();
+    static Ref<System::String> SignInFirst();
+    static Ref<System::String> FriendAddedBefore();
+    static Ref<System::String> FriendAddedAfter();
+    static Ref<System::String> FriendNotFoundBefore();
+    static Ref<System::String> FriendNotFoundAfter();
+    static Ref<System::String> NoChallengeTarget();
+    static Ref<System::String> ChallengeTitle();
+    static Ref<System::String> ChallengeQuestion();
+    static Ref<System::String> ChallengeYes();
+    static Ref<System::String> ChallengeNo();
+    static Ref<System::String> ChatDefaultText();
+
+    // The fixed texts around the online count, and the status line without internet.
+    static Ref<System::String> CountSeparator() { return ": "_s; }
+    static Ref<System::String> OfflineStatus() { return "No internet connection"_s; }
+};
+} // namespace Game
