@@ -31,9 +31,9 @@ bool Alive(const QuellinEngine::Object* object)
     return object != nullptr && QuellinEngine::Object::ScriptIsAlive(object);
 }
 
-Ref<MatchNetworkManager> Match()
+Ref<IChatTransport> Transport()
 {
-    return MatchNetworkManager::get_Instance();
+    return OnlineScreenServices::Chat();
 }
 } // namespace
 
@@ -107,7 +107,7 @@ void ChatInputPanel::Update()
     sendTimer += QuellinEngine::Time::get_deltaTime();
     if (expanded)
     {
-        const bool typing = Match()->OpponentTyping;
+        const bool typing = Transport()->get_OpponentTyping();
         if (typingIndicators != nullptr)
             for (int32_t i = 0; i < typingIndicators->get_Length(); ++i)
                 SetActive((*typingIndicators)[i], typing);
@@ -148,7 +148,7 @@ void ChatInputPanel::ToggleVisible()
 void ChatInputPanel::OnInputChanged(Ref<String> text)
 {
     if (sendTimer >= SendInterval)
-        Match()->SendTyping(text != nullptr && text->get_Length() > 0);
+        Transport()->SendTyping(text != nullptr && text->get_Length() > 0);
     sendTimer = 0.0f;
 }
 
@@ -167,7 +167,7 @@ void ChatInputPanel::Submit(Ref<String> text)
         return;
     if (placeholder != nullptr && String::Equals(text, placeholder->get_text()))
         return;
-    Match()->SendChatLine(text);
+    Transport()->SendChatLine(text);
     if (field != nullptr)
         field->set_text(String::Empty());
 }

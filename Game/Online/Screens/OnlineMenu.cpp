@@ -334,8 +334,15 @@ void OnlineMenu::RemoveFriend(Ref<String> gamerId, Ref<FriendEntryView> row)
             row->ShowAsStranger();
         else
         {
-            row->get_transform()->SetParent(nullptr, false);
-            QuellinEngine::Object::Destroy(row->get_gameObject());
+            // The row's own object is the list content's child the view lies in.
+            Ref<Transform> rowObject = row->get_transform();
+            while (rowObject->get_parent() != nullptr && rowObject->get_parent() != friendsContent)
+                rowObject = rowObject->get_parent();
+            if (rowObject->get_parent() == friendsContent)
+            {
+                rowObject->SetParent(nullptr, false);
+                QuellinEngine::Object::Destroy(rowObject->get_gameObject());
+            }
         }
     }
     Ref<BackendAction> refresh = scriptrt::Bind<&OnlineMenu::RefreshLists>(this);

@@ -1,5 +1,6 @@
 #include "Game/Online/Screens/OnlineScreenServices.h"
 
+#include "Game/Online/Match/MatchNetworkManager.h"
 #include "Kits/Packages/Localization/LocalizationManager.h"
 #include "ScriptAPI/Application.h"
 #include "scriptrt/Reflect.h"
@@ -124,6 +125,30 @@ Ref<IFriendsBackend> OnlineScreenServices::Backend()
     return s.backend;
 }
 
+void MatchChatTransport::SendChatLine(Ref<String> text)
+{
+    MatchNetworkManager::get_Instance()->SendChatLine(text);
+}
+
+void MatchChatTransport::SendTyping(bool typing)
+{
+    MatchNetworkManager::get_Instance()->SendTyping(typing);
+}
+
+bool MatchChatTransport::get_OpponentTyping()
+{
+    Ref<MatchNetworkManager> match = MatchNetworkManager::get_Instance();
+    return match != nullptr && match->OpponentTyping;
+}
+
+Ref<IChatTransport> OnlineScreenServices::Chat()
+{
+    Statics& s = S();
+    if (s.chat == nullptr)
+        s.chat = Ref<IChatTransport>(MatchChatTransport::New());
+    return s.chat;
+}
+
 // ---- Terms ----
 
 Ref<String> OnlineScreenTerms::Translate(Ref<String> term)
@@ -193,5 +218,7 @@ Ref<String> OnlineScreenTerms::ChatDefaultText()
 
 SCRIPT_REFLECT(Game::IFriendsBackend, "Game");
 SCRIPT_REFLECT(Game::BackendClientFriends, "Game", SCRIPT_IMPLEMENTS(Game::IFriendsBackend));
+SCRIPT_REFLECT(Game::IChatTransport, "Game");
+SCRIPT_REFLECT(Game::MatchChatTransport, "Game", SCRIPT_IMPLEMENTS(Game::IChatTransport));
 SCRIPT_REFLECT(Game::OnlineScreenServices, "Game");
 SCRIPT_REFLECT(Game::OnlineScreenTerms, "Game", SCRIPT_METHOD(Translate));

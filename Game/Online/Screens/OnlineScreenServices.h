@@ -1,7 +1,7 @@
 #pragma once
 // What the online screens ask of the backend client, behind one narrow interface, and the texts
 // those screens show. The game runs on BackendClientFriends, a thin pass-through to the backend
-// client singleton; tests install a recording fake instead.
+// client singleton, and on MatchChatTransport over the match manager; tests install recording fakes.
 //
 //     Ref<IFriendsBackend> backend = OnlineScreenServices::Backend();   // the client unless replaced
 //     backend->LoadFriends(onDone, onFailed);
@@ -76,6 +76,28 @@ public:
     void StoreRecentPlayer(Ref<System::String> gamerId) override;
 };
 
+// How the chat panel reaches the other device: the match manager in the game.
+class IChatTransport : public scriptrt::Interface
+{
+    SCRIPT_INTERFACE(IChatTransport);
+
+public:
+    virtual void SendChatLine(Ref<System::String> text) = 0;
+    virtual void SendTyping(bool typing) = 0;
+    virtual bool get_OpponentTyping() = 0;
+};
+
+class MatchChatTransport : public System::Object, public IChatTransport
+{
+    SCRIPT_CLASS(MatchChatTransport, System::Object);
+
+public:
+    void ctor() {}
+    void SendChatLine(Ref<System::String> text) override;
+    void SendTyping(bool typing) override;
+    bool get_OpponentTyping() override;
+};
+
 class OnlineScreenServices : public System::Object
 {
     SCRIPT_CLASS(OnlineScreenServices, System::Object);
@@ -84,6 +106,7 @@ public:
     struct Statics
     {
         Ref<IFriendsBackend> backend; // null: the backend client
+        Ref<IChatTransport> chat;     // null: the match manager
     };
     static Statics& S()
     {
@@ -91,6 +114,7 @@ public:
         return s;
     }
     static Ref<IFriendsBackend> Backend();
+    static Ref<IChatTransport> Chat();
 };
 
 // The online screens' terms and their translation in the current language (the term itself when
