@@ -1,5 +1,6 @@
 #include "Game/Online/Screens/OnlineScreenServices.h"
 
+#include "Game/Foundation/ProfileStore.h"
 #include "Game/Online/Match/MatchNetworkManager.h"
 #include "Kits/Packages/Localization/LocalizationManager.h"
 #include "ScriptAPI/Application.h"
@@ -117,6 +118,62 @@ void BackendClientFriends::StoreRecentPlayer(Ref<String> gamerId)
     Client()->StoreRecentPlayer(gamerId);
 }
 
+int32_t BackendClientFriends::get_IdentityFlags()
+{
+    Ref<BackendClient> client = Client();
+    return client != nullptr ? client->IdentityFlags : 0;
+}
+
+Ref<String> BackendClientFriends::get_AccountEmail()
+{
+    Ref<BackendClient> client = Client();
+    return client != nullptr ? client->AccountEmail : nullptr;
+}
+
+Ref<String> BackendClientFriends::get_PlayerId()
+{
+    return ProfileStore::get_Instance()->get_PlayerId();
+}
+
+void BackendClientFriends::SignInWithEmail(Ref<String> email, Ref<String> password, Action onSignedIn, Action onFailed)
+{
+    Client()->SignInWithEmail(email, password, onSignedIn, onFailed, nullptr);
+}
+
+void BackendClientFriends::CreateAccount(Ref<String> nickname, Ref<String> email, Ref<String> password,
+                                         Action onSuccess, Action onFailed)
+{
+    Client()->CreateAccount(String::Empty(), nickname, email, password, password, onSuccess, onFailed);
+}
+
+void BackendClientFriends::LinkEmail(Ref<String> email, Action onSuccess, Action onFailed)
+{
+    Client()->LinkEmail(email, onSuccess, onFailed, onFailed);
+}
+
+void BackendClientFriends::ChangeName(Ref<String> name, Action onSuccess, Action onNameFailed, Action onSessionFailed)
+{
+    Client()->ChangeName(name, onSuccess, onNameFailed, onSessionFailed);
+}
+
+void BackendClientFriends::SignOut()
+{
+    Client()->SignOut();
+}
+
+void BackendClientFriends::ForgetPassword()
+{
+    Client()->set_RememberedPassword(String::Empty());
+}
+
+Ref<IAccountBackend> OnlineScreenServices::Accounts()
+{
+    Statics& s = S();
+    if (s.accounts == nullptr)
+        s.accounts = Ref<IAccountBackend>(BackendClientFriends::New());
+    return s.accounts;
+}
+
 Ref<IFriendsBackend> OnlineScreenServices::Backend()
 {
     Statics& s = S();
@@ -214,10 +271,68 @@ Ref<String> OnlineScreenTerms::ChatDefaultText()
 {
     return "Online/ChatDefaultText"_s;
 }
+Ref<String> OnlineScreenTerms::NoConnection()
+{
+    return "Online/NoConnection"_s;
+}
+Ref<String> OnlineScreenTerms::NameMissing()
+{
+    return "Online/NameMissing"_s;
+}
+Ref<String> OnlineScreenTerms::EmailInvalid()
+{
+    return "Online/EmailInvalid"_s;
+}
+Ref<String> OnlineScreenTerms::PasswordTooShort()
+{
+    return "Online/PasswordTooShort"_s;
+}
+Ref<String> OnlineScreenTerms::EnterEmail()
+{
+    return "Online/EnterEmail"_s;
+}
+Ref<String> OnlineScreenTerms::LinkRequestSent()
+{
+    return "Online/LinkRequestSent"_s;
+}
+Ref<String> OnlineScreenTerms::SignInFailed()
+{
+    return "Online/SignInFailed"_s;
+}
+Ref<String> OnlineScreenTerms::RegisterFailed()
+{
+    return "Online/RegisterFailed"_s;
+}
+Ref<String> OnlineScreenTerms::LinkFailed()
+{
+    return "Online/LinkFailed"_s;
+}
+Ref<String> OnlineScreenTerms::PleaseSignIn()
+{
+    return "Online/PleaseSignIn"_s;
+}
+Ref<String> OnlineScreenTerms::NameChanged()
+{
+    return "Online/NameChanged"_s;
+}
+Ref<String> OnlineScreenTerms::NameRefused()
+{
+    return "Online/NameRefused"_s;
+}
+Ref<String> OnlineScreenTerms::SessionInvalid()
+{
+    return "Online/SessionInvalid"_s;
+}
+Ref<String> OnlineScreenTerms::AccountClosed()
+{
+    return "Online/AccountClosed"_s;
+}
 } // namespace Game
 
 SCRIPT_REFLECT(Game::IFriendsBackend, "Game");
-SCRIPT_REFLECT(Game::BackendClientFriends, "Game", SCRIPT_IMPLEMENTS(Game::IFriendsBackend));
+SCRIPT_REFLECT(Game::IAccountBackend, "Game");
+SCRIPT_REFLECT(Game::BackendClientFriends, "Game", SCRIPT_IMPLEMENTS(Game::IFriendsBackend),
+               SCRIPT_IMPLEMENTS(Game::IAccountBackend));
 SCRIPT_REFLECT(Game::IChatTransport, "Game");
 SCRIPT_REFLECT(Game::MatchChatTransport, "Game", SCRIPT_IMPLEMENTS(Game::IChatTransport));
 SCRIPT_REFLECT(Game::OnlineScreenServices, "Game");

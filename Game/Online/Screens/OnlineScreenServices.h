@@ -48,13 +48,50 @@ public:
     virtual void StoreRecentPlayer(Ref<System::String> gamerId) = 0;
 };
 
+// What the account views ask of the backend client.
+class IAccountBackend : public scriptrt::Interface
+{
+    SCRIPT_INTERFACE(IAccountBackend);
+
+public:
+    using Action = Ref<BackendAction>;
+
+    virtual bool get_IsSignedIn() = 0;
+    virtual bool get_HasInternet() = 0;
+    virtual int32_t get_IdentityFlags() = 0; // 2: a device identity, 4: an e-mail identity
+    virtual Ref<System::String> get_AccountEmail() = 0;
+    virtual Ref<System::String> get_PlayerId() = 0;
+    virtual void SignInWithEmail(Ref<System::String> email, Ref<System::String> password, Action onSignedIn,
+                                 Action onFailed) = 0;
+    virtual void CreateAccount(Ref<System::String> nickname, Ref<System::String> email, Ref<System::String> password,
+                               Action onSuccess, Action onFailed) = 0;
+    virtual void LinkEmail(Ref<System::String> email, Action onSuccess, Action onFailed) = 0;
+    virtual void ChangeName(Ref<System::String> name, Action onSuccess, Action onNameFailed,
+                            Action onSessionFailed) = 0;
+    virtual void SignOut() = 0;
+    virtual void ForgetPassword() = 0;
+};
+
 // The backend client singleton behind IFriendsBackend.
-class BackendClientFriends : public System::Object, public IFriendsBackend
+class BackendClientFriends : public System::Object, public IFriendsBackend, public IAccountBackend
 {
     SCRIPT_CLASS(BackendClientFriends, System::Object);
 
 public:
+    using Action = Ref<BackendAction>;
+    using Entries = IFriendsBackend::Entries;
     void ctor() {}
+    int32_t get_IdentityFlags() override;
+    Ref<System::String> get_AccountEmail() override;
+    Ref<System::String> get_PlayerId() override;
+    void SignInWithEmail(Ref<System::String> email, Ref<System::String> password, Action onSignedIn,
+                         Action onFailed) override;
+    void CreateAccount(Ref<System::String> nickname, Ref<System::String> email, Ref<System::String> password,
+                       Action onSuccess, Action onFailed) override;
+    void LinkEmail(Ref<System::String> email, Action onSuccess, Action onFailed) override;
+    void ChangeName(Ref<System::String> name, Action onSuccess, Action onNameFailed, Action onSessionFailed) override;
+    void SignOut() override;
+    void ForgetPassword() override;
     bool get_IsSignedIn() override;
     bool get_HasInternet() override;
     int64_t get_OnlineCount() override;
@@ -107,6 +144,7 @@ public:
     {
         Ref<IFriendsBackend> backend; // null: the backend client
         Ref<IChatTransport> chat;     // null: the match manager
+        Ref<IAccountBackend> accounts; // null: the backend client
     };
     static Statics& S()
     {
@@ -115,6 +153,7 @@ public:
     }
     static Ref<IFriendsBackend> Backend();
     static Ref<IChatTransport> Chat();
+    static Ref<IAccountBackend> Accounts();
 };
 
 // The online screens' terms and their translation in the current language (the term itself when
@@ -140,6 +179,21 @@ public:
     static Ref<System::String> ChallengeYes();
     static Ref<System::String> ChallengeNo();
     static Ref<System::String> ChatDefaultText();
+    static Ref<System::String> NoConnection();
+    static Ref<System::String> NameMissing();
+    static Ref<System::String> EmailInvalid();
+    static Ref<System::String> PasswordTooShort();
+    static Ref<System::String> EnterEmail();
+    static Ref<System::String> LinkRequestSent();
+    static Ref<System::String> SignInFailed();
+    static Ref<System::String> RegisterFailed();
+    static Ref<System::String> LinkFailed();
+    static Ref<System::String> PleaseSignIn();
+    static Ref<System::String> NameChanged();
+    static Ref<System::String> NameRefused();
+    static Ref<System::String> SessionInvalid();
+    static Ref<System::String> AccountClosed();
+    static Ref<System::String> QuickSignInStatus() { return "Preset account"_s; }
 
     // The fixed texts around the online count, and the status line without internet.
     static Ref<System::String> CountSeparator() { return ": "_s; }

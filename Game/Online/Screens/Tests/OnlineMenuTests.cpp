@@ -90,6 +90,7 @@ protected:
             (*panels)[i] = (*navigator->panels)[i];
         (*panels)[navigator->panels->get_Length()] = menu;
         navigator->panels = panels;
+        loading->Show(false, false); // the flow controller's wake-up shows it
         TakeCalls();
     }
     void TearDown() override

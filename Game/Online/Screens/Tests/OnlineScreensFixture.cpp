@@ -147,6 +147,55 @@ void FakeFriends::StoreRecentPlayer(Ref<String> gamerId)
     Record("StoreRecentPlayer " + Utf8(gamerId));
 }
 
+void FakeAccounts::ctor()
+{
+    signedIn = true;
+    internet = true;
+    identityFlags = 2;
+    email = "ann@example.org"_s;
+    playerId = "Ann"_s;
+}
+
+void FakeAccounts::SignInWithEmail(Ref<String> address, Ref<String> password, Action onSignedIn, Action onFailed)
+{
+    Record("SignInWithEmail " + Utf8(address) + " " + Utf8(password));
+    done = onSignedIn;
+    failed = onFailed;
+}
+
+void FakeAccounts::CreateAccount(Ref<String> nickname, Ref<String> address, Ref<String> password, Action onSuccess,
+                                 Action onFailed)
+{
+    Record("CreateAccount " + Utf8(nickname) + " " + Utf8(address) + " " + Utf8(password));
+    done = onSuccess;
+    failed = onFailed;
+}
+
+void FakeAccounts::LinkEmail(Ref<String> address, Action onSuccess, Action onFailed)
+{
+    Record("LinkEmail " + Utf8(address));
+    done = onSuccess;
+    failed = onFailed;
+}
+
+void FakeAccounts::ChangeName(Ref<String> name, Action onSuccess, Action onNameFailed, Action onSessionFailed)
+{
+    Record("ChangeName " + Utf8(name));
+    done = onSuccess;
+    failed = onNameFailed;
+    sessionFailed = onSessionFailed;
+}
+
+void FakeAccounts::SignOut()
+{
+    Record("SignOut");
+}
+
+void FakeAccounts::ForgetPassword()
+{
+    Record("ForgetPassword");
+}
+
 void FakeChat::SendChatLine(Ref<String> text)
 {
     Record("SendChatLine " + Utf8(text));
@@ -164,5 +213,8 @@ SCRIPT_REFLECT(OnlineScreensTest::FakeFriends, "OnlineScreensTest", SCRIPT_FIELD
                SCRIPT_FIELD(addDone), SCRIPT_FIELD(addFailed), SCRIPT_FIELD(nameDone), SCRIPT_FIELD(nameNotFound),
                SCRIPT_FIELD(checkedIds), SCRIPT_FIELD(onlineAnswers), SCRIPT_FIELD(offlineAnswers),
                SCRIPT_IMPLEMENTS(Game::IFriendsBackend));
+SCRIPT_REFLECT(OnlineScreensTest::FakeAccounts, "OnlineScreensTest", SCRIPT_FIELD(signedIn), SCRIPT_FIELD(internet),
+               SCRIPT_FIELD(identityFlags), SCRIPT_FIELD(email), SCRIPT_FIELD(playerId), SCRIPT_FIELD(done),
+               SCRIPT_FIELD(failed), SCRIPT_FIELD(sessionFailed), SCRIPT_IMPLEMENTS(Game::IAccountBackend));
 SCRIPT_REFLECT(OnlineScreensTest::FakeChat, "OnlineScreensTest", SCRIPT_FIELD(opponentTyping),
                SCRIPT_IMPLEMENTS(Game::IChatTransport));

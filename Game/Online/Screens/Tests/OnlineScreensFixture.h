@@ -63,6 +63,35 @@ public:
     void StoreRecentPlayer(Ref<System::String> gamerId) override;
 };
 
+class FakeAccounts : public System::Object, public Game::IAccountBackend
+{
+    SCRIPT_CLASS(FakeAccounts, System::Object);
+
+public:
+    bool signedIn;
+    bool internet;
+    int32_t identityFlags;
+    Ref<System::String> email;
+    Ref<System::String> playerId;
+    // The held answers of the last operation.
+    Action done, failed, sessionFailed;
+
+    void ctor();
+    bool get_IsSignedIn() override { return signedIn; }
+    bool get_HasInternet() override { return internet; }
+    int32_t get_IdentityFlags() override { return identityFlags; }
+    Ref<System::String> get_AccountEmail() override { return email; }
+    Ref<System::String> get_PlayerId() override { return playerId; }
+    void SignInWithEmail(Ref<System::String> address, Ref<System::String> password, Action onSignedIn,
+                         Action onFailed) override;
+    void CreateAccount(Ref<System::String> nickname, Ref<System::String> address, Ref<System::String> password,
+                       Action onSuccess, Action onFailed) override;
+    void LinkEmail(Ref<System::String> address, Action onSuccess, Action onFailed) override;
+    void ChangeName(Ref<System::String> name, Action onSuccess, Action onNameFailed, Action onSessionFailed) override;
+    void SignOut() override;
+    void ForgetPassword() override;
+};
+
 class FakeChat : public System::Object, public Game::IChatTransport
 {
     SCRIPT_CLASS(FakeChat, System::Object);
