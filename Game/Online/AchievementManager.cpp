@@ -556,6 +556,28 @@ void AchievementManager::RegisterWithProfileStore()
 
 // ==== The platform's screen and resets ====
 
+void AchievementManager::Authenticate()
+{
+    if (!PlatformFlags::get_Instance()->IsMobileBuild())
+        return;
+    Ref<QuellinEngine::SocialPlatforms::ISocialLocalUser> user = QuellinEngine::Social::get_localUser();
+    if (user == nullptr || user->get_authenticated())
+        return;
+    user->Authenticate(scriptrt::Bind<&AchievementManager::OnAuthenticated>(this));
+}
+
+void AchievementManager::OnAuthenticated(bool success)
+{
+    IsAuthenticated = success;
+    if (!success)
+    {
+        Debug::LogWarning("The platform did not authenticate the player: achievements stay on this device."_s);
+        return;
+    }
+    Debug::Log("The platform authenticated the player."_s);
+    QuellinEngine::SocialPlatforms::GameCenter::GameCenterPlatform::ShowDefaultAchievementCompletionBanner(true);
+}
+
 void AchievementManager::ShowPlatformAchievements()
 {
     if (!PlatformFlags::get_Instance()->IsMobileBuild() || !IsAuthenticated)
@@ -611,7 +633,8 @@ SCRIPT_REFLECT(Game::AchievementManager, "Game", SCRIPT_FIELD(Achievements), SCR
                SCRIPT_METHOD(RaiseAchievementUnlocked), SCRIPT_METHOD(RaiseAchievementsChanged),
                SCRIPT_METHOD(add_AchievementUnlocked), SCRIPT_METHOD(remove_AchievementUnlocked),
                SCRIPT_METHOD(add_AchievementsChanged), SCRIPT_METHOD(remove_AchievementsChanged),
-               SCRIPT_METHOD(ReportToPlatform), SCRIPT_METHOD(ShowPlatformAchievements), SCRIPT_METHOD(ResetAll),
+               SCRIPT_METHOD(ReportToPlatform), SCRIPT_METHOD(ShowPlatformAchievements), SCRIPT_METHOD(Authenticate),
+               SCRIPT_METHOD(OnAuthenticated), SCRIPT_METHOD(ResetAll),
                SCRIPT_METHOD(ResetLocal), SCRIPT_METHOD(OnPlatformReset), SCRIPT_PROPERTY(SunkCounts),
                SCRIPT_PROPERTY(PowerUpCounts), SCRIPT_PROPERTY(WinsByKind), SCRIPT_PROPERTY(OnlineWins),
                SCRIPT_PROPERTY(OnlineLosses), SCRIPT_PROPERTY(GameOvers), SCRIPT_PROPERTY(PowerUpsUsed),

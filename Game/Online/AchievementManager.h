@@ -84,6 +84,10 @@ public:
     void ReportToPlatform(Ref<System::String> platformId, double percent);
     // The platform's achievements screen, on a mobile build once signed in; otherwise nothing.
     void ShowPlatformAchievements();
+    // Mobile builds: asks the platform to authenticate the local player unless it already is;
+    // OnAuthenticated keeps the outcome and turns the platform's own completion banner on.
+    void Authenticate();
+    void OnAuthenticated(bool success);
     // On a mobile build once signed in: resets the platform's achievements, then at once the ones
     // in memory (ResetLocal); otherwise nothing at all.
     void ResetAll();
