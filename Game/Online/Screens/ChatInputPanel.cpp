@@ -174,20 +174,18 @@ void ChatInputPanel::Submit(Ref<String> text)
 
 Ref<String> ChatInputPanel::ColorToHex(Color32 colour)
 {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (uint8_t channel : {colour.r, colour.g, colour.b})
-    {
-        hex += kDigits[channel >> 4];
-        hex += kDigits[channel & 15];
-    }
-    return String::FromUTF8(hex);
+    static const char16_t kDigits[] = u"0123456789ABCDEF";
+    const char16_t hex[6] = {kDigits[colour.r >> 4], kDigits[colour.r & 15], kDigits[colour.g >> 4],
+                             kDigits[colour.g & 15], kDigits[colour.b >> 4], kDigits[colour.b & 15]};
+    return String::FromUTF16(std::u16string_view(hex, 6));
 }
 
 Ref<String> ChatInputPanel::Neutralise(Ref<String> text)
 {
     if (text == nullptr)
         return String::Empty();
+    if (text->IndexOf(u'<') < 0)
+        return text;
     // A tag needs "<" right before its name; the single angle quote looks alike and opens none.
     return text->Replace(u'<', u'\u2039');
 }
