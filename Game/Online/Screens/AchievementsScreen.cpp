@@ -66,7 +66,8 @@ void AchievementListItem::Bind(Ref<Achievement> achievement)
     if (shownProgress == 1 && achievement->ProgressType == kLevelProgressType)
         shownProgress = 0;
     const int32_t percent = Percentage(shownProgress, goal, achievement->Unlocked);
-    SetText(percentText, String::Concat(scriptrt::ToStringOf(int64_t(percent)), PlatformAchievementReporter::PercentSuffix()));
+    SetText(percentText,
+            String::Concat(scriptrt::ToStringOf(int64_t(percent)), PlatformAchievementReporter::PercentSuffix()));
     if (fillBar != nullptr)
         fillBar->set_fillAmount(float(percent) / 100.0f);
     unlocked = achievement->Unlocked;

@@ -211,8 +211,8 @@ void ChatInputPanel::AddLine(Ref<ChatEntry> entry)
         return;
     if (lines == nullptr)
         lines = Lines::New();
-    Ref<Transform> container = activeLayout->lineContainer != nullptr ? activeLayout->lineContainer->get_transform()
-                                                                       : Ref<Transform>();
+    Ref<Transform> container =
+        activeLayout->lineContainer != nullptr ? activeLayout->lineContainer->get_transform() : Ref<Transform>();
     Ref<GameObject> line = QuellinEngine::Object::Instantiate(linePrefab, container, false);
     line->get_transform()->SetAsFirstSibling();
     line->SetActive(true);
@@ -267,7 +267,8 @@ void ChatInputPanel::SelectInput(const Ref<ChatLayout>& layout)
 {
     if (layout == nullptr || layout->inputField == nullptr)
         return;
-    if (String::Equals(layout->inputField->get_text(), OnlineScreenTerms::Translate(OnlineScreenTerms::ChatDefaultText())))
+    if (String::Equals(layout->inputField->get_text(),
+                       OnlineScreenTerms::Translate(OnlineScreenTerms::ChatDefaultText())))
         layout->inputField->set_text(String::Empty());
 }
 

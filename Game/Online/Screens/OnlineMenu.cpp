@@ -443,12 +443,11 @@ void OnlineMenu::Challenge(Ref<FriendEntryView> row)
     ChallengeTarget = row != nullptr ? row->GamerId : nullptr;
     if (Empty(ChallengeTarget))
         ShowPopup(OnlineScreenTerms::Translate(OnlineScreenTerms::NoChallengeTarget()));
-    ConfirmationWindow::get_Instance()->Show(
-        true, OnlineScreenTerms::Translate(OnlineScreenTerms::ChallengeTitle()),
-        OnlineScreenTerms::Translate(OnlineScreenTerms::ChallengeQuestion()),
-        OnlineScreenTerms::Translate(OnlineScreenTerms::ChallengeYes()),
-        OnlineScreenTerms::Translate(OnlineScreenTerms::ChallengeNo()), scriptrt::Bind<&OnlineMenu::ConfirmChallenge>(this),
-        nullptr, true);
+    ConfirmationWindow::get_Instance()->Show(true, OnlineScreenTerms::Translate(OnlineScreenTerms::ChallengeTitle()),
+                                             OnlineScreenTerms::Translate(OnlineScreenTerms::ChallengeQuestion()),
+                                             OnlineScreenTerms::Translate(OnlineScreenTerms::ChallengeYes()),
+                                             OnlineScreenTerms::Translate(OnlineScreenTerms::ChallengeNo()),
+                                             scriptrt::Bind<&OnlineMenu::ConfirmChallenge>(this), nullptr, true);
 }
 
 void OnlineMenu::ConfirmChallenge()
@@ -478,13 +477,13 @@ void OnlineMenu::RememberPlayer(Ref<String> gamerId)
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::FriendEntryView, "Game", SCRIPT_FIELD(nameLabel), SCRIPT_FIELD(levelLabel), SCRIPT_FIELD(rankLabel),
-               SCRIPT_FIELD(rankImage), SCRIPT_FIELD(statusLabel), SCRIPT_FIELD(challengeButton),
-               SCRIPT_FIELD(secondButton), SCRIPT_FIELD(addButton), SCRIPT_FIELD(removeButton), SCRIPT_FIELD(GamerId),
-               SCRIPT_FIELD(IsOnline), SCRIPT_FIELD(IsFriend), SCRIPT_FIELD(menu), SCRIPT_METHOD(Setup),
-               SCRIPT_METHOD(SetOnline), SCRIPT_METHOD(MarkIfFriend), SCRIPT_METHOD(ShowAsFriend),
-               SCRIPT_METHOD(ShowAsStranger), SCRIPT_METHOD(OnAddClicked), SCRIPT_METHOD(OnRemoveClicked),
-               SCRIPT_METHOD(OnChallengeClicked));
+SCRIPT_REFLECT(Game::FriendEntryView, "Game", SCRIPT_FIELD(nameLabel), SCRIPT_FIELD(levelLabel),
+               SCRIPT_FIELD(rankLabel), SCRIPT_FIELD(rankImage), SCRIPT_FIELD(statusLabel),
+               SCRIPT_FIELD(challengeButton), SCRIPT_FIELD(secondButton), SCRIPT_FIELD(addButton),
+               SCRIPT_FIELD(removeButton), SCRIPT_FIELD(GamerId), SCRIPT_FIELD(IsOnline), SCRIPT_FIELD(IsFriend),
+               SCRIPT_FIELD(menu), SCRIPT_METHOD(Setup), SCRIPT_METHOD(SetOnline), SCRIPT_METHOD(MarkIfFriend),
+               SCRIPT_METHOD(ShowAsFriend), SCRIPT_METHOD(ShowAsStranger), SCRIPT_METHOD(OnAddClicked),
+               SCRIPT_METHOD(OnRemoveClicked), SCRIPT_METHOD(OnChallengeClicked));
 SCRIPT_REFLECT(Game::OnlineMenu, "Game", SCRIPT_FIELD(statusLabel), SCRIPT_FIELD(actionButtons),
                SCRIPT_FIELD(signInPrompts), SCRIPT_FIELD(recentPanel), SCRIPT_FIELD(friendsPanel),
                SCRIPT_FIELD(recentContent), SCRIPT_FIELD(friendsContent), SCRIPT_FIELD(recentLoading),

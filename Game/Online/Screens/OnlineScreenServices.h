@@ -142,8 +142,8 @@ class OnlineScreenServices : public System::Object
 public:
     struct Statics
     {
-        Ref<IFriendsBackend> backend; // null: the backend client
-        Ref<IChatTransport> chat;     // null: the match manager
+        Ref<IFriendsBackend> backend;  // null: the backend client
+        Ref<IChatTransport> chat;      // null: the match manager
         Ref<IAccountBackend> accounts; // null: the backend client
     };
     static Statics& S()

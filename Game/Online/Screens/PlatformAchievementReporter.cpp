@@ -24,8 +24,9 @@ void PlatformAchievementReporter::ReportToPlatform(Ref<String> platformId, doubl
     {
         QuellinEngine::Social::ReportProgress(platformId, percent, scriptrt::Lambda([record](bool success) {
                                                   record->reported = success;
-                                                  Debug::Log(success ? "The platform took the achievement progress."_s
-                                                                     : "The platform refused the achievement progress."_s);
+                                                  Debug::Log(success
+                                                                 ? "The platform took the achievement progress."_s
+                                                                 : "The platform refused the achievement progress."_s);
                                               }));
     }
     catch (scriptrt::Catch<System::Exception>)

@@ -158,8 +158,8 @@ TEST_F(AccountViewsTest, RegisteringChecksNameEmailAndPasswordInThatOrder)
         else
         {
             EXPECT_EQ(PopupText(), "<none>");
-            EXPECT_EQ(TakeCalls(),
-                      std::vector<std::string>{std::string("CreateAccount ") + c.name + " " + c.email + " " + c.password});
+            EXPECT_EQ(TakeCalls(), std::vector<std::string>{std::string("CreateAccount ") + c.name + " " + c.email +
+                                                            " " + c.password});
             EXPECT_TRUE(loading->IsShown());
             accounts->failed->Invoke();
             EXPECT_EQ(PopupText(), "Online/RegisterFailed") << "the failure names no typed text";
@@ -191,8 +191,8 @@ TEST_F(AccountViewsTest, TheIdentityChoosesTheForm)
         std::vector<std::string> forms;
         bool closed;
     };
-    const Case cases[] = {{6, {"AccountForm"}, false}, {4, {"AccountForm"}, false}, {2, {"Register"}, false},
-                          {0, {}, true}};
+    const Case cases[] = {
+        {6, {"AccountForm"}, false}, {4, {"AccountForm"}, false}, {2, {"Register"}, false}, {0, {}, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.flags);
@@ -260,8 +260,9 @@ TEST_F(AccountViewsTest, SigningInClosesAndARefusalForgetsThePassword)
         Type(views->registerPassword, "regpass12");
         views->SignOutOnClose = true;
         views->SignIn(c.fromRegister);
-        EXPECT_EQ(TakeCalls(), std::vector<std::string>{c.fromRegister ? "SignInWithEmail reg@example.org regpass12"
-                                                                        : "SignInWithEmail login@example.org loginpass"});
+        EXPECT_EQ(TakeCalls(),
+                  std::vector<std::string>{c.fromRegister ? "SignInWithEmail reg@example.org regpass12"
+                                                          : "SignInWithEmail login@example.org loginpass"});
         EXPECT_TRUE(loading->IsShown());
         (c.succeeds ? accounts->done : accounts->failed)->Invoke();
         EXPECT_FALSE(loading->IsShown());

@@ -161,21 +161,23 @@ TEST_F(AchievementsScreenTest, ACategoryListsItsEnabledAchievementsInOrder)
         std::vector<std::string> titles;
     };
     const Case cases[] = {{1, {"T0", "T3"}}, {2, {"T1"}}, {7, {}}, {1, {"T0", "T3"}}};
-    std::vector<Ref<GameObject>> previous;
+    Ref<AchievementsScreen::Items> previous = AchievementsScreen::Items::New();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.category);
         screen->Populate(list, c.category);
         EXPECT_EQ(Titles(), c.titles);
-        EXPECT_EQ(screen->itemContainer->get_transform()->get_childCount(), int32_t(c.titles.size()) + int32_t(previous.size()))
+        EXPECT_EQ(screen->itemContainer->get_transform()->get_childCount(),
+                  int32_t(c.titles.size()) + previous->get_Count())
             << "the previous items go at the frame's end";
         Frame();
-        for (const Ref<GameObject>& old : previous)
-            EXPECT_FALSE(QuellinEngine::Object::ScriptIsAlive(old.get())) << "an item of the previous category is left";
+        for (int32_t i = 0; i < previous->get_Count(); ++i)
+            EXPECT_FALSE(QuellinEngine::Object::ScriptIsAlive(previous->get_Item(i).get()))
+                << "an item of the previous category is left";
         EXPECT_EQ(screen->itemContainer->get_transform()->get_childCount(), int32_t(c.titles.size()));
-        previous.clear();
+        previous->Clear();
         for (int32_t i = 0; i < screen->items->get_Count(); ++i)
-            previous.push_back(screen->items->get_Item(i));
+            previous->Add(screen->items->get_Item(i));
     }
 }
 
@@ -243,8 +245,8 @@ TEST_F(AchievementsScreenTest, ScrollingMovesTheBarOnlyWhileShown)
         float delta;
         float end;
     };
-    const Case cases[] = {{true, 0.5f, 1.0f, 0.31f}, {true, 0.5f, -1.0f, 0.69f}, {true, 0.1f, 1.0f, 0.0f},
-                          {false, 0.5f, 1.0f, 0.5f}};
+    const Case cases[] = {
+        {true, 0.5f, 1.0f, 0.31f}, {true, 0.5f, -1.0f, 0.69f}, {true, 0.1f, 1.0f, 0.0f}, {false, 0.5f, 1.0f, 0.5f}};
     for (const Case& c : cases)
     {
         screen->root->SetActive(c.shown);

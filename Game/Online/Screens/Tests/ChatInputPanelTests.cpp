@@ -106,9 +106,10 @@ protected:
         entry->text = String::FromUTF8(text);
         return entry;
     }
-    static std::vector<std::string> Shown(const Ref<ChatLayout>& layout)
+    using Strings = std::vector<std::string>;
+    static Strings Shown(const Ref<ChatLayout>& layout)
     {
-        std::vector<std::string> texts;
+        Strings texts;
         Ref<Transform> lines = layout->lineContainer->get_transform();
         for (int32_t i = 0; i < lines->get_childCount(); ++i)
             texts.push_back(TextOf(lines->GetChild(i)->get_gameObject()->GetComponent<QuellinEngine::UI::Text>()));
@@ -163,10 +164,10 @@ TEST_F(ChatInputPanelTest, SixLinesLeaveTheLastFiveNewestOnTopInTheSendersColour
     for (int32_t i = 1; i <= 6; ++i)
         panel->AddLine(Line(i % 2 ? "Ann" : "Bob", i % 2 ? 0 : 1, ("line " + std::to_string(i)).c_str()));
     Frame(); // the destroyed line goes at the frame's end
-    EXPECT_EQ(Shown(panel->menuLayout), (std::vector<std::string>{
-                                            Text("007FFF", "Bob", "line 6"), Text("FF0000", "Ann", "line 5"),
-                                            Text("007FFF", "Bob", "line 4"), Text("FF0000", "Ann", "line 3"),
-                                            Text("007FFF", "Bob", "line 2")}));
+    EXPECT_EQ(Shown(panel->menuLayout),
+              (std::vector<std::string>{Text("007FFF", "Bob", "line 6"), Text("FF0000", "Ann", "line 5"),
+                                        Text("007FFF", "Bob", "line 4"), Text("FF0000", "Ann", "line 3"),
+                                        Text("007FFF", "Bob", "line 2")}));
     EXPECT_EQ(panel->lines->get_Count(), 5);
 
     panel->ClearLines();
@@ -193,8 +194,8 @@ TEST_F(ChatInputPanelTest, ColoursAreRedGreenBlueInUppercaseHexWithoutAlpha)
         Color32 colour;
         const char* hex;
     };
-    const Case cases[] = {{Color32(255, 0, 16, 7), "FF0010"}, {Color32(0, 0, 0, 255), "000000"},
-                          {Color32(171, 205, 239, 0), "ABCDEF"}};
+    const Case cases[] = {
+        {Color32(255, 0, 16, 7), "FF0010"}, {Color32(0, 0, 0, 255), "000000"}, {Color32(171, 205, 239, 0), "ABCDEF"}};
     for (const Case& c : cases)
         EXPECT_EQ(Utf8(ChatInputPanel::ColorToHex(c.colour)), c.hex);
     SetPlayers({Color(2.0f, -1.0f, 0.999f, 1.0f)});
@@ -228,11 +229,11 @@ TEST_F(ChatInputPanelTest, TypingIsAnnouncedAtMostOnceASecond)
         std::vector<std::string> calls;
     };
     const Step steps[] = {
-        {0.5, "a", {}},                   // the panel has just opened
-        {1.1, "ab", {"SendTyping 1"}},    // after a quiet second
-        {0.5, "abc", {}},                 // 0.5 s later: nothing
-        {0.5, "abcd", {}},                // still typing faster than once a second
-        {1.1, "", {"SendTyping 0"}},      // emptied after a pause: no longer typing
+        {0.5, "a", {}},                // the panel has just opened
+        {1.1, "ab", {"SendTyping 1"}}, // after a quiet second
+        {0.5, "abc", {}},              // 0.5 s later: nothing
+        {0.5, "abcd", {}},             // still typing faster than once a second
+        {1.1, "", {"SendTyping 0"}},   // emptied after a pause: no longer typing
     };
     for (const Step& s : steps)
     {

@@ -113,9 +113,10 @@ protected:
     {
         return content->GetChild(i)->get_gameObject()->GetComponentInChildren<FriendEntryView>(true);
     }
-    static std::vector<std::string> Names(const Ref<Transform>& content)
+    using Strings = std::vector<std::string>;
+    static Strings Names(const Ref<Transform>& content)
     {
-        std::vector<std::string> names;
+        Strings names;
         for (int32_t i = 0; i < content->get_childCount(); ++i)
             names.push_back(TextOf(RowAt(content, i)->nameLabel));
         return names;
@@ -155,7 +156,8 @@ TEST_F(OnlineMenuTest, RecentPlayersAreListedNewestFirstAndRecordsWithoutAPlayer
         backend->recent->Add(Entry("", "nobody", 8)); // no player id: no row
         ShowLoaded();
         EXPECT_EQ(Names(menu->recentContent), c.expected);
-        ASSERT_EQ(backend->recent->get_Count(), int32_t(c.records.size()) + 1) << "the client's list is replaced, sorted";
+        ASSERT_EQ(backend->recent->get_Count(), int32_t(c.records.size()) + 1)
+            << "the client's list is replaced, sorted";
         for (int32_t i = 1; i < backend->recent->get_Count(); ++i)
             EXPECT_GE(backend->recent->get_Item(i - 1)->Time, backend->recent->get_Item(i)->Time) << i;
         EXPECT_FALSE(menu->recentLoading->get_activeSelf());
@@ -321,7 +323,8 @@ TEST_F(OnlineMenuTest, TheStatusLineShowsTheOnlineCountOrTheOfflineText)
         int64_t count;
         const char* text;
     };
-    const Case cases[] = {{true, 42, "Online/PlayersOnline: 42"}, {true, 0, "Online/PlayersOnline: 0"},
+    const Case cases[] = {{true, 42, "Online/PlayersOnline: 42"},
+                          {true, 0, "Online/PlayersOnline: 0"},
                           {false, 42, "No internet connection"}};
     menu->Show(true);
     for (const Case& c : cases)
@@ -346,7 +349,9 @@ TEST_F(OnlineMenuTest, AddingByNameReportsTheOutcomeAndReloadsTheFriendsLater)
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {true, "Online/FriendAddedBeforeCaptainOnline/FriendAddedAfter", {"AddFriendByName Captain", "RefreshFriends delayed"}},
+        {true,
+         "Online/FriendAddedBeforeCaptainOnline/FriendAddedAfter",
+         {"AddFriendByName Captain", "RefreshFriends delayed"}},
         {false, "Online/FriendNotFoundBeforeCaptainOnline/FriendNotFoundAfter", {"AddFriendByName Captain"}},
     };
     for (const Case& c : cases)
