@@ -7,6 +7,7 @@
 
 #include "Game/AppFlow/Tests/MenuFixture.h"
 #include "Game/Online/AchievementManager.h"
+#include "Kits/Packages/Localization/LocalizationManager.h"
 #include "Game/Online/Screens/AchievementsScreen.h"
 #include "Game/Online/Screens/PlatformAchievementReporter.h"
 #include "Game/Online/Screens/Tests/OnlineScreensFixture.h"
@@ -253,6 +254,37 @@ TEST_F(AchievementsScreenTest, ScrollingMovesTheBarOnlyWhileShown)
         screen->scrollbar->set_value(c.start);
         screen->ScrollBy(c.delta);
         EXPECT_NEAR(screen->scrollbar->get_value(), c.end, 1e-5) << c.shown << " " << c.start << " " << c.delta;
+    }
+}
+
+TEST_F(AchievementsScreenTest, RankTitlesAreTranslatedAndABadgeWithoutAResourceIsNull)
+{
+    struct Case
+    {
+        std::vector<int32_t> goals;
+        int32_t level;
+        int32_t index;
+    };
+    const Case cases[] = {
+        {{1, 10, 10, 20}, 15, 2}, {{1, 10, 10, 20}, 20, 3}, {{1, 10, 10, 20}, 1, 0}, {{5, 10}, 3, 0}, {{5, 10}, 10, 1}};
+    Ref<Game::AchievementManager> manager = Game::AchievementManager::get_Instance();
+    Localization::LocalizationManager::GetTranslation("menu_ok"_s); // English is read
+    Ref<Localization::LocalizationManager::Terms> english =
+        Localization::LocalizationManager::S().loaded->get_Item(Localization::LocalizationManager::EnglishName());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.level << " of " << c.goals.size());
+        manager->Achievements = AchievementsScreen::Achievements::New();
+        for (size_t i = 0; i < c.goals.size(); ++i)
+        {
+            Ref<Achievement> rank = Make(int32_t(i), Game::AchievementManager::kRankCategory, 0, c.goals[i]);
+            rank->Title = String::FromUTF8("test_rank_" + std::to_string(i));
+            if (!english->ContainsKey(rank->Title))
+                english->Add(rank->Title, String::FromUTF8("Rank " + std::to_string(i)));
+            manager->Achievements->Add(rank);
+        }
+        EXPECT_EQ(Utf8(manager->GetRankTitle(c.level)), "Rank " + std::to_string(c.index));
+        EXPECT_EQ(manager->GetRankIcon(c.level), nullptr) << "no Achievements/Icon" << c.index << " resource here";
     }
 }
 
