@@ -115,6 +115,8 @@ void ChatInputPanel::Update()
             activeLayout->toggleGraphic->set_color(rememberedToggleColour);
         return;
     }
+    if (typingIndicators == nullptr)
+        return;
     // Fewer than two indicators is a wiring fault: the index error says so.
     for (int32_t i = 0; i < 2; ++i)
     {
