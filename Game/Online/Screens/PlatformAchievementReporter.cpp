@@ -17,8 +17,16 @@ void PlatformAchievementReporter::ReportToPlatform(Ref<String> platformId, doubl
     Debug::Log(String::Concat(String::Concat("Achievement progress for the platform: "_s, platformId, " at "_s),
                               scriptrt::ToStringOf(percent), PercentSuffix()));
     Ref<AchievementManager> manager = AchievementManager::get_Instance();
-    if (!PlatformFlags::get_Instance()->IsMobileBuild() || manager == nullptr || !manager->IsAuthenticated)
+    if (!PlatformFlags::get_Instance()->IsMobileBuild() || manager == nullptr)
         return;
+    // The boot scene's leaderboard reporter signs the player in; the manager takes that sign-in.
+    if (!manager->IsAuthenticated)
+    {
+        Ref<QuellinEngine::SocialPlatforms::ISocialLocalUser> user = QuellinEngine::Social::get_localUser();
+        if (user == nullptr || !user->get_authenticated())
+            return;
+        manager->OnAuthenticated(true);
+    }
     Ref<PlatformReportRecord> record = PlatformReportRecord::New();
     try
     {
@@ -38,7 +46,6 @@ void PlatformAchievementReporter::ReportToPlatform(Ref<String> platformId, doubl
 void PlatformAchievementReporter::Install()
 {
     AchievementServices::S().platform = Ref<IAchievementPlatform>(PlatformAchievementReporter::New());
-    AchievementManager::get_Instance()->Authenticate();
 }
 } // namespace Game
 

@@ -2,10 +2,13 @@
 // PlatformAchievementReporter: the achievement manager's platform service. Every progress change
 // of an achievement with a platform identifier goes to the platform (Game Center on iOS, the
 // file-backed service with -gamecenter fake) at its percentage, unchanged even past 100, once the
-// player is authenticated in a mobile build. Install runs before the first scene loads: it
-// registers the reporter and starts the authentication.
+// player is authenticated in a mobile build. Install runs before the first scene loads and only
+// registers the reporter: the platform keeps one pending sign-in answer, so a second sign-in at
+// start would take the boot scene's leaderboard reporter's answer away. The manager takes the
+// platform's sign-in at its first report after it (AchievementManager.OnAuthenticated: the
+// completion banner on); without a sign-in nothing is reported.
 //
-//     PlatformAchievementReporter::Install();          // start-up
+//     PlatformAchievementReporter::Install();          // start-up: registered
 //     manager->ReportProgress(id, 3, false);           // ... -> Social::ReportProgress("ACH_X", 37.5, ...)
 #include "Game/Online/AchievementServices.h"
 #include "scriptrt/String.h"

@@ -320,30 +320,48 @@ protected:
     static inline Ref<Game::AchievementManager> manager;
 };
 
-TEST_F(PlatformReportTest, AnUnlockReachesThePlatformAtItsPercentageOnceAuthenticated)
+TEST_F(PlatformReportTest, AReportReachesThePlatformAtItsPercentageOnlyOnceThePlayerIsSignedIn)
 {
     struct Case
     {
-        bool alreadyAuthenticated;
+        const char* name;
+        bool signedInElsewhere; // by the boot scene's leaderboard reporter
+        bool managerAsks;
         bool answer;
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {false, true, {"Authenticate", "ReportProgress ACH_A 37.500000", "ReportProgress ACH_A 150.000000"}},
-        {false, false, {"Authenticate"}},
-        {true, true, {}}, // the manager never learns it, so it reports nothing
+        {"nobody signed in", false, false, true, {}},
+        {"the platform's sign-in is taken",
+         true,
+         false,
+         true,
+         {"ReportProgress ACH_A 37.500000", "ReportProgress ACH_A 150.000000"}},
+        {"the manager's own sign-in",
+         false,
+         true,
+         true,
+         {"Authenticate", "ReportProgress ACH_A 37.500000", "ReportProgress ACH_A 150.000000"}},
+        {"a refused sign-in", false, true, false, {"Authenticate"}},
+        {"already signed in: the manager asks nothing",
+         true,
+         true,
+         true,
+         {"ReportProgress ACH_A 37.500000", "ReportProgress ACH_A 150.000000"}},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.alreadyAuthenticated << c.answer);
+        SCOPED_TRACE(c.name);
         manager->IsAuthenticated = false;
-        platform->user->authenticated = c.alreadyAuthenticated;
+        platform->user->authenticated = c.signedInElsewhere;
         platform->user->answer = c.answer;
         Game::PlatformAchievementReporter::Install();
-        EXPECT_EQ(manager->IsAuthenticated, !c.alreadyAuthenticated && c.answer);
+        if (c.managerAsks)
+            manager->Authenticate();
         Game::AchievementServices::S().platform->ReportToPlatform("ACH_A"_s, 37.5);
         manager->ReportToPlatform("ACH_A"_s, 150.0);
         EXPECT_EQ(TakeCalls(), c.calls);
+        EXPECT_EQ(manager->IsAuthenticated, c.calls.size() > 1);
     }
 }
 } // namespace AchievementsScreenTesting
