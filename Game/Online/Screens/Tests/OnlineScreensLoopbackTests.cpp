@@ -1,7 +1,7 @@
 // The online menu on the real backend client over one backend database file: a second player (a
 // copy of this program, run first) signs in and publishes its card; this player signs in by
 // device, remembers the second as a recent player and adds it by name through the menu's
-// add-friend panel. The rows come from the client's own lists. Bounded: 20 s of waiting at most.
+// add-friend panel. The rows come from the client's own lists. About 1 s; each wait is bounded at 10 s.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
