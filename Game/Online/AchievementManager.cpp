@@ -2,7 +2,10 @@
 
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Online/AchievementServices.h"
+#include "Kits/Packages/Localization/LocalizationManager.h"
 #include "ScriptAPI/Debug.h"
+#include "ScriptAPI/Resources.h"
+#include "ScriptAPI/Texture.h"
 #include "ScriptAPI/SocialPlatforms/GameCenter/GameCenterPlatform.h"
 #include "ScriptAPI/SocialPlatforms/Social.h"
 #include "scriptrt/Enum.h"
@@ -527,10 +530,20 @@ Ref<String> AchievementManager::GetRankTitle(int32_t level)
     return TranslateTerm(GetRankAchievement(level)->Title);
 }
 
-// The game has no localization package yet: a term stands for itself.
+Ref<QuellinEngine::Texture> AchievementManager::GetRankIcon(int32_t level)
+{
+    Ref<Achievement> rank = GetRankAchievement(level);
+    if (rank == nullptr)
+        return nullptr;
+    return QuellinEngine::Resources::Load<QuellinEngine::Texture>(
+        String::Concat(IconPathPrefix(), scriptrt::ToStringOf(int64_t(rank->Index))));
+}
+
 Ref<String> AchievementManager::TranslateTerm(Ref<String> term)
 {
-    return term;
+    if (term == nullptr)
+        return nullptr;
+    return Localization::LocalizationManager::GetTranslation(term);
 }
 
 void AchievementManager::RegisterWithProfileStore()
@@ -542,6 +555,28 @@ void AchievementManager::RegisterWithProfileStore()
 }
 
 // ==== The platform's screen and resets ====
+
+void AchievementManager::Authenticate()
+{
+    if (!PlatformFlags::get_Instance()->IsMobileBuild())
+        return;
+    Ref<QuellinEngine::SocialPlatforms::ISocialLocalUser> user = QuellinEngine::Social::get_localUser();
+    if (user == nullptr || user->get_authenticated())
+        return;
+    user->Authenticate(scriptrt::Bind<&AchievementManager::OnAuthenticated>(this));
+}
+
+void AchievementManager::OnAuthenticated(bool success)
+{
+    IsAuthenticated = success;
+    if (!success)
+    {
+        Debug::LogWarning("The platform did not authenticate the player: achievements stay on this device."_s);
+        return;
+    }
+    Debug::Log("The platform authenticated the player."_s);
+    QuellinEngine::SocialPlatforms::GameCenter::GameCenterPlatform::ShowDefaultAchievementCompletionBanner(true);
+}
 
 void AchievementManager::ShowPlatformAchievements()
 {
@@ -598,13 +633,14 @@ SCRIPT_REFLECT(Game::AchievementManager, "Game", SCRIPT_FIELD(Achievements), SCR
                SCRIPT_METHOD(RaiseAchievementUnlocked), SCRIPT_METHOD(RaiseAchievementsChanged),
                SCRIPT_METHOD(add_AchievementUnlocked), SCRIPT_METHOD(remove_AchievementUnlocked),
                SCRIPT_METHOD(add_AchievementsChanged), SCRIPT_METHOD(remove_AchievementsChanged),
-               SCRIPT_METHOD(ReportToPlatform), SCRIPT_METHOD(ShowPlatformAchievements), SCRIPT_METHOD(ResetAll),
-               SCRIPT_METHOD(ResetLocal), SCRIPT_METHOD(OnPlatformReset), SCRIPT_PROPERTY(SunkCounts),
-               SCRIPT_PROPERTY(PowerUpCounts), SCRIPT_PROPERTY(WinsByKind), SCRIPT_PROPERTY(OnlineWins),
-               SCRIPT_PROPERTY(OnlineLosses), SCRIPT_PROPERTY(GameOvers), SCRIPT_PROPERTY(PowerUpsUsed),
-               SCRIPT_PROPERTY(MatchWins), SCRIPT_PROPERTY(GameOverWins), SCRIPT_PROPERTY(AirLaunches),
-               SCRIPT_PROPERTY(UnlockedCount), SCRIPT_METHOD(RecordUnitSunk), SCRIPT_METHOD(RecordPowerUpUsed),
-               SCRIPT_METHOD(RecordMatchEnd), SCRIPT_METHOD(RecordGameOver), SCRIPT_METHOD(RestoreAndSync),
-               SCRIPT_METHOD(Rebuild), SCRIPT_METHOD(GetLevelForPoints), SCRIPT_METHOD(GetPointsForLevel),
-               SCRIPT_METHOD(GetRankAchievement), SCRIPT_METHOD(GetRankTitle), SCRIPT_METHOD(RegisterWithProfileStore),
+               SCRIPT_METHOD(ReportToPlatform), SCRIPT_METHOD(ShowPlatformAchievements), SCRIPT_METHOD(Authenticate),
+               SCRIPT_METHOD(OnAuthenticated), SCRIPT_METHOD(ResetAll), SCRIPT_METHOD(ResetLocal),
+               SCRIPT_METHOD(OnPlatformReset), SCRIPT_PROPERTY(SunkCounts), SCRIPT_PROPERTY(PowerUpCounts),
+               SCRIPT_PROPERTY(WinsByKind), SCRIPT_PROPERTY(OnlineWins), SCRIPT_PROPERTY(OnlineLosses),
+               SCRIPT_PROPERTY(GameOvers), SCRIPT_PROPERTY(PowerUpsUsed), SCRIPT_PROPERTY(MatchWins),
+               SCRIPT_PROPERTY(GameOverWins), SCRIPT_PROPERTY(AirLaunches), SCRIPT_PROPERTY(UnlockedCount),
+               SCRIPT_METHOD(RecordUnitSunk), SCRIPT_METHOD(RecordPowerUpUsed), SCRIPT_METHOD(RecordMatchEnd),
+               SCRIPT_METHOD(RecordGameOver), SCRIPT_METHOD(RestoreAndSync), SCRIPT_METHOD(Rebuild),
+               SCRIPT_METHOD(GetLevelForPoints), SCRIPT_METHOD(GetPointsForLevel), SCRIPT_METHOD(GetRankAchievement),
+               SCRIPT_METHOD(GetRankTitle), SCRIPT_METHOD(GetRankIcon), SCRIPT_METHOD(RegisterWithProfileStore),
                SCRIPT_IMPLEMENTS(Game::IProfileAchievements));

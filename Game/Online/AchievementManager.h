@@ -12,8 +12,8 @@
 //
 // Counter setters store what they are given and report exactly one step (callers pass current + 1)
 // and save. Kinds outside a counter array log a warning and count nothing there; the caller's
-// battle goes on. Rank titles are localization terms, returned as the terms themselves until the
-// game has a localization package. Main thread only; only the two events may be subscribed from
+// battle goes on. Rank titles are localization terms, translated through the localization package
+// (the term itself when no language file has it). Main thread only; only the two events may be subscribed from
 // any thread.
 #include <cstdint>
 
@@ -24,6 +24,11 @@
 #include "Game/Online/Achievement.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/Delegate.h"
+
+namespace QuellinEngine
+{
+class Texture;
+}
 
 namespace Game
 {
@@ -79,6 +84,10 @@ public:
     void ReportToPlatform(Ref<System::String> platformId, double percent);
     // The platform's achievements screen, on a mobile build once signed in; otherwise nothing.
     void ShowPlatformAchievements();
+    // Mobile builds: asks the platform to authenticate the local player unless it already is;
+    // OnAuthenticated keeps the outcome and turns the platform's own completion banner on.
+    void Authenticate();
+    void OnAuthenticated(bool success);
     // On a mobile build once signed in: resets the platform's achievements, then at once the ones
     // in memory (ResetLocal); otherwise nothing at all.
     void ResetAll();
@@ -125,6 +134,11 @@ public:
     static int32_t GetPointsForLevel(int32_t level);
     Ref<Achievement> GetRankAchievement(int32_t level);
     Ref<System::String> GetRankTitle(int32_t level);
+    // The rank badge for `level`: the resource at IconPathPrefix plus the rank achievement's
+    // index; null when none is there, InvalidCastException when it is not a texture.
+    Ref<QuellinEngine::Texture> GetRankIcon(int32_t level);
+    // Where achievement icons lie among the resources, also for the achievements screen.
+    static Ref<System::String> IconPathPrefix() { return "Achievements/Icon"_s; }
 
     // ---- The profile store's achievement service ----
     void ReapplyUnlocked() override { RestoreAndSync(); }
