@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/GeometryUtility.h"
@@ -218,46 +219,82 @@ void TerrainDeformer::RunWorker()
     std::atomic_ref<bool>(workerEnded_).store(true, std::memory_order_release);
 }
 
-float TerrainDeformer::BrushWeight(int32_t a, int32_t b, int32_t rows, int32_t cols, int32_t channel)
+int32_t TerrainDeformer::BrushCoordinate(int32_t index, int32_t samples, int32_t brushSize)
 {
-    int32_t x = Mathf::RoundToInt(Mathf::InverseLerp(0, float(rows), float(a)) * float(brushWidth));
-    int32_t y = Mathf::RoundToInt(Mathf::InverseLerp(0, float(cols), float(b)) * float(brushHeight));
+    const int32_t c = Mathf::RoundToInt(Mathf::InverseLerp(0, float(samples), float(index)) * float(brushSize));
     // A block with more than about twice the brush's samples rounds up to the brush's size: that
     // reads the last row or column.
-    x = std::clamp(x, 0, brushWidth - 1);
-    y = std::clamp(y, 0, brushHeight - 1);
+    return std::clamp(c, 0, brushSize - 1);
+}
+
+float TerrainDeformer::BrushWeight(int32_t a, int32_t b, int32_t rows, int32_t cols, int32_t channel)
+{
+    const int32_t x = BrushCoordinate(a, rows, brushWidth), y = BrushCoordinate(b, cols, brushHeight);
     const Color& c = (*brushPixels)[int64_t(y) * brushWidth + x];
     return channel == 0 ? c.r : channel == 1 ? c.g : c.b;
 }
 
+namespace
+{
+// The brush coordinates of a block's rows (along the brush's x) and columns (along its y, as a
+// pixel offset), worked out once per block rather than once per sample.
+struct BrushLookup
+{
+    std::vector<int32_t> rowX, columnOffset;
+};
+} // namespace
+
 void TerrainDeformer::ComputeCrater(Ref<CraterJob> job)
 {
+    if (brushPixels == nullptr || brushWidth < 1 || brushHeight < 1 ||
+        brushPixels->get_Length() < int64_t(brushWidth) * brushHeight)
+        scriptrt::Throw(System::InvalidOperationException::New("the crater brush's pixels are missing"_s));
+    const int32_t channel = std::clamp(job->brushChannel, 0, 2);
+    // Colours are four floats (r, g, b, a): the channel is an offset into each.
+    const float* pixels = reinterpret_cast<const float*>(brushPixels->data()) + channel;
+    const auto lookup = [&](int64_t rows, int64_t cols, int32_t clipRows, int32_t clipCols, int32_t wholeRows,
+                            int32_t wholeCols) {
+        BrushLookup l;
+        l.rowX.resize(size_t(rows));
+        l.columnOffset.resize(size_t(cols));
+        for (int64_t a = 0; a < rows; ++a)
+            l.rowX[size_t(a)] = BrushCoordinate(int32_t(a) + clipRows, wholeRows, brushWidth);
+        for (int64_t b = 0; b < cols; ++b)
+            l.columnOffset[size_t(b)] = BrushCoordinate(int32_t(b) + clipCols, wholeCols, brushHeight) * brushWidth;
+        return l;
+    };
     if (Ref<scriptrt::Array2<float>> heights = job->heights)
     {
         const int64_t rows = heights->GetLength(0), cols = heights->GetLength(1);
+        const BrushLookup l =
+            lookup(rows, cols, job->heightClipY, job->heightClipX, job->heightHeight, job->heightWidth);
         float* h = heights->data();
+        const float depth = job->depth;
         for (int64_t a = 0; a < rows; ++a)
+        {
+            const int32_t x = l.rowX[size_t(a)];
+            float* row = h + a * cols;
             for (int64_t b = 0; b < cols; ++b)
-            {
-                const float w = BrushWeight(int32_t(a) + job->heightClipY, int32_t(b) + job->heightClipX,
-                                            job->heightHeight, job->heightWidth, job->brushChannel);
-                h[a * cols + b] -= w * job->depth;
-            }
+                row[b] -= pixels[int64_t(l.columnOffset[size_t(b)] + x) * 4] * depth;
+        }
     }
     if (Ref<scriptrt::Array3<float>> splats = job->splats)
     {
         const int64_t rows = splats->GetLength(0), cols = splats->GetLength(1), layers = splats->GetLength(2);
+        const BrushLookup l = lookup(rows, cols, job->splatClipY, job->splatClipX, job->splatHeight, job->splatWidth);
         float* s = splats->data();
         for (int64_t a = 0; a < rows; ++a)
+        {
+            const int32_t x = l.rowX[size_t(a)];
             for (int64_t b = 0; b < cols; ++b)
             {
-                const float w = BrushWeight(int32_t(a) + job->splatClipY, int32_t(b) + job->splatClipX,
-                                            job->splatHeight, job->splatWidth, job->brushChannel);
+                const float w = pixels[int64_t(l.columnOffset[size_t(b)] + x) * 4];
                 float* texel = s + (a * cols + b) * layers;
                 texel[0] += w;
-                for (int64_t l = 1; l < layers; ++l)
-                    texel[l] -= w;
+                for (int64_t k = 1; k < layers; ++k)
+                    texel[k] -= w;
             }
+        }
     }
 }
 

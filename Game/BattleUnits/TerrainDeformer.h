@@ -129,6 +129,8 @@ public:
     void ApplyCrater(Ref<CraterJob> job);
     // The brush weight for sample [a, b] of a block of rows x cols (the lookup kept inside the brush).
     float BrushWeight(int32_t a, int32_t b, int32_t rows, int32_t cols, int32_t channel);
+    // The brush pixel coordinate of sample `index` of `samples` across a brush `brushSize` wide.
+    static int32_t BrushCoordinate(int32_t index, int32_t samples, int32_t brushSize);
 
     // Craters queued and not yet written back.
     int32_t CratersInFlight();

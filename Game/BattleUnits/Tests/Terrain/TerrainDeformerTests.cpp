@@ -263,6 +263,61 @@ TEST_F(TerrainDeformerTest, CratersAreWrittenInTheFirstFrameAfterTheyFinishInThe
     }
 }
 
+TEST_F(TerrainDeformerTest, ACraterOnUnevenGroundOnlyLowersTheSamplesUnderItsSquare)
+{
+    // Heights rising along x and splats changing along z: a block written back anywhere but where
+    // it was read raises samples or moves weights.
+    Ref<TerrainDeformer> deformer = Deformer(TerrainDeformer::kPacingLockstep);
+    Ref<Heights> ramp = Heights::New(33, 33);
+    for (int z = 0; z < 33; ++z)
+        for (int x = 0; x < 33; ++x)
+            ramp->at(z, x) = 0.2f + 0.01f * float(x);
+    deformer->terrainData->SetHeights(0, 0, ramp);
+    Ref<Splats> bands = Splats::New(16, 16, 3);
+    for (int z = 0; z < 16; ++z)
+        for (int x = 0; x < 16; ++x)
+        {
+            bands->at(z, x, 0) = 0.3f + 0.02f * float(z);
+            bands->at(z, x, 1) = 0.7f - 0.02f * float(z);
+            bands->at(z, x, 2) = 0.0f;
+        }
+    deformer->terrainData->SetAlphamaps(0, 0, bands);
+    const Ref<Heights> before = AllHeights(deformer);
+    const Ref<Splats> splats_before = AllSplats(deformer);
+    deformer->craterSize = 16;
+    deformer->AddCrater(Vector3{12, 0, 44}, 5); // columns 2 to 9, rows 18 to 25
+    Frame();
+    const Ref<Heights> after = AllHeights(deformer);
+    const Ref<Splats> splats_after = AllSplats(deformer);
+    int lowered = 0;
+    for (int z = 0; z < 33; ++z)
+        for (int x = 0; x < 33; ++x)
+        {
+            const float drop = before->at(z, x) - after->at(z, x);
+            const bool inside = x >= 2 && x < 10 && z >= 18 && z < 26;
+            if (!inside)
+                EXPECT_NEAR(drop, 0, 1e-4f) << "row " << z << " column " << x;
+            else
+            {
+                EXPECT_GE(drop, -1e-4f) << "row " << z << " column " << x;
+                EXPECT_LE(drop, 0.05f + 1e-4f) << "row " << z << " column " << x;
+                lowered += drop > 1e-3f;
+            }
+        }
+    EXPECT_GT(lowered, 0);
+    // Splats: 16 texels over 64, the square is columns 1 to 4, rows 9 to 12.
+    for (int z = 0; z < 16; ++z)
+        for (int x = 0; x < 16; ++x)
+        {
+            const bool inside = x >= 1 && x < 5 && z >= 9 && z < 13;
+            const float gain = splats_after->at(z, x, 0) - splats_before->at(z, x, 0);
+            if (!inside)
+                EXPECT_NEAR(gain, 0, 1.5f / 255) << "texel row " << z << " column " << x;
+            else
+                EXPECT_GE(gain, -1.5f / 255) << "texel row " << z << " column " << x;
+        }
+}
+
 TEST_F(TerrainDeformerTest, DestroyingTheDeformerPutsTheTerrainBackExactly)
 {
     struct Case
@@ -325,6 +380,25 @@ TEST_F(TerrainDeformerTest, AStreamOfCratersAndADestructionHalfWayLoseNoWriteAnd
     }
     EXPECT_EQ(Copy(data->GetHeights(0, 0, 33, 33)), heights);
     EXPECT_EQ(Copy(data->GetAlphamaps(0, 0, 16, 16)), splats);
+}
+
+TEST_F(TerrainDeformerTest, TheWorkerEndsOnItsFirstExceptionAndLogsIt)
+{
+    Ref<TerrainDeformer> deformer = Deformer(TerrainDeformer::kPacingLockstep);
+    const std::vector<float> before = Copy(AllHeights(deformer));
+    deformer->brushPixels = scriptrt::Array<Color>::New(3); // too few for the brush's size
+    LogRecorder log;
+    deformer->craterSize = 10;
+    deformer->AddCrater(Vector3{32, 0, 32}, 5);
+    ASSERT_TRUE(WaitFor([&] { return !deformer->WorkerRunning(); }));
+    Frame();
+    EXPECT_EQ(log.Count("TerrainDeformer: the crater worker ended: the crater brush's pixels are missing"), 1u);
+    deformer->AddCrater(Vector3{20, 0, 20}, 5);
+    Frame();
+    Frame();
+    EXPECT_EQ(Copy(AllHeights(deformer)), before) << "no crater is written once the worker ended";
+    QuellinEngine::Object::DestroyImmediate(deformer);
+    EXPECT_EQ(log.Count("the crater worker ended"), 1u) << "one line, not one more at the destruction";
 }
 
 TEST_F(TerrainDeformerTest, RefusedCratersQueueNothingAndWarnOnce)
