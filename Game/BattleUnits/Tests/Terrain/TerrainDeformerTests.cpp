@@ -41,6 +41,7 @@ using Splats = scriptrt::Array3<float>;
 
 namespace
 {
+using Samples = std::vector<float>; // a block's values copied out
 constexpr int kBrush = 8;
 
 // The brush's three channels: red grows along x, green along y, blue is flat; all at most 0.25,
@@ -64,11 +65,11 @@ float ExpectedWeight(int a, int b, int rows, int cols, int channel)
     return channel == 0 ? c.r : channel == 1 ? c.g : c.b;
 }
 
-std::vector<float> Copy(const Ref<Heights>& h)
+Samples Copy(const Ref<Heights>& h)
 {
     return std::vector<float>(h->data(), h->data() + h->get_Length());
 }
-std::vector<float> Copy(const Ref<Splats>& s)
+Samples Copy(const Ref<Splats>& s)
 {
     return std::vector<float>(s->data(), s->data() + s->get_Length());
 }
