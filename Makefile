@@ -154,17 +154,22 @@ TSAN_JOB_FILTER = Job*:AtomicQueue*:AtomicStack*:AtomicTaggedPair*:BoundedSemaph
 TSAN_JOB_RUNS ?= 10
 # The fog of war's worker meets the main thread's revealer records, queues and cell queries.
 TSAN_FOG_FILTER = FogOfWarManager.*:FogParts.AHideableFollowsTheFogAndARevealerItsEnabledState
+# The crater worker meets the main thread's queue, its frames' writes and the deformer's destruction.
+TSAN_CRATER_FILTER = TerrainDeformerTest.*
 TSAN_SCRIPT_FILTER = ThreadingTest.EventsAddedFromEightThreadsLoseNone:ThreadingTest.MonitorIsReentrantAndExitNeedsOwnership:Monitor.*-Monitor.LockedObjectsStillDieAndTheirRecordsServeNewObjects
 
 tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target $(notdir $(TSAN_TESTS)) quellin_kit_scriptruntime_tests \
-		quellin_game_battle_tests
+		quellin_game_battle_tests quellin_game_battle_terrain_tests
 	@for t in $(TSAN_TESTS); do echo "== $$t"; TSAN_OPTIONS="$(TSAN_RUN_OPTIONS)" build-tsan/$$t || exit 1; done
 	@echo "== script runtime: event adds and monitors"; GC_DONT_GC=1 TSAN_OPTIONS="$(TSAN_RUN_OPTIONS)" \
 		build-tsan/Kits/ScriptRuntime/quellin_kit_scriptruntime_tests --gtest_filter='$(TSAN_SCRIPT_FILTER)'
 	@echo "== fog of war: its worker against revealers and queries"; GC_DONT_GC=1 TSAN_OPTIONS="$(TSAN_RUN_OPTIONS)" \
 		build-tsan/Game/BattleUnits/quellin_game_battle_tests --gtest_filter='$(TSAN_FOG_FILTER)'
+	@echo "== terrain craters: the worker against the queue, the frames and the destruction"; GC_DONT_GC=1 \
+		TSAN_OPTIONS="$(TSAN_RUN_OPTIONS)" build-tsan/Game/BattleUnits/quellin_game_battle_terrain_tests \
+		--gtest_filter='$(TSAN_CRATER_FILTER)'
 	@for i in $$(seq $(TSAN_JOB_RUNS)); do echo "== job system, run $$i of $(TSAN_JOB_RUNS)"; \
 		TSAN_OPTIONS="$(TSAN_RUN_OPTIONS)" build-tsan/Runtime/Core/quellin_core_tests --gtest_brief=1 \
 		--gtest_filter='$(TSAN_JOB_FILTER)' || exit 1; done

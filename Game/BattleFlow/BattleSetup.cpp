@@ -16,12 +16,14 @@
 #include "Game/BattleUnits/ShipModelBuilder.h"
 #include "Game/Cameras/CameraController.h"
 #include "Game/Cameras/FogOfWar/FogOfWar.h"
+#include "Game/Foundation/PlatformFlags.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Generated/GameNames.h"
 #include "ScriptAPI/AI/NavMesh.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Random.h"
 #include "ScriptAPI/Resources.h"
+#include "ScriptAPI/Terrain.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Reflect.h"
@@ -121,6 +123,7 @@ Ref<System::Collections::IEnumerator> BattleSetupRoutine::Run()
         if (!CheckScene())
             co_return;
         BattleSoundView::Attach(Manager());
+        TuneTerrain();
         SetFogQuality();
         ResetManager();
         PlaceFleets();
@@ -183,6 +186,32 @@ void BattleSetupRoutine::SetFogQuality()
     // computing already, hence the atomic store).
     if (Ref<FogOfWar> fog = FogOfWar::S().Instance)
         fog->BlurPassesRef().store(AppBootstrap::get_Instance()->qualityLevel > 3 ? 2 : 1, std::memory_order_relaxed);
+}
+
+float BattleSetupRoutine::PixelErrorFor(bool vrBuild, int32_t qualityTier)
+{
+    if (vrBuild)
+        return 5;
+    if (qualityTier > 3)
+        return 2;
+    if (qualityTier == 3)
+        return 4;
+    if (qualityTier == 2)
+        return 8;
+    return 10;
+}
+
+void BattleSetupRoutine::TuneTerrain()
+{
+    if (QuellinEngine::Terrain::get_activeTerrain() == nullptr)
+        return;
+    Ref<Game::PlatformFlags> flags = Game::PlatformFlags::get_Instance();
+    const float error =
+        PixelErrorFor(flags != nullptr && flags->IsVrBuild(), AppBootstrap::get_Instance()->qualityLevel);
+    Ref<scriptrt::Array<Ref<QuellinEngine::Terrain>>> all = QuellinEngine::Terrain::get_activeTerrains();
+    for (int32_t i = 0; all != nullptr && i < all->get_Length(); ++i)
+        if (Ref<QuellinEngine::Terrain> land = (*all)[i])
+            land->set_heightmapPixelError(error);
 }
 
 void BattleSetupRoutine::ResetManager()
@@ -754,6 +783,18 @@ bool BattleSetup::PickupArea(float& halfX, float& halfZ)
     return true;
 }
 
+bool BattleSetup::PickupPlaceIsSea(Vector3 at)
+{
+    if (QuellinEngine::Terrain::get_activeTerrain() == nullptr)
+        return true;
+    Ref<scriptrt::Array<Ref<QuellinEngine::Terrain>>> all = QuellinEngine::Terrain::get_activeTerrains();
+    for (int32_t i = 0; all != nullptr && i < all->get_Length(); ++i)
+        if (Ref<QuellinEngine::Terrain> land = (*all)[i])
+            if (land->get_transform()->get_position().y + land->SampleHeight(at) >= kSeaFloorLimit)
+                return false;
+    return true;
+}
+
 bool BattleSetup::PickupPlaceIsFree(Vector3 at, const std::vector<Vector3>& units, const std::vector<Vector3>& pickups)
 {
     for (const Vector3& u : units)
@@ -823,6 +864,8 @@ void BattleSetup::PlacePowerUpPickups()
                 QuellinEngine::AI::NavMeshHit hit{};
                 if (!QuellinEngine::AI::NavMesh::SamplePosition(position, hit, kNavigationReach,
                                                                 QuellinEngine::AI::NavMesh::kAllAreas))
+                    continue;
+                if (!PickupPlaceIsSea(position))
                     continue;
                 const bool free = PickupPlaceIsFree(position, unitPositions, placed);
                 if (free)

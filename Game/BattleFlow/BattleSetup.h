@@ -83,6 +83,9 @@ public:
     bool CheckScene();
     // The fog of war's blur passes by the quality level.
     void SetFogQuality();
+    // Every active terrain's heightmap pixel error by the quality tier (none without terrain).
+    static void TuneTerrain();
+    static float PixelErrorFor(bool vrBuild, int32_t qualityTier);
     void ResetManager();
     // Steps 1 to 9 of fleet placement.
     void PlaceFleets();
@@ -128,6 +131,7 @@ public:
     static constexpr int32_t kPickupTries = 100;
     static constexpr float kNavigationReach = 10.0f;
     static constexpr float kMinPickupDistanceSquared = 2250000.0f; // 1500 units
+    static constexpr float kSeaFloorLimit = -5.0f;
     // Seconds from the set-up to the first turn, and to the units-ready message with a camera path.
     static constexpr float kFirstTurnDelay = 1.0f;
     static constexpr float kCameraPathDelay = 0.3f;
@@ -151,6 +155,8 @@ public:
     void PlacePowerUpPickups();
     // Whether a pickup at `at` keeps 1500 units from every unit and every pickup placed before.
     static bool PickupPlaceIsFree(Vector3 at, const std::vector<Vector3>& units, const std::vector<Vector3>& pickups);
+    // Whether every active terrain's surface at `at` lies below the sea floor limit of -5.
+    static bool PickupPlaceIsSea(Vector3 at);
     // The area pickups are scattered over: the camera's free bounds (half extents on x and z).
     static bool PickupArea(float& halfX, float& halfZ);
 };

@@ -18,6 +18,7 @@
 #include "ScriptAPI/Physics.h"
 #include "ScriptAPI/Quaternion.h"
 #include "ScriptAPI/Random.h"
+#include "ScriptAPI/Terrain.h"
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/WaitForSeconds.h"
 #include "scriptrt/Box.h"
@@ -452,15 +453,20 @@ void AirStrikeController::LaunchStrike(Ref<GameObject> launcher, Ref<AircraftDat
             attackHits = false;
     }
 
-    // 7-9: placement (the sea's altitude: terrain is not sampled).
-    const float altitude = data->cruiseAltitude;
+    // 7-9: placement, climbing over land.
+    const float altitude = AltitudeOver(target, data->cruiseAltitude, kLandMargin, false);
     float heading = std::isfinite(order.heading) ? order.heading : 0.0f;
     if (data->kind == kLauncherHeadingKind && launcher != nullptr)
         heading = launcher->get_transform()->get_eulerAngles().y;
     cachedTransform->set_position(Vector3{target.x, altitude, target.z});
     cachedTransform->set_localEulerAngles(Vector3{0, heading, 0});
     cachedTransform->Translate(Vector3{0, 0, std::isfinite(data->approachOffset) ? data->approachOffset : 0.0f});
-    startAltitude = data->cruiseAltitude;
+    startAltitude = AltitudeOver(cachedTransform->get_position(), data->cruiseAltitude, kLandMargin, false);
+    if (altitude < startAltitude)
+    {
+        const Vector3 root = cachedTransform->get_position();
+        cachedTransform->set_position(Vector3{root.x, startAltitude, root.z});
+    }
 
     // 10: the camera.
     int32_t mode = data->kind == kLauncherHeadingKind ? 4 : 0;
@@ -548,7 +554,7 @@ void AirStrikeController::LaunchFlyover(Ref<GameObject>, Ref<AircraftData> data,
     aircraftData = data;
     currentAircraft = (*aircraftObjects)[data->kind];
     targetPoint = target;
-    const float altitude = data->cruiseAltitude;
+    const float altitude = AltitudeOver(target, data->cruiseAltitude, 0.0f, true);
     cachedTransform->set_position(Vector3{target.x, altitude, target.z});
     cachedTransform->set_localEulerAngles(Vector3{0, std::isfinite(order.heading) ? order.heading : 0.0f, 0});
     cachedTransform->Translate(Vector3{0, 0, kFlyoverApproach});
@@ -732,7 +738,7 @@ void AirStrikeController::AdvanceRun(float dt)
     const float s = strength > aircraftData->maxHealth / 2 ? 30.0f : 45.0f;
     const float dx = Random::Range(-s, s);
     const float dz = Random::Range(-s, s);
-    const Vector3 point{root.x + dx, 0.0f, root.z + dz};
+    const Vector3 point = DropPointOnSurface(Vector3{root.x + dx, 0.0f, root.z + dz});
     const int32_t damage = aircraftData->bombDamage + Random::Range(-5, 5);
     if (!aircraftData->DropsTorpedoes())
         BombImpact(damage, point);
@@ -771,6 +777,49 @@ void AirStrikeController::AdvanceRun(float dt)
                              QuellinEngine::SendMessageOptions::DontRequireReceiver);
     }
     ++dropsDone;
+}
+
+float AirStrikeController::AltitudeOver(Vector3 at, float cruise, float margin, bool lastWins)
+{
+    float altitude = cruise;
+    if (QuellinEngine::Terrain::get_activeTerrain() == nullptr)
+        return altitude;
+    Ref<scriptrt::Array<Ref<QuellinEngine::Terrain>>> all = QuellinEngine::Terrain::get_activeTerrains();
+    for (int32_t i = 0; all != nullptr && i < all->get_Length(); ++i)
+    {
+        Ref<QuellinEngine::Terrain> land = (*all)[i];
+        if (land == nullptr)
+            continue;
+        const float y = land->get_transform()->get_position().y;
+        const float h = land->SampleHeight(at);
+        if (!(h > std::fabs(y)))
+            continue;
+        altitude = std::max(cruise, h + y + margin);
+        if (!lastWins)
+            break;
+    }
+    return altitude;
+}
+
+Vector3 AirStrikeController::DropPointOnSurface(Vector3 point)
+{
+    if (QuellinEngine::Terrain::get_activeTerrain() == nullptr)
+        return point;
+    Ref<scriptrt::Array<Ref<QuellinEngine::Terrain>>> all = QuellinEngine::Terrain::get_activeTerrains();
+    for (int32_t i = 0; all != nullptr && i < all->get_Length(); ++i)
+    {
+        Ref<QuellinEngine::Terrain> land = (*all)[i];
+        if (land == nullptr)
+            continue;
+        const float y = land->get_transform()->get_position().y;
+        const float h = land->SampleHeight(point);
+        if (h > std::fabs(y))
+        {
+            point.y = std::max(0.0f, h + y);
+            break;
+        }
+    }
+    return point;
 }
 
 void AirStrikeController::UpdateFlak(float dt)

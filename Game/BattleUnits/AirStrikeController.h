@@ -17,6 +17,11 @@
 // shells otherwise). OnFlightComplete ends every flight once and hands the turn back
 // (FinishStrike). Camera moves, notices and sounds are calls on the manager's views.
 //
+// Over land the formation climbs: a terrain counts as land at a point when its sampled height
+// there exceeds the size of its own y position (a sunken sea-floor terrain does not). A strike flies
+// 40 over the first such terrain at the target (and starts as high over the first at its start
+// point), a flyover just over the last one; drops over land lie on the surface.
+//
 // A launch the scene cannot fly (an aircraft kind without an entry, a model or a path set, a
 // plane without a look for the player) logs one error, changes nothing and still hands the turn
 // back. Distances are world units, times seconds of scaled time, angles degrees. Main thread only.
@@ -88,6 +93,7 @@ public:
     static constexpr float kFlyoverDistance = 700.0f;
     static constexpr float kFlyoverSpeed = 150.0f;
     static constexpr float kFlyoverApproach = -400.0f;
+    static constexpr float kLandMargin = 40.0f; // a strike's height over land
     // Launcher kind whose flight keeps the launcher's own heading.
     static constexpr int32_t kLauncherHeadingKind = 3;
 
@@ -171,6 +177,12 @@ public:
     // and returns the squadron's losses; adds to `contacts` and `fighters`, sets `aaGunCount`,
     // `activeFlak` and `fightersDowned`.
     int32_t ResolveAirBattle(Vector3 target, int32_t roll, int32_t& contacts, int32_t& fighters);
+
+    // The altitude over land at `at`: `cruise`, raised to the land's surface plus `margin` over the
+    // first terrain that counts as land there (or the last one, `lastWins`).
+    static float AltitudeOver(Vector3 at, float cruise, float margin, bool lastWins);
+    // The drop point (x, 0, z) raised onto the surface of the first land terrain under it.
+    static Vector3 DropPointOnSurface(Vector3 point);
 
     // The anti-aircraft search's mask (the unit layers), and the bombs' (units and obstacles).
     static int32_t UnitMask();

@@ -5,6 +5,7 @@
 #include "Game/BattleFlow/BattleManager.h"
 #include "Game/Toolkit/HashTween.h"
 #include "ScriptAPI/Debug.h"
+#include "ScriptAPI/Terrain.h"
 #include "scriptrt/Reflect.h"
 
 namespace Game
@@ -20,12 +21,40 @@ void GroundUnitHull::Init()
     outOfAreaWarned = false;
     hasCollided = false;
     depth = 0;
+    float surface = 0;
+    const Vector3 p = cachedTransform->get_position();
+    if (SurfaceHeight(p, surface))
+        cachedTransform->set_position(Vector3{p.x, surface, p.z});
+    SetMoveEffect(false);
+}
+
+bool GroundUnitHull::SurfaceHeight(Vector3 at, float& height)
+{
+    Ref<QuellinEngine::Terrain> land = QuellinEngine::Terrain::get_activeTerrain();
+    if (land == nullptr)
+        return false;
+    height = land->get_transform()->get_position().y + land->SampleHeight(at);
+    return true;
+}
+
+void GroundUnitHull::TerrainTick()
+{
+    if (isMoving)
+        KeepOnTerrain();
+}
+
+void GroundUnitHull::KeepOnTerrain()
+{
+    float surface = 0;
+    const Vector3 p = cachedTransform->get_position();
+    if (SurfaceHeight(p, surface))
+        cachedTransform->Translate(Vector3{0, surface - p.y, 0}, QuellinEngine::Space::Self);
 }
 
 void GroundUnitHull::SetMoveEffect(bool on)
 {
     if (moveEffect != nullptr)
-        moveEffect->SetActive(on);
+        moveEffect->set_enableEmission(on);
 }
 
 void GroundUnitHull::Select(bool select)
@@ -193,7 +222,8 @@ void GroundUnitHull::OnDamaged(int32_t damage, Vector3 hitPoint)
 
 SCRIPT_REFLECT(Game::GroundUnitHull, "Game", SCRIPT_FIELD(enginePart), SCRIPT_FIELD(moveEffect),
                SCRIPT_FIELD(moveDuration), SCRIPT_FIELD(outOfAreaWarned), SCRIPT_FIELD(hasCollided),
-               SCRIPT_FIELD(isMoving), SCRIPT_METHOD(Init), SCRIPT_METHOD(Select), SCRIPT_METHOD(OnOrderChanged),
+               SCRIPT_FIELD(isMoving), SCRIPT_METHOD(Init), SCRIPT_METHOD(LateUpdate), SCRIPT_METHOD(TerrainTick),
+               SCRIPT_METHOD(KeepOnTerrain), SCRIPT_METHOD(Select), SCRIPT_METHOD(OnOrderChanged),
                SCRIPT_METHOD(OnPowerChanged), SCRIPT_METHOD(OnSpeedOrder), SCRIPT_METHOD(ExecuteOrder),
                SCRIPT_METHOD(CycleDepthRequest), SCRIPT_METHOD(TrackCamera), SCRIPT_METHOD(OnMoveFinished),
                SCRIPT_METHOD(OnTurnFinished), SCRIPT_METHOD(OnTriggerEnter), SCRIPT_METHOD(OnRelayedTrigger),

@@ -6,13 +6,17 @@
 // and 5) instead of three; obstacles it touches do nothing; collision hits are sent at once; a
 // lost command part costs two turns; a computer unit carries on before the area check; leaving
 // the area hands the turn on; and a destroyed unit stays where it is (its Sink does nothing).
-// It keeps the height its prefab gives it: the engine has no terrain to stand it on yet.
+// It stands on the active terrain: placed on its surface at start and kept there every frame
+// while it moves (the move tween only pushes it along its own axis; LateUpdate, after the tween,
+// sets its height to the surface under it). Without an active terrain it keeps the height its
+// prefab gives it. Its move effect emits only while it moves.
 //
 //     Ref<GroundUnitHull> tank = object->AddComponent<GroundUnitHull>();
 //     tank->SendMessage("ExecuteOrder"_s, Box(moveOrder));
 //
 // Main thread only.
 #include "Game/BattleUnits/ShipHull.h"
+#include "ScriptAPI/ParticleSystem.h"
 
 namespace Game
 {
@@ -22,13 +26,19 @@ class GroundUnitHull : public BattleUnit
 
 public:
     Ref<WeaponBase> enginePart;
-    Ref<GameObject> moveEffect; // active while the unit moves; may be null
+    Ref<QuellinEngine::ParticleSystem> moveEffect; // emits while the unit moves; may be null
     float moveDuration;
     bool outOfAreaWarned;
     bool hasCollided;
     bool isMoving;
 
     void Init() override;
+    void LateUpdate() { TerrainTick(); }
+    void TerrainTick();
+    void KeepOnTerrain();
+    // The surface height under a point of the active terrain (its object's height plus the
+    // sampled height); false without an active terrain.
+    static bool SurfaceHeight(QuellinEngine::Vector3 at, float& height);
     void Select(bool select) override;
 
     void OnOrderChanged(OrderPackage order);

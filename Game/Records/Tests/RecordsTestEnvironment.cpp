@@ -36,6 +36,11 @@ EngineStartupOptions Options()
 #ifdef QUELLIN_TESTS_LOAD_UI_IMAGE
     options.scriptAssemblies.insert(options.scriptAssemblies.begin() + 1, "QuellinEngine.UI.dll");
 #endif
+    // Test programs whose scenes hold terrains define QUELLIN_TESTS_ENGINE_MODULES: terrains need
+    // the engine modules.
+#ifdef QUELLIN_TESTS_ENGINE_MODULES
+    options.engineModules = true;
+#endif
     return options;
 }
 
