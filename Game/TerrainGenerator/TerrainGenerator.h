@@ -803,6 +803,12 @@ public:
     void LoadMaskHeightImages(Ref<TerrainFilter> filter, int32_t group, int32_t layer);
 
 private:
+    // A run over tiles gives group 0 each tile's area in turn (BeginTile). Its own area comes back
+    // before the next run reads it: that run would otherwise take the last tile's area (enabled)
+    // for one spanning every tile, and scan that one tile alone.
+    void RestoreGroupArea();
+    Ref<TerrainArea> ownGroupArea;
+
     // The guarded walks carry the group numbers on their current reference path, so a reference
     // cycle ends the walk instead of the stack.
     using GroupPath = std::vector<int32_t>;

@@ -26,8 +26,22 @@ bool RunTileHasData(Ref<TerrainTile> tile)
 }
 } // namespace
 
+void TerrainGenerator::RestoreGroupArea()
+{
+    Ref<LayerGroup> group = layerGroups->get_Item(0);
+    if (ownGroupArea != nullptr && group->area != ownGroupArea)
+        for (int32_t i = 0; i < terrainTiles->get_Count(); ++i)
+            if (group->area == terrainTiles->get_Item(i)->area)
+            {
+                group->area = ownGroupArea;
+                break;
+            }
+    ownGroupArea = group->area;
+}
+
 int32_t TerrainGenerator::StartRun()
 {
+    RestoreGroupArea();
     if (generateHeights && !generateColorMap && !generateSplatMap && !generateTrees && !generateGrass &&
         !generateObjects)
         heightsOnly = true;
@@ -156,6 +170,7 @@ int32_t TerrainGenerator::StartRun()
 
 int32_t TerrainGenerator::StartQuickRun()
 {
+    RestoreGroupArea();
     heightsOnly = true;
     activeGroup = layerGroups->get_Item(0);
     QuellinEngine::Random::set_seed(seed);

@@ -523,6 +523,26 @@ Snapshot Take(Ref<Generator> g)
 }
 } // namespace
 
+// A run over tiles lends group 0 each tile's area in turn; the next start gives the group its own
+// area back, or that run would take the last tile's area for one spanning every tile.
+TEST_F(TerrainGenerator, ASecondRunStartsFromTheGroupsOwnArea)
+{
+    Ref<Generator> g = NewRunGenerator(*this, {2, 2, 16, 17, 16, 2, 0});
+    AddSourceLayer(g, 0, 4)->strength = 0.5f;
+    OnlyOutput(g, 0);
+    ASSERT_FALSE(g->layerGroups->get_Item(0)->area->enabled);
+    for (int32_t run = 1; run <= 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(g->StartRun(), 1);
+        EXPECT_FALSE(g->areaSpansTiles);
+        // The run begins on its first tile, whose area the group holds while it is scanned.
+        EXPECT_EQ(g->layerGroups->get_Item(0)->area.object(), g->terrainTiles->get_Item(0)->area.object());
+        Drive(g);
+        EXPECT_FALSE(g->generating);
+    }
+}
+
 // Bounded: two 2 x 2 runs of 17 x 17 samples a tile, one of them one sample a step (a few thousand
 // steps), and two more whole runs; well under a second.
 TEST_F(TerrainGenerator, OneSeedGivesOneTerrainWhereverTheTimeBudgetCutsTheSteps)
@@ -539,15 +559,13 @@ TEST_F(TerrainGenerator, OneSeedGivesOneTerrainWhereverTheTimeBudgetCutsTheSteps
         if (oneSamplePerStep)
             clock = std::make_unique<ClockScope>(&SteppingClock);
         int32_t steps = 0;
-        Ref<TerrainArea> own = g->layerGroups->get_Item(0)->area;
         for (int32_t kind : {0, 2})
         {
             OnlyOutput(g, kind);
-            // Each phase holds only its own layers, as the streamer's copies of a generator do,
-            // and the group's own area (a run leaves it bound to the last tile's, which would make
-            // the next run span the tiles from that one tile's rectangle).
+            // Each phase holds only its own layers, as the streamer's copies of a generator do; the
+            // second run on the same generator must scan every tile again, not only the one the
+            // first run ended on.
             Ref<LayerGroup> group = g->layerGroups->get_Item(0);
-            group->area = own;
             Ref<List<Ref<GeneratorLayer>>> phase = List<Ref<GeneratorLayer>>::New();
             for (int32_t l = 0; l < all->get_Count(); ++l)
                 if (all->get_Item(l)->kind == kind)
