@@ -43,15 +43,17 @@ struct Session
 };
 
 // One row per session. The quick battle: through the menus by touch to a battle on OpenSea of
-// one ship a side, played by the computer (-Autoplay 1), one round, then the menu and its Quit.
+// one ship a side against the computer (-Autoplay 2: the seed, the budget and the rounds of the
+// switch, this device's player keeps its side), three rounds of orders given on the HUD by touch,
+// the game-over window's Continue, then the menu and its Quit.
 const std::vector<Session> kSessions = {
-    // Captured: the home screen, the first turn's banner, the selected ship with its marker and
-    // status display, the game-over window.
+    // Captured: the home screen, the first turn's banner, the selected ship with its compass and
+    // throttle, the first salvo's splash, the game-over window.
     {"quick-battle",
-     {"-Autoplay", "1", "-BattleRounds", "1", "-BattleBudget", "150"},
-     "3000",
+     {"-Autoplay", "2", "-BattleRounds", "3", "-BattleBudget", "150"},
+     "5200",
      "[menu] quit",
-     {275, 460, 500, 2000}},
+     {275, 460, 540, 1225, 4440}},
 };
 
 // A session's name stands for it in the test's listing.
