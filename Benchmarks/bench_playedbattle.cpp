@@ -1,9 +1,9 @@
 // The played battle's frame at 1024 x 768 on Mesa's llvmpipe (-headless). The player program plays
-// the seeded OpenSea quick battle of two computer players with a fleet budget that gives 24 units
-// (each with its status display on the HUD), its salvoes drawing their muzzle flashes, shells,
-// splashes, fire and smoke; the reference is the same battle with the HUD's canvas and the status
-// displays off (-BattleHud 0), so the difference is what the HUD, its overlays and the displays
-// cost a frame. Each measurement runs the program twice, to a small and to a large frame limit, and
+// the seeded OpenSea quick battle of two computer players with a fleet budget that gives 24 units,
+// each with its status display on the HUD, their wakes and the sea; the reference is the same
+// battle with the HUD's canvas and the status displays off (-BattleHud 0), so the difference is what
+// the HUD, its overlays and the displays cost a frame. The frames measured are of the first turns,
+// while the fleets close in: no salvo falls in them (the fleets start beyond the guns' range). Each measurement runs the program twice, to a small and to a large frame limit, and
 // takes the difference per frame, so that the start-up, the boot scene and the set-up fall out and
 // only frames of the running battle remain. The battle's round limit is high enough that it is
 // still going at the large frame limit, and both runs of a pair play the same frames (the HUD only
@@ -21,8 +21,8 @@ namespace
 {
 namespace fs = std::filesystem;
 
-constexpr int kFewFrames = 600;
-constexpr int kManyFrames = 1200;
+constexpr int kFewFrames = 400;
+constexpr int kManyFrames = 800;
 // 24 units of the seeded draw between them.
 constexpr const char* kBudget = "1800";
 
@@ -78,17 +78,17 @@ void FrameTime(benchmark::State& state, bool hud)
     }
 }
 
-// A frame with the HUD, its overlays and 24 status displays over the salvoes.
+// A frame with the HUD, its overlays and 24 status displays.
 void BM_BattleFrameWithHud(benchmark::State& state)
 {
     FrameTime(state, true);
 }
-BENCHMARK(BM_BattleFrameWithHud)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BattleFrameWithHud)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same frame with the HUD's canvas and the displays off.
 void BM_BattleFrameWithoutHud(benchmark::State& state)
 {
     FrameTime(state, false);
 }
-BENCHMARK(BM_BattleFrameWithoutHud)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BattleFrameWithoutHud)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
