@@ -1,12 +1,12 @@
 // The played battle's frame at 1024 x 768 on Mesa's llvmpipe (-headless). The player program plays
 // the seeded OpenSea quick battle of two computer players with a fleet budget that gives 24 units,
 // each with its status display on the HUD, their wakes and the sea; the reference is the same
-// battle with the HUD's canvas and the status displays off (-BattleHud 0), so the difference is what
-// the HUD, its overlays and the displays cost a frame. The frames measured are of the first turns,
-// while the fleets close in: no salvo falls in them (the fleets start beyond the guns' range). Each measurement runs the program twice, to a small and to a large frame limit, and
+// battle with the HUD's canvas and the status displays off (-BattleHud 0), so the difference is
+// what the HUD, its overlays and the displays cost a frame. The frames measured are of the first
+// turns, while the fleets close in: no salvo falls in them (the fleets start beyond the guns'
+// range). Each measurement runs the program twice, to a small and to a large frame limit, and
 // takes the difference per frame, so that the start-up, the boot scene and the set-up fall out and
-// only frames of the running battle remain. The battle's round limit is high enough that it is
-// still going at the large frame limit, and both runs of a pair play the same frames (the HUD only
+// only frames of the running battle remain; both runs of a pair play the same frames (the HUD only
 // observes the battle).
 #include <chrono>
 #include <cstdio>
