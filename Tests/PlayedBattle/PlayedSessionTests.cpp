@@ -7,8 +7,8 @@
 // "[campaign] " lines and the "[menu] " lines, its scene loads among them), which both runs must give line for line
 // (QUELLIN_UPDATE_BATTLE_GOLDEN=1 rewrites it from the headless run: scripts/update-battle-golden). A session that does
 // not reach its last line within its frame budget fails with the last twenty lines of its output, never by the CTest
-// timeout. The quick battle's session takes about a minute and a half headless on two free cores (several minutes on a
-// machine busy with builds): llvmpipe drawing 1024 x 768 is most of it.
+// timeout. Alone, the quick battle's session takes about a minute and a half headless and the campaign's two and a half
+// minutes (up to seven each on a machine busy with builds): llvmpipe drawing 1024 x 768 is most of it.
 #include <gtest/gtest.h>
 
 #include <chrono>
