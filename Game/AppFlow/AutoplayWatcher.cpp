@@ -45,7 +45,13 @@ Ref<String> AutoplayWatcher::RoundsKey()
 
 bool AutoplayWatcher::IsOn()
 {
-    return ReadWhole(AutoplayKey(), 0) == 1;
+    const int32_t value = ReadWhole(AutoplayKey(), 0);
+    return value == 1 || value == 2;
+}
+
+bool AutoplayWatcher::IsPlayed()
+{
+    return ReadWhole(AutoplayKey(), 0) == 2;
 }
 
 int32_t AutoplayWatcher::PrepareFleets(int32_t budget)
@@ -71,13 +77,15 @@ void AutoplayWatcher::PrepareBattle()
     if (!IsOn())
         return;
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
-    if (state->players != nullptr)
+    const bool played = IsPlayed();
+    if (state->players != nullptr && !played)
         for (int32_t i = 0; i < state->players->get_Count(); ++i)
             state->players->get_Item(i)->kind = PlayerRecord::kComputer;
     const int32_t rounds = ReadWhole(RoundsKey(), 0);
     if (rounds > 0)
         state->roundLimit = rounds;
-    MenuLine("autoplay: computers on both sides, " + std::to_string(state->roundLimit) + " rounds");
+    MenuLine((played ? "autoplay: played by this device, " : "autoplay: computers on both sides, ") +
+             std::to_string(state->roundLimit) + " rounds");
     Ref<QuellinEngine::GameObject> object = QuellinEngine::GameObject::New("AutoplayWatcher"_s);
     QuellinEngine::Object::DontDestroyOnLoad(object);
     Ref<AutoplayWatcher> watcher = object->AddComponent<AutoplayWatcher>();
@@ -178,6 +186,15 @@ Ref<System::Collections::IEnumerator> AutoplayWatcher::Watch()
     log->Attach(manager);
     while (manager != nullptr && !manager->gameOver)
         co_yield nullptr;
+    if (IsPlayed())
+    {
+        // The person leaves by the game-over window; the log ends with the battle.
+        while (BattleManager::Existing() != nullptr)
+            co_yield nullptr;
+        log->Detach();
+        QuellinEngine::Object::Destroy(get_gameObject());
+        co_return;
+    }
     co_yield QuellinEngine::WaitForSeconds::New(kReturnDelay);
     const bool campaign = AppBootstrap::get_Instance()->gameMode == 0;
     MenuLine(campaign ? "autoplay: leave the battle" : "autoplay: back to the menu");
@@ -197,7 +214,7 @@ void AutoplayWatcher::OnDestroy()
 } // namespace Game
 
 SCRIPT_REFLECT(Game::AutoplayWatcher, "Game", SCRIPT_FIELD(log), SCRIPT_FIELD(savedKinds, SCRIPT_NONSERIALIZED),
-               SCRIPT_METHOD(IsOn), SCRIPT_METHOD(PrepareBattle), SCRIPT_METHOD(PrepareFleets),
+               SCRIPT_METHOD(IsOn), SCRIPT_METHOD(IsPlayed), SCRIPT_METHOD(PrepareBattle), SCRIPT_METHOD(PrepareFleets),
                SCRIPT_METHOD(PrepareCampaign), SCRIPT_METHOD(Watch), SCRIPT_METHOD(WatchCampaign),
                SCRIPT_METHOD(OnDestroy), SCRIPT_PRIVATE_METHOD(HandOverBattle), SCRIPT_PRIVATE_METHOD(GiveBackPlayers),
                SCRIPT_STATIC_FIELD(campaignWatcher));

@@ -9,6 +9,10 @@
 // battle, from the fleets to the game over. Off by default; the watcher outlives the scene change
 // and ends once the battle is over and left.
 //
+// At 2 (`-Autoplay 2`, a played session) the same holds except that the players keep their own
+// kinds, so the person on this device plays its side by touch against the computer, and nothing
+// leaves the battle on its own: the game-over window's Continue does, after its notices.
+//
 // A campaign stays the players' own on its map: PrepareCampaign (instead of PrepareBattle, when
 // the menu loads a campaign map) seeds the generator as above and keeps one watcher for the whole
 // campaign, which makes every player a computer only while a battle of the campaign is about to
@@ -34,8 +38,10 @@ public:
 
     static Ref<System::String> AutoplayKey();
     static Ref<System::String> RoundsKey();
-    // True when the switch is on.
+    // True when the switch is on (either value).
     static bool IsOn();
+    // True when the switch is on at 2: the players keep their kinds and the battle is left by hand.
+    static bool IsPlayed();
     // With the switch on: makes every player a computer, applies the rounds and starts a watcher
     // for the battle about to load. Does nothing with the switch off.
     static void PrepareBattle();

@@ -3,12 +3,12 @@
 // the virtual clock with -BattleSeed 7, once headless on Mesa's llvmpipe with its sound written to
 // a WAV file (-audio-out wav:FILE, -BattleSoundLog 1) and once in a window on the Xvfb fixture's
 // display. Each session is one row of kSessions: its input file, its switches, its frame budget,
-// the window's frames compared with reference/<name>/ and its kept log <name>.log (the "[battle] " turn log and the
-// "[menu] " lines, its scene loads among them), which both runs must give line for line (QUELLIN_UPDATE_BATTLE_GOLDEN=1
-// rewrites it from the headless run: scripts/update-battle-golden). A session that does not reach its last line within
-// its frame budget fails with the last twenty lines of its output, never by the CTest timeout. The quick battle's
-// session takes about a minute and a half headless on two free cores (several minutes on a machine busy with builds):
-// llvmpipe drawing 1024 x 768 is most of it.
+// the window's frames compared with reference/<name>/ and its kept log <name>.log (the "[battle] " turn log, the
+// "[campaign] " lines and the "[menu] " lines, its scene loads among them), which both runs must give line for line
+// (QUELLIN_UPDATE_BATTLE_GOLDEN=1 rewrites it from the headless run: scripts/update-battle-golden). A session that does
+// not reach its last line within its frame budget fails with the last twenty lines of its output, never by the CTest
+// timeout. Alone, the quick battle's session takes about a minute and a half headless and the campaign's two and a half
+// minutes (up to seven each on a machine busy with builds): llvmpipe drawing 1024 x 768 is most of it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -43,15 +43,23 @@ struct Session
 };
 
 // One row per session. The quick battle: through the menus by touch to a battle on OpenSea of
-// one ship a side, played by the computer (-Autoplay 1), one round, then the menu and its Quit.
+// one ship a side against the computer (-Autoplay 2: the seed, the budget and the rounds of the
+// switch, this device's player keeps its side), three rounds of orders given on the HUD by touch,
+// the game-over window's Continue, then the menu and its Quit.
 const std::vector<Session> kSessions = {
-    // Captured: the home screen, the first turn's banner, the selected ship with its marker and
-    // status display, the game-over window.
+    // Captured: the home screen, the first turn's banner, the selected ship with its compass and
+    // throttle, the first salvo's splash, the game-over window.
     {"quick-battle",
-     {"-Autoplay", "1", "-BattleRounds", "1", "-BattleBudget", "150"},
-     "3000",
+     {"-Autoplay", "2", "-BattleRounds", "3", "-BattleBudget", "150"},
+     "5200",
      "[menu] quit",
-     {275, 460, 500, 2000}},
+     {275, 460, 540, 1225, 4440}},
+    // The campaign: map 0 from the menu, a move and an attack by touch, the mission battle played
+    // by the computer for one round (-Autoplay 1), its result on the map, the computer's turn to
+    // its attack's window, then Save and quit, the menu and its Quit. Captured: the new map with its
+    // markers, the movement window with its route, the map after the battle, the computer's attack
+    // message.
+    {"campaign-mission", {"-Autoplay", "1", "-BattleRounds", "1"}, "5000", "[menu] quit", {440, 520, 3950, 4250}},
 };
 
 // A session's name stands for it in the test's listing.
@@ -72,7 +80,7 @@ std::string KeptLines(const std::string& output)
 {
     std::string log;
     for (const std::string& line : SplitLines(output))
-        if (line.rfind("[battle] ", 0) == 0 || line.rfind("[menu] ", 0) == 0)
+        if (line.rfind("[battle] ", 0) == 0 || line.rfind("[menu] ", 0) == 0 || line.rfind("[campaign] ", 0) == 0)
             log += line + "\n";
     return log;
 }

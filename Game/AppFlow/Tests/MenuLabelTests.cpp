@@ -122,7 +122,7 @@ TEST_F(AutoplayWatcherTest, TheSwitchSeedsTheFleetsAndTakesAGivenBudget)
     const Case cases[] = {
         {"1", "7", "150", 150, true},      {"1", nullptr, "150", 150, false}, {"1", "7", nullptr, 600, true},
         {"1", "7", "0", 600, true},        {"1", "7", "x", 600, true},        {"0", "7", "150", 600, false},
-        {nullptr, "7", "150", 600, false},
+        {nullptr, "7", "150", 600, false}, {"2", "7", "150", 150, true},      {"3", "7", "150", 600, false},
     };
     for (const Case& c : cases)
     {

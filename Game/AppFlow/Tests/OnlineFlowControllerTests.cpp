@@ -355,8 +355,11 @@ TEST_F(AutoplayWatcherTest, TheSwitchMakesEveryPlayerAComputerAndLimitsTheRounds
         int32_t kind0;
         int32_t roundLimit;
     };
-    const Case cases[] = {
-        {1, 1, PlayerRecord::kComputer, 1}, {0, 1, PlayerRecord::kHuman, 20}, {1, 0, PlayerRecord::kComputer, 20}};
+    const Case cases[] = {{1, 1, PlayerRecord::kComputer, 1},
+                          {0, 1, PlayerRecord::kHuman, 20},
+                          {1, 0, PlayerRecord::kComputer, 20},
+                          // A played session: the rounds and the watcher, but this device's player stays its own.
+                          {2, 3, PlayerRecord::kHuman, 3}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.autoplay) + "/" + std::to_string(c.rounds));
@@ -369,7 +372,7 @@ TEST_F(AutoplayWatcherTest, TheSwitchMakesEveryPlayerAComputerAndLimitsTheRounds
         EXPECT_EQ(state->players->get_Item(1)->kind, PlayerRecord::kComputer);
         EXPECT_EQ(state->roundLimit, c.roundLimit);
         Ref<Game::AutoplayWatcher> watcher = QuellinEngine::Object::FindObjectOfType<Game::AutoplayWatcher>();
-        EXPECT_EQ(watcher != nullptr, c.autoplay == 1);
+        EXPECT_EQ(watcher != nullptr, c.autoplay != 0);
         if (watcher != nullptr)
             QuellinEngine::Object::DestroyImmediate(watcher->get_gameObject());
     }

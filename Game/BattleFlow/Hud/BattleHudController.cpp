@@ -22,6 +22,7 @@
 #include "Game/Records/AppBootstrap.h"
 #include "Kits/Packages/Localization/LocalizationManager.h"
 #include "Kits/Packages/Tweening/Tweening.h"
+#include "ScriptAPI/Canvas.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Object.h"
 #include "ScriptAPI/PlayerPrefs.h"
@@ -294,6 +295,20 @@ void BattleHudController::Start()
         impactAnchors = PrefabPool::New(anchorPrefab, 10, nullptr);
     }
     SetActive(powerUpButton, false);
+    // "BattleHud" at 0 (given for one run as `-BattleHud 0`, for measuring what the HUD costs a
+    // frame): its canvas draws nothing and the unit status displays stay off; the battle is the same.
+    if (String::Equals(QuellinEngine::PlayerPrefs::GetString(HiddenKey(), ""_s), "0"_s))
+    {
+        if (Ref<QuellinEngine::Canvas> canvas = GetComponent<QuellinEngine::Canvas>())
+            canvas->set_enabled(false);
+        if (unitDisplayContainer)
+            unitDisplayContainer->get_gameObject()->SetActive(false);
+    }
+}
+
+Ref<String> BattleHudController::HiddenKey()
+{
+    return "BattleHud"_s;
 }
 
 void BattleHudController::OnEnable()
@@ -1638,6 +1653,6 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(ClearRangeRings), SCRIPT_METHOD(ShowImpactMarker), SCRIPT_METHOD(DrawImpactMarker),
     SCRIPT_METHOD(ClearImpactMarkers), SCRIPT_METHOD(AddListEntry), SCRIPT_METHOD(RemoveEntryAfter),
     SCRIPT_METHOD(ShowUnitLabelsPanel), SCRIPT_METHOD(ClearUnitLabels), SCRIPT_METHOD(PartLabelText),
-    SCRIPT_METHOD(WeaponHitText), SCRIPT_METHOD(BoundsLineName));
+    SCRIPT_METHOD(WeaponHitText), SCRIPT_METHOD(BoundsLineName), SCRIPT_METHOD(HiddenKey));
 SCRIPT_REFLECT(Game::BattleHudView, "Game", SCRIPT_FIELD(hud), SCRIPT_IMPLEMENTS(Game::IBattleView));
 SCRIPT_REFLECT(Game::PowerUpButtonClosure, "Game", SCRIPT_FIELD(hud), SCRIPT_FIELD(button), SCRIPT_METHOD(Invoke));

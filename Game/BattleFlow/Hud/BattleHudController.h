@@ -79,6 +79,8 @@ public:
     // The term in the current language (the localization package); a term without a translation
     // shows as itself.
     static Ref<System::String> Translate(Ref<System::String> term);
+    // The preference that, at 0, keeps the HUD's canvas and the status displays off (measuring).
+    static Ref<System::String> HiddenKey();
     // Every term the HUD composes and shows (class, weapon, power-up, rule, result and game-over
     // terms, messages, hints and the banner's format), for the check that each has an English text.
     static Ref<System::Collections::Generic::List<Ref<System::String>>> ShownTerms();

@@ -1,0 +1,94 @@
+// The played battle's frame at 1024 x 768 on Mesa's llvmpipe (-headless). The player program plays
+// the seeded OpenSea quick battle of two computer players with a fleet budget that gives 24 units,
+// each with its status display on the HUD, their wakes and the sea; the reference is the same
+// battle with the HUD's canvas and the status displays off (-BattleHud 0), so the difference is
+// what the HUD, its overlays and the displays cost a frame. The frames measured are of the first
+// turns, while the fleets close in: no salvo falls in them (the fleets start beyond the guns'
+// range). Each measurement runs the program twice, to a small and to a large frame limit, and
+// takes the difference per frame, so that the start-up, the boot scene and the set-up fall out and
+// only frames of the running battle remain; both runs of a pair play the same frames (the HUD only
+// observes the battle).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int kFewFrames = 400;
+constexpr int kManyFrames = 800;
+// 24 units of the seeded draw between them.
+constexpr const char* kBudget = "1800";
+
+const fs::path& Root()
+{
+    static const fs::path root = [] {
+        fs::path folder = fs::temp_directory_path() / ("quellin-bench-playedbattle-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "bundle");
+        const std::string command = std::string("'") + QUELLIN_CONTENT_BUILDER + "' '" + QUELLIN_CONTENT_SOURCES +
+                                    "' '" + (folder / "bundle" / "Data").string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "the content builder failed: %s\n", command.c_str());
+        std::atexit([] {
+            fs::remove_all(fs::temp_directory_path() / ("quellin-bench-playedbattle-" + std::to_string(getpid())));
+        });
+        return folder;
+    }();
+    return root;
+}
+
+// Seconds of one headless player run to `frames`, with the HUD or without it; -1 when it failed.
+double RunPlayer(int frames, bool hud)
+{
+    const fs::path container = Root() / (hud ? "hud" : "bare");
+    fs::remove_all(container);
+    std::string command = std::string("'") + QUELLIN_PLAYER_PROGRAM + "' -bundle '" + (Root() / "bundle").string() +
+                          "' -container '" + container.string() +
+                          "' -headless -clock virtual -screen 1024x768@1 -frames " + std::to_string(frames) +
+                          " -QuickBattle OpenSea -BattleSeed 7 -BattleRounds 20 -BattleBudget " + kBudget;
+    if (!hud)
+        command += " -BattleHud 0";
+    command += " >/dev/null 2>&1";
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return status == 0 ? seconds : -1;
+}
+
+void FrameTime(benchmark::State& state, bool hud)
+{
+    Root();
+    for (auto _ : state)
+    {
+        const double few = RunPlayer(kFewFrames, hud);
+        const double many = RunPlayer(kManyFrames, hud);
+        if (few < 0 || many < 0)
+        {
+            state.SkipWithError("the player program failed");
+            return;
+        }
+        state.SetIterationTime(std::max(0.0, many - few) / (kManyFrames - kFewFrames));
+    }
+}
+
+// A frame with the HUD, its overlays and 24 status displays.
+void BM_BattleFrameWithHud(benchmark::State& state)
+{
+    FrameTime(state, true);
+}
+BENCHMARK(BM_BattleFrameWithHud)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same frame with the HUD's canvas and the displays off.
+void BM_BattleFrameWithoutHud(benchmark::State& state)
+{
+    FrameTime(state, false);
+}
+BENCHMARK(BM_BattleFrameWithoutHud)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
