@@ -15,6 +15,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Geometry/ProjectionPlanes.h"
@@ -40,7 +41,8 @@ CullResults::CullResults()
 CullResults::~CullResults()
 {
     SyncJobs();
-    delete renderNodes;
+    if (sharedScene != nullptr)
+        sharedScene->Release(kMemTempJobAlloc);
 }
 
 void CullResults::SyncJobs()
@@ -48,14 +50,28 @@ void CullResults::SyncJobs()
     WaitForJobFence(sceneCullingFence);
 }
 
+SharedRendererScene& CullResults::GetOrCreateSharedScene()
+{
+    if (sharedScene == nullptr)
+    {
+        sharedScene = new (LabeledNew(sizeof(SharedRendererScene), kMemTempJobAlloc, 16, __FILE__, __LINE__))
+            SharedRendererScene(kMemRenderer);
+        SharedRendererScene& scene = *sharedScene;
+        PrepareRenderNodes(*this, kRenderNodeAppendProjectors | kRenderNodeProbeData, scene.renderNodes);
+        CopyActiveLights(activeLights, scene.activeLights);
+        if (const ReflectionProbeManager* manager = GetReflectionProbeManager())
+            scene.reflectionProbes = manager->GetProbeData();
+        if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+            scene.proxyVolumes.assign(volumes->GetRenderData().begin(), volumes->GetRenderData().end());
+        if (PrepareSharedRendererScene* prepare = GetSharedRendererScenePreparation())
+            prepare(scene, *this);
+    }
+    return *sharedScene;
+}
+
 RenderNodeQueue& CullResults::GetOrCreateRenderNodes()
 {
-    if (renderNodes == nullptr)
-    {
-        renderNodes = new RenderNodeQueue(kMemRenderer);
-        PrepareRenderNodes(*this, kRenderNodeAppendProjectors | kRenderNodeProbeData, *renderNodes);
-    }
-    return *renderNodes;
+    return GetOrCreateSharedScene().renderNodes;
 }
 
 // ---- filters -------------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 class BaseRenderer;
 class Shader;
 class RenderNodeQueue;
+class SharedRendererScene;
 struct SceneRendererRecord;
 
 enum CullListIndex
@@ -90,7 +91,10 @@ public:
     bool IsCulled() const { return culled; }
     // Waits for every outstanding fence.
     void SyncJobs();
-    // The render-node queue of this cull, built on first request (flags 3).
+    // The shared snapshot of this cull (SharedRendererScene.h), built on first request: its
+    // render-node queue (flags 3), the lights, the probe data, and the light-list jobs started.
+    SharedRendererScene& GetOrCreateSharedScene();
+    // The shared scene's render-node queue.
     RenderNodeQueue& GetOrCreateRenderNodes();
 
     CullingParameters parameters;
@@ -104,7 +108,7 @@ public:
     // shader tag map (-1: none).
     Shader* replacementShader = nullptr;
     int32_t replacementTagIndex = -1;
-    RenderNodeQueue* renderNodes = nullptr;
+    SharedRendererScene* sharedScene = nullptr; // one reference
     // The scene's and the camera's intermediate renderers as they were at the cull: the lists
     // above point here, so a renderer added later in the render cannot move what they read.
     dynamic_array<SceneRendererRecord> intermediateRecords[2];

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -45,10 +46,7 @@ int32_t DepthSubShader(const ReplacementShader& replacement, const SharedMateria
         const Velmar::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
         return runtime != nullptr && !runtime->subShaders.empty() ? runtime->activeSubShader : -1;
     }
-    int32_t value = data != nullptr ? data->FindTagOverride(replacement.tagIndex) : -1;
-    if (value < 0 && shader != nullptr && shader->GetRuntimeShader() != nullptr)
-        value = shader->GetRuntimeShader()->GetTag(replacement.tagIndex, 0);
-    return replacement.shader->FindSubShaderWithTag(replacement.tagIndex, value);
+    return GetReplacementSubShaderIndex(shader, data, replacement.shader, replacement.tagIndex);
 }
 
 bool AppendDepthItem(const RenderNode& node, uint32_t nodeIndex, int32_t slot, float depth,
