@@ -419,11 +419,13 @@ bool ForwardLightingStateDiffers(const ForwardLightingState& a, const ForwardLig
 namespace
 {
 RenderLoopChunking s_Chunking = kRenderLoopChunkByWorkers;
+int32_t s_ChunkWorkers = 0;
 } // namespace
 
-void SetRenderLoopChunking(RenderLoopChunking mode)
+void SetRenderLoopChunking(RenderLoopChunking mode, int32_t workers)
 {
     s_Chunking = mode;
+    s_ChunkWorkers = workers;
 }
 
 RenderLoopChunking GetRenderLoopChunking()
@@ -431,9 +433,14 @@ RenderLoopChunking GetRenderLoopChunking()
     return s_Chunking;
 }
 
+int32_t GetRenderLoopChunkWorkers()
+{
+    return s_ChunkWorkers > 0 ? s_ChunkWorkers : JobQueue::GetWorkerThreadCount();
+}
+
 bool RenderLoopSplitsIntoJobs()
 {
-    return s_Chunking == kRenderLoopChunkByWorkers && JobQueue::GetWorkerThreadCount() > 1;
+    return s_Chunking == kRenderLoopChunkByWorkers && GetRenderLoopChunkWorkers() > 1;
 }
 
 void ComputeForwardChunks(uint32_t entryCount, int32_t workerCount, bool grabPass, bool splitIntoJobs,
@@ -575,7 +582,7 @@ void FixChunkQueueStartsJob(void* data)
 uint32_t SplitForwardChunks(ForwardShaderRenderLoop& loop, JobFence& fence, GlobalShaderState& passState)
 {
     dynamic_array<ForwardChunkRange> ranges(kMemTempAlloc);
-    ComputeForwardChunks(uint32_t(loop.passEntries.size()), JobQueue::GetWorkerThreadCount(),
+    ComputeForwardChunks(uint32_t(loop.passEntries.size()), GetRenderLoopChunkWorkers(),
                          (loop.flags & ForwardShaderRenderLoop::kFlagGrabPass) != 0, RenderLoopSplitsIntoJobs(),
                          ranges);
     const int32_t firstQueue = loop.opaque ? 0 : kLastOpaqueQueue + 1;

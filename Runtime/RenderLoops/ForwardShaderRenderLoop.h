@@ -105,8 +105,11 @@ enum RenderLoopChunking
     kRenderLoopChunkByWorkers = 0,
     kRenderLoopChunkSingle = 1,
 };
-void SetRenderLoopChunking(RenderLoopChunking mode);
+// `workers` above 0 stands in for the job queue's worker count.
+void SetRenderLoopChunking(RenderLoopChunking mode, int32_t workers = 0);
 RenderLoopChunking GetRenderLoopChunking();
+// The worker count the chunks are made for.
+int32_t GetRenderLoopChunkWorkers();
 // Whether a pass's state is split over the workers: chunking by workers with more than one.
 bool RenderLoopSplitsIntoJobs();
 
