@@ -249,7 +249,7 @@ void SortReplacementItemsJob(void* data)
 
 // Sort job, chunks, the device's commands after the sort; the chunk records go once the device
 // ran them.
-template <class Pass>
+template<class Pass>
 void ExecuteDepthOrReplacementPass(Pass& pass, JobFunc sort, GfxDeviceAsyncCommand::Func* chunkFunction,
                                    const GlobalShaderState& passContext)
 {
@@ -375,7 +375,7 @@ void RunReplacementPass(ReplacementPass& pass, GlobalShaderState& passContext)
         SortReplacementItemsJob(&pass);
 }
 
-template <class Pass>
+template<class Pass>
 Pass* NewPass(SharedRendererScene* scene, const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera)
 {
     return new (LabeledNew(sizeof(Pass), kMemTempJobAlloc, 16, __FILE__, __LINE__)) Pass(scene, queue, worldToCamera);
@@ -415,8 +415,8 @@ void RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& worldToCamera
 }
 
 void RenderDepthPassForObjects(const dynamic_array<RenderObjectData>& objects, SharedRendererScene& scene,
-                               const Matrix4x4f& worldToCamera, const ReplacementShader& replacement,
-                               bool noBatching, GlobalShaderState& passContext)
+                               const Matrix4x4f& worldToCamera, const ReplacementShader& replacement, bool noBatching,
+                               GlobalShaderState& passContext)
 {
     if (objects.empty())
         return;

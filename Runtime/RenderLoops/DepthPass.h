@@ -137,8 +137,8 @@ void ReplacementPassChunk(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxD
 void RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& worldToCamera, const ReplacementShader& replacement,
                      bool noBatching, GlobalShaderState& passContext);
 void RenderDepthPassForObjects(const dynamic_array<RenderObjectData>& objects, SharedRendererScene& scene,
-                               const Matrix4x4f& worldToCamera, const ReplacementShader& replacement,
-                               bool noBatching, GlobalShaderState& passContext);
+                               const Matrix4x4f& worldToCamera, const ReplacementShader& replacement, bool noBatching,
+                               GlobalShaderState& passContext);
 void RenderReplacementPass(SharedRendererScene& scene, const Matrix4x4f& worldToCamera, Shader& shader,
                            const char* tagName, GlobalShaderState& passContext);
 void RenderReplacementPassForObjects(const dynamic_array<RenderObjectData>& objects, SharedRendererScene& scene,

@@ -460,9 +460,14 @@ void ComputeForwardChunks(uint32_t entryCount, int32_t workerCount, bool grabPas
 }
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop(RenderLoopContext& context_)
-    : context(&context_), scene(context_.scene), renderObjects(kMemTempJobAlloc), objectLighting(kMemTempJobAlloc),
-      lightingBuffer(kMemTempJobAlloc), passEntries(kMemTempJobAlloc), customNodes(kMemTempJobAlloc),
-      probeCells(kMemTempJobAlloc)
+    : context(&context_)
+    , scene(context_.scene)
+    , renderObjects(kMemTempJobAlloc)
+    , objectLighting(kMemTempJobAlloc)
+    , lightingBuffer(kMemTempJobAlloc)
+    , passEntries(kMemTempJobAlloc)
+    , customNodes(kMemTempJobAlloc)
+    , probeCells(kMemTempJobAlloc)
 {
     context->AddRef();
     if (scene != nullptr)
@@ -653,9 +658,8 @@ bool ReceivesShadowsInRange(const RenderNode& node, const Vector3f& cameraPositi
     return d2 <= shadowDistance * shadowDistance;
 }
 
-void DrawCustomNodesUpTo(const dynamic_array<CustomDrawNode>& nodes, uint32_t& next, int32_t queueLimit,
-                         bool inclusive, const RenderNodeQueue& queue, BatchRenderer& batcher,
-                         GlobalShaderState& passContext)
+void DrawCustomNodesUpTo(const dynamic_array<CustomDrawNode>& nodes, uint32_t& next, int32_t queueLimit, bool inclusive,
+                         const RenderNodeQueue& queue, BatchRenderer& batcher, GlobalShaderState& passContext)
 {
     while (next < nodes.size())
     {
@@ -773,8 +777,8 @@ void ForwardChunkJob(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDev
                 const ActiveLight& light = *lights[l];
                 const float scale = l == block.pixelLightCount - 1 ? block.pixelFade : 1.0f;
                 SetupPixelLight(light, passContext.keywords, light.cookie, loop.defaultTextures, scale, device);
-                loop.shadows.SetForwardShadowParameters(
-                    (objectLight.flags & kObjectReceivesShadows) ? &light : nullptr, device, passContext);
+                loop.shadows.SetForwardShadowParameters((objectLight.flags & kObjectReceivesShadows) ? &light : nullptr,
+                                                        device, passContext);
                 batcher.RenderSingle(*material, *entry.pass, object.shader, passIndex, passContext, object.nodeIndex,
                                      object.subMesh, false);
             }

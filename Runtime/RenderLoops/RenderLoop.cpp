@@ -189,7 +189,8 @@ void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementShader&
             if (replacement.shader != nullptr)
             {
                 // The material's value of the tag (its override first) picks the sub-shader.
-                subShader = GetReplacementSubShaderIndex(materialShader, data, replacement.shader, replacement.tagIndex);
+                subShader =
+                    GetReplacementSubShaderIndex(materialShader, data, replacement.shader, replacement.tagIndex);
                 if (subShader < 0)
                     continue;
                 shader = replacement.shader;

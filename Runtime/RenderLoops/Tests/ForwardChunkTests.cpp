@@ -27,10 +27,10 @@ TEST(ForwardShaderRenderLoop, ChunksFollowTheWorkersUnlessAGrabPassOrNoSplitAsks
     const ChunkCase cases[] = {
         {300, 3, false, true, {128, 128, 44}}, // max(128, 300 / 3 + 1) each, the last the rest
         {100, 3, false, true, {100}},
-        {300, 3, true, true, {300}},          // a grab pass: one chunk whatever the workers
-        {300, 3, false, false, {300}},        // the pass is not split into jobs
+        {300, 3, true, true, {300}},   // a grab pass: one chunk whatever the workers
+        {300, 3, false, false, {300}}, // the pass is not split into jobs
         {1000, 4, false, true, {251, 251, 251, 247}},
-        {0, 3, false, true, {0}},             // still one (empty) chunk: it draws the custom nodes
+        {0, 3, false, true, {0}}, // still one (empty) chunk: it draws the custom nodes
     };
     for (const ChunkCase& c : cases)
     {

@@ -513,7 +513,6 @@ TEST_F(ForwardDrawn, FogBlendsLitAndWaterSurfacesIntoTheFogColourByDistance)
     settings->SetUseFog(false);
 }
 
-
 // 500 lit cubes under a sun and a point light (two passes each where the lamp reaches) in front
 // of 300 transparent quads: the chunked passes read back byte for byte like one chunk, and no
 // scene or record of the render survives it.
@@ -534,8 +533,9 @@ std::string ManyObjectsScene()
     {
         const float x = -1.5f + 0.125f * float(i % 25), y = -1.2f + 0.125f * float(i / 25);
         scene << R"(,
-  {"name": "Cube)" << i << R"(", "position": [)" << x << ", " << y << ", " << 0.05f * float(i % 7)
-              << R"(], "rotation": [)" << (i * 37) % 90 << ", " << (i * 53) % 90 << R"(, 0], "scale": [0.09, 0.09, 0.09],
+  {"name": "Cube)"
+              << i << R"(", "position": [)" << x << ", " << y << ", " << 0.05f * float(i % 7) << R"(], "rotation": [)"
+              << (i * 37) % 90 << ", " << (i * 53) % 90 << R"(, 0], "scale": [0.09, 0.09, 0.09],
    "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
                   {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]})";
     }
@@ -543,7 +543,8 @@ std::string ManyObjectsScene()
     {
         const float x = -1.4f + 0.14f * float(i % 20), y = -1.1f + 0.15f * float(i / 20);
         scene << R"(,
-  {"name": "Glass)" << i << R"(", "position": [)" << x << ", " << y << ", " << -0.3f - 0.01f * float(i % 11)
+  {"name": "Glass)"
+              << i << R"(", "position": [)" << x << ", " << y << ", " << -0.3f - 0.01f * float(i % 11)
               << R"(], "scale": [0.2, 0.2, 1],
    "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
                   {"class": "MeshRenderer", "m_Materials": ["@asset:materials/)"
@@ -591,7 +592,8 @@ TEST_F(ForwardDrawn, ChunkedPassesReadBackLikeOneChunk)
         EXPECT_EQ(3u, transparent.chunks);
         EXPECT_EQ(1, context.GetRefCount()) << "the loops and chunks gave their references back";
         SetRenderLoopChunking(kRenderLoopChunkSingle);
-        EXPECT_EQ(1u, RenderCameraForward(context, context.opaqueObjects, results, true, false, false, 0, nullptr).chunks);
+        EXPECT_EQ(1u,
+                  RenderCameraForward(context, context.opaqueObjects, results, true, false, false, 0, nullptr).chunks);
         device->EndFrame();
     }
     SetRenderLoopChunking(kRenderLoopChunkByWorkers);
