@@ -64,13 +64,24 @@ struct CullingParameters
     uint32_t lodDataSetCount;
     // The storage lodMasks points into when a provider answered.
     const uint8_t* lodMaskSets[1];
+    // Per LOD data set, the fade value of each LOD group beside its mask (null: no fades).
+    const float* const* lodFades;
+    const float* lodFadeSets[1];
 };
 
 // Where the level-of-detail masks of a camera come from (the groups are their own module): the
-// visible-level mask of each group, indexed by group (0: no group), or null for none.
+// visible-level mask of each group, indexed by group (0: no group), or null for none, and in
+// `outFades` the fade value of each group (null: none fades).
 class Camera;
-typedef const uint8_t* LODMaskProvider(Camera& camera, const CullingParameters& parameters);
+typedef const uint8_t* LODMaskProvider(Camera& camera, const CullingParameters& parameters, const float*& outFades);
 void SetLODMaskProvider(LODMaskProvider* provider);
+
+// The fade a renderer's shader gets: `rendererMask` the levels the renderer belongs to, `visible`
+// the group's shown levels, `fade` its fade value. Never exactly 0.5 in a two-level fade.
+float CalculateLODFade(uint8_t rendererMask, uint8_t visible, float fade);
+// The fade of a culled renderer's record under the parameters' LOD data: 0 without a group (or
+// without fades), else CalculateLODFade of its mask, the group's shown levels and fade.
+float RendererLODFade(const SceneRendererRecord& record, const CullingParameters& parameters);
 
 // One renderer list handed to culling: records and bounds in parallel.
 struct CullingList

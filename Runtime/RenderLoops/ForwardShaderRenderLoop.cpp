@@ -745,8 +745,10 @@ void ForwardChunkJob(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDev
         ForwardLightingState state;
         state.references[0] = material;
         state.references[1] = object.shader;
+        // Cross-fading (positive) and percentage (negative) nodes draw with their own variants.
+        const int32_t fadeMode = node.lodFade > 0.0f ? 1 : (node.lodFade < 0.0f ? -1 : 0);
         state.lightKey = uint64_t(object.subShader) | (uint64_t(lightMode) << 16) |
-                         (uint64_t(node.rendererData.m_TransformType & 4) << 24);
+                         (uint64_t(node.rendererData.m_TransformType & 4) << 24) | (uint64_t(fadeMode & 3) << 32);
         state.lights = &block;
         const bool add = lightMode == Velmar::kLightModeForwardAdd;
         const bool reset = add || lastWasAdd || ForwardLightingStateDiffers(state, lastState);
@@ -755,7 +757,7 @@ void ForwardChunkJob(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDev
         {
             batcher.Flush();
             lastState = state;
-            SetLODFadeKeywords(passContext.keywords, 0);
+            SetLODFadeKeywords(passContext.keywords, fadeMode);
             SetWorldTransformSign(device, (node.rendererData.m_TransformType & 4) != 0);
         }
         SetNodeLightmapST(cache, node);
