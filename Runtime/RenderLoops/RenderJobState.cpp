@@ -133,6 +133,14 @@ void InterpolateProbeSH(const LightProbeData& probes, const ProbeInterpolation& 
     }
 }
 
+float ProbeOcclusionOfProbe(const LightProbeData& probes, int32_t probeIndex, int32_t bakedLightID)
+{
+    if (probes.occlusion == nullptr || probes.occlusionLightIDs == nullptr || probeIndex < 0 ||
+        probeIndex >= probes.probeCount || probes.occlusionLightIDs[probeIndex] != bakedLightID)
+        return 1.0f;
+    return probes.occlusion[probeIndex];
+}
+
 float ProbeOcclusionForLight(const LightProbeData& probes, const ProbeInterpolation& record, int32_t bakedLightID)
 {
     if (probes.occlusion == nullptr || probes.occlusionLightIDs == nullptr || probes.tetrahedra == nullptr ||
@@ -142,11 +150,7 @@ float ProbeOcclusionForLight(const LightProbeData& probes, const ProbeInterpolat
     const int corners = cell[3] < 0 ? 3 : 4;
     float sum = 0.0f;
     for (int i = 0; i < corners; ++i)
-    {
-        const int32_t p = cell[i];
-        const bool match = p >= 0 && p < probes.probeCount && probes.occlusionLightIDs[p] == bakedLightID;
-        sum += record.weights[i] * (match ? probes.occlusion[p] : 1.0f);
-    }
+        sum += record.weights[i] * ProbeOcclusionOfProbe(probes, cell[i], bakedLightID);
     return sum;
 }
 

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/RenderJobState.h"
 
 namespace
 {
@@ -229,5 +230,55 @@ TEST(SharedRendererScene, ALoopRecordKeepsTheSceneAndItsLightsAfterTheResultsWen
     EXPECT_EQ(1, light->GetRefCount()) << "the scene released its copy's references";
     EXPECT_EQ(1, context.GetRefCount());
     light->Release(kMemTempAlloc);
+}
+} // namespace
+
+namespace
+{
+struct OcclusionCase
+{
+    const char* what;
+    int32_t probe;
+    int32_t light;
+    bool withData;
+    float expected;
+};
+
+// Two probes: probe 0 occludes light 7 to 0.25, probe 1 belongs to light 9.
+TEST(ProbeOcclusionOfProbe, OnlyAProbeOfTheSameBakedLightOccludesIt)
+{
+    const int32_t ids[2] = {7, 9};
+    const float occlusion[2] = {0.25f, 0.5f};
+    const OcclusionCase cases[] = {
+        {"the probe's own light", 0, 7, true, 0.25f}, {"another light", 0, 9, true, 1.0f},
+        {"out of range", 2, 7, true, 1.0f},           {"negative", -1, 7, true, 1.0f},
+        {"no occlusion data", 0, 7, false, 1.0f},
+    };
+    for (const OcclusionCase& c : cases)
+    {
+        LightProbeData probes;
+        probes.probeCount = 2;
+        if (c.withData)
+        {
+            probes.occlusionLightIDs = ids;
+            probes.occlusion = occlusion;
+        }
+        EXPECT_FLOAT_EQ(c.expected, ProbeOcclusionOfProbe(probes, c.probe, c.light)) << c.what;
+    }
+    // Interpolated: half of each probe of an outer cell's three, the third probe out of range.
+    LightProbeData probes;
+    probes.probeCount = 2;
+    probes.occlusionLightIDs = ids;
+    probes.occlusion = occlusion;
+    const int32_t cell[4] = {0, 1, 5, -1};
+    probes.tetrahedra = cell;
+    probes.tetrahedronCount = 1;
+    ProbeInterpolation record;
+    record.tetrahedron = 0;
+    record.weights[0] = 0.5f;
+    record.weights[1] = 0.25f;
+    record.weights[2] = 0.25f;
+    record.weights[3] = 0.0f;
+    EXPECT_FLOAT_EQ(0.5f * 0.25f + 0.25f + 0.25f, ProbeOcclusionForLight(probes, record, 7));
 }
 } // namespace
