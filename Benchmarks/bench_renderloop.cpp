@@ -140,7 +140,7 @@ struct FrameScene
             R"({"m_Shader": "@asset:shaders/Lit", "m_SavedProperties": {"m_Colors": {"_Color": [0.8, 0.8, 0.8, 1]}}})");
         std::ostringstream scene;
         scene
-            << R"({"objects": [{"name": "Eye", "position": [0, 0, -14], "components": [{"class": "Camera", "m_ClearFlags": 2}]},
+            << R"({"objects": [{"name": "Eye", "position": [0, 0, -14], "components": [{"class": "Camera", "m_ClearFlags": 2, "m_RenderingPath": 1}]},
  {"name": "Sun", "rotation": [40, 30, 0], "components": [{"class": "Light", "m_Type": 1}]})";
         for (int c = 0; c < kCubes; ++c)
             scene
@@ -149,6 +149,9 @@ struct FrameScene
                 << R"(], "scale": [0.5, 0.5, 0.5], "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/BenchCube"}, {"class": "MeshRenderer", "m_Materials": ["@asset:materials/BenchLit"]}]})";
         scene << "]}";
         WriteText(content / "scenes" / "Boot.json", scene.str());
+        // The shaders keep their deferred passes (the G-buffer benchmarks draw them) as on a device
+        // the player found deferred-capable; the camera stays on the forward path.
+        GetGraphicsCaps().DeriveDeferredSupport(0);
         if (!BuildAndLoadBenchScene(content, folder / "Data", "bench_renderloop"))
             return false;
         dynamic_array<Object*> renderers(kMemTempAlloc);
@@ -253,9 +256,10 @@ struct DeferredCull
         // The deferred pass of the cubes' material.
         Velmar::Shader* runtime =
             scene.material->GetShader() != nullptr ? scene.material->GetShader()->GetRuntimeShader() : nullptr;
-        if (runtime != nullptr && !runtime->subShaders.empty())
+        const int32_t subShader = runtime != nullptr ? runtime->pathSubShader[kDeferredShadingPathSlot] : -1;
+        if (subShader >= 0 && size_t(subShader) < runtime->subShaders.size())
         {
-            const Velmar::SubShader& sub = *runtime->subShaders[0];
+            const Velmar::SubShader& sub = *runtime->subShaders[size_t(subShader)];
             for (int32_t p = 0; p < sub.passCount; ++p)
                 if (sub.passes[size_t(p)]->lightMode == 10)
                     deferredPass = sub.passes[size_t(p)];
@@ -280,7 +284,14 @@ struct DeferredCull
 
 DeferredCull* Deferred(FrameScene& scene)
 {
-    static DeferredCull* cull = new DeferredCull(scene);
+    static DeferredCull* cull = [&scene] {
+        auto* made = new DeferredCull(scene);
+        if (!made->Ready())
+            std::fprintf(stderr, "bench_renderloop: deferred cull: camera %s, deferred pass %s, %zu objects\n",
+                         made->camera != nullptr ? "found" : "missing",
+                         made->deferredPass != nullptr ? "found" : "missing", made->context.opaqueObjects.size());
+        return made;
+    }();
     return cull->Ready() ? cull : nullptr;
 }
 
