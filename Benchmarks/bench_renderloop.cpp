@@ -365,7 +365,7 @@ void GBufferPass1000Cubes(benchmark::State& state)
         chunks = FillGBuffer(*loop, triaged, passState);
         WaitForJobFence(triaged);
         WaitForJobFence(sorted);
-        drawn = loop->gbufferObjects;
+        drawn = loop->gbufferObjects.load();
         loop->Release(kMemTempJobAlloc);
         scene->Finish();
     }

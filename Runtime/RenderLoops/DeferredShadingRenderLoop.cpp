@@ -566,8 +566,8 @@ void GBufferChunkJob(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDev
     const DeferredObjectPassCounts counts =
         DrawDeferredObjectPasses(loop.objectPasses, loop.objects, loop.order, loop.triage.bytes, chunk.passState,
                                  *chunk.device, chunk.first, chunk.end);
-    // Each chunk adds its own count; the main thread reads the sum once the commands ran.
-    const_cast<DeferredRenderLoop&>(loop).gbufferObjects += counts.objects;
+    // The main thread reads the sum once the commands ran.
+    loop.gbufferObjects.fetch_add(counts.objects, std::memory_order_relaxed);
 }
 
 uint32_t FillGBuffer(DeferredRenderLoop& loop, const JobFence& triageFence, const GlobalShaderState& passState)
@@ -958,7 +958,7 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     stats.gbufferChunks = FillGBuffer(deferred, triaged, passState);
     WaitForJobFence(triaged);
     WaitForJobFence(sorted);
-    stats.gbufferObjects = deferred.gbufferObjects;
+    stats.gbufferObjects = deferred.gbufferObjects.load(std::memory_order_relaxed);
     RunEvent(camera, kCameraEventAfterGBuffer, stats);
 
     // ---- shadows and depth ----

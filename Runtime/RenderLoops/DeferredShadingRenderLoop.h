@@ -14,6 +14,7 @@
 //
 // Main thread; the G-buffer objects are drawn on the calling thread through one BatchRenderer.
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -163,7 +164,7 @@ public:
     DeferredTriageInput* triageInput = nullptr;
     DeferredTriageOutput triage;
     DeferredObjectPasses objectPasses;
-    uint32_t gbufferObjects = 0; // drawn by the chunks
+    mutable std::atomic<uint32_t> gbufferObjects{0}; // drawn by the chunks, each adding its own
 
 protected:
     ~DeferredRenderLoop() override;
