@@ -1,7 +1,8 @@
 // The render loops: one forward frame of 1,000 lit cubes at 320 x 240 on the OpenGL ES device
 // (Mesa, surfaceless), against the same 1,000 draws issued by a plain loop with one program and a
-// per-draw matrix; and the one sort of every loop over 10,000 opaque pass entries with the forward
-// opaque order, against std::sort with the same comparator.
+// per-draw matrix; the G-buffer pass of the same cubes (sort and triage jobs, chunks) against the
+// same four-target draws in a plain loop; and the one sort of every loop over 10,000 opaque pass
+// entries with the forward opaque order, against std::sort with the same comparator.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -41,7 +42,19 @@
 
 #include "Benchmarks/BenchEngine.h"
 #include "Benchmarks/BenchGlesDevice.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/RenderLoops/DeferredShadingRenderLoop.h"
+#include "Runtime/RenderLoops/RenderJobState.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Velmar/VelmarShader.h"
+#include "Runtime/Textures/GraphicsHelper.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderTexturePool.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/SortRenderObjects.h"
 
@@ -127,7 +140,7 @@ struct FrameScene
             R"({"m_Shader": "@asset:shaders/Lit", "m_SavedProperties": {"m_Colors": {"_Color": [0.8, 0.8, 0.8, 1]}}})");
         std::ostringstream scene;
         scene
-            << R"({"objects": [{"name": "Eye", "position": [0, 0, -14], "components": [{"class": "Camera", "m_ClearFlags": 2}]},
+            << R"({"objects": [{"name": "Eye", "position": [0, 0, -14], "components": [{"class": "Camera", "m_ClearFlags": 2, "m_RenderingPath": 1}]},
  {"name": "Sun", "rotation": [40, 30, 0], "components": [{"class": "Light", "m_Type": 1}]})";
         for (int c = 0; c < kCubes; ++c)
             scene
@@ -136,6 +149,9 @@ struct FrameScene
                 << R"(], "scale": [0.5, 0.5, 0.5], "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/BenchCube"}, {"class": "MeshRenderer", "m_Materials": ["@asset:materials/BenchLit"]}]})";
         scene << "]}";
         WriteText(content / "scenes" / "Boot.json", scene.str());
+        // The shaders keep their deferred passes (the G-buffer benchmarks draw them) as on a device
+        // the player found deferred-capable; the camera stays on the forward path.
+        GetGraphicsCaps().DeriveDeferredSupport(0);
         if (!BuildAndLoadBenchScene(content, folder / "Data", "bench_renderloop"))
             return false;
         dynamic_array<Object*> renderers(kMemTempAlloc);
@@ -211,6 +227,185 @@ void PlainLoop1000Draws(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kCubes);
 }
 BENCHMARK(PlainLoop1000Draws)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- The G-buffer pass ------------------------------------------------------------------------------
+
+// The frame scene's camera culled once on the deferred path, with the context the G-buffer pass
+// reads (its opaque list and shared scene).
+struct DeferredCull
+{
+    explicit DeferredCull(FrameScene& scene)
+    {
+        dynamic_array<Object*> cameras(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<Camera>(), cameras, true);
+        camera = cameras.empty() ? nullptr : static_cast<Camera*>(cameras[0]);
+        if (camera == nullptr)
+            return;
+        Camera::CullForRender(*camera, results, 0);
+        results.SyncJobs();
+        SharedRendererScene& shared = results.GetOrCreateSharedScene();
+        shared.AddRef();
+        context.scene = &shared;
+        context.camera = camera;
+        context.cullResults = &results;
+        context.nodeQueue = &shared.renderNodes;
+        context.worldToCamera = camera->GetWorldToCameraMatrix();
+        context.cameraPosition = camera->GetPosition();
+        context.targetRect = RectfToRectInt(camera->GetCameraTargetRect());
+        BuildRenderObjectLists(context, ReplacementShader());
+        // The deferred pass of the cubes' material.
+        Velmar::Shader* runtime =
+            scene.material->GetShader() != nullptr ? scene.material->GetShader()->GetRuntimeShader() : nullptr;
+        const int32_t subShader = runtime != nullptr ? runtime->pathSubShader[kDeferredShadingPathSlot] : -1;
+        if (subShader >= 0 && size_t(subShader) < runtime->subShaders.size())
+        {
+            const Velmar::SubShader& sub = *runtime->subShaders[size_t(subShader)];
+            for (int32_t p = 0; p < sub.passCount; ++p)
+                if (sub.passes[size_t(p)]->lightMode == 10)
+                    deferredPass = sub.passes[size_t(p)];
+        }
+    }
+    bool Ready() const
+    {
+        return camera != nullptr && deferredPass != nullptr && context.opaqueObjects.size() == kCubes;
+    }
+    void SetCameraView(GfxDevice& device) const
+    {
+        device.SetViewport({0, 0, kWidth, kHeight});
+        device.SetProjectionMatrix(camera->GetProjectionMatrix());
+        device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+    }
+
+    Camera* camera = nullptr;
+    CullResults results;
+    RenderLoopContext context;
+    Velmar::Pass* deferredPass = nullptr;
+};
+
+DeferredCull* Deferred(FrameScene& scene)
+{
+    static DeferredCull* cull = [&scene] {
+        auto* made = new DeferredCull(scene);
+        if (!made->Ready())
+            std::fprintf(stderr, "bench_renderloop: deferred cull: camera %s, deferred pass %s, %zu objects\n",
+                         made->camera != nullptr ? "found" : "missing",
+                         made->deferredPass != nullptr ? "found" : "missing", made->context.opaqueObjects.size());
+        return made;
+    }();
+    return cull->Ready() ? cull : nullptr;
+}
+
+// The four G-buffer targets of the screen's size, the first with the depth.
+struct GBufferTargets
+{
+    bool Make()
+    {
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            textures[i] = GetRenderTextureTempManager().GetTemporary(
+                kWidth, kHeight, i == 0 ? kDepthFormat24 : kDepthFormatNone, kRTFormatARGB32, 0, 0, 0, 1);
+            if (textures[i] == nullptr || !textures[i]->Create())
+                return false;
+            colors[i] = textures[i]->GetColorSurface();
+        }
+        return true;
+    }
+    void Bind()
+    {
+        RenderTexture::SetActiveSurfaces(4, colors, textures[0]->GetDepthSurface(), textures, 0, -1, 0, 0);
+        const float black[4] = {0, 0, 0, 0};
+        GraphicsHelper::Clear(kGfxClearAll, black, 1.0f, 0);
+    }
+    ~GBufferTargets()
+    {
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        for (RenderTexture* texture : textures)
+            if (texture != nullptr)
+                GetRenderTextureTempManager().ReleaseTemporary(texture);
+    }
+    RenderTexture* textures[4] = {};
+    RenderSurfaceBase* colors[4] = {};
+};
+
+void GBufferPass1000Cubes(benchmark::State& state)
+{
+    FrameScene* scene = Frames();
+    DeferredCull* cull = scene != nullptr ? Deferred(*scene) : nullptr;
+    GBufferTargets targets;
+    if (cull == nullptr || !targets.Make())
+    {
+        state.SkipWithError("no surfaceless Mesa context, no deferred pass or no G-buffer targets");
+        return;
+    }
+    RenderLoopContext& context = cull->context;
+    GlobalShaderState passState;
+    passState.CopyFrom(*GetGlobalShaderState());
+    LightProbeData probes;
+    dynamic_array<int32_t> cells(kMemTempJobAlloc);
+    CaptureLightProbeData(probes, cells);
+    uint32_t drawn = 0, chunks = 0;
+    for (auto _ : state)
+    {
+        targets.Bind();
+        cull->SetCameraView(*scene->gles.device);
+        auto* loop = new (LabeledNew(sizeof(DeferredRenderLoop), kMemTempJobAlloc, 16, __FILE__, __LINE__))
+            DeferredRenderLoop(context);
+        loop->opaqueObjects = &context.opaqueObjects;
+        loop->compare = &CompareDeferredShading;
+        DeferredTriageInput input(context, loop->objects, loop->order, probes);
+        loop->triageInput = &input;
+        dynamic_array<RenderObjectData> leftovers(kMemTempJobAlloc);
+        loop->triage.leftovers = &leftovers;
+        loop->objectPasses.queue = context.nodeQueue;
+        loop->objectPasses.probes = &probes;
+        loop->objectPasses.reflectionsDeferred = true;
+        JobFence sorted, triaged;
+        ScheduleJob(sorted, &SortDeferredObjectsJob, loop);
+        ScheduleJobDepends(triaged, &TriageDeferredObjectsJob, loop, sorted);
+        chunks = FillGBuffer(*loop, triaged, passState);
+        WaitForJobFence(triaged);
+        WaitForJobFence(sorted);
+        drawn = loop->gbufferObjects.load();
+        loop->Release(kMemTempJobAlloc);
+        scene->Finish();
+    }
+    if (drawn != uint32_t(kCubes))
+        state.SkipWithError("the G-buffer pass did not draw every cube");
+    state.counters["chunks"] = double(chunks);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCubes);
+}
+BENCHMARK(GBufferPass1000Cubes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PlainGBufferLoop1000Draws(benchmark::State& state)
+{
+    FrameScene* scene = Frames();
+    DeferredCull* cull = scene != nullptr ? Deferred(*scene) : nullptr;
+    GBufferTargets targets;
+    if (cull == nullptr || !targets.Make())
+    {
+        state.SkipWithError("no surfaceless Mesa context, no deferred pass or no G-buffer targets");
+        return;
+    }
+    GfxDevice& device = *scene->gles.device;
+    GlobalShaderState passContext;
+    passContext.CopyFrom(*GetGlobalShaderState());
+    for (auto _ : state)
+    {
+        targets.Bind();
+        cull->SetCameraView(device);
+        const Velmar::SubProgram* applied =
+            scene->material->ApplyPass(*cull->deferredPass, passContext, scene->material->GetShader());
+        MeshDrawPassState drawState = {applied != nullptr ? 0x0Bu : 0u};
+        for (const Matrix4x4f& world : scene->worlds)
+        {
+            device.SetWorldMatrix(world);
+            DrawMesh(drawState, *scene->mesh, 0);
+        }
+        scene->Finish();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCubes);
+}
+BENCHMARK(PlainGBufferLoop1000Draws)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- The sort ---------------------------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Geometry/ProjectionPlanes.h"
@@ -40,7 +41,8 @@ CullResults::CullResults()
 CullResults::~CullResults()
 {
     SyncJobs();
-    delete renderNodes;
+    if (sharedScene != nullptr)
+        sharedScene->Release(kMemTempJobAlloc);
 }
 
 void CullResults::SyncJobs()
@@ -48,14 +50,28 @@ void CullResults::SyncJobs()
     WaitForJobFence(sceneCullingFence);
 }
 
+SharedRendererScene& CullResults::GetOrCreateSharedScene()
+{
+    if (sharedScene == nullptr)
+    {
+        sharedScene = new (LabeledNew(sizeof(SharedRendererScene), kMemTempJobAlloc, 16, __FILE__, __LINE__))
+            SharedRendererScene(kMemRenderer);
+        SharedRendererScene& scene = *sharedScene;
+        PrepareRenderNodes(*this, kRenderNodeAppendProjectors | kRenderNodeProbeData, scene.renderNodes);
+        CopyActiveLights(activeLights, scene.activeLights);
+        if (const ReflectionProbeManager* manager = GetReflectionProbeManager())
+            scene.reflectionProbes = manager->GetProbeData();
+        if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+            scene.proxyVolumes.assign(volumes->GetRenderData().begin(), volumes->GetRenderData().end());
+        if (PrepareSharedRendererScene* prepare = GetSharedRendererScenePreparation())
+            prepare(scene, *this);
+    }
+    return *sharedScene;
+}
+
 RenderNodeQueue& CullResults::GetOrCreateRenderNodes()
 {
-    if (renderNodes == nullptr)
-    {
-        renderNodes = new RenderNodeQueue(kMemRenderer);
-        PrepareRenderNodes(*this, kRenderNodeAppendProjectors | kRenderNodeProbeData, *renderNodes);
-    }
-    return *renderNodes;
+    return GetOrCreateSharedScene().renderNodes;
 }
 
 // ---- filters -------------------------------------------------------------------------------------
@@ -254,18 +270,57 @@ void Camera::CalculateCullingParameters(Camera& camera, CullingParameters& param
         parameters.layerCull = kLayerCullPlanar;
     }
     parameters.lodMasks = nullptr;
+    parameters.lodFades = nullptr;
     parameters.lodDataSetCount = 0;
-    parameters.lodMaskSets[0] = s_LODMaskProvider != nullptr ? s_LODMaskProvider(camera, parameters) : nullptr;
+    const float* fades = nullptr;
+    parameters.lodMaskSets[0] = s_LODMaskProvider != nullptr ? s_LODMaskProvider(camera, parameters, fades) : nullptr;
+    parameters.lodFadeSets[0] = fades;
     if (parameters.lodMaskSets[0] != nullptr)
     {
         parameters.lodMasks = parameters.lodMaskSets;
         parameters.lodDataSetCount = 1;
+        if (fades != nullptr)
+            parameters.lodFades = parameters.lodFadeSets;
     }
 }
 
 void SetLODMaskProvider(LODMaskProvider* provider)
 {
     s_LODMaskProvider = provider;
+}
+
+float CalculateLODFade(uint8_t rendererMask, uint8_t visible, float fade)
+{
+    const uint32_t v = visible;
+    const uint32_t r = rendererMask;
+    const int bits = __builtin_popcount(v);
+    if (bits == 1)
+        return fade >= 0 ? -fade : 0.0f;
+    if ((r & v) == v || bits > 2)
+        return 0.0f;
+    const uint32_t highest = 1u << (31 - __builtin_clz(v));
+    const uint32_t own = (v & (v + 255)) == 0 ? highest : highest >> 1;
+    float x = fade;
+    if ((r & own) == 0)
+        x = 1.0f - x;
+    // Keep the two halves apart: a shader compares against 0.5.
+    if (x <= 0.5f)
+        return std::min(std::max(x, 0.0001f), 0.4999f);
+    return std::min(std::max(x, 0.5001f), 0.9999f);
+}
+
+float RendererLODFade(const SceneRendererRecord& record, const CullingParameters& parameters)
+{
+    const uint32_t dataSet = static_cast<uint32_t>(record.lodReference & 0xFFFF);
+    const uint32_t group = static_cast<uint32_t>((record.lodReference >> 16) & 0xFFFF);
+    if (group == 0 || parameters.lodFades == nullptr || parameters.lodMasks == nullptr ||
+        dataSet >= parameters.lodDataSetCount || parameters.lodFades[dataSet] == nullptr ||
+        parameters.lodMasks[dataSet] == nullptr)
+        return 0.0f;
+    const uint8_t mask = static_cast<uint8_t>(record.lodReference >> 32);
+    const float fade = CalculateLODFade(mask, parameters.lodMasks[dataSet][group], parameters.lodFades[dataSet][group]);
+    // A level shown alone and not fading gives -0: the node draws as one without a group.
+    return fade == 0.0f ? 0.0f : fade;
 }
 
 // ---- the cull ------------------------------------------------------------------------------------

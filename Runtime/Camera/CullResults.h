@@ -23,6 +23,7 @@
 class BaseRenderer;
 class Shader;
 class RenderNodeQueue;
+class SharedRendererScene;
 struct SceneRendererRecord;
 
 enum CullListIndex
@@ -63,13 +64,24 @@ struct CullingParameters
     uint32_t lodDataSetCount;
     // The storage lodMasks points into when a provider answered.
     const uint8_t* lodMaskSets[1];
+    // Per LOD data set, the fade value of each LOD group beside its mask (null: no fades).
+    const float* const* lodFades;
+    const float* lodFadeSets[1];
 };
 
 // Where the level-of-detail masks of a camera come from (the groups are their own module): the
-// visible-level mask of each group, indexed by group (0: no group), or null for none.
+// visible-level mask of each group, indexed by group (0: no group), or null for none, and in
+// `outFades` the fade value of each group (null: none fades).
 class Camera;
-typedef const uint8_t* LODMaskProvider(Camera& camera, const CullingParameters& parameters);
+typedef const uint8_t* LODMaskProvider(Camera& camera, const CullingParameters& parameters, const float*& outFades);
 void SetLODMaskProvider(LODMaskProvider* provider);
+
+// The fade a renderer's shader gets: `rendererMask` the levels the renderer belongs to, `visible`
+// the group's shown levels, `fade` its fade value. Never exactly 0.5 in a two-level fade.
+float CalculateLODFade(uint8_t rendererMask, uint8_t visible, float fade);
+// The fade of a culled renderer's record under the parameters' LOD data: 0 without a group (or
+// without fades), else CalculateLODFade of its mask, the group's shown levels and fade.
+float RendererLODFade(const SceneRendererRecord& record, const CullingParameters& parameters);
 
 // One renderer list handed to culling: records and bounds in parallel.
 struct CullingList
@@ -90,7 +102,10 @@ public:
     bool IsCulled() const { return culled; }
     // Waits for every outstanding fence.
     void SyncJobs();
-    // The render-node queue of this cull, built on first request (flags 3).
+    // The shared snapshot of this cull (SharedRendererScene.h), built on first request: its
+    // render-node queue (flags 3), the lights, the probe data, and the light-list jobs started.
+    SharedRendererScene& GetOrCreateSharedScene();
+    // The shared scene's render-node queue.
     RenderNodeQueue& GetOrCreateRenderNodes();
 
     CullingParameters parameters;
@@ -104,7 +119,7 @@ public:
     // shader tag map (-1: none).
     Shader* replacementShader = nullptr;
     int32_t replacementTagIndex = -1;
-    RenderNodeQueue* renderNodes = nullptr;
+    SharedRendererScene* sharedScene = nullptr; // one reference
     // The scene's and the camera's intermediate renderers as they were at the cull: the lists
     // above point here, so a renderer added later in the render cannot move what they read.
     dynamic_array<SceneRendererRecord> intermediateRecords[2];

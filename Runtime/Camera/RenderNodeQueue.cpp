@@ -199,8 +199,7 @@ void AddNodesOnMainThread(RenderNodeJobContext& context)
     if (renderer != nullptr &&
         ((context.buildFlags & kRenderNodeShadowCastersOnly) == 0 || renderer->GetShadowCastingMode() != 0))
     {
-        // No LOD system: every renderer draws at full weight.
-        const RenderNodeRequest request = {renderer, 0.0f, context.nextNodeIndex, context.cursor};
+        const RenderNodeRequest request = {renderer, RenderNodeLODFade(context), context.nextNodeIndex, context.cursor};
         const int32_t index = renderer->AddAsRenderNode(*context.queue, request);
         if (index != -1)
             context.nextNodeIndex = static_cast<uint32_t>(index) + 1;
@@ -342,6 +341,7 @@ bool PrepareRenderNodes(CullResults& results, uint32_t flags, RenderNodeQueue& q
         context.deferred.set_memory_label(kMemTempJobAlloc);
         context.buildFlags = flags;
         context.queue = &queue;
+        context.parameters = &results.parameters;
     }
     const uint32_t jobNodeCountBefore = queue.GetJobNodeCount();
 
@@ -420,4 +420,11 @@ bool PrepareRenderNodes(CullResults& results, uint32_t flags, RenderNodeQueue& q
     for (uint32_t k = 0; k < build.rangeCount; ++k)
         build.contexts[k].cursor->~PageAllocatorCursor();
     return queue.GetNodeCount() != jobNodeCountBefore;
+}
+
+float RenderNodeLODFade(const RenderNodeJobContext& context)
+{
+    if (context.parameters == nullptr || context.source == nullptr)
+        return 0.0f;
+    return RendererLODFade(context.source[context.indices[context.position]], *context.parameters);
 }

@@ -141,7 +141,10 @@ void ClearProbeUsage(RenderNode& node);
 // A renderer kind's handlers. Each processes a run of consecutive renderers of its type from the
 // context's position and advances it.
 struct RenderNodeJobContext;
+struct CullingParameters;
 typedef void RenderNodeHandler(RenderNodeJobContext& context);
+// The LOD fade of the renderer at the context's position (0 without a LOD group).
+float RenderNodeLODFade(const RenderNodeJobContext& context);
 uint32_t RegisterRenderNodeKindHandlers(uint32_t type, RenderNodeHandler* mainThread, RenderNodeHandler* job);
 
 struct RenderNodeJobContext
@@ -157,6 +160,7 @@ struct RenderNodeJobContext
     dynamic_array<uint64_t> deferred; // (list index << 32) | position
     uint32_t buildFlags;
     RenderNodeQueue* queue;
+    const CullingParameters* parameters; // the cull's LOD data
 
     void Defer() { deferred.push_back((uint64_t(listIndex) << 32) | position); }
 };

@@ -20,6 +20,8 @@
 #include "Runtime/Camera/Lights/LightCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
@@ -383,7 +385,7 @@ DeferredObjectPassCounts DrawDeferredObjectPasses(const DeferredObjectPasses& se
                                                   const dynamic_array<RenderObjectData>& objects,
                                                   const dynamic_array<int32_t>& order,
                                                   const dynamic_array<uint8_t>& triage, GlobalShaderState& passState,
-                                                  GfxDevice& device)
+                                                  GfxDevice& device, size_t first, size_t end)
 {
     DeferredObjectPassCounts counts;
     const RenderNodeQueue& queue = *setup.queue;
@@ -426,7 +428,7 @@ DeferredObjectPassCounts DrawDeferredObjectPasses(const DeferredObjectPasses& se
     int32_t lastSubShader = -2;
     uint32_t lastLightmaps = 0xFFFFFFFFu;
     uint32_t lastReference = 0xFFFFFFFFu;
-    for (size_t position = 0; position < order.size(); ++position)
+    for (size_t position = first; position < std::min(end, order.size()); ++position)
     {
         const RenderObjectData& object = objects[size_t(order[position])];
         const uint8_t bits = triage[position];
@@ -499,6 +501,90 @@ DeferredObjectPassCounts DrawDeferredObjectPasses(const DeferredObjectPasses& se
     batcher.Flush();
     passState.keywords.Disable(kKeywordInstancingOn);
     return counts;
+}
+
+// ==== The G-buffer pass as jobs and device commands ==============================================
+
+DeferredRenderLoop::DeferredRenderLoop(RenderLoopContext& context_)
+    : context(&context_), scene(context_.scene), objects(kMemTempJobAlloc), order(kMemTempJobAlloc)
+{
+    context->AddRef();
+    if (scene != nullptr)
+        scene->AddRef();
+}
+
+DeferredRenderLoop::~DeferredRenderLoop()
+{
+    if (scene != nullptr)
+        scene->Release(kMemTempJobAlloc);
+    context->Release(kMemTempJobAlloc);
+}
+
+DeferredRenderLoopScratch::DeferredRenderLoopScratch(const GlobalShaderState& state, RenderLoopContext& context_,
+                                                     uint32_t first_, uint32_t end_)
+    : context(&context_), first(first_), end(end_)
+{
+    passState.CopyFrom(state);
+    context->AddRef();
+}
+
+DeferredRenderLoopScratch::~DeferredRenderLoopScratch()
+{
+    if (context != nullptr)
+        context->Release(kMemTempJobAlloc);
+}
+
+void DeferredRenderLoopScratch::Release()
+{
+    if (context != nullptr)
+        context->Release(kMemTempJobAlloc);
+    context = nullptr;
+}
+
+void SortDeferredObjectsJob(void* data)
+{
+    DeferredRenderLoop& loop = *static_cast<DeferredRenderLoop*>(data);
+    SortDeferredObjects(*loop.opaqueObjects, *loop.context->nodeQueue, loop.compare, loop.objects, loop.order);
+}
+
+void TriageDeferredObjectsJob(void* data)
+{
+    DeferredRenderLoop& loop = *static_cast<DeferredRenderLoop*>(data);
+    DeferredTriageInput& input = *loop.triageInput;
+    input.objects = loop.objects.data();
+    input.order = loop.order.data();
+    input.count = int32_t(loop.order.size());
+    TriageDeferredObjects(input, loop.triage);
+}
+
+void GBufferChunkJob(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDeviceAsyncCommand::Arg* arg)
+{
+    auto& chunk = *static_cast<DeferredRenderLoopScratch*>(argScratch);
+    const auto& loop = *static_cast<const DeferredRenderLoop*>(arg);
+    if (chunk.device == nullptr)
+        return;
+    const DeferredObjectPassCounts counts =
+        DrawDeferredObjectPasses(loop.objectPasses, loop.objects, loop.order, loop.triage.bytes, chunk.passState,
+                                 *chunk.device, chunk.first, chunk.end);
+    // The main thread reads the sum once the commands ran.
+    loop.gbufferObjects.fetch_add(counts.objects, std::memory_order_relaxed);
+}
+
+uint32_t FillGBuffer(DeferredRenderLoop& loop, const JobFence& triageFence, const GlobalShaderState& passState)
+{
+    WaitForJobFenceKeep(triageFence);
+    dynamic_array<ForwardChunkRange> ranges(kMemTempAlloc);
+    ComputeForwardChunks(uint32_t(loop.order.size()), GetRenderLoopChunkWorkers(), false, RenderLoopSplitsIntoJobs(),
+                         ranges);
+    dynamic_array<DeferredRenderLoopScratch*> chunks(kMemTempAlloc);
+    for (const ForwardChunkRange& range : ranges)
+        chunks.push_back(new DeferredRenderLoopScratch(passState, *loop.context, range.begin, range.end));
+    GetGfxDevice().ExecuteAsync(int32_t(chunks.size()), &GBufferChunkJob,
+                                reinterpret_cast<GfxDeviceAsyncCommand::ArgScratch**>(chunks.data()), &loop,
+                                triageFence);
+    for (DeferredRenderLoopScratch* chunk : chunks)
+        delete chunk;
+    return uint32_t(chunks.size());
 }
 
 void RenderDeferredLightShadows(RenderLoopContext& context, DeferredTriageOutput& triage, const LightPassList& lights,
@@ -743,9 +829,13 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     GlobalShaderState passState;
     passState.CopyFrom(*global);
 
-    dynamic_array<RenderObjectData> objects(kMemTempJobAlloc);
-    dynamic_array<int32_t> order(kMemTempJobAlloc);
-    SortDeferredObjects(opaqueObjects, queue, &CompareDeferredShading, objects, order);
+    auto* loopRecord = new (LabeledNew(sizeof(DeferredRenderLoop), kMemTempJobAlloc, 16, __FILE__, __LINE__))
+        DeferredRenderLoop(context);
+    DeferredRenderLoop& deferred = *loopRecord;
+    deferred.opaqueObjects = &opaqueObjects;
+    deferred.compare = &CompareDeferredShading;
+    dynamic_array<RenderObjectData>& objects = deferred.objects;
+    dynamic_array<int32_t>& order = deferred.order;
 
     LightProbeData probes;
     dynamic_array<int32_t> cellIndices(kMemTempJobAlloc);
@@ -757,9 +847,24 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     DeferredTriageInput triageInput(context, objects, order, probes);
     triageInput.mainLightBaked = mainLight != nullptr && mainLight->light != nullptr &&
                                  mainLight->light->m_Type != kLightArea && mainLight->light->m_Lightmapping == 1;
-    DeferredTriageOutput triage;
+    deferred.triageInput = &triageInput;
+    DeferredTriageOutput& triage = deferred.triage;
     triage.leftovers = output.leftovers;
-    TriageDeferredObjects(triageInput, triage);
+    // The sort, then the triage after it, beside the G-buffer's set-up below.
+    JobFence sorted, triaged;
+    ScheduleJob(sorted, &SortDeferredObjectsJob, &deferred);
+    ScheduleJobDepends(triaged, &TriageDeferredObjectsJob, &deferred, sorted);
+    // Every path below reads the triage or the leftovers: the record goes after them.
+    struct ReleaseRecord
+    {
+        DeferredRenderLoop& record;
+        JobFence& fence;
+        ~ReleaseRecord()
+        {
+            WaitForJobFence(fence);
+            record.Release(kMemTempJobAlloc);
+        }
+    } releaseRecord{deferred, triaged};
 
     SetDeferredAmbient(device);
 
@@ -818,6 +923,8 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     {
         LogStringOnce("Deferred shading could not make its G-buffer; the camera's opaque objects are not drawn",
                       kLogModeError, camera.GetInstanceID());
+        WaitForJobFence(triaged);
+        WaitForJobFence(sorted);
         output.leftovers->clear();
         return s_LastStats = stats;
     }
@@ -835,7 +942,7 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
         RenderTexture::SetActiveSurfaces(4, gbuffer.colors, cameraDepth, gbuffer.textures, 0, -1, 0, bindFlags);
     device.SetViewMatrix(context.worldToCamera);
     RunEvent(camera, kCameraEventBeforeGBuffer, stats);
-    DeferredObjectPasses objectPasses;
+    DeferredObjectPasses& objectPasses = deferred.objectPasses;
     objectPasses.queue = &queue;
     objectPasses.probes = &probes;
     RenderLightmaps lightmaps;
@@ -848,8 +955,10 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     objectPasses.reflectionProbes = &reflectionProbes;
     objectPasses.layerStencilMap = stats.layerStencilMap;
     SetBuiltinVector(device, "quellin_LightmapFade", Vector4f(fade.x, fade.y, 1, 1));
-    stats.gbufferObjects =
-        DrawDeferredObjectPasses(objectPasses, objects, order, triage.bytes, passState, device).objects;
+    stats.gbufferChunks = FillGBuffer(deferred, triaged, passState);
+    WaitForJobFence(triaged);
+    WaitForJobFence(sorted);
+    stats.gbufferObjects = deferred.gbufferObjects.load(std::memory_order_relaxed);
     RunEvent(camera, kCameraEventAfterGBuffer, stats);
 
     // ---- shadows and depth ----

@@ -14,10 +14,14 @@
 //
 // Main thread; the G-buffer objects are drawn on the calling thread through one BatchRenderer.
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/RenderLoops/DeferredLightPass.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
@@ -136,11 +140,57 @@ struct DeferredObjectPassCounts
     uint32_t objects = 0;       // objects drawn
     uint32_t stencilWrites = 0; // stencil states set
 };
+// `first` and `end` limit the pass to those sorted positions (end beyond the list: to its end).
 DeferredObjectPassCounts DrawDeferredObjectPasses(const DeferredObjectPasses& setup,
                                                   const dynamic_array<RenderObjectData>& objects,
                                                   const dynamic_array<int32_t>& order,
                                                   const dynamic_array<uint8_t>& triage, GlobalShaderState& passState,
-                                                  GfxDevice& device);
+                                                  GfxDevice& device, size_t first = 0, size_t end = SIZE_MAX);
+
+// The G-buffer pass of one deferred camera render, shared with its chunks: the sorted objects,
+// their triage and the object-pass set-up. Holds a context reference and one on the shared scene.
+class DeferredRenderLoop : public GfxDeviceAsyncCommand::Arg
+{
+public:
+    explicit DeferredRenderLoop(RenderLoopContext& context);
+
+    RenderLoopContext* context;
+    SharedRendererScene* scene;
+    const dynamic_array<RenderObjectData>* opaqueObjects = nullptr; // the sort's input
+    DeferredObjectOrder compare = nullptr;
+    dynamic_array<RenderObjectData> objects;
+    dynamic_array<int32_t> order;
+    // The triage job's input (the caller's), pointed at the sorted objects once they are.
+    DeferredTriageInput* triageInput = nullptr;
+    DeferredTriageOutput triage;
+    DeferredObjectPasses objectPasses;
+    mutable std::atomic<uint32_t> gbufferObjects{0}; // drawn by the chunks, each adding its own
+
+protected:
+    ~DeferredRenderLoop() override;
+};
+
+// One G-buffer chunk: a copy of the pass state, its range of sorted positions, a context reference
+// released once the device ran it.
+struct DeferredRenderLoopScratch : GfxDeviceAsyncCommand::ArgScratch
+{
+    DeferredRenderLoopScratch(const GlobalShaderState& state, RenderLoopContext& context, uint32_t first, uint32_t end);
+    ~DeferredRenderLoopScratch() override;
+    void Release() override;
+
+    GlobalShaderState passState;
+    RenderLoopContext* context;
+    uint32_t first;
+    uint32_t end;
+};
+
+// The sort, then the triage after it, as jobs on `fence`.
+void SortDeferredObjectsJob(void* loop);
+void TriageDeferredObjectsJob(void* loop);
+// The G-buffer chunks (max(128, objects / n + 1) positions each, n the workers when the pass is
+// split into jobs) drawn after `triageFence`; returns the chunk count.
+uint32_t FillGBuffer(DeferredRenderLoop& loop, const JobFence& triageFence, const GlobalShaderState& passState);
+void GBufferChunkJob(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* loop);
 
 // Shadow maps of the shadowed lights that reach the receivers (bounds widened by 0.01 first).
 void RenderDeferredLightShadows(RenderLoopContext& context, DeferredTriageOutput& triage, const LightPassList& lights,
@@ -183,6 +233,7 @@ struct DeferredShadingStats
     bool ran = false;            // the deferred shading material existed
     int32_t gbufferTargets = 0;  // temporaries made for the G-buffer
     uint32_t gbufferObjects = 0; // objects drawn into the G-buffer
+    uint32_t gbufferChunks = 0;  // device commands that drew them
     uint32_t layerMask = 0;
     int32_t layerStencilMap[kLayerStencilMapSize] = {};
     bool hdr = false;            // lights add into the camera's target

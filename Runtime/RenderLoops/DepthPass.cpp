@@ -7,10 +7,14 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/ForwardShadows.h"
 #include "Runtime/RenderLoops/RenderJobState.h"
 #include "Runtime/RenderLoops/SortRenderObjects.h"
@@ -45,10 +49,7 @@ int32_t DepthSubShader(const ReplacementShader& replacement, const SharedMateria
         const Velmar::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
         return runtime != nullptr && !runtime->subShaders.empty() ? runtime->activeSubShader : -1;
     }
-    int32_t value = data != nullptr ? data->FindTagOverride(replacement.tagIndex) : -1;
-    if (value < 0 && shader != nullptr && shader->GetRuntimeShader() != nullptr)
-        value = shader->GetRuntimeShader()->GetTag(replacement.tagIndex, 0);
-    return replacement.shader->FindSubShaderWithTag(replacement.tagIndex, value);
+    return GetReplacementSubShaderIndex(shader, data, replacement.shader, replacement.tagIndex);
 }
 
 bool AppendDepthItem(const RenderNode& node, uint32_t nodeIndex, int32_t slot, float depth,
@@ -172,45 +173,144 @@ int32_t ComputeDepthPassChunkCount(int32_t itemCount, bool parallel, int32_t wor
     return std::max(1, std::min(parallel ? workerCount : 1, itemCount / 256 + 1));
 }
 
-void DrawDepthItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera, dynamic_array<DepthItem>& items,
-                    GlobalShaderState& passContext)
+// ==== Pass records and chunks =====================================================================
+
+DepthPass::DepthPass(SharedRendererScene* scene_, const RenderNodeQueue& queue_, const Matrix4x4f& worldToCamera_)
+    : scene(scene_), queue(&queue_), items(kMemTempJobAlloc), worldToCamera(worldToCamera_)
 {
-    SortRenderObjects(items.data(), items.data() + items.size(), int64_t(items.size()), &DepthItemLess);
-    if (!IsGfxDevice() || items.empty())
+    if (scene != nullptr)
+        scene->AddRef();
+}
+
+DepthPass::~DepthPass()
+{
+    WaitForJobFence(fence);
+    if (scene != nullptr)
+        scene->Release(kMemTempJobAlloc);
+}
+
+ReplacementPass::ReplacementPass(SharedRendererScene* scene_, const RenderNodeQueue& queue_,
+                                 const Matrix4x4f& worldToCamera_)
+    : scene(scene_), queue(&queue_), items(kMemTempJobAlloc), worldToCamera(worldToCamera_)
+{
+    if (scene != nullptr)
+        scene->AddRef();
+}
+
+ReplacementPass::~ReplacementPass()
+{
+    WaitForJobFence(fence);
+    if (scene != nullptr)
+        scene->Release(kMemTempJobAlloc);
+}
+
+DepthOrReplacementPassScratch::DepthOrReplacementPassScratch(const GlobalShaderState& state, uint32_t first_,
+                                                             uint32_t count_)
+    : first(first_), count(count_)
+{
+    passContext.CopyFrom(state);
+}
+
+void DepthOrReplacementPassScratch::Release()
+{
+    device = nullptr;
+}
+
+void ComputeDepthPassChunks(uint32_t itemCount, bool parallel, int32_t workerCount,
+                            dynamic_array<DepthPassChunkRange>& out)
+{
+    out.clear();
+    const int32_t chunks = ComputeDepthPassChunkCount(int32_t(itemCount), parallel, workerCount);
+    if (chunks <= 0)
         return;
-    GfxDevice& device = GetGfxDevice();
+    const uint32_t each = itemCount / uint32_t(chunks);
+    for (int32_t c = 0; c < chunks; ++c)
+    {
+        const uint32_t first = uint32_t(c) * each;
+        out.push_back({first, c == chunks - 1 ? itemCount - first : each});
+    }
+}
+
+namespace
+{
+void SortDepthItemsJob(void* data)
+{
+    DepthPass& pass = *static_cast<DepthPass*>(data);
+    SortRenderObjects(pass.items.data(), pass.items.data() + pass.items.size(), int64_t(pass.items.size()),
+                      &DepthItemLess);
+}
+
+void SortReplacementItemsJob(void* data)
+{
+    ReplacementPass& pass = *static_cast<ReplacementPass*>(data);
+    SortRenderObjects(pass.items.data(), pass.items.data() + pass.items.size(), int64_t(pass.items.size()),
+                      &ReplacementItemLess);
+}
+
+// Sort job, chunks, the device's commands after the sort; the chunk records go once the device
+// ran them.
+template<class Pass>
+void ExecuteDepthOrReplacementPass(Pass& pass, JobFunc sort, GfxDeviceAsyncCommand::Func* chunkFunction,
+                                   const GlobalShaderState& passContext)
+{
+    ScheduleJob(pass.fence, sort, &pass);
+    dynamic_array<DepthPassChunkRange> ranges(kMemTempAlloc);
+    ComputeDepthPassChunks(uint32_t(pass.items.size()), RenderLoopSplitsIntoJobs(), GetRenderLoopChunkWorkers(),
+                           ranges);
+    dynamic_array<DepthOrReplacementPassScratch*> chunks(kMemTempAlloc);
+    for (const DepthPassChunkRange& range : ranges)
+        chunks.push_back(new DepthOrReplacementPassScratch(passContext, range.first, range.count));
+    GetGfxDevice().ExecuteAsync(int32_t(chunks.size()), chunkFunction,
+                                reinterpret_cast<GfxDeviceAsyncCommand::ArgScratch**>(chunks.data()), &pass,
+                                pass.fence);
+    WaitForJobFence(pass.fence);
+    for (DepthOrReplacementPassScratch* chunk : chunks)
+        delete chunk;
+}
+} // namespace
+
+void DepthPassChunk(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDeviceAsyncCommand::Arg* arg)
+{
+    auto& chunk = *static_cast<DepthOrReplacementPassScratch*>(argScratch);
+    const auto& pass = *static_cast<const DepthPass*>(arg);
+    if (chunk.device == nullptr)
+        return;
+    GfxDevice& device = *chunk.device;
+    const RenderNodeQueue& queue = *pass.queue;
+    GlobalShaderState& passContext = chunk.passContext;
     BatchRenderer batcher;
-    batcher.Init(device, queue, true, true);
-    device.SetViewMatrix(worldToCamera);
+    batcher.Init(device, queue, pass.dynamicBatching, pass.instancing);
+    device.SetViewMatrix(pass.worldToCamera);
     device.GetBuiltinParamValues().vectors[kLightShadowBias] = Vector4f(0, 0, 0, 0);
     SetDepthKeywords(passContext, 0);
     const SharedMaterialData* lastMaterial = nullptr;
     const Shader* lastShader = nullptr;
     const Velmar::Pass* lastPass = nullptr;
     uint32_t lastFlags = ~0u;
-    for (const DepthItem& item : items)
+    for (uint32_t i = chunk.first; i < chunk.first + chunk.count; ++i)
     {
+        const DepthItem& item = pass.items[i];
         const RenderNode& node = queue.GetNode(item.nodeIndex);
         const SharedMaterialData* material = GetNodeMaterialData(node, item.materialSlot);
         int32_t passIndex = 0;
-        Velmar::Pass* pass = item.shader->GetShadowCasterPassForSubShader(item.subShader, passIndex);
-        if (material == nullptr || pass == nullptr)
+        Velmar::Pass* casterPass = item.shader->GetShadowCasterPassForSubShader(item.subShader, passIndex);
+        if (material == nullptr || casterPass == nullptr)
             continue;
         const bool negative = (node.rendererData.m_TransformType & 4) != 0;
         const uint32_t flags = (uint32_t(item.subShader) & 0x7FFFu) | (negative ? 1u << 15 : 0u) |
                                (node.lodFade != 0.0f ? 1u << 16 : 0u) | (node.lodFade < 0.0f ? 1u << 17 : 0u);
         device.GetBuiltinParamValues().vectors[60] = Vector4f(
             std::fabs(node.lodFade), std::min(std::floor(16.0f * std::fabs(node.lodFade)), 15.0f) / 16.0f, 0, 0);
-        if (material != lastMaterial || item.shader != lastShader || pass != lastPass || flags != lastFlags ||
+        if (material != lastMaterial || item.shader != lastShader || casterPass != lastPass || flags != lastFlags ||
             !batcher.HasAppliedPass())
         {
             batcher.Flush();
             SetLODFadeKeywords(passContext.keywords, (flags & (1u << 16)) == 0 ? 0 : ((flags & (1u << 17)) ? -1 : 1));
             SetWorldTransformSign(device, negative);
-            batcher.ApplyShaderPass(*material, *pass, item.shader, passContext, passIndex, 2u, false);
+            batcher.ApplyShaderPass(*material, *casterPass, item.shader, passContext, passIndex, 2u, false);
             lastMaterial = material;
             lastShader = item.shader;
-            lastPass = pass;
+            lastPass = casterPass;
             lastFlags = flags;
         }
         batcher.Add(item.nodeIndex, GetSubMeshForSlot(node, item.materialSlot));
@@ -220,18 +320,21 @@ void DrawDepthItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamer
     passContext.keywords.Disable(kKeywordShadowsDepth);
 }
 
-void DrawReplacementItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
-                          dynamic_array<ReplacementItem>& items, GlobalShaderState& passContext)
+void ReplacementPassChunk(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDeviceAsyncCommand::Arg* arg)
 {
-    SortRenderObjects(items.data(), items.data() + items.size(), int64_t(items.size()), &ReplacementItemLess);
-    if (!IsGfxDevice() || items.empty())
+    auto& chunk = *static_cast<DepthOrReplacementPassScratch*>(argScratch);
+    const auto& pass = *static_cast<const ReplacementPass*>(arg);
+    if (chunk.device == nullptr)
         return;
-    GfxDevice& device = GetGfxDevice();
+    GfxDevice& device = *chunk.device;
+    const RenderNodeQueue& queue = *pass.queue;
+    GlobalShaderState& passContext = chunk.passContext;
     BatchRenderer batcher;
-    batcher.Init(device, queue, true, true);
-    device.SetViewMatrix(worldToCamera);
-    for (const ReplacementItem& item : items)
+    batcher.Init(device, queue, pass.dynamicBatching, true);
+    device.SetViewMatrix(pass.worldToCamera);
+    for (uint32_t i = chunk.first; i < chunk.first + chunk.count; ++i)
     {
+        const ReplacementItem& item = pass.items[i];
         const RenderNode& node = queue.GetNode(item.nodeIndex);
         const SharedMaterialData* material = GetNodeMaterialData(node, item.materialSlot);
         Velmar::Shader* runtime = item.shader->GetRuntimeShader();
@@ -246,6 +349,116 @@ void DrawReplacementItems(const RenderNodeQueue& queue, const Matrix4x4f& worldT
                                  GetSubMeshForSlot(node, item.materialSlot), false);
     }
     passContext.keywords.Disable(kKeywordInstancingOn);
+}
+
+namespace
+{
+void RunDepthPass(DepthPass& pass, bool noBatching, GlobalShaderState& passContext)
+{
+    // Batching stays as it is when the pass splits: the depths must not depend on the chunking.
+    pass.dynamicBatching = !noBatching;
+    pass.instancing = true;
+    if (const QualitySettings* quality = GetQualitySettingsPtr())
+        pass.shadowProjection = quality->GetCurrent().shadowProjection;
+    if (IsGfxDevice() && !pass.items.empty())
+        ExecuteDepthOrReplacementPass(pass, &SortDepthItemsJob, &DepthPassChunk, passContext);
+    else
+        SortDepthItemsJob(&pass);
+}
+
+void RunReplacementPass(ReplacementPass& pass, GlobalShaderState& passContext)
+{
+    pass.dynamicBatching = true;
+    if (IsGfxDevice() && !pass.items.empty())
+        ExecuteDepthOrReplacementPass(pass, &SortReplacementItemsJob, &ReplacementPassChunk, passContext);
+    else
+        SortReplacementItemsJob(&pass);
+}
+
+template<class Pass>
+Pass* NewPass(SharedRendererScene* scene, const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera)
+{
+    return new (LabeledNew(sizeof(Pass), kMemTempJobAlloc, 16, __FILE__, __LINE__)) Pass(scene, queue, worldToCamera);
+}
+} // namespace
+
+void DrawDepthItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera, dynamic_array<DepthItem>& items,
+                    GlobalShaderState& passContext)
+{
+    DepthPass* pass = NewPass<DepthPass>(nullptr, queue, worldToCamera);
+    pass->items.swap(items);
+    RunDepthPass(*pass, false, passContext);
+    // The caller sees its items in the order they were drawn.
+    items.swap(pass->items);
+    pass->Release(kMemTempJobAlloc);
+}
+
+void DrawReplacementItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
+                          dynamic_array<ReplacementItem>& items, GlobalShaderState& passContext)
+{
+    ReplacementPass* pass = NewPass<ReplacementPass>(nullptr, queue, worldToCamera);
+    pass->items.swap(items);
+    RunReplacementPass(*pass, passContext);
+    items.swap(pass->items);
+    pass->Release(kMemTempJobAlloc);
+}
+
+void RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& worldToCamera, const ReplacementShader& replacement,
+                     bool noBatching, GlobalShaderState& passContext)
+{
+    if (scene.renderNodes.GetNodeCount() == 0)
+        return;
+    DepthPass* pass = NewPass<DepthPass>(&scene, scene.renderNodes, worldToCamera);
+    BuildDepthItems(scene.renderNodes, worldToCamera, replacement, pass->items);
+    RunDepthPass(*pass, noBatching, passContext);
+    pass->Release(kMemTempJobAlloc);
+}
+
+void RenderDepthPassForObjects(const dynamic_array<RenderObjectData>& objects, SharedRendererScene& scene,
+                               const Matrix4x4f& worldToCamera, const ReplacementShader& replacement, bool noBatching,
+                               GlobalShaderState& passContext)
+{
+    if (objects.empty())
+        return;
+    DepthPass* pass = NewPass<DepthPass>(&scene, scene.renderNodes, worldToCamera);
+    BuildDepthItemsForObjects(scene.renderNodes, objects, replacement, pass->items);
+    RunDepthPass(*pass, noBatching, passContext);
+    pass->Release(kMemTempJobAlloc);
+}
+
+void RenderReplacementPass(SharedRendererScene& scene, const Matrix4x4f& worldToCamera, Shader& shader,
+                           const char* tagName, GlobalShaderState& passContext)
+{
+    if (scene.renderNodes.GetNodeCount() == 0)
+        return;
+    ReplacementPass* pass = NewPass<ReplacementPass>(&scene, scene.renderNodes, worldToCamera);
+    BuildReplacementItems(scene.renderNodes, worldToCamera, shader, ReplacementTagIndex(tagName), pass->items);
+    RunReplacementPass(*pass, passContext);
+    pass->Release(kMemTempJobAlloc);
+}
+
+void RenderReplacementPassForObjects(const dynamic_array<RenderObjectData>& objects, SharedRendererScene& scene,
+                                     const Matrix4x4f& worldToCamera, Shader& shader, const char* tagName,
+                                     GlobalShaderState& passContext)
+{
+    if (objects.empty())
+        return;
+    ReplacementPass* pass = NewPass<ReplacementPass>(&scene, scene.renderNodes, worldToCamera);
+    const ReplacementShader replacement = {&shader, ReplacementTagIndex(tagName)};
+    for (const RenderObjectData& object : objects)
+    {
+        const RenderNode& node = scene.renderNodes.GetNode(object.nodeIndex);
+        const SharedMaterialData* data = GetNodeMaterialData(node, object.materialSlot);
+        const int32_t subShader = DepthSubShader(replacement, data, GetMaterialDataShader(data));
+        if (subShader < 0)
+            continue;
+        const int32_t materialID = data != nullptr ? data->ownerInstanceID : 0;
+        pass->items.push_back({PackDepthSortKey(subShader, node, object.distanceKey, materialID), object.nodeIndex,
+                               subShader, &shader, int32_t(object.materialSlot), node.lodFade,
+                               node.rendererData.m_SortingKey, node.sortTieBreaker});
+    }
+    RunReplacementPass(*pass, passContext);
+    pass->Release(kMemTempJobAlloc);
 }
 
 void RenderCameraDepthTexture(RenderLoop& loop, CullResults& results)
@@ -297,9 +510,7 @@ void RenderCameraDepthTexture(RenderLoop& loop, CullResults& results)
 
     GlobalShaderState passContext;
     passContext.CopyFrom(*global);
-    dynamic_array<DepthItem> items(kMemTempJobAlloc);
-    BuildDepthItems(results.GetOrCreateRenderNodes(), view, ReplacementShader(), items);
-    DrawDepthItems(results.GetOrCreateRenderNodes(), view, items, passContext);
+    RenderDepthPass(results.GetOrCreateSharedScene(), view, ReplacementShader(), false, passContext);
 
     ShaderTextureInfo info;
     texture->GetShaderTextureInfo(info);

@@ -10,16 +10,21 @@
 //     BuildDepthItems(queue, worldToCamera, ReplacementShader(), items);
 //     DrawDepthItems(queue, worldToCamera, items, passContext);
 //
-// Main thread (the chunks draw on the calling thread).
+// Each pass is a record the device's asynchronous commands share (DepthPass, ReplacementPass):
+// the main thread builds the items, a job sorts them, and the chunks draw after the sort. Main
+// thread, except the sort job and the chunks.
 
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 
 class CullResults;
-class GlobalShaderState;
+class SharedRendererScene;
 
 struct DepthItem
 {
@@ -66,6 +71,79 @@ bool ReplacementItemLess(const ReplacementItem& a, const ReplacementItem& b);
 
 // Chunks of a pass: min(parallel ? workers : 1, items / 256 + 1); the last takes the rest.
 int32_t ComputeDepthPassChunkCount(int32_t itemCount, bool parallel, int32_t workerCount);
+
+// The chunks of a pass of `itemCount` items: ComputeDepthPassChunkCount of them, items / chunks
+// each, the last taking the rest.
+struct DepthPassChunkRange
+{
+    uint32_t first;
+    uint32_t count;
+};
+void ComputeDepthPassChunks(uint32_t itemCount, bool parallel, int32_t workerCount,
+                            dynamic_array<DepthPassChunkRange>& out);
+
+// One depth pass: its items, the sort job's fence, the camera's view, the batching flags. Holds a
+// reference to the shared scene whose queue it draws (none for a queue given directly).
+class DepthPass : public GfxDeviceAsyncCommand::Arg
+{
+public:
+    DepthPass(SharedRendererScene* scene, const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera);
+
+    SharedRendererScene* scene;
+    const RenderNodeQueue* queue;
+    dynamic_array<DepthItem> items;
+    JobFence fence;
+    Matrix4x4f worldToCamera;
+    int32_t shadowProjection = 0;
+    bool dynamicBatching = true;
+    bool instancing = true;
+
+protected:
+    ~DepthPass() override;
+};
+
+class ReplacementPass : public GfxDeviceAsyncCommand::Arg
+{
+public:
+    ReplacementPass(SharedRendererScene* scene, const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera);
+
+    SharedRendererScene* scene;
+    const RenderNodeQueue* queue;
+    dynamic_array<ReplacementItem> items;
+    JobFence fence;
+    Matrix4x4f worldToCamera;
+    bool dynamicBatching = true;
+
+protected:
+    ~ReplacementPass() override;
+};
+
+// One chunk of either pass: a copy of the pass context and its item range.
+struct DepthOrReplacementPassScratch : GfxDeviceAsyncCommand::ArgScratch
+{
+    DepthOrReplacementPassScratch(const GlobalShaderState& state, uint32_t first, uint32_t count);
+    void Release() override;
+
+    GlobalShaderState passContext;
+    uint32_t first;
+    uint32_t count;
+};
+void DepthPassChunk(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* pass);
+void ReplacementPassChunk(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* pass);
+
+// The passes over the scene's whole queue, or over a list of objects (depth: the opaque slots
+// with a shadow-caster pass; replacement: the slots the tag finds a sub-shader for). `noBatching`
+// turns dynamic batching off for the pass.
+void RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& worldToCamera, const ReplacementShader& replacement,
+                     bool noBatching, GlobalShaderState& passContext);
+void RenderDepthPassForObjects(const dynamic_array<RenderObjectData>& objects, SharedRendererScene& scene,
+                               const Matrix4x4f& worldToCamera, const ReplacementShader& replacement, bool noBatching,
+                               GlobalShaderState& passContext);
+void RenderReplacementPass(SharedRendererScene& scene, const Matrix4x4f& worldToCamera, Shader& shader,
+                           const char* tagName, GlobalShaderState& passContext);
+void RenderReplacementPassForObjects(const dynamic_array<RenderObjectData>& objects, SharedRendererScene& scene,
+                                     const Matrix4x4f& worldToCamera, Shader& shader, const char* tagName,
+                                     GlobalShaderState& passContext);
 
 // Sorts and draws: the view matrix is the pass's, "quellin_LightShadowBias" zero, SHADOWS_DEPTH on.
 void DrawDepthItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera, dynamic_array<DepthItem>& items,

@@ -36,7 +36,9 @@
 
 // ==== Light lists ================================================================================
 
-struct ForwardLightLists::JobData
+namespace
+{
+struct ForwardLightListsJobData
 {
     int32_t renderingPath = 1;
     const RenderNodeQueue* queue = nullptr;
@@ -50,21 +52,7 @@ struct ForwardLightLists::JobData
     std::vector<uint32_t> offsets;
     ForwardLightLists* out = nullptr;
 };
-
-ForwardLightLists::ForwardLightLists() : candidates(kMemTempJobAlloc), offsets(kMemTempJobAlloc)
-{
-}
-
-ForwardLightLists::~ForwardLightLists()
-{
-    Wait();
-    delete pending;
-}
-
-void ForwardLightLists::Wait() const
-{
-    WaitForJobFenceKeep(fence);
-}
+} // namespace
 
 int32_t ComputeForwardLightListJobCount(int32_t objects, int32_t lights)
 {
@@ -135,7 +123,7 @@ float ScoreLight(const ActiveLight& active, const AABB& bounds)
 
 void ForwardLightListsJob(void* userData, uint32_t jobIndex)
 {
-    auto& job = *static_cast<ForwardLightLists::JobData*>(userData);
+    auto& job = *static_cast<ForwardLightListsJobData*>(userData);
     const BlockRange& range = job.ranges[jobIndex];
     std::vector<RankedLight>& list = job.lists[jobIndex];
     list.reserve(size_t(range.count) * 5);
@@ -193,7 +181,7 @@ void ForwardLightListsJob(void* userData, uint32_t jobIndex)
 
 void CombineForwardLightLists(void* userData)
 {
-    auto& job = *static_cast<ForwardLightLists::JobData*>(userData);
+    auto& job = *static_cast<ForwardLightListsJobData*>(userData);
     ForwardLightLists& out = *job.out;
     size_t total = 0;
     for (int32_t j = 0; j < job.rangeCount; ++j)
@@ -213,6 +201,7 @@ void CombineForwardLightLists(void* userData)
         running += uint32_t(job.lists[j].size());
     }
     out.offsets[objects] = running;
+    delete &job;
 }
 
 bool NodeNeedsForwardLights(int32_t path, const RenderNode& node)
@@ -243,9 +232,8 @@ void ScheduleForwardLightLists(int32_t renderingPath, const RenderNodeQueue& que
     const int32_t lightCount = int32_t(lights.lights.size());
     if (objects == 0 || lightCount == 0)
         return;
-    delete out.pending;
-    auto* job = new ForwardLightLists::JobData();
-    out.pending = job;
+    // The combine step frees it.
+    auto* job = new ForwardLightListsJobData();
     job->renderingPath = renderingPath;
     job->queue = &queue;
     job->lights = &lights;
@@ -426,15 +414,219 @@ bool ForwardLightingStateDiffers(const ForwardLightingState& a, const ForwardLig
     return std::memcmp(x.sh.sh, y.sh.sh, sizeof(x.sh.sh)) != 0;
 }
 
+// ==== Loop records and chunking ==================================================================
+
+namespace
+{
+RenderLoopChunking s_Chunking = kRenderLoopChunkByWorkers;
+int32_t s_ChunkWorkers = 0;
+} // namespace
+
+void SetRenderLoopChunking(RenderLoopChunking mode, int32_t workers)
+{
+    s_Chunking = mode;
+    s_ChunkWorkers = workers;
+}
+
+RenderLoopChunking GetRenderLoopChunking()
+{
+    return s_Chunking;
+}
+
+int32_t GetRenderLoopChunkWorkers()
+{
+    return s_ChunkWorkers > 0 ? s_ChunkWorkers : JobQueue::GetWorkerThreadCount();
+}
+
+bool RenderLoopSplitsIntoJobs()
+{
+    return s_Chunking == kRenderLoopChunkByWorkers && GetRenderLoopChunkWorkers() > 1;
+}
+
+void ComputeForwardChunks(uint32_t entryCount, int32_t workerCount, bool grabPass, bool splitIntoJobs,
+                          dynamic_array<ForwardChunkRange>& out)
+{
+    out.clear();
+    // Grabs copy the target as drawn so far: they must happen in draw order, in one chunk.
+    const uint32_t wanted = grabPass || !splitIntoJobs ? 1u : uint32_t(std::max(1, workerCount));
+    const uint32_t size = std::max(128u, entryCount / wanted + 1);
+    uint32_t start = 0;
+    do
+    {
+        const uint32_t end = std::min(entryCount, start + size);
+        out.push_back({start, end});
+        start = end;
+    } while (start < entryCount);
+}
+
+ForwardShaderRenderLoop::ForwardShaderRenderLoop(RenderLoopContext& context_)
+    : context(&context_)
+    , scene(context_.scene)
+    , renderObjects(kMemTempJobAlloc)
+    , objectLighting(kMemTempJobAlloc)
+    , lightingBuffer(kMemTempJobAlloc)
+    , passEntries(kMemTempJobAlloc)
+    , customNodes(kMemTempJobAlloc)
+    , probeCells(kMemTempJobAlloc)
+{
+    context->AddRef();
+    if (scene != nullptr)
+        scene->AddRef();
+    ambientSH.SetZero();
+}
+
+ForwardShaderRenderLoop::~ForwardShaderRenderLoop()
+{
+    shadows.ReleaseForwardShadowMaps();
+    if (scene != nullptr)
+        scene->Release(kMemTempJobAlloc);
+    context->Release(kMemTempJobAlloc);
+}
+
+ForwardShaderRenderLoopScratch::ForwardShaderRenderLoopScratch(const GlobalShaderState& state,
+                                                               RenderLoopContext& context_, uint32_t begin_,
+                                                               uint32_t end_)
+    : context(&context_), begin(begin_), end(end_)
+{
+    passState.CopyFrom(state);
+    context->AddRef();
+}
+
+ForwardShaderRenderLoopScratch::~ForwardShaderRenderLoopScratch()
+{
+    if (context != nullptr)
+        context->Release(kMemTempJobAlloc);
+}
+
+void ForwardShaderRenderLoopScratch::Release()
+{
+    if (context != nullptr)
+        context->Release(kMemTempJobAlloc);
+    context = nullptr;
+}
+
+void SortForwardOpaqueJob(void* data)
+{
+    ForwardShaderRenderLoop& loop = *static_cast<ForwardShaderRenderLoop*>(data);
+    const ForwardSortData sortData = {loop.renderObjects.data(), loop.context->nodeQueue, loop.distanceSort};
+    SortRenderObjects(
+        loop.passEntries.data(), loop.passEntries.data() + loop.passEntries.size(), int64_t(loop.passEntries.size()),
+        [&](const ForwardPassEntry& a, const ForwardPassEntry& b) { return ForwardOpaqueLess(sortData, a, b); });
+}
+
+void SortForwardTransparentJob(void* data)
+{
+    ForwardShaderRenderLoop& loop = *static_cast<ForwardShaderRenderLoop*>(data);
+    const ForwardSortData sortData = {loop.renderObjects.data(), loop.context->nodeQueue, loop.distanceSort};
+    SortRenderObjects(
+        loop.passEntries.data(), loop.passEntries.data() + loop.passEntries.size(), int64_t(loop.passEntries.size()),
+        [&](const ForwardPassEntry& a, const ForwardPassEntry& b) { return ForwardTransparentLess(sortData, a, b); });
+}
+
+void ScheduleForwardOpaqueSort(ForwardShaderRenderLoop& loop, JobFence& fence)
+{
+    ScheduleJob(fence, &SortForwardOpaqueJob, &loop);
+}
+
+void ScheduleForwardTransparentSort(ForwardShaderRenderLoop& loop, JobFence& fence)
+{
+    ScheduleJob(fence, &SortForwardTransparentJob, &loop);
+}
+
+void FixChunkQueueStarts(const ForwardShaderRenderLoop& loop, ForwardShaderRenderLoopScratch* const* chunks,
+                         int32_t chunkCount)
+{
+    if (chunkCount <= 0)
+        return;
+    // The walk the chunks would make in one piece: where each chunk starts, the custom-draw
+    // nodes the earlier entries drew and the queue they drew last.
+    const bool suppressed = loop.context->suppressCustomDraw;
+    uint32_t custom = chunks[0]->customStart;
+    int32_t lastQueue = chunks[0]->lastQueue;
+    int32_t chunk = 0;
+    for (uint32_t e = 0; e < loop.passEntries.size(); ++e)
+    {
+        while (chunk < chunkCount && chunks[chunk]->begin == e)
+        {
+            chunks[chunk]->customStart = custom;
+            chunks[chunk]->lastQueue = lastQueue;
+            ++chunk;
+        }
+        const int32_t queue = loop.renderObjects[loop.passEntries[e].objectIndex].queue;
+        if (queue > lastQueue)
+        {
+            if (!suppressed)
+                while (custom < loop.customNodes.size() && loop.customNodes[custom].queue <= queue)
+                    ++custom;
+            lastQueue = queue;
+        }
+    }
+    for (; chunk < chunkCount; ++chunk)
+    {
+        chunks[chunk]->customStart = custom;
+        chunks[chunk]->lastQueue = lastQueue;
+    }
+}
+
+namespace
+{
+struct FixChunkStartsJobData
+{
+    const ForwardShaderRenderLoop* loop;
+    ForwardShaderRenderLoopScratch* const* chunks;
+    int32_t count;
+};
+
+void FixChunkQueueStartsJob(void* data)
+{
+    const auto& job = *static_cast<const FixChunkStartsJobData*>(data);
+    FixChunkQueueStarts(*job.loop, job.chunks, job.count);
+}
+} // namespace
+
+uint32_t SplitForwardChunks(ForwardShaderRenderLoop& loop, JobFence& fence, GlobalShaderState& passState)
+{
+    dynamic_array<ForwardChunkRange> ranges(kMemTempAlloc);
+    ComputeForwardChunks(uint32_t(loop.passEntries.size()), GetRenderLoopChunkWorkers(),
+                         (loop.flags & ForwardShaderRenderLoop::kFlagGrabPass) != 0, RenderLoopSplitsIntoJobs(),
+                         ranges);
+    const int32_t firstQueue = loop.opaque ? 0 : kLastOpaqueQueue + 1;
+    const int32_t endQueue = loop.opaque ? kLastOpaqueQueue + 1 : 5000;
+    uint32_t customStart = 0;
+    while (customStart < loop.customNodes.size() && loop.customNodes[customStart].queue < firstQueue)
+        ++customStart;
+    dynamic_array<ForwardShaderRenderLoopScratch*> chunks(kMemTempAlloc);
+    for (const ForwardChunkRange& range : ranges)
+    {
+        auto* chunk = new ForwardShaderRenderLoopScratch(passState, *loop.context, range.begin, range.end);
+        chunk->customStart = customStart;
+        chunk->lastQueue = firstQueue - 1;
+        chunk->firstQueue = firstQueue;
+        chunk->endQueue = endQueue;
+        chunks.push_back(chunk);
+    }
+    chunks.back()->lastChunk = true;
+    JobFence fixed;
+    const JobFence* dependency = &fence;
+    FixChunkStartsJobData fix = {&loop, chunks.data(), int32_t(chunks.size())};
+    if (chunks.size() >= 2 && !loop.passEntries.empty() && customStart < loop.customNodes.size())
+    {
+        ScheduleJobDepends(fixed, &FixChunkQueueStartsJob, &fix, fence);
+        dependency = &fixed;
+    }
+    GetGfxDevice().ExecuteAsync(int32_t(chunks.size()), &ForwardChunkJob,
+                                reinterpret_cast<GfxDeviceAsyncCommand::ArgScratch**>(chunks.data()), &loop,
+                                *dependency);
+    WaitForJobFence(fixed);
+    for (ForwardShaderRenderLoopScratch* chunk : chunks)
+        delete chunk;
+    return uint32_t(chunks.size());
+}
+
 // ==== Frame driver ===============================================================================
 
 namespace
 {
-struct ObjectLighting
-{
-    size_t blockOffset; // into the lighting buffer
-    uint8_t flags;      // bit 0 lightmapped, bit 1 vertex-lit, bit 2 probe-lit, bit 3 receives shadows
-};
 constexpr uint8_t kObjectReceivesShadows = 8;
 
 // What the light set-up asks of a probe-lit object: its probes' SH.
@@ -466,14 +658,12 @@ bool ReceivesShadowsInRange(const RenderNode& node, const Vector3f& cameraPositi
     return d2 <= shadowDistance * shadowDistance;
 }
 
-void DrawCustomNodesUpTo(const dynamic_array<CustomDrawNode>* nodes, size_t& next, int32_t queueLimit, bool inclusive,
+void DrawCustomNodesUpTo(const dynamic_array<CustomDrawNode>& nodes, uint32_t& next, int32_t queueLimit, bool inclusive,
                          const RenderNodeQueue& queue, BatchRenderer& batcher, GlobalShaderState& passContext)
 {
-    if (nodes == nullptr)
-        return;
-    while (next < nodes->size())
+    while (next < nodes.size())
     {
-        const CustomDrawNode& custom = (*nodes)[next];
+        const CustomDrawNode& custom = nodes[next];
         if (inclusive ? custom.queue > queueLimit : custom.queue >= queueLimit)
             break;
         batcher.Flush();
@@ -484,6 +674,189 @@ void DrawCustomNodesUpTo(const dynamic_array<CustomDrawNode>* nodes, size_t& nex
     }
 }
 } // namespace
+
+void ForwardChunkJob(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDeviceAsyncCommand::Arg* arg)
+{
+    auto& chunk = *static_cast<ForwardShaderRenderLoopScratch*>(argScratch);
+    const auto& loop = *static_cast<const ForwardShaderRenderLoop*>(arg);
+    if (chunk.device == nullptr || loop.context->nodeQueue == nullptr)
+        return;
+    GfxDevice& device = *chunk.device;
+    const RenderLoopContext& context = *loop.context;
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    GlobalShaderState& passContext = chunk.passState;
+
+    BatchRenderer batcher;
+    batcher.Init(device, queue, (loop.flags & ForwardShaderRenderLoop::kFlagDynamicBatching) != 0,
+                 (loop.flags & ForwardShaderRenderLoop::kFlagInstancing) != 0);
+    RenderJobStateCache cache;
+    InitRenderJobStateCache(cache, batcher);
+    RenderLightmaps lightmaps;
+    // The camera's snapshot of the reflection probes (none without a manager: the cleared pair,
+    // which leaves the device's black cube bound).
+    ReflectionProbeData managerProbes;
+    const ReflectionProbeData* reflectionProbes = &managerProbes;
+    if (loop.scene != nullptr)
+        reflectionProbes = &loop.scene->reflectionProbes;
+    else if (const ReflectionProbeManager* manager = GetReflectionProbeManager())
+        reflectionProbes = &manager->GetProbeData();
+    // This frame's proxy volumes, bound per node only while the scene has light probes.
+    const LightProbeProxyVolumeRenderData* proxyVolumes = nullptr;
+    size_t proxyVolumeCount = 0;
+    if (loop.probes.sceneHasProbes)
+    {
+        if (loop.scene != nullptr)
+        {
+            proxyVolumes = loop.scene->proxyVolumes.data();
+            proxyVolumeCount = loop.scene->proxyVolumes.size();
+        }
+        else if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        {
+            proxyVolumes = volumes->GetRenderData().data();
+            proxyVolumeCount = volumes->GetRenderData().size();
+        }
+    }
+
+    uint32_t nextCustom = chunk.customStart;
+    int32_t lastQueue = chunk.lastQueue;
+    ForwardLightingState lastState;
+    bool lastWasAdd = false;
+    for (uint32_t e = chunk.begin; e < chunk.end; ++e)
+    {
+        const ForwardPassEntry& entry = loop.passEntries[e];
+        const RenderObjectData& object = loop.renderObjects[entry.objectIndex];
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        if (object.queue > lastQueue)
+        {
+            batcher.Flush();
+            if (!context.suppressCustomDraw)
+                DrawCustomNodesUpTo(loop.customNodes, nextCustom, object.queue, true, queue, batcher, passContext);
+            lastQueue = object.queue;
+            lastState = ForwardLightingState();
+        }
+        const SharedMaterialData* material = GetNodeMaterialData(node, object.materialSlot);
+        if (material == nullptr)
+            continue;
+        const ForwardObjectLighting& objectLight = loop.objectLighting[entry.objectIndex];
+        const ForwardLightsBlock& block =
+            *reinterpret_cast<const ForwardLightsBlock*>(loop.lightingBuffer.data() + objectLight.blockOffset);
+        const int32_t lightMode = int32_t((entry.passFlags >> 8) & 0xFF);
+        const int32_t passIndex = int32_t(entry.passFlags & 0xFF);
+        ForwardLightingState state;
+        state.references[0] = material;
+        state.references[1] = object.shader;
+        // Cross-fading (positive) and percentage (negative) nodes draw with their own variants.
+        const int32_t fadeMode = node.lodFade > 0.0f ? 1 : (node.lodFade < 0.0f ? -1 : 0);
+        state.lightKey = uint64_t(object.subShader) | (uint64_t(lightMode) << 16) |
+                         (uint64_t(node.rendererData.m_TransformType & 4) << 24) | (uint64_t(fadeMode & 3) << 32);
+        state.lights = &block;
+        const bool add = lightMode == Velmar::kLightModeForwardAdd;
+        const bool reset = add || lastWasAdd || ForwardLightingStateDiffers(state, lastState);
+        lastWasAdd = add;
+        if (reset)
+        {
+            batcher.Flush();
+            lastState = state;
+            SetLODFadeKeywords(passContext.keywords, fadeMode);
+            SetWorldTransformSign(device, (node.rendererData.m_TransformType & 4) != 0);
+        }
+        SetNodeLightmapST(cache, node);
+        SetNodeLightmaps(cache, lightmaps.Get(), node, passContext.keywords);
+        SetNodeLODFade(cache, node.lodFade);
+        SetReflectionProbes(cache, GetNodeReflectionProbes(*reflectionProbes, node));
+        if (loop.probes.sceneHasProbes)
+            SetNodeProxyVolume(cache, proxyVolumes, proxyVolumeCount, node);
+        if (lightMode == Velmar::kLightModeForwardBase)
+            SetNodeSHFromCoefficients(cache, block.sh);
+        else
+            SetNodeSHFromCoefficients(cache, loop.ambientSH);
+
+        if (add)
+        {
+            const ActiveLight* const* lights = block.GetLights();
+            for (int32_t l = 0; l < block.pixelLightCount; ++l)
+            {
+                const ActiveLight& light = *lights[l];
+                const float scale = l == block.pixelLightCount - 1 ? block.pixelFade : 1.0f;
+                SetupPixelLight(light, passContext.keywords, light.cookie, loop.defaultTextures, scale, device);
+                loop.shadows.SetForwardShadowParameters((objectLight.flags & kObjectReceivesShadows) ? &light : nullptr,
+                                                        device, passContext);
+                batcher.RenderSingle(*material, *entry.pass, object.shader, passIndex, passContext, object.nodeIndex,
+                                     object.subMesh, false);
+            }
+            continue;
+        }
+        if (lightMode == Velmar::kLightModeVertex || lightMode == Velmar::kLightModeVertexLM ||
+            lightMode == Velmar::kLightModeVertexLMRGBM)
+        {
+            const ActiveLight* const* lights = block.GetLights();
+            dynamic_array<ActiveLight> vertexLights(kMemTempJobAlloc);
+            for (int32_t l = 0; l < block.pixelLightCount + block.vertexLightCount; ++l)
+                vertexLights.push_back(*lights[l]);
+            SetupVertexLitLights(int32_t(vertexLights.size()), vertexLights.data(), passContext.keywords, device);
+        }
+        else if (lightMode == Velmar::kLightModeForwardBase)
+        {
+            SetupForwardBaseLights(block, passContext.keywords, loop.defaultTextures, device);
+            loop.shadows.SetForwardShadowParameters(
+                (objectLight.flags & kObjectReceivesShadows) ? block.mainLight : nullptr, device, passContext);
+        }
+        if (batcher.ApplyShaderPass(*material, *entry.pass, object.shader, passContext, passIndex, 2u,
+                                    (entry.passFlags & kForwardEntryManyPasses) != 0))
+            batcher.Add(object.nodeIndex, object.subMesh);
+    }
+    batcher.Flush();
+    passContext.keywords.Disable(kKeywordInstancingOn);
+    if (chunk.lastChunk && !context.suppressCustomDraw)
+        DrawCustomNodesUpTo(loop.customNodes, nextCustom, chunk.endQueue, false, queue, batcher, passContext);
+}
+
+void DrawForwardPasses(ForwardShaderRenderLoop& loop, JobFence& sortFence, bool afterDeferred, bool clearsTarget,
+                       ForwardLoopStats& stats)
+{
+    GlobalShaderState* global = IsGfxDevice() ? GetGlobalShaderState() : nullptr;
+    if (global == nullptr)
+    {
+        WaitForJobFence(sortFence);
+        return;
+    }
+    RenderLoopContext& context = *loop.context;
+    GfxDevice& device = GetGfxDevice();
+    if (loop.shadows.GetLightCount() > 0)
+    {
+        GlobalShaderState shadowContext;
+        shadowContext.CopyFrom(*global);
+        loop.shadows.RenderForwardShadows(context, shadowContext);
+    }
+    stats.shadows = loop.shadows.GetRenderedCount() > 0;
+    if (stats.shadows)
+        loop.flags |= ForwardShaderRenderLoop::kFlagShadows;
+    device.SetViewMatrix(context.worldToCamera);
+    if (clearsTarget)
+        Camera::Clear(*context.camera, false);
+    else
+        device.ClearActiveSurfacesFlag();
+    if (!afterDeferred)
+        loop.flags |= ForwardShaderRenderLoop::kFlagDynamicBatching;
+    loop.flags |= ForwardShaderRenderLoop::kFlagInstancing;
+    stats.dynamicBatching = (loop.flags & ForwardShaderRenderLoop::kFlagDynamicBatching) != 0;
+
+    loop.passContext.CopyFrom(*global);
+    SetLightmapDecodeValues(GetLightmapTextureDecodeValues(), GetLightmapDecodeValues(), loop.passContext);
+    if (RenderSettings* settings = GetRenderSettings())
+        if (Texture* cookie = settings->GetSpotCookie())
+            loop.defaultTextures.spot = cookie->GetTextureID();
+    if (Texture2D* attenuation = builtintex::GetAttenuationTexture())
+        loop.defaultTextures.point = attenuation->GetTextureID();
+    const LightmapSettings* lightmapSettings = GetLightmapSettings();
+    loop.probes.sceneHasProbes = lightmapSettings != nullptr && lightmapSettings->HasLightProbes();
+
+    stats.chunks = SplitForwardChunks(loop, sortFence, loop.passContext);
+    WaitForJobFence(sortFence);
+    device.SetViewMatrix(context.worldToCamera);
+    // No map survives into the next list or camera.
+    loop.shadows.ReleaseForwardShadowMaps();
+}
 
 ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_array<RenderObjectData>& list,
                                      CullResults& results, bool opaque, bool afterDeferred, bool clearsTarget,
@@ -500,24 +873,31 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
     RenderSettings* settings = GetRenderSettings();
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool lightmapCapability = caps.shaderLevel >= 30;
-    const ActiveLights& active = results.activeLights;
+    // The lists index the scene's copy of the lights; the light set-ups point into it, so it must
+    // outlive the chunks (the loop holds the scene).
+    SharedRendererScene* scene = context.scene;
+    const ActiveLights& active = scene != nullptr ? scene->activeLights : results.activeLights;
     const bool noLights = active.lights.empty() || pixelLightCount == 0;
     // Transparent lists never draw shadow maps.
     const float shadowDistance = camera.GetShadowDistance();
     const bool shadowsUsed = !noLights && ForwardShadowsPossible(opaque, shadowDistance);
-    ForwardShadows shadows;
-    const ForwardLightLists* lists = context.lightLists;
+    const ForwardLightLists* lists = scene != nullptr ? &scene->lightLists : nullptr;
     if (lists != nullptr)
         lists->Wait();
 
+    auto* loopPointer = new (LabeledNew(sizeof(ForwardShaderRenderLoop), kMemTempJobAlloc, 16, __FILE__, __LINE__))
+        ForwardShaderRenderLoop(context);
+    ForwardShaderRenderLoop& loop = *loopPointer;
+    loop.opaque = opaque;
+    loop.pixelLightCount = pixelLightCount;
+    if (customNodes != nullptr)
+        loop.customNodes.assign(customNodes->begin(), customNodes->end());
     // Copy of the list: the loop writes the chosen sub-shader into it.
-    dynamic_array<RenderObjectData> objects(kMemTempJobAlloc);
-    objects.assign(list.begin(), list.end());
-    dynamic_array<uint8_t> lighting(kMemTempJobAlloc);
-    lighting.reserve(objects.size() * 168);
-    std::vector<ObjectLighting> objectLighting(objects.size());
-    dynamic_array<ForwardPassEntry> entries(kMemTempJobAlloc);
-    entries.reserve(objects.size() * 2);
+    loop.renderObjects.assign(list.begin(), list.end());
+    dynamic_array<RenderObjectData>& objects = loop.renderObjects;
+    loop.lightingBuffer.reserve(objects.size() * 168);
+    loop.objectLighting.resize_initialized(objects.size(), ForwardObjectLighting{0, 0});
+    loop.passEntries.reserve(objects.size() * 2);
 
     ForwardLightsSettings lightSettings;
     lightSettings.pixelLightCount = pixelLightCount;
@@ -525,11 +905,11 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
         lightSettings.ambientSH = settings->GetRenderingAmbientProbe();
     else
         lightSettings.ambientSH.SetZero();
+    loop.ambientSH = lightSettings.ambientSH;
     // Probe-lit objects take the scene's probes (baked plus the real-time GI's output) in place
     // of the ambient light.
-    LightProbeData probes;
-    dynamic_array<int32_t> probeCells(kMemTempJobAlloc);
-    CaptureLightProbeData(probes, probeCells);
+    LightProbeData& probes = loop.probes;
+    CaptureLightProbeData(probes, loop.probeCells);
 
     for (size_t i = 0; i < objects.size(); ++i)
     {
@@ -592,21 +972,22 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
         }
         if (noLights)
             objectSettings.pixelLightCount = 0;
-        const size_t at = SetupForwardObjectLights(lighting, ranked, rankedCount, active, info, true, objectSettings);
-        objectLighting[i] = {at, flags};
-        const ForwardLightsBlock& block = *reinterpret_cast<const ForwardLightsBlock*>(lighting.data() + at);
+        const size_t at =
+            SetupForwardObjectLights(loop.lightingBuffer, ranked, rankedCount, active, info, true, objectSettings);
+        loop.objectLighting[i] = {uint32_t(at), flags};
+        const ForwardLightsBlock& block = *reinterpret_cast<const ForwardLightsBlock*>(loop.lightingBuffer.data() + at);
         const bool additional = block.pixelLightCount > 0;
         if (shadowsUsed && ReceivesShadowsInRange(node, context.cameraPosition, shadowDistance))
         {
-            objectLighting[i].flags |= kObjectReceivesShadows;
+            loop.objectLighting[i].flags |= kObjectReceivesShadows;
             if (block.mainLight != nullptr && block.mainLight->light->m_Shadows.m_Type != 0)
-                shadows.GrowLightReceiverBounds(node.rendererData.m_WorldAABB, *block.mainLight, context.worldToCamera,
-                                                shadowDistance);
+                loop.shadows.GrowLightReceiverBounds(node.rendererData.m_WorldAABB, *block.mainLight,
+                                                     context.worldToCamera, shadowDistance);
             const ActiveLight* const* lights = block.GetLights();
             for (int32_t l = 0; l < block.pixelLightCount; ++l)
                 if (lights[l] != block.mainLight && lights[l]->light->m_Shadows.m_Type != 0)
-                    shadows.GrowLightReceiverBounds(node.rendererData.m_WorldAABB, *lights[l], context.worldToCamera,
-                                                    shadowDistance);
+                    loop.shadows.GrowLightReceiverBounds(node.rendererData.m_WorldAABB, *lights[l],
+                                                         context.worldToCamera, shadowDistance);
         }
 
         int32_t applicable = 0;
@@ -631,165 +1012,18 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
                 entryFlags |= kForwardEntryManyPasses;
             if (lightmapped)
                 entryFlags |= kForwardEntryLitByMaps;
-            entries.push_back({&pass, uint32_t(i), entryFlags});
+            loop.passEntries.push_back({&pass, uint32_t(i), entryFlags});
             first = false;
         }
     }
-    stats.passEntries = uint32_t(entries.size());
+    stats.passEntries = uint32_t(loop.passEntries.size());
 
-    const ForwardSortData sortData = {objects.data(), &queue, true};
+    JobFence sorted;
     if (opaque)
-        SortRenderObjects(
-            entries.data(), entries.data() + entries.size(), int64_t(entries.size()),
-            [&](const ForwardPassEntry& a, const ForwardPassEntry& b) { return ForwardOpaqueLess(sortData, a, b); });
+        ScheduleForwardOpaqueSort(loop, sorted);
     else
-        SortRenderObjects(entries.data(), entries.data() + entries.size(), int64_t(entries.size()),
-                          [&](const ForwardPassEntry& a, const ForwardPassEntry& b) {
-                              return ForwardTransparentLess(sortData, a, b);
-                          });
-
-    // ---- drawing ----
-    if (!IsGfxDevice())
-        return stats;
-    GfxDevice& device = GetGfxDevice();
-    GlobalShaderState* global = GetGlobalShaderState();
-    if (global == nullptr)
-        return stats;
-    if (shadows.GetLightCount() > 0)
-    {
-        GlobalShaderState shadowContext;
-        shadowContext.CopyFrom(*global);
-        shadows.RenderForwardShadows(context, shadowContext);
-    }
-    stats.shadows = shadows.GetRenderedCount() > 0;
-    device.SetViewMatrix(context.worldToCamera);
-    if (clearsTarget)
-        Camera::Clear(camera, false);
-    stats.dynamicBatching = !afterDeferred;
-    GlobalShaderState passContext;
-    passContext.CopyFrom(*global);
-    DefaultLightTextures defaults;
-    if (settings != nullptr)
-        if (Texture* cookie = settings->GetSpotCookie())
-            defaults.spot = cookie->GetTextureID();
-    if (Texture2D* attenuation = builtintex::GetAttenuationTexture())
-        defaults.point = attenuation->GetTextureID();
-
-    BatchRenderer batcher;
-    batcher.Init(device, queue, stats.dynamicBatching, true);
-    RenderJobStateCache cache;
-    InitRenderJobStateCache(cache, batcher);
-    RenderLightmaps lightmaps;
-    SetLightmapDecodeValues(GetLightmapTextureDecodeValues(), GetLightmapDecodeValues(), passContext);
-    // The camera's snapshot of the reflection probes (none without a manager: the cleared pair,
-    // which leaves the device's black cube bound).
-    ReflectionProbeData reflectionProbes;
-    if (const ReflectionProbeManager* manager = GetReflectionProbeManager())
-        reflectionProbes = manager->GetProbeData();
-    // This frame's proxy volumes, bound per node only while the scene has light probes.
-    dynamic_array<LightProbeProxyVolumeRenderData> proxyVolumes(kMemTempJobAlloc);
-    const LightmapSettings* lightmapSettings = GetLightmapSettings();
-    probes.sceneHasProbes = lightmapSettings != nullptr && lightmapSettings->HasLightProbes();
-    if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
-        if (probes.sceneHasProbes)
-            proxyVolumes.assign(volumes->GetRenderData().begin(), volumes->GetRenderData().end());
-    stats.chunks = entries.empty() ? 0 : 1;
-
-    const int32_t firstQueue = opaque ? 0 : kLastOpaqueQueue + 1;
-    const int32_t endQueue = opaque ? kLastOpaqueQueue + 1 : 5000;
-    size_t nextCustom = 0;
-    if (customNodes != nullptr)
-        while (nextCustom < customNodes->size() && (*customNodes)[nextCustom].queue < firstQueue)
-            ++nextCustom;
-    int32_t lastQueue = firstQueue - 1;
-    ForwardLightingState lastState;
-    bool lastWasAdd = false;
-    for (const ForwardPassEntry& entry : entries)
-    {
-        const RenderObjectData& object = objects[entry.objectIndex];
-        const RenderNode& node = queue.GetNode(object.nodeIndex);
-        if (object.queue > lastQueue)
-        {
-            batcher.Flush();
-            if (!context.suppressCustomDraw)
-                DrawCustomNodesUpTo(customNodes, nextCustom, object.queue, true, queue, batcher, passContext);
-            lastQueue = object.queue;
-            lastState = ForwardLightingState();
-        }
-        const SharedMaterialData* material = GetNodeMaterialData(node, object.materialSlot);
-        if (material == nullptr)
-            continue;
-        const ObjectLighting& objectLight = objectLighting[entry.objectIndex];
-        const ForwardLightsBlock& block =
-            *reinterpret_cast<const ForwardLightsBlock*>(lighting.data() + objectLight.blockOffset);
-        const int32_t lightMode = int32_t((entry.passFlags >> 8) & 0xFF);
-        const int32_t passIndex = int32_t(entry.passFlags & 0xFF);
-        ForwardLightingState state;
-        state.references[0] = material;
-        state.references[1] = object.shader;
-        state.lightKey = uint64_t(object.subShader) | (uint64_t(lightMode) << 16) |
-                         (uint64_t(node.rendererData.m_TransformType & 4) << 24);
-        state.lights = &block;
-        const bool add = lightMode == Velmar::kLightModeForwardAdd;
-        const bool reset = add || lastWasAdd || ForwardLightingStateDiffers(state, lastState);
-        lastWasAdd = add;
-        if (reset)
-        {
-            batcher.Flush();
-            lastState = state;
-            SetLODFadeKeywords(passContext.keywords, 0);
-            SetWorldTransformSign(device, (node.rendererData.m_TransformType & 4) != 0);
-        }
-        SetNodeLightmapST(cache, node);
-        SetNodeLightmaps(cache, lightmaps.Get(), node, passContext.keywords);
-        SetNodeLODFade(cache, node.lodFade);
-        SetReflectionProbes(cache, GetNodeReflectionProbes(reflectionProbes, node));
-        if (probes.sceneHasProbes)
-            SetNodeProxyVolume(cache, proxyVolumes.data(), proxyVolumes.size(), node);
-        if (lightMode == Velmar::kLightModeForwardBase)
-            SetNodeSHFromCoefficients(cache, block.sh);
-        else
-            SetNodeSHFromCoefficients(cache, lightSettings.ambientSH);
-
-        if (add)
-        {
-            const ActiveLight* const* lights = block.GetLights();
-            for (int32_t l = 0; l < block.pixelLightCount; ++l)
-            {
-                const ActiveLight& light = *lights[l];
-                const float scale = l == block.pixelLightCount - 1 ? block.pixelFade : 1.0f;
-                SetupPixelLight(light, passContext.keywords, light.cookie, defaults, scale, device);
-                shadows.SetForwardShadowParameters((objectLight.flags & kObjectReceivesShadows) ? &light : nullptr,
-                                                   device, passContext);
-                batcher.RenderSingle(*material, *entry.pass, object.shader, passIndex, passContext, object.nodeIndex,
-                                     object.subMesh, false);
-            }
-            continue;
-        }
-        if (lightMode == Velmar::kLightModeVertex || lightMode == Velmar::kLightModeVertexLM ||
-            lightMode == Velmar::kLightModeVertexLMRGBM)
-        {
-            const ActiveLight* const* lights = block.GetLights();
-            dynamic_array<ActiveLight> vertexLights(kMemTempJobAlloc);
-            for (int32_t l = 0; l < block.pixelLightCount + block.vertexLightCount; ++l)
-                vertexLights.push_back(*lights[l]);
-            SetupVertexLitLights(int32_t(vertexLights.size()), vertexLights.data(), passContext.keywords, device);
-        }
-        else if (lightMode == Velmar::kLightModeForwardBase)
-        {
-            SetupForwardBaseLights(block, passContext.keywords, defaults, device);
-            shadows.SetForwardShadowParameters((objectLight.flags & kObjectReceivesShadows) ? block.mainLight : nullptr,
-                                               device, passContext);
-        }
-        if (batcher.ApplyShaderPass(*material, *entry.pass, object.shader, passContext, passIndex, 2u,
-                                    (entry.passFlags & kForwardEntryManyPasses) != 0))
-            batcher.Add(object.nodeIndex, object.subMesh);
-    }
-    batcher.Flush();
-    passContext.keywords.Disable(kKeywordInstancingOn);
-    if (!context.suppressCustomDraw)
-        DrawCustomNodesUpTo(customNodes, nextCustom, endQueue, false, queue, batcher, passContext);
-    // No map survives into the next list or camera.
-    shadows.ReleaseForwardShadowMaps();
+        ScheduleForwardTransparentSort(loop, sorted);
+    DrawForwardPasses(loop, sorted, afterDeferred, clearsTarget, stats);
+    loop.Release(kMemTempJobAlloc);
     return stats;
 }

@@ -16,43 +16,23 @@
 #include <cstdint>
 
 #include "Runtime/Camera/Lights/ForwardObjectLights.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/RenderLoops/ForwardShadows.h"
+#include "Runtime/RenderLoops/RenderJobState.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 
 class ActiveLights;
 class CullResults;
 class RenderNodeQueue;
 class GlobalShaderState;
-struct LightProbeData;
 namespace Velmar
 {
 class Pass;
 }
-
-// The candidate lights of every object of one render.
-struct ForwardLightLists
-{
-    ForwardLightLists();
-    ~ForwardLightLists();
-    ForwardLightLists(const ForwardLightLists&) = delete;
-    ForwardLightLists& operator=(const ForwardLightLists&) = delete;
-
-    // Waits for the jobs (keeping the fence) before the lists are read.
-    void Wait() const;
-    // Object i's candidates: [Begin(i), End(i)), highest score first.
-    uint32_t Begin(uint32_t object) const { return offsets[object] & 0x7FFFFFFFu; }
-    uint32_t End(uint32_t object) const { return offsets[object + 1] & 0x7FFFFFFFu; }
-    bool HasOffScreenLight(uint32_t object) const { return (offsets[object] & 0x80000000u) != 0; }
-    bool IsEmpty() const { return offsets.empty(); }
-
-    JobFence fence;
-    dynamic_array<RankedLight> candidates;
-    dynamic_array<uint32_t> offsets; // one per node plus the total; empty: no lists
-    int32_t jobCount = 0;            // light-list jobs scheduled (0: none ran)
-    struct JobData;
-    JobData* pending = nullptr;
-};
 
 // Jobs for `objects` x `lights` pairs: about 500 pairs per job, at most 16, 1 without workers.
 int32_t ComputeForwardLightListJobCount(int32_t objects, int32_t lights);
@@ -117,6 +97,114 @@ struct ForwardLoopStats
     bool dynamicBatching = false;
     bool shadows = false;
 };
+
+// How the passes split into chunks: by the worker count (the default), or always one chunk (a
+// test switch: the pictures must not depend on it).
+enum RenderLoopChunking
+{
+    kRenderLoopChunkByWorkers = 0,
+    kRenderLoopChunkSingle = 1,
+};
+// `workers` above 0 stands in for the job queue's worker count.
+void SetRenderLoopChunking(RenderLoopChunking mode, int32_t workers = 0);
+RenderLoopChunking GetRenderLoopChunking();
+// The worker count the chunks are made for.
+int32_t GetRenderLoopChunkWorkers();
+// Whether a pass's state is split over the workers: chunking by workers with more than one.
+bool RenderLoopSplitsIntoJobs();
+
+// One chunk's range of entries.
+struct ForwardChunkRange
+{
+    uint32_t begin;
+    uint32_t end;
+};
+// The chunks of `entryCount` pass entries: one with a grab pass, else `workerCount` when the pass
+// is split into jobs, else one; each max(128, entries / n + 1) long, the last taking the rest.
+void ComputeForwardChunks(uint32_t entryCount, int32_t workerCount, bool grabPass, bool splitIntoJobs,
+                          dynamic_array<ForwardChunkRange>& out);
+
+// Per object of a loop: where its light set-up lies in the lighting buffer, and its flags.
+struct ForwardObjectLighting
+{
+    uint32_t blockOffset;
+    uint8_t flags; // bit 0 lightmapped, bit 1 vertex-lit, bit 2 probe-lit, bit 3 receives shadows
+};
+
+// One forward pass of a camera render (opaque, transparent, or a deferred loop's leftovers),
+// shared by reference with its chunks; the last release (after the device ran them) frees it.
+class ForwardShaderRenderLoop : public GfxDeviceAsyncCommand::Arg
+{
+public:
+    enum
+    {
+        kFlagShadows = 1 << 0,
+        kFlagDynamicBatching = 1 << 1,
+        kFlagInstancing = 1 << 2,
+        kFlagSoftShadows = 1 << 3,
+        kFlagGrabPass = 1 << 4,
+    };
+    // Takes a context reference and one on the context's shared scene.
+    explicit ForwardShaderRenderLoop(RenderLoopContext& context);
+
+    RenderLoopContext* context;
+    SharedRendererScene* scene; // null when the context has none
+    dynamic_array<RenderObjectData> renderObjects;
+    dynamic_array<ForwardObjectLighting> objectLighting;
+    dynamic_array<uint8_t> lightingBuffer; // 168 bytes reserved per object
+    dynamic_array<ForwardPassEntry> passEntries;
+    dynamic_array<CustomDrawNode> customNodes; // sorted by queue
+    ForwardShadows shadows;
+    uint8_t flags = 0;
+    int32_t pixelLightCount = 4;
+    bool opaque = true;
+    bool distanceSort = true;
+    DefaultLightTextures defaultTextures;
+    SphericalHarmonicsL2 ambientSH;
+    // Probe and lightmap state captured once per pass for the chunks.
+    LightProbeData probes;
+    dynamic_array<int32_t> probeCells;
+    GlobalShaderState passContext;
+
+protected:
+    ~ForwardShaderRenderLoop() override;
+};
+
+// One chunk of a forward pass: a copy of the pass state, its range of entries, where it starts in
+// the custom-draw nodes, and a context reference released once the device ran the chunk.
+struct ForwardShaderRenderLoopScratch : GfxDeviceAsyncCommand::ArgScratch
+{
+    ForwardShaderRenderLoopScratch(const GlobalShaderState& state, RenderLoopContext& context, uint32_t begin,
+                                   uint32_t end);
+    ~ForwardShaderRenderLoopScratch() override;
+    void Release() override;
+
+    GlobalShaderState passState;
+    RenderLoopContext* context;
+    uint32_t begin;
+    uint32_t end;
+    uint32_t customStart = 0; // first custom-draw node this chunk may draw
+    int32_t lastQueue = -1;   // the queue drawn last before this chunk
+    int32_t firstQueue = 0;   // the pass's queues [first, end)
+    int32_t endQueue = 0;
+    bool lastChunk = false;
+};
+
+// The sort jobs of a loop's pass entries (the opaque or the transparent order).
+void SortForwardOpaqueJob(void* loop);
+void SortForwardTransparentJob(void* loop);
+void ScheduleForwardOpaqueSort(ForwardShaderRenderLoop& loop, JobFence& fence);
+void ScheduleForwardTransparentSort(ForwardShaderRenderLoop& loop, JobFence& fence);
+// Each chunk's custom-draw start and last queue from the sorted entries.
+void FixChunkQueueStarts(const ForwardShaderRenderLoop& loop, ForwardShaderRenderLoopScratch* const* chunks,
+                         int32_t chunkCount);
+// The pass body after the entries are built: shadows, clear, events, chunks.
+void DrawForwardPasses(ForwardShaderRenderLoop& loop, JobFence& sortFence, bool afterDeferred, bool clearsTarget,
+                       ForwardLoopStats& stats);
+// Splits the sorted entries into chunks and hands them to the device after `fence`.
+uint32_t SplitForwardChunks(ForwardShaderRenderLoop& loop, JobFence& fence, GlobalShaderState& passState);
+// The device command of one chunk.
+void ForwardChunkJob(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* loop);
 
 // Draws one list: opaque (1 for opaque lists), afterDeferred (the leftovers of a deferred loop),
 // clearsTarget (the main opaque pass of a camera: the camera clears first), setupFlags (bit 7: no

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Lightmaps/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
@@ -132,6 +133,14 @@ void InterpolateProbeSH(const LightProbeData& probes, const ProbeInterpolation& 
     }
 }
 
+float ProbeOcclusionOfProbe(const LightProbeData& probes, int32_t probeIndex, int32_t bakedLightID)
+{
+    if (probes.occlusion == nullptr || probes.occlusionLightIDs == nullptr || probeIndex < 0 ||
+        probeIndex >= probes.probeCount || probes.occlusionLightIDs[probeIndex] != bakedLightID)
+        return 1.0f;
+    return probes.occlusion[probeIndex];
+}
+
 float ProbeOcclusionForLight(const LightProbeData& probes, const ProbeInterpolation& record, int32_t bakedLightID)
 {
     if (probes.occlusion == nullptr || probes.occlusionLightIDs == nullptr || probes.tetrahedra == nullptr ||
@@ -141,22 +150,13 @@ float ProbeOcclusionForLight(const LightProbeData& probes, const ProbeInterpolat
     const int corners = cell[3] < 0 ? 3 : 4;
     float sum = 0.0f;
     for (int i = 0; i < corners; ++i)
-    {
-        const int32_t p = cell[i];
-        const bool match = p >= 0 && p < probes.probeCount && probes.occlusionLightIDs[p] == bakedLightID;
-        sum += record.weights[i] * (match ? probes.occlusion[p] : 1.0f);
-    }
+        sum += record.weights[i] * ProbeOcclusionOfProbe(probes, cell[i], bakedLightID);
     return sum;
 }
 
 bool IsNodeProbeLit(const RenderNode& node, const LightProbeData& probes)
 {
-    if (HasLightmap(node))
-        return false;
-    const uint32_t flags = node.rendererData.m_Flags;
-    const uint32_t usage = (flags >> BaseRenderer::kLightProbeShift) & 3u;
-    return (usage != 0 && probes.assetHasData) ||
-           ((flags & BaseRenderer::kOwnProbeDataBit) != 0 && probes.sceneHasProbes);
+    return NodeUsesLightProbes(node, probes.assetHasData ? 1 : 0, probes.sceneHasProbes ? 1u : 0u);
 }
 
 void DefaultProxyVolumeRecord(ProxyVolumeRecord& record)
@@ -542,11 +542,7 @@ void SetReflectionProbes(RenderJobStateCache& cache, const ReflectionProbeBlend&
 
 ReflectionProbeBlend GetNodeReflectionProbes(const ReflectionProbeData& data, const RenderNode& node)
 {
-    const int32_t usage = int32_t((node.rendererData.m_Flags >> BaseRenderer::kReflectionProbeShift) & 3u);
-    if (usage == 0)
-        return data.defaultBlend;
-    const bool anchored = node.reflectionProbeAnchorIndex != 0xFFFF;
-    return SelectReflectionProbes(data, node.reflectionProbeSamplingBounds,
-                                  anchored ? int32_t(node.reflectionProbeAnchorIndex) : -1,
-                                  anchored ? int32_t(node.reflectionProbeAnchorImportance) : -1, usage);
+    ReflectionProbeBlend blend;
+    GetNodeReflectionProbeBlend(data, node, data.defaultBlend, blend);
+    return blend;
 }

@@ -72,6 +72,9 @@ void GetProbeSH(const LightProbeData& probes, int32_t index, SphericalHarmonicsL
 // The weighted sum over the tetrahedron's 4 probes (3 for an outer cell); zero for no cell.
 void InterpolateProbeSH(const LightProbeData& probes, const ProbeInterpolation& record, SphericalHarmonicsL2& out);
 float ProbeOcclusionForLight(const LightProbeData& probes, const ProbeInterpolation& record, int32_t bakedLightID);
+// One probe's occlusion of the baked light: 1 without occlusion data, for a probe out of range or
+// one whose baked light is another.
+float ProbeOcclusionOfProbe(const LightProbeData& probes, int32_t probeIndex, int32_t bakedLightID);
 
 // Neither lightmap, and light-probe usage with probe data (or single-probe lighting with probes).
 bool IsNodeProbeLit(const RenderNode& node, const LightProbeData& probes);

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Projectors/Projector.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/RenderLoops/DeferredShadingRenderLoop.h"
@@ -45,7 +46,8 @@ RenderLoopContext::RenderLoopContext() : opaqueObjects(kMemTempJobAlloc), transp
 
 RenderLoopContext::~RenderLoopContext()
 {
-    delete lightLists;
+    if (scene != nullptr)
+        scene->Release(kMemTempJobAlloc);
 }
 
 RenderLoop::~RenderLoop()
@@ -187,10 +189,8 @@ void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementShader&
             if (replacement.shader != nullptr)
             {
                 // The material's value of the tag (its override first) picks the sub-shader.
-                int32_t value = data != nullptr ? data->FindTagOverride(replacement.tagIndex) : -1;
-                if (value < 0 && materialShader != nullptr && materialShader->GetRuntimeShader() != nullptr)
-                    value = materialShader->GetRuntimeShader()->GetTag(replacement.tagIndex, 0);
-                subShader = replacement.shader->FindSubShaderWithTag(replacement.tagIndex, value);
+                subShader =
+                    GetReplacementSubShaderIndex(materialShader, data, replacement.shader, replacement.tagIndex);
                 if (subShader < 0)
                     continue;
                 shader = replacement.shader;
@@ -234,16 +234,15 @@ void SetupCameraViewProjection(Camera& camera, bool regularProjection)
 void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
 {
     Camera& camera = loop.GetCamera();
-    RenderNodeQueue& queue = results.GetOrCreateRenderNodes();
+    SharedRendererScene& scene = results.GetOrCreateSharedScene();
+    RenderNodeQueue& queue = scene.renderNodes;
     RenderLoopContext* context = CreateRenderLoopContext(camera, &queue, loop);
+    scene.AddRef();
+    context->scene = &scene;
     context->cullResults = &results;
     const bool wireframe = IsGfxDevice() && GetGfxDevice().GetWireframe();
     PrepareRenderLoopContext(loop, false);
 
-    context->lightLists = new ForwardLightLists();
-    // On the deferred paths only the objects drawn forward need light lists.
-    ScheduleForwardLightLists(renderingPath == 2 || renderingPath == 3 ? renderingPath : 1, queue, results.activeLights,
-                              nullptr, *context->lightLists);
     ReplacementShader replacement;
     replacement.shader = results.replacementShader;
     replacement.tagIndex = results.replacementTagIndex;
@@ -340,6 +339,14 @@ void CleanupAfterRenderLoop(RenderLoop& loop)
 
 namespace
 {
+// The light lists start while the scene is built, so they run beside the camera's other work.
+void PrepareSharedScene(SharedRendererScene& scene, const CullResults& results)
+{
+    // On the deferred paths only the objects drawn forward need light lists.
+    const int32_t path = results.renderingPath == 2 || results.renderingPath == 3 ? results.renderingPath : 1;
+    ScheduleForwardLightLists(path, scene.renderNodes, scene.activeLights, nullptr, scene.lightLists);
+}
+
 void RunRenderLoop(Camera& camera, CullResults& results)
 {
     DoRenderLoop(GetRenderLoopOf(camera), results.renderingPath, results);
@@ -391,6 +398,7 @@ void InstallRenderLoops(bool install)
     {
         SetRenderLoopHooks(RenderLoopHooks());
         SetRenderNodeMaterialHooks(RenderNodeMaterialHooks());
+        SetSharedRendererScenePreparation(nullptr);
         ReleaseMotionVectorMaterial();
         for (auto& entry : Holders())
         {
@@ -405,6 +413,7 @@ void InstallRenderLoops(bool install)
     hooks.renderDepthTextures = &RenderDepthTextures;
     hooks.cleanupAfterRender = &CleanupAfterRender;
     SetRenderLoopHooks(hooks);
+    SetSharedRendererScenePreparation(&PrepareSharedScene);
     RenderNodeMaterialHooks materials;
     materials.resolve = &ResolveMaterial;
     materials.release = &ReleaseMaterial;

@@ -31,7 +31,7 @@ class RenderTexture;
 class Shader;
 class SharedMaterialData;
 struct RenderNode;
-struct ForwardLightLists;
+class SharedRendererScene;
 class RenderLoop;
 
 // The render queues up to this one are opaque; later ones are transparent.
@@ -77,8 +77,10 @@ public:
     bool hasReplacementShader = false;
     // The camera set this: the custom-draw nodes are not drawn by the forward chunks.
     bool suppressCustomDraw = false;
+    // The shared snapshot of the cull (one reference; null for a context made by hand): its
+    // node queue is `nodeQueue`, its light lists and probe data are what the loops read.
+    SharedRendererScene* scene = nullptr;
     RenderNodeQueue* nodeQueue = nullptr;
-    ForwardLightLists* lightLists = nullptr; // owned
     dynamic_array<RenderObjectData> opaqueObjects;
     dynamic_array<RenderObjectData> transparentObjects;
     ReplacementShader noReplacement;

@@ -221,6 +221,12 @@ void ProxyVolumeTexelOfChannel(const SphericalHarmonicsL2& sh, int32_t channel, 
     }
 }
 
+Object* FindObjectByInstanceID(int32_t instanceID)
+{
+    // Only what is in memory: a render must not load an anchor.
+    return Object::IDToPointerInMap(instanceID);
+}
+
 int32_t ProxyVolumeIndexForRenderer(const BaseRenderer& renderer)
 {
     if (s_Manager == nullptr || renderer.GetLightProbeUsage() != 2)
@@ -231,11 +237,11 @@ int32_t ProxyVolumeIndexForRenderer(const BaseRenderer& renderer)
     const LightProbeProxyVolume* volume = nullptr;
     if (renderer.GetRendererType() <= 8)
         if (const auto* component =
-                dynamic_cast<const Component*>(Object::IDToPointerInMap(renderer.GetRendererInstanceID())))
+                dynamic_cast<const Component*>(FindObjectByInstanceID(renderer.GetRendererInstanceID())))
             volume = volumeOn(component->GetGameObjectPtr());
     if (volume == nullptr || volume->GetManagerIndex() < 0)
         volume =
-            volumeOn(dynamic_cast<const GameObject*>(Object::IDToPointerInMap(renderer.GetLightProbeVolumeOverride())));
+            volumeOn(dynamic_cast<const GameObject*>(FindObjectByInstanceID(renderer.GetLightProbeVolumeOverride())));
     if (volume == nullptr || volume->GetManagerIndex() < 0 ||
         volume->GetManagerIndex() >= int32_t(s_Manager->GetRenderData().size()))
         return -1;

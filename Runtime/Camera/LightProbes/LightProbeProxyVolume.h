@@ -229,5 +229,7 @@ void ProxyVolumeTexelOfChannel(const SphericalHarmonicsL2& sh, int32_t channel, 
 // The index of the volume a renderer samples (its own game object's, types up to 8, else the one
 // on its light-probe volume override), or -1. Light-probe usage must be 2.
 int32_t ProxyVolumeIndexForRenderer(const BaseRenderer& renderer);
+// The object of an instance identifier when it is in memory (the instance-ID map only), else null.
+Object* FindObjectByInstanceID(int32_t instanceID);
 
 void RegisterClass_LightProbeProxyVolume();

@@ -1,4 +1,6 @@
 // Culling (the camera's side and the filters) and the render-node queue built from its results.
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -266,5 +268,47 @@ TEST(RenderNodeQueue, TwoJobsCompactTheirNodesWithoutGaps)
     }
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen.end(), std::adjacent_find(seen.begin(), seen.end()));
+}
+
+struct LODFadeCase
+{
+    const char* what;
+    uint32_t group;
+    uint8_t rendererMask;
+    uint8_t shown;
+    float groupFade;
+    bool withFades;
+    float expected;
+};
+
+// The fade a node is built with, from its record's group and the cull's LOD data: group 1 shows
+// levels 0 and 1 while cross-fading, or one level alone.
+TEST(RendererLODFade, CrossFadingLevelsGetComplementaryFadesAndRenderersWithoutAGroupNone)
+{
+    const LODFadeCase cases[] = {
+        {"no group", 0, 0, 0x3, 0.4f, true, 0.0f},
+        {"level 0, cross-fading", 1, 0x1, 0x3, 0.4f, true, 0.4f},
+        {"level 1, cross-fading", 1, 0x2, 0x3, 0.4f, true, 0.6f},
+        {"level 0 shown alone", 1, 0x1, 0x1, 0.0f, true, 0.0f}, // -0 would count as a fade
+        {"level 0 fading out alone", 1, 0x1, 0x1, 0.25f, true, -0.25f},
+        {"no fades from the provider", 1, 0x1, 0x3, 0.4f, false, 0.0f},
+    };
+    for (const LODFadeCase& c : cases)
+    {
+        CullingParameters parameters;
+        std::memset(static_cast<void*>(&parameters), 0, sizeof(parameters));
+        const uint8_t masks[2] = {0, c.shown};
+        const float fades[2] = {0.0f, c.groupFade};
+        parameters.lodMaskSets[0] = masks;
+        parameters.lodMasks = parameters.lodMaskSets;
+        parameters.lodDataSetCount = 1;
+        parameters.lodFadeSets[0] = fades;
+        parameters.lodFades = c.withFades ? parameters.lodFadeSets : nullptr;
+        SceneRendererRecord record = {};
+        record.lodReference = (uint64_t(c.rendererMask) << 32) | (uint64_t(c.group) << 16);
+        const float fade = RendererLODFade(record, parameters);
+        EXPECT_FLOAT_EQ(c.expected, fade) << c.what;
+        EXPECT_FALSE(std::signbit(fade) && fade == 0.0f) << c.what << ": a negative zero";
+    }
 }
 } // namespace

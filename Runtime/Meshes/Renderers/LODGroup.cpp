@@ -30,8 +30,9 @@ double MonotonicSeconds()
 double (*s_Clock)() = &MonotonicSeconds;
 
 // Every camera's culling asks for the levels its position selects.
-const uint8_t* ProvideLODMasks(Camera& camera, const CullingParameters& parameters)
+const uint8_t* ProvideLODMasks(Camera& camera, const CullingParameters& parameters, const float*& outFades)
 {
+    outFades = nullptr;
     LODGroupManager& lods = GetLODGroupManager();
     if (lods.GetGroupCount() <= 1)
         return nullptr;
@@ -41,7 +42,9 @@ const uint8_t* ProvideLODMasks(Camera& camera, const CullingParameters& paramete
     lods.RemoveStaleCameras(now);
     const LODCameraParameters view = {parameters.isOrthographic, parameters.lodPosition, parameters.lodFieldOfView,
                                       parameters.orthoSize};
-    return lods.GetCameraLODData(view, camera.GetInstanceID(), delta, now).masks.data();
+    const LODCameraData& data = lods.GetCameraLODData(view, camera.GetInstanceID(), delta, now);
+    outFades = data.fades.data();
+    return data.masks.data();
 }
 
 void HandleTransformChanged(Component* receiver, int32_t, MessageData&)

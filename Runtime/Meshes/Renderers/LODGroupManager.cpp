@@ -373,23 +373,3 @@ LODGroupManager& GetLODGroupManager()
     static LODGroupManager s_Manager;
     return s_Manager;
 }
-
-float CalculateLODFade(uint8_t rendererMask, uint8_t visible, float fade)
-{
-    const uint32_t v = visible;
-    const uint32_t r = rendererMask;
-    const int bits = __builtin_popcount(v);
-    if (bits == 1)
-        return fade >= 0 ? -fade : 0.0f;
-    if ((r & v) == v || bits > 2)
-        return 0.0f;
-    const uint32_t highest = 1u << (31 - __builtin_clz(v));
-    const uint32_t own = (v & (v + 255)) == 0 ? highest : highest >> 1;
-    float x = fade;
-    if ((r & own) == 0)
-        x = 1.0f - x;
-    // Keep the two halves apart: a shader compares against 0.5.
-    if (x <= 0.5f)
-        return std::min(std::max(x, 0.0001f), 0.4999f);
-    return std::min(std::max(x, 0.5001f), 0.9999f);
-}

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Math/Vector3.h"
 
 enum
@@ -120,6 +121,4 @@ private:
 // The global manager.
 LODGroupManager& GetLODGroupManager();
 
-// The fade a renderer's shader gets: `rendererMask` the levels the renderer belongs to, `visible`
-// the group's shown levels, `fade` its fade value. Never exactly 0.5 in a two-level fade.
-float CalculateLODFade(uint8_t rendererMask, uint8_t visible, float fade);
+// CalculateLODFade (the fade a renderer's shader gets) is the culling's: CullResults.h.

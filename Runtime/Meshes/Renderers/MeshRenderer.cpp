@@ -63,7 +63,8 @@ void FlattenMeshRenderers(RenderNodeJobContext& context)
                 context.Defer();
             else
             {
-                const RenderNodeRequest request = {base, 0.0f, context.nextNodeIndex, context.cursor};
+                const RenderNodeRequest request = {base, RenderNodeLODFade(context), context.nextNodeIndex,
+                                                   context.cursor};
                 const int32_t index = base->AddAsRenderNode(*context.queue, request);
                 if (index != -1)
                     context.nextNodeIndex = static_cast<uint32_t>(index) + 1;
@@ -87,8 +88,7 @@ void FlattenMeshRenderers(RenderNodeJobContext& context)
             renderer->RefreshTransformData();
         }
         RenderNode& node = context.nodes[context.nextNodeIndex];
-        // Cross-fading between levels of detail is not built: every renderer draws at full weight.
-        FlattenBasicData(*renderer, node, 0.0f);
+        FlattenBasicData(*renderer, node, RenderNodeLODFade(context));
         node.lightProbeTetrahedron = -1;
         if ((context.buildFlags & kRenderNodeProbeData) == 0)
             ClearProbeUsage(node);

@@ -62,7 +62,7 @@ void FlattenSkinnedMeshRenderers(RenderNodeJobContext& context)
             return;
         if (shadowCasters && renderer->GetShadowCastingMode() == 0)
             continue;
-        const RenderNodeRequest request = {renderer, 0.0f, context.nextNodeIndex, context.cursor};
+        const RenderNodeRequest request = {renderer, RenderNodeLODFade(context), context.nextNodeIndex, context.cursor};
         const int32_t index = renderer->AddAsRenderNode(*context.queue, request);
         if (index != -1)
             context.nextNodeIndex = static_cast<uint32_t>(index) + 1;

@@ -83,7 +83,8 @@ void FlattenSpriteRenderers(RenderNodeJobContext& context)
                 context.Defer();
             else
             {
-                const RenderNodeRequest request = {base, 0.0f, context.nextNodeIndex, context.cursor};
+                const RenderNodeRequest request = {base, RenderNodeLODFade(context), context.nextNodeIndex,
+                                                   context.cursor};
                 const int32_t index = base->AddAsRenderNode(*context.queue, request);
                 if (index != -1)
                     context.nextNodeIndex = static_cast<uint32_t>(index) + 1;
@@ -108,7 +109,7 @@ void FlattenSpriteRenderers(RenderNodeJobContext& context)
             renderer->RefreshTransformData();
         }
         RenderNode& node = context.nodes[context.nextNodeIndex];
-        FlattenBasicData(*renderer, node, 0.0f);
+        FlattenBasicData(*renderer, node, RenderNodeLODFade(context));
         ClearProbeUsage(node);
         node.lightProbeTetrahedron = -1;
         if (!FlattenSharedMaterialData(*renderer, *context.cursor, node, kJob))

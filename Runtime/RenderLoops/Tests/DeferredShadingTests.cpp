@@ -560,4 +560,29 @@ TEST_F(DeferredDrawn, AnHDRTargetTextureIsTheLightBuffer)
     Frame();
     EXPECT_EQ(uint32_t(kGfxClearColor), GetLastDeferredShadingStats().clearFlags);
 }
+
+// The G-buffer of 500 cubes drawn in three chunks reads back like one chunk (the lights, the
+// combine and the forward glass on top of it).
+TEST_F(DeferredDrawn, ChunkedGBufferReadsBackLikeOneChunk)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    if (!Load(ManyObjectsScene(3)))
+        GTEST_SKIP() << "the device keeps no deferred path";
+    Frame();
+    SetRenderLoopChunking(kRenderLoopChunkSingle);
+    const std::vector<uint8_t> single = Frame();
+    EXPECT_EQ(1u, GetLastDeferredShadingStats().gbufferChunks);
+    SetRenderLoopChunking(kRenderLoopChunkByWorkers, 3);
+    const std::vector<uint8_t> chunked = Frame();
+    const DeferredShadingStats stats = GetLastDeferredShadingStats();
+    SetRenderLoopChunking(kRenderLoopChunkByWorkers);
+    EXPECT_EQ(3u, stats.gbufferChunks);
+    EXPECT_EQ(500u, stats.gbufferObjects) << "every cube once, whatever the chunks";
+    ASSERT_EQ(single.size(), chunked.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < single.size(); ++i)
+        differing += single[i] != chunked[i] ? 1 : 0;
+    EXPECT_EQ(0u, differing) << "bytes that differ between one chunk and three";
+}
 } // namespace

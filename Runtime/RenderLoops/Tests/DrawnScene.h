@@ -171,6 +171,47 @@ inline std::string ManyLightsScene(int32_t path)
     return scene.str();
 }
 
+// 500 lit cubes under a sun and a point light (two passes each where the lamp reaches) in front
+// of 300 transparent quads, seen by a camera on rendering path `path`.
+inline std::string ManyObjectsScene(int32_t path = 1)
+{
+    std::ostringstream scene;
+    scene << R"({
+ "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}}},
+ "objects": [
+  {"name": "Eye", "position": [0, 0, -3],
+   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_RenderingPath": )"
+          << path << R"(, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}}]},
+  {"name": "Sun", "rotation": [20, -30, 0], "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 0.6,
+                                   "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1}}]},
+  {"name": "Lamp", "position": [0.5, 0.2, -1],
+   "components": [{"class": "Light", "m_Type": 2, "m_Range": 2, "m_Intensity": 1,
+                   "m_Color": {"r": 1, "g": 0.2, "b": 0, "a": 1}}]})";
+    for (int i = 0; i < 500; ++i)
+    {
+        const float x = -1.5f + 0.125f * float(i % 25), y = -1.2f + 0.125f * float(i / 25);
+        scene << R"(,
+  {"name": "Cube)"
+              << i << R"(", "position": [)" << x << ", " << y << ", " << 0.05f * float(i % 7) << R"(], "rotation": [)"
+              << (i * 37) % 90 << ", " << (i * 53) % 90 << R"(, 0], "scale": [0.09, 0.09, 0.09],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]})";
+    }
+    for (int i = 0; i < 300; ++i)
+    {
+        const float x = -1.4f + 0.14f * float(i % 20), y = -1.1f + 0.15f * float(i / 20);
+        scene << R"(,
+  {"name": "Glass)"
+              << i << R"(", "position": [)" << x << ", " << y << ", " << -0.3f - 0.01f * float(i % 11)
+              << R"(], "scale": [0.2, 0.2, 1],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/)"
+              << (i % 2 != 0 ? "RedGlass" : "BlueGlass") << R"("]}]})";
+    }
+    scene << "\n]}";
+    return scene.str();
+}
+
 // A transparent full-screen shader `name` that paints `colour`, a GLSL expression of `value`
 // (the camera texture `sampler` read at the fragment's screen position).
 inline std::string ShowCameraTextureShader(const char* name, const char* sampler, const char* colour)

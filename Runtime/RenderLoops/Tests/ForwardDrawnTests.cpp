@@ -3,9 +3,12 @@
 // player's frame with the render loops the engine start-up installed, and read back.
 #include "Runtime/RenderLoops/Tests/DrawnScene.h"
 
+#include <set>
+
 #include "Runtime/Camera/ImageFilters/ImageFilters.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 
 namespace
 {
@@ -510,6 +513,98 @@ TEST_F(ForwardDrawn, FogBlendsLitAndWaterSurfacesIntoTheFogColourByDistance)
     settings->SetUseFog(false);
 }
 
+// ManyObjectsScene: the chunked passes read back byte for byte like one chunk, and no scene or
+// record of the render survives it.
+TEST_F(ForwardDrawn, ChunkedPassesReadBackLikeOneChunk)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    BuildAndLoad(ManyObjectsScene());
+    if (HasFatalFailure())
+        return;
+    Frame(); // the first frame's one-time work out of the way
+    const int32_t scenesBefore = SharedRendererScene::GetLiveCount();
+    SetRenderLoopChunking(kRenderLoopChunkSingle);
+    const std::vector<uint8_t> single = Frame();
+    SetRenderLoopChunking(kRenderLoopChunkByWorkers, 3);
+    const std::vector<uint8_t> chunked = Frame();
+    EXPECT_EQ(scenesBefore, SharedRendererScene::GetLiveCount()) << "no render's scene outlives it";
+
+    // The passes of that scene really split: three chunks each.
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    {
+        CullResults results;
+        Camera::CullStandalone(*camera, results);
+        RenderLoopContext context;
+        SharedRendererScene& scene = results.GetOrCreateSharedScene();
+        scene.AddRef();
+        context.scene = &scene;
+        context.camera = camera;
+        context.nodeQueue = &scene.renderNodes;
+        context.worldToCamera = camera->GetWorldToCameraMatrix();
+        context.cameraPosition = camera->GetPosition();
+        BuildRenderObjectLists(context, ReplacementShader());
+        const ForwardLoopStats opaque =
+            RenderCameraForward(context, context.opaqueObjects, results, true, false, false, 0, nullptr);
+        const ForwardLoopStats transparent =
+            RenderCameraForward(context, context.transparentObjects, results, false, false, false, 0, nullptr);
+        EXPECT_GE(opaque.passEntries, 500u);
+        EXPECT_EQ(3u, opaque.chunks);
+        EXPECT_EQ(3u, transparent.chunks);
+        EXPECT_EQ(1, context.GetRefCount()) << "the loops and chunks gave their references back";
+        SetRenderLoopChunking(kRenderLoopChunkSingle);
+        EXPECT_EQ(1u,
+                  RenderCameraForward(context, context.opaqueObjects, results, true, false, false, 0, nullptr).chunks);
+        device->EndFrame();
+    }
+    SetRenderLoopChunking(kRenderLoopChunkByWorkers);
+
+    size_t lit = 0;
+    for (size_t i = 0; i < single.size(); i += 4)
+        lit += single[i] + single[i + 1] + single[i + 2] > 30 ? 1 : 0;
+    EXPECT_GT(lit, single.size() / 8) << "the objects cover the frame";
+    ASSERT_EQ(single.size(), chunked.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < single.size(); ++i)
+        differing += single[i] != chunked[i] ? 1 : 0;
+    EXPECT_EQ(0u, differing) << "bytes that differ between one chunk and three";
+}
+
+// The camera's depth texture of 500 cubes, shown on a screen quad: drawn in two chunks it reads
+// back like one.
+TEST_F(ForwardDrawn, ChunkedDepthPassReadsBackLikeOneChunk)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    std::string scene = ManyObjectsScene();
+    scene.erase(scene.rfind("\n]}"));
+    scene += R"(,
+  {"name": "Screen", "position": [0, 0, -2.5], "scale": [4, 4, 1],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/ShowDepth"]}]}
+]})";
+    BuildAndLoad(scene);
+    if (HasFatalFailure())
+        return;
+    Named("Eye")->QueryComponent<Camera>()->SetDepthTextureMode(Camera::kDepthTexture);
+    Frame();
+    dynamic_array<DepthPassChunkRange> chunks(kMemTempAlloc);
+    ComputeDepthPassChunks(500, true, 3, chunks);
+    EXPECT_EQ(2u, chunks.size()) << "500 items make two chunks on three workers";
+    SetRenderLoopChunking(kRenderLoopChunkSingle);
+    const std::vector<uint8_t> single = Frame();
+    SetRenderLoopChunking(kRenderLoopChunkByWorkers, 3);
+    const std::vector<uint8_t> chunked = Frame();
+    SetRenderLoopChunking(kRenderLoopChunkByWorkers);
+    std::set<uint8_t> depths;
+    for (size_t i = 0; i < single.size(); i += 4)
+        depths.insert(single[i]);
+    EXPECT_GT(depths.size(), 2u) << "the cubes' depths and the far plane, not one flat value";
+    size_t differing = 0;
+    for (size_t i = 0; i < single.size(); ++i)
+        differing += single[i] != chunked[i] ? 1 : 0;
+    EXPECT_EQ(0u, differing) << "bytes that differ between one chunk and two";
+}
 } // namespace
 
 // Motion vectors of a camera that asks for them: between two frames one cube moves right, one
