@@ -202,4 +202,63 @@ void BM_PlainTwoSinks(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PlainTwoSinks);
+
+// CustomEventData.Add of a ten-entry dictionary of mixed values (each entry dispatched by its
+// boxed type to its typed call), against the same ten typed calls made directly; each round a
+// fresh payload, disposed after.
+Ref<QuellinEngine::Analytics::EventDictionary> TenMixedValues()
+{
+    Ref<QuellinEngine::Analytics::EventDictionary> values = QuellinEngine::Analytics::EventDictionary::New();
+    values->Add("ship"_s, "Kestrel"_s);
+    values->Add("sunk"_s, scriptrt::Box(true));
+    values->Add("turn"_s, scriptrt::Box(int32_t(12)));
+    values->Add("score"_s, scriptrt::Box(int64_t(1234567890123)));
+    values->Add("damage"_s, scriptrt::Box(37.5));
+    values->Add("speed"_s, scriptrt::Box(0.25f));
+    values->Add("tier"_s, scriptrt::Box(uint8_t(3)));
+    values->Add("heading"_s, scriptrt::Box(int16_t(-90)));
+    values->Add("grade"_s, scriptrt::Box(char16_t(u'B')));
+    values->Add("kills"_s, scriptrt::Box(uint32_t(7)));
+    return values;
+}
+
+void BM_CustomEventDataAddDictionary(benchmark::State& state)
+{
+    SetUpOptions();
+    Ref<QuellinEngine::Analytics::EventDictionary> values = TenMixedValues();
+    Ref<String> name = "battle_turn"_s;
+    for (auto _ : state)
+    {
+        Ref<QuellinEngine::Analytics::CustomEventData> data = QuellinEngine::Analytics::CustomEventData::New(name);
+        data->Add(values);
+        data->Dispose();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CustomEventDataAddDictionary);
+
+void BM_PlainTenTypedAdds(benchmark::State& state)
+{
+    SetUpOptions();
+    Ref<String> name = "battle_turn"_s;
+    Ref<String> keys[10] = {"ship"_s,  "sunk"_s, "turn"_s,    "score"_s, "damage"_s,
+                            "speed"_s, "tier"_s, "heading"_s, "grade"_s, "kills"_s};
+    for (auto _ : state)
+    {
+        Ref<QuellinEngine::Analytics::CustomEventData> data = QuellinEngine::Analytics::CustomEventData::New(name);
+        data->AddString(keys[0], "Kestrel"_s);
+        data->AddBool(keys[1], true);
+        data->AddInt32(keys[2], 12);
+        data->AddInt64(keys[3], 1234567890123);
+        data->AddDouble(keys[4], 37.5);
+        data->Add(keys[5], 0.25f);
+        data->AddByte(keys[6], 3);
+        data->AddInt16(keys[7], -90);
+        data->AddChar(keys[8], u'B');
+        data->AddUInt32(keys[9], 7);
+        data->Dispose();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainTenTypedAdds);
 } // namespace
