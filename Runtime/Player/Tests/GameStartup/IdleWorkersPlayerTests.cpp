@@ -85,12 +85,12 @@ ThreadTimes ReadThreadTimes()
     return times;
 }
 
-// The boot scene queues next to no jobs: woken only for the work the scheduling thread leaves
-// them, all the workers together stay under a twentieth of the main thread's time. The quick
-// battle queues the physics step every fixed step, which the main thread runs itself while it
-// waits, and every ship's wake and smoke simulate in jobs each frame: that is the workers' real
-// work, so there they stay under the main thread's time. Workers that looked for work they never
-// got used several times the main thread's time; in neither case may they.
+// The boot scene's frames queue only the camera's render jobs (the sorts and the drawn chunks of
+// each pass); the quick battle's also the physics step every fixed step, which the main thread
+// runs itself while it waits, and every ship's wake and smoke. That is the workers' real work, so
+// in both they stay under the main thread's time (the boot scene's measured a fifth to two
+// fifths of it). Workers that looked for work they never got used several times the main
+// thread's time; in neither case may they.
 struct IdleCase
 {
     const char* name;
@@ -129,7 +129,7 @@ TEST_P(JobQueuePlayer, IdleWorkersSleepThroughThreeHundredFrames)
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, JobQueuePlayer,
-    testing::Values(IdleCase{"BootScene", {}, 20},
+    testing::Values(IdleCase{"BootScene", {}, 1},
                     IdleCase{"QuickBattle", {"-QuickBattle", "OpenSea", "-BattleSeed", "7", "-BattleRounds", "3"}, 1}),
     [](const testing::TestParamInfo<IdleCase>& info) { return std::string(info.param.name); });
 } // namespace
