@@ -2,7 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <utility>
+
+#include "Tests/Support/PreferencesFolder.h"
 
 EngineTestEnvironment::EngineTestEnvironment(EngineStartupOptions options, std::function<void()> afterStart,
                                              std::function<void()> beforeStop)
@@ -35,4 +39,19 @@ testing::Environment* AddEngineTestEnvironment(EngineStartupOptions options, std
 {
     return testing::AddGlobalTestEnvironment(
         new EngineTestEnvironment(std::move(options), std::move(afterStart), std::move(beforeStop)));
+}
+
+testing::Environment* AddEngineTestEnvironmentWithPreferences(EngineStartupOptions options, const char* name)
+{
+    auto root = std::make_shared<std::string>();
+    const std::string program = name;
+    return AddEngineTestEnvironment(
+        std::move(options),
+        [root, program] {
+            *root = CreatePreferencesFolder(program.c_str(), ("com.quellin." + program).c_str());
+            if (root->empty())
+                std::abort();
+            EnterPreferencesFolder(*root, program.c_str());
+        },
+        [root] { LeavePreferencesFolder(*root); });
 }

@@ -42,3 +42,8 @@ private:
 // Registers the environment with GoogleTest (which owns it).
 testing::Environment* AddEngineTestEnvironment(EngineStartupOptions options, std::function<void()> afterStart = {},
                                                std::function<void()> beforeStop = {});
+
+// The same, with the player preferences in a folder of the program's own
+// (/tmp/quellin-`name`-XXXXXX, bundle identifier "com.quellin.`name`", PreferencesFolder.h): made
+// after the start-up, removed before the stop. A folder that cannot be made aborts the program.
+testing::Environment* AddEngineTestEnvironmentWithPreferences(EngineStartupOptions options, const char* name);

@@ -1,31 +1,12 @@
 // The view-model menus' tests run inside the engine start-up with the script runtime and every
 // image the menus use, with player preferences in a folder of the program's own.
-#include <cstdlib>
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include "Runtime/Player/EngineStartup.h"
 #include "Tests/Support/EngineTestEnvironment.h"
-#include "Tests/Support/PreferencesFolder.h"
 
 namespace
 {
-std::string s_PreferencesRoot;
-
-void UsePreferencesFolder()
-{
-    s_PreferencesRoot = CreatePreferencesFolder("viewmenus", "com.quellin.viewmenus");
-    if (s_PreferencesRoot.empty())
-        std::abort();
-    EnterPreferencesFolder(s_PreferencesRoot, "viewmenus");
-}
-
-void RemovePreferencesFolder()
-{
-    LeavePreferencesFolder(s_PreferencesRoot);
-}
-
 EngineStartupOptions Options()
 {
     EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
@@ -34,6 +15,5 @@ EngineStartupOptions Options()
     return options;
 }
 
-const testing::Environment* const s_Engine =
-    AddEngineTestEnvironment(Options(), &UsePreferencesFolder, &RemovePreferencesFolder);
+const testing::Environment* const s_Engine = AddEngineTestEnvironmentWithPreferences(Options(), "viewmenus");
 } // namespace

@@ -1,32 +1,13 @@
 // The online screens' tests run inside the engine start-up with the script runtime and every image the
 // menus use: the engine's, the packages' (localization), the UI library's and the game's. The
 // player preferences the central state reads and writes live in a folder of the program's own.
-#include <cstdlib>
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include "Runtime/Player/EngineStartup.h"
 #include "Tests/Support/EngineTestEnvironment.h"
-#include "Tests/Support/PreferencesFolder.h"
 
 namespace
 {
-std::string s_PreferencesRoot;
-
-void UsePreferencesFolder()
-{
-    s_PreferencesRoot = CreatePreferencesFolder("onlinescreens", "com.quellin.onlinescreens");
-    if (s_PreferencesRoot.empty())
-        std::abort();
-    EnterPreferencesFolder(s_PreferencesRoot, "onlinescreens");
-}
-
-void RemovePreferencesFolder()
-{
-    LeavePreferencesFolder(s_PreferencesRoot);
-}
-
 EngineStartupOptions Options()
 {
     EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
@@ -35,6 +16,5 @@ EngineStartupOptions Options()
     return options;
 }
 
-const testing::Environment* const s_Engine =
-    AddEngineTestEnvironment(Options(), &UsePreferencesFolder, &RemovePreferencesFolder);
+const testing::Environment* const s_Engine = AddEngineTestEnvironmentWithPreferences(Options(), "onlinescreens");
 } // namespace
