@@ -6,6 +6,7 @@
 #include "scriptrt/Box.h"
 #include "scriptrt/Decimal.h"
 #include "scriptrt/Exception.h"
+#include "scriptrt/Numbers.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/SystemBasics.h"
@@ -132,7 +133,11 @@ bool CustomEventData::Add(Ref<System::String> key, float value)
 {
     if (!std::isfinite(value) || std::fabs(static_cast<double>(value)) > kDecimalLimit)
         scriptrt::Throw(System::OverflowException::New("Value was either too large or too small for a Decimal."_s));
-    const System::Decimal number = System::Decimal::Parse(scriptrt::FormatDouble(value, u"", true));
+    // The shortest text of a float past seven digits, or below 1e-4, has an exponent ("1E+07"),
+    // which a decimal parse under the default styles refuses: every finite float in range is a
+    // decimal, so the parse takes the exponent.
+    const System::Decimal number = System::Decimal::Parse(scriptrt::FormatDouble(value, u"", true),
+                                                          System::Globalization::NumberStyles::Float, nullptr);
     return AddDouble(key, number.ToDouble());
 }
 

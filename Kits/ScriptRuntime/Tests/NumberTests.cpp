@@ -359,6 +359,29 @@ TEST(Decimal, ParsesKeepingTheWrittenScaleAndConvertsToDouble)
     EXPECT_TRUE(one.Equals(Box(same)));
     EXPECT_EQ(one.GetHashCode(), same.GetHashCode());
     EXPECT_FALSE(one.Equals(Box(System::Decimal::Parse("-1"_s))));
+
+    // Under the Float styles an exponent is part of the number; thousands separators are not.
+    const struct
+    {
+        const char16_t* text;
+        const char* stored;
+    } floats[] = {{u"1E+07", "10000000"},
+                  {u"2.5E-05", "0.000025"},
+                  {u"-1.5e2", "-150"},
+                  {u"1.50E-1", "0.150"},
+                  {u"1,000", "System.FormatException"}};
+    for (const auto& c : floats)
+    {
+        SCOPED_TRACE(Utf16ToUtf8(c.text));
+        const Ref<String> text = String::FromUTF16(std::u16string_view(c.text));
+        const auto parse = [&] {
+            return System::Decimal::Parse(text, System::Globalization::NumberStyles::Float, nullptr);
+        };
+        if (std::string(c.stored).rfind("System.", 0) == 0)
+            EXPECT_EQ(0u, ThrownText([&] { parse(); }).rfind(c.stored, 0));
+        else
+            EXPECT_EQ(c.stored, parse().ToString()->ToUTF8());
+    }
 }
 
 namespace

@@ -18,6 +18,9 @@ SCRIPTRT_REFLECT_CORLIB(System::Decimal, "System", SCRIPT_FIELD(flags), SCRIPT_F
                         SCRIPT_FIELD(mid),
                         SCRIPT_METHOD_SIG(Parse, System::Decimal(Ref<System::String>, Ref<System::IFormatProvider>)),
                         SCRIPT_METHOD_SIG(Parse, System::Decimal(Ref<System::String>)),
+                        SCRIPT_METHOD_SIG(Parse,
+                                          System::Decimal(Ref<System::String>, System::Globalization::NumberStyles,
+                                                          Ref<System::IFormatProvider>)),
                         SCRIPT_METHOD_SIG(ToString, Ref<System::String>()),
                         SCRIPT_METHOD_SIG(Equals, bool(Ref<System::Object>)), SCRIPT_METHOD(GetHashCode));
 
@@ -55,7 +58,12 @@ void Normalized(const Decimal& d, unsigned __int128& m, int32_t& scale)
 }
 } // namespace
 
-Decimal Decimal::Parse(Ref<String> s, Ref<IFormatProvider>)
+Decimal Decimal::Parse(Ref<String> s, Ref<IFormatProvider> provider)
+{
+    return Parse(s, Globalization::NumberStyles::Number, provider);
+}
+
+Decimal Decimal::Parse(Ref<String> s, Globalization::NumberStyles style, Ref<IFormatProvider>)
 {
     if (!s.object())
         scriptrt::RaiseArgumentNull("s");
@@ -63,8 +71,7 @@ Decimal Decimal::Parse(Ref<String> s, Ref<IFormatProvider>)
     int32_t scale = 0;
     bool negative = false;
     bool overflow = false;
-    if (!scriptrt::ParseDecimalDigits(s->View(), Globalization::NumberStyles::Number, mantissa, scale, negative,
-                                      overflow))
+    if (!scriptrt::ParseDecimalDigits(s->View(), style, mantissa, scale, negative, overflow))
         scriptrt::RaiseFormat("Input string was not in a correct format.");
     if (overflow)
         scriptrt::RaiseOverflow("Value was either too large or too small for a Decimal.");

@@ -3,6 +3,7 @@
 // The text is scanned once into a digit buffer (significant digits and a decimal scale) with
 // the class library's grammar; integers are then read from the buffer with range checks, and
 // floating-point values through a correctly rounded conversion of the same digits.
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -489,6 +490,19 @@ bool ParseDecimalDigits(std::u16string_view text, NumberStyles styles, unsigned 
         if (const size_t point = text.find(u'.'); point != std::u16string_view::npos)
             for (size_t i = point + 1; i < text.size() && text[i] >= u'0' && text[i] <= u'9' && written < 28; ++i)
                 ++written;
+    // An exponent moves the point: "1.5E2" is 150, with no place written after it.
+    if ((int32_t(styles) & kExponent) != 0 && written > 0)
+        if (const size_t e = text.find_first_of(u"eE"); e != std::u16string_view::npos)
+        {
+            size_t i = e + 1;
+            const bool minus = i < text.size() && text[i] == u'-';
+            if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+                ++i;
+            int32_t exponent = 0;
+            for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9' && exponent < 1000; ++i)
+                exponent = exponent * 10 + (text[i] - u'0');
+            written = minus ? std::min(28, written + exponent) : std::max(0, written - exponent);
+        }
     const unsigned __int128 limit = (static_cast<unsigned __int128>(1) << 96) - 1;
     auto keepWrittenPlaces = [&] {
         while (scale < written && mantissa * 10 <= limit)

@@ -115,6 +115,33 @@ TEST_F(AnalyticsScriptTest, PayloadsAddTypedValuesOnceAndRaiseAfterDispose)
               std::string::npos);
 }
 
+TEST_F(AnalyticsScriptTest, FloatsWhoseTextHasAnExponentAreSentAsTheirDecimalValue)
+{
+    MakeManager();
+    // A float's text (seven significant digits) takes an exponent past seven digits and below
+    // 1e-4; each is still a decimal number and is sent as the double of that text.
+    const struct
+    {
+        float value;
+        const char* sent;
+    } cases[] = {{1e7f, "10000000.0"},
+                 {12345678.f, "12345680.0"}, // the text's seven digits, not the float's exact value
+                 {2.5e-5f, "0.000025"},
+                 {-3e20f, "-300000000000000000000.0"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.sent);
+        Ref<CustomEventData> payload = CustomEventData::New("shot"_s);
+        EXPECT_TRUE(payload->Add("f"_s, c.value));
+        EXPECT_EQ(Analytics::GetQuellinAnalyticsHandler()->CustomEvent(payload), 0);
+        EXPECT_EQ(ParamsOfLastEvent(), std::string("{\"f\":") + c.sent + "}");
+        payload->Dispose();
+    }
+    // Past a decimal's range the overflow stays.
+    EXPECT_NE(RaisedBy([&] { CustomEventData::New("f"_s)->Add("big"_s, 1e29f); }).find("System.OverflowException"),
+              std::string::npos);
+}
+
 TEST_F(AnalyticsScriptTest, CustomEventDispatchesDictionaryValuesByTheirExactType)
 {
     MakeManager();

@@ -12,6 +12,10 @@
 namespace System
 {
 class IFormatProvider;
+namespace Globalization
+{
+enum class NumberStyles : int32_t;
+}
 
 struct Decimal
 {
@@ -27,6 +31,9 @@ struct Decimal
     // beyond ±79228162514264337593543950335.
     static Decimal Parse(scriptrt::Ref<String> s, scriptrt::Ref<IFormatProvider> provider);
     static Decimal Parse(scriptrt::Ref<String> s);
+    // The same under other styles (NumberStyles::Float also takes an exponent, "1E+07").
+    static Decimal Parse(scriptrt::Ref<String> s, Globalization::NumberStyles style,
+                         scriptrt::Ref<IFormatProvider> provider);
     double ToDouble() const;
     int32_t Scale() const { return (flags >> 16) & 0xFF; }
     bool IsNegative() const { return flags < 0; }
