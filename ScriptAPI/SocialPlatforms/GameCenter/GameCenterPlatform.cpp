@@ -137,8 +137,17 @@ void GameCenterPlatform::Authenticate(Ref<ISocialLocalUser> user, Ref<SuccessCal
 
 void GameCenterPlatform::Authenticate(Ref<ISocialLocalUser>, Ref<AuthenticateCallback> callback)
 {
-    // One pending callback: a second sign-in before the first answers replaces it.
-    S().s_AuthenticateCallback = callback;
+    // Every caller hears the answer. A sign-in asked for while another is pending joins it: the
+    // answer is the one local user's state, and replacing the earlier callback left its caller
+    // waiting for good (the native layer's later answers find nothing pending).
+    Statics& s = S();
+    if (Ref<AuthenticateCallback> earlier = s.s_AuthenticateCallback; earlier && callback)
+        s.s_AuthenticateCallback = scriptrt::Lambda([earlier, callback](bool success, Ref<System::String> error) {
+            earlier->Invoke(success, error);
+            callback->Invoke(success, error);
+        });
+    else if (callback)
+        s.s_AuthenticateCallback = callback;
     GC_ICALL("Internal_Authenticate()", void())();
 }
 

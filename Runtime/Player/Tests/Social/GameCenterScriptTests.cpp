@@ -178,14 +178,16 @@ TEST_F(GameCenterScriptTest, BeforeSignInRequestsAnswerAtOnce)
     EXPECT_EQ(s_Second.length, 0);
 }
 
-TEST_F(GameCenterScriptTest, OnlyTheLastSignInCallbackHearsTheAnswer)
+TEST_F(GameCenterScriptTest, EverySignInCallbackHearsTheAnswerOnce)
 {
     Install();
     Ref<SP::ISocialLocalUser> user = m_Platform->get_localUser();
     m_Platform->Authenticate(user, Flag(&s_First));
     m_Platform->Authenticate(user, Flag(&s_Second));
+    m_Platform->Authenticate(user, Ref<SP::AuthenticateCallback>()); // joins without a callback
     Frames();
-    EXPECT_EQ(s_First.calls, 0);
+    EXPECT_EQ(s_First.calls, 1);
+    EXPECT_TRUE(s_First.flag);
     EXPECT_EQ(s_Second.calls, 1);
     EXPECT_TRUE(s_Second.flag);
 
