@@ -194,8 +194,12 @@ public:
         return 1u << number;
     }
 
-    std::string Params(const JsonValue& value, NavMeshParams& params) const
+    // The five bake parameters, and the optional vertical cell (`cellHeight`, half the cell by
+    // default). A flat surface bakes one vertical cell above its height, so cells of 32 put the
+    // sea's mesh 16 above the water, past the reach of a sample taken at the surface.
+    std::string Params(const JsonValue& value, NavMeshBakeInput& input) const
     {
+        NavMeshParams& params = input.params;
         if (!value.IsObject())
             return Fail(".params", "expected an object of the five bake parameters");
         struct Field
@@ -207,7 +211,8 @@ public:
                                 {"walkableHeight", &params.walkableHeight},
                                 {"walkableRadius", &params.walkableRadius},
                                 {"walkableClimb", &params.walkableClimb},
-                                {"cellSize", &params.cellSize}};
+                                {"cellSize", &params.cellSize},
+                                {"cellHeight", &input.cellHeight}};
         for (auto member = value.MemberBegin(); member != value.MemberEnd(); ++member)
         {
             const Field* field = nullptr;
@@ -217,10 +222,12 @@ public:
             const std::string path = std::string(".params.") + member->name.GetString();
             if (field == nullptr)
                 return Fail(path, "no bake parameter has this name (tileSize, walkableHeight, walkableRadius, "
-                                  "walkableClimb, cellSize)");
+                                  "walkableClimb, cellSize, cellHeight)");
             if (!IsFiniteNumber(member->value))
                 return Fail(path, "expected a number");
             *field->target = float(member->value.GetDouble());
+            if (field->target == &input.cellHeight && !(input.cellHeight > 0))
+                return Fail(path, "must be above 0 and at most the cell size");
         }
         if (!(params.cellSize > 0))
             return Fail(".params.cellSize", "must be above 0");
@@ -230,15 +237,19 @@ public:
             return Fail(".params.tileSize", "a tile may be at most 4096 cells across");
         if (!(params.walkableHeight > 0))
             return Fail(".params.walkableHeight", "must be above 0");
+        if (input.cellHeight > params.cellSize)
+            return Fail(".params.cellHeight", "must be above 0 and at most the cell size");
         if (params.walkableRadius < 0 || params.walkableClimb < 0)
             return Fail(params.walkableRadius < 0 ? ".params.walkableRadius" : ".params.walkableClimb",
                         "must not be below 0");
-        // The voxel steps count these in bytes: heights in half cells, the radius in cells.
-        const float halfCell = params.cellSize * 0.5f;
-        if (params.walkableHeight / halfCell > kMaxVoxels)
-            return Fail(".params.walkableHeight", "may be at most 255 half cells");
-        if (params.walkableClimb / halfCell > kMaxVoxels)
-            return Fail(".params.walkableClimb", "may be at most 255 half cells");
+        // The voxel steps count these in bytes: heights in vertical cells, the radius in cells.
+        const bool ownHeight = input.cellHeight > 0;
+        const float vertical = ownHeight ? input.cellHeight : params.cellSize * 0.5f;
+        const char* tooHigh = ownHeight ? "may be at most 255 vertical cells" : "may be at most 255 half cells";
+        if (params.walkableHeight / vertical > kMaxVoxels)
+            return Fail(".params.walkableHeight", tooHigh);
+        if (params.walkableClimb / vertical > kMaxVoxels)
+            return Fail(".params.walkableClimb", tooHigh);
         if (params.walkableRadius / params.cellSize > kMaxVoxels)
             return Fail(".params.walkableRadius", "may be at most 255 cells");
         return std::string();
@@ -359,7 +370,7 @@ std::string BakeSceneNavigation(const JsonValue& navigation, const std::vector<G
         if (name == "params")
         {
             hasParams = true;
-            if (std::string error = reader.Params(value, input.params); !error.empty())
+            if (std::string error = reader.Params(value, input); !error.empty())
                 return error;
         }
         else if (name == "maxSlope")

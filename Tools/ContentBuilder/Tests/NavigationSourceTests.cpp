@@ -243,6 +243,40 @@ TEST_F(NavigationSources, TheSeaAroundTheIslandsIsBakedLoadedAndRouted)
         EXPECT_FALSE(std::fabs((*scriptCorners)[i].x) < 5 && std::fabs((*scriptCorners)[i].z) < 5) << "corner " << i;
 }
 
+// A flat surface bakes a vertical cell or so above its height: cells of 32 (the generated maps')
+// put the sea past a pick-up's sample reach of 10 above the water, unless the vertical cell is
+// given. One load per case: the data of a process loads once per test.
+struct VerticalCellCase
+{
+    const char* vertical;
+    bool withinReach;
+};
+
+class NavigationSourcesVerticalCell : public NavigationSources, public testing::WithParamInterface<VerticalCellCase>
+{
+};
+
+TEST_P(NavigationSourcesVerticalCell, CoarseCellsKeepTheSeaWithinReachOfTheWaterOnlyWithTheirOwnVerticalCell)
+{
+    const VerticalCellCase& c = GetParam();
+    const std::string navigation =
+        std::string(R"({"params": {"tileSize": 512, "walkableHeight": 2, "walkableRadius": 0.5,
+                        "walkableClimb": 0.4, "cellSize": 32)") +
+        c.vertical + R"(}, "walkable": [{"polygon": [[-1024, -1024], [1024, -1024], [1024, 1024], [-1024, 1024]],
+                        "height": 0}], "blocking": ["Obstacles"]})";
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(Sources(Scene(navigation)).string(), data.string()), "");
+    LoadData(data);
+    NavMeshHit hit = {};
+    EXPECT_EQ(Sample(300, 0, -500, 10, hit), c.withinReach);
+    ASSERT_TRUE(Sample(300, 0, -500, 40, hit)) << "the sea is baked either way";
+    EXPECT_GT(hit.position[1], 0.5f) << "above the water, not on it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, NavigationSourcesVerticalCell,
+                         testing::Values(VerticalCellCase{"", false}, VerticalCellCase{R"(, "cellHeight": 8)", true},
+                                         VerticalCellCase{R"(, "cellHeight": 2)", true}));
+
 TEST_F(NavigationSources, ASceneWithoutNavigationLoadsNoMesh)
 {
     const fs::path data = folder / "Data";
@@ -397,6 +431,10 @@ TEST_F(NavigationSources, BrokenNavigationNamesTheFileAndMemberAndKeepsTheOutput
          "navigation.params.tileSize: expected a number"},
         {"a zero cell", R"({"params": {"cellSize": 0}, "walkable": [)" + sea + "]}",
          "navigation.params.cellSize: must be above 0"},
+        {"a zero vertical cell", R"({"params": {"cellHeight": 0}, "walkable": [)" + sea + "]}",
+         "navigation.params.cellHeight: must be above 0 and at most the cell size"},
+        {"a vertical cell past the cell", R"({"params": {"cellSize": 1, "cellHeight": 2}, "walkable": [)" + sea + "]}",
+         "navigation.params.cellHeight: must be above 0 and at most the cell size"},
         {"a tile too many cells across", R"({"params": {"tileSize": 5000, "cellSize": 1}, "walkable": [)" + sea + "]}",
          "navigation.params.tileSize: a tile may be at most 4096 cells across"},
         {"a slope past upright", with(sea, R"(, "maxSlope": 100)"), "navigation.maxSlope: expected degrees 0-90"},

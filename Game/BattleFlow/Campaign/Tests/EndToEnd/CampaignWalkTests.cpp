@@ -107,7 +107,7 @@ protected:
 TEST_F(CampaignWalk, ANewCampaignIsPlayedIntoABattleAndBackThenSavedAndContinuedWithTheSameTerritories)
 {
     const bool update = std::getenv("QUELLIN_UPDATE_CAMPAIGN_WALK") != nullptr;
-    const WalkRun walk = Run("walk", "walk-input.txt", "4300", kWalkFrames);
+    const WalkRun walk = Run("walk", "walk-input.txt", "4700", kWalkFrames);
     std::printf("the walk took %.1f s\n", walk.seconds);
     ASSERT_EQ(walk.status, 0) << walk.output;
     EXPECT_EQ(walk.output.find("Exception"), std::string::npos) << walk.output;
