@@ -324,6 +324,37 @@ TEST_F(TerrainStreamerTest, TheKeyRestartsThePhasesWithoutBuildingTheGrid)
     GetInputManager()->SetKeyState(int32_t(QuellinEngine::KeyCode::R), false);
 }
 
+TEST_F(TerrainStreamerTest, BuildsTheGridFromTheFirstTileAndParentsItsTerrains)
+{
+    Ref<Generator> g = NewRoot();
+    g->RemoveExtraTiles(true);
+    ASSERT_EQ(g->terrainTiles->get_Count(), 1);
+    g->gridTilesX = 2;
+    g->gridTilesZ = 2;
+    Ref<TerrainStreamer> s = NewStreamer(false);
+    s->runAtStart = false;
+    s->createGrid = true;
+    s->Start();
+    ASSERT_EQ(g->terrainTiles->get_Count(), 4);
+    Ref<GameObject> parent = GameObject::Find(System::String::FromUTF8(TerrainStreamer::kTileParentName));
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(parent->get_transform()->get_childCount(), 4);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Ref<TerrainTile> tile = g->terrainTiles->get_Item(i);
+        EXPECT_EQ(tile->terrain->get_transform()->get_parent(), parent->get_transform()) << i;
+        EXPECT_EQ(tile->gridCount, Vector2(2, 2)) << i;
+        EXPECT_EQ(tile->terrain->get_terrainData()->get_size().x, 64.0f) << i;
+    }
+    // The square grid around the origin, column by column from the north: tile k at column
+    // k / 2, k % 2 rows down from the top.
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(TileX(g, k), 64.0f * float(k / 2) - 64.0f) << k;
+        EXPECT_EQ(TileZ(g, k), -64.0f * float(k % 2)) << k;
+    }
+}
+
 TEST_F(TerrainStreamerTest, TheMarkersAndHoldersStartWithEmptyLists)
 {
     Ref<GameObject> o = GameObject::New("Marked"_s);
