@@ -164,8 +164,12 @@ void GeneratorDemo::Build()
                 tile->gridX = float(c);
                 tile->gridY = float(r);
                 tile->gridCount = Vector2(2, 2);
+                // The splat prototypes in the record too: a grid built from it gives them on.
+                g->ReadTileSplats(tile);
             }
         }
+    // A streamer that builds the grid itself makes it from the first tile, two by two.
+    g->gridTilesX = g->gridTilesZ = 2;
     Ref<LayerGroup> group = g->layerGroups->get_Item(0);
     group->area->enabled = false;
     groupArea = group->area;
