@@ -25,6 +25,8 @@ public:
     {
         bool heights, colorMap, splat, trees, grass, objects;
         int32_t layers;
+        // The streamer's run was still busy when the clone was made.
+        bool busy;
     };
     static inline std::vector<Record>* records = nullptr;
     // Apart, where the collector sees them.
@@ -33,12 +35,13 @@ public:
     void Awake()
     {
         Ref<Generator> g = get_gameObject()->GetComponent<Generator>();
+        Ref<TerrainStreamer> streamer = QuellinEngine::Object::FindObjectOfType<TerrainStreamer>();
         if (records && g)
         {
             clones->push_back(get_gameObject());
             records->push_back({g->generateHeights, g->generateColorMap, g->generateSplatMap, g->generateTrees,
-                                g->generateGrass, g->generateObjects,
-                                g->layerGroups->get_Item(0)->layers->get_Count()});
+                                g->generateGrass, g->generateObjects, g->layerGroups->get_Item(0)->layers->get_Count(),
+                                streamer && streamer->busy});
         }
     }
 };
@@ -248,6 +251,9 @@ TEST_F(TerrainStreamerTest, EveryPhaseRunsInOrderOnAFreshCloneWithItsOwnOutputOn
         EXPECT_EQ(r.trees, expected[i][3]);
         EXPECT_EQ(r.grass, expected[i][4]);
         EXPECT_EQ(r.objects, expected[i][5]);
+        // The objects phase starts with the phase counter at its end: the run's end (the moved
+        // tiles shown, `busy` cleared) still waits for it.
+        EXPECT_TRUE(r.busy);
         EXPECT_FALSE(QuellinEngine::Object::op_Implicit(clones[i])) << "each clone is destroyed";
         for (size_t j = 0; j < i; ++j)
             EXPECT_NE(clones[i].get(), clones[j].get()) << "a fresh clone each phase";
