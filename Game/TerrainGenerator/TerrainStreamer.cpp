@@ -11,6 +11,7 @@
 #include "ScriptAPI/Mathf.h"
 #include "ScriptAPI/Object.h"
 #include "ScriptAPI/Time.h"
+#include "scriptrt/Exception.h"
 #include "scriptrt/Reflect.h"
 
 SCRIPT_REFLECT(Game::ScriptAssembly::TerrainStreamer, "Game.ScriptAssembly", SCRIPT_FIELD(root),
@@ -102,7 +103,17 @@ Ref<System::Collections::IEnumerator> TerrainStreamer::Pump()
     // done, and the step has to scan that group's area, not the first group's.
     while (instance->generating)
     {
-        instance->GenerateStep(instance->activeGroup);
+        try
+        {
+            instance->GenerateStep(instance->activeGroup);
+        }
+        catch (scriptrt::Catch<System::Exception>)
+        {
+            // The phase is over with the error (which the engine logs): the run goes on with the
+            // next phase instead of waiting for a step that will never come.
+            instance->generating = false;
+            throw;
+        }
         co_yield nullptr;
     }
 }
@@ -244,7 +255,16 @@ void TerrainStreamer::CreateInstance()
         }
         group->layers = kept;
     }
-    startCode = instance->StartRun();
+    try
+    {
+        startCode = instance->StartRun();
+    }
+    catch (scriptrt::Catch<System::Exception> e)
+    {
+        // A start that fails is a phase that did not start: logged, and the run goes on.
+        QuellinEngine::Debug::LogException(e.get());
+        startCode = 0;
+    }
 }
 
 void TerrainStreamer::FlushAll()

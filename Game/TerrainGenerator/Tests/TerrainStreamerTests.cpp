@@ -275,6 +275,48 @@ TEST_F(TerrainStreamerTest, EveryPhaseRunsInOrderOnAFreshCloneWithItsOwnOutputOn
     EXPECT_EQ(differing, 0) << "the seam's texels were matched";
 }
 
+TEST_F(TerrainStreamerTest, AFailingPhaseIsLoggedAndTheRunGoesOn)
+{
+    struct Case
+    {
+        const char* name;
+        bool failAtStart;
+    };
+    for (const Case& c : {Case{"start", true}, Case{"step", false}})
+    {
+        SCOPED_TRACE(c.name);
+        Ref<Generator> g = NewRoot();
+        Ref<GeneratorLayer> layer = AddLayer(g, g->layerGroups->get_Item(0), 0, 0, 1);
+        if (c.failAtStart)
+            // A heights layer naming a filter that is not there: the run's start raises the index
+            // error.
+            layer->filterIndices->indices->set_Item(0, 99);
+        Ref<TerrainStreamer> s = NewStreamer(true);
+        s->doHeights = true;
+        s->doSplat = true;
+        // A budget of 10 microseconds a step: the heights phase takes many frames.
+        s->instanceFrameRate = 100000;
+        LogRecorder log;
+        world.Frame();
+        if (!c.failAtStart)
+        {
+            // The clone loses its filter under the run: the next step raises the null-reference
+            // error.
+            ASSERT_TRUE(s->instance);
+            ASSERT_TRUE(s->instance->generating);
+            s->instance->filters->set_Item(layer->filterIndices->indices->get_Item(0), nullptr);
+        }
+        const int32_t frames = FramesUntil([&] { return !s->busy; }, 50);
+        EXPECT_FALSE(s->busy) << "after " << frames << " frames";
+        EXPECT_EQ(s->phase, 5);
+        EXPECT_EQ(s->runCount, 1);
+        EXPECT_GE(log.Count("Exception"), 1u) << "the error is logged";
+        EXPECT_EQ(log.Count("could not start phase 1"), 1u) << "the splat phase has no layer of its own";
+        ReplaceSceneAsSingleLoad();
+        objects.clear();
+    }
+}
+
 TEST_F(TerrainStreamerTest, ARandomSeedComesFromTheClockAndDiffersWithinASecond)
 {
     NewRoot();
