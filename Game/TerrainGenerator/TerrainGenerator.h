@@ -802,6 +802,26 @@ public:
     void LoadHeightImages();
     void LoadMaskHeightImages(Ref<TerrainFilter> filter, int32_t group, int32_t layer);
 
+    // ---- Object counting scan ----
+    // One step over the group's area (at most `rowLimit` + 1 rows) that takes the placement
+    // decisions of every object layer at every sample and counts them per item, per output and per
+    // step, without making an object: 1 the row budget is spent, call again; 2 the group (or the
+    // run of groups) is finished for now; 3 a child group has become `activeGroup`.
+    int32_t CountObjectsStep(Ref<LayerGroup> group);
+
+    // ---- Stamp painting and the colour-map preview ----
+    // Clears the canvas (when asked) and resets every entry; false at the first entry without a
+    // live stamp.
+    bool PrepareCanvas();
+    // One stamp of a random unfinished entry; true once no enabled entry is left unfinished.
+    bool PaintStep();
+    // Leaves `current` unset when no enabled entry is unfinished.
+    void PickPaintEntry();
+    void PaintStamp();
+    // Bit 0 recolours the matched pixels by their range, bit 1 keeps the unmatched ones.
+    void RenderColorMapPreview(int32_t flags);
+    static Color ColorByIndex(int32_t index, float factor);
+
 private:
     // A run over tiles gives group 0 each tile's area in turn (BeginTile). Its own area comes back
     // before the next run reads it: that run would otherwise take the last tile's area (enabled)

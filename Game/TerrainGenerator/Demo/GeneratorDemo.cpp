@@ -16,9 +16,9 @@ SCRIPT_REFLECT(Game::ScriptAssembly::GeneratorDemo, "Game.ScriptAssembly", SCRIP
                SCRIPT_FIELD(rockPrefab), SCRIPT_FIELD(seed), SCRIPT_FIELD(framesPerSecond), SCRIPT_FIELD(tileWidth),
                SCRIPT_FIELD(tileHeight), SCRIPT_FIELD(heightmapResolution), SCRIPT_FIELD(alphamapResolution),
                SCRIPT_FIELD(detailResolution), SCRIPT_FIELD(detailPerPatch), SCRIPT_FIELD(linePrefix),
-               SCRIPT_FIELD(generator), SCRIPT_FIELD(phase), SCRIPT_FIELD(finished), SCRIPT_FIELD(allLayers),
-               SCRIPT_FIELD(groupArea), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update), SCRIPT_METHOD(Build),
-               SCRIPT_METHOD(Step));
+               SCRIPT_FIELD(generator), SCRIPT_FIELD(host), SCRIPT_FIELD(layerKinds), SCRIPT_FIELD(phase),
+               SCRIPT_FIELD(finished), SCRIPT_FIELD(allLayers), SCRIPT_FIELD(groupArea), SCRIPT_METHOD(Awake),
+               SCRIPT_METHOD(Start), SCRIPT_METHOD(Update), SCRIPT_METHOD(Build), SCRIPT_METHOD(Step));
 
 namespace Game::ScriptAssembly
 {
@@ -78,20 +78,27 @@ void AddSteepnessMask(Ref<TerrainGenerator> g, Ref<TerrainFilter> f, float from,
 }
 } // namespace
 
+void GeneratorDemo::Awake()
+{
+    if (host)
+        Build();
+}
+
 void GeneratorDemo::Start()
 {
-    Build();
+    if (!host)
+        Build();
 }
 
 void GeneratorDemo::Update()
 {
-    if (!finished)
+    if (!finished && !host)
         Step();
 }
 
 void GeneratorDemo::Build()
 {
-    generator = get_gameObject()->AddComponent<TerrainGenerator>();
+    generator = (host ? host : get_gameObject())->AddComponent<TerrainGenerator>();
     Ref<TerrainGenerator> g = generator;
     g->seed = seed;
     g->framesPerSecond = framesPerSecond;
@@ -149,13 +156,27 @@ void GeneratorDemo::Build()
             tile->terrain = terrain;
             g->terrainTiles->Add(tile);
             g->RefreshTileFromTerrain(tile, Str("[all][area-reset]"));
+            // Each run picks its output's own resolution for the area.
+            tile->area->resolutionChoice = 0;
+            if (host)
+            {
+                // The streamer reads the grid's width from the first tile.
+                tile->gridX = float(c);
+                tile->gridY = float(r);
+                tile->gridCount = Vector2(2, 2);
+                // The splat prototypes in the record too: a grid built from it gives them on.
+                g->ReadTileSplats(tile);
+            }
         }
+    // A streamer that builds the grid itself makes it from the first tile, two by two.
+    g->gridTilesX = g->gridTilesZ = 2;
     Ref<LayerGroup> group = g->layerGroups->get_Item(0);
     group->area->enabled = false;
     groupArea = group->area;
 
     // Heights: 0.3, plus 4 octaves of noise of amplitude 0.28 over 90 units, remapped to flatten
     // the valleys and lift the tops.
+    if ((layerKinds & (1 << 0)) != 0)
     {
         Ref<GeneratorLayer> layer = AddDemoLayer(g, group, 0);
         Ref<TerrainFilter> f = FirstFilter(g, layer);
@@ -171,6 +192,7 @@ void GeneratorDemo::Build()
     }
     // Splat map by height over sand (1) and grass (2), rock (0) on the tops; steep texels are
     // masked out and keep the rock they start with.
+    if ((layerKinds & (1 << 2)) != 0)
     {
         Ref<GeneratorLayer> layer = AddDemoLayer(g, group, 2);
         Ref<TerrainFilter> f = FirstFilter(g, layer);
@@ -187,6 +209,7 @@ void GeneratorDemo::Build()
         AddSteepnessMask(g, f, 25, 35);
     }
     // Trees: bushes low, trees higher, sized by a random entry value, spaced by boxes.
+    if ((layerKinds & (1 << 3)) != 0)
     {
         Ref<GeneratorLayer> layer = AddDemoLayer(g, group, 3);
         layer->seeded = true;
@@ -214,6 +237,7 @@ void GeneratorDemo::Build()
         out->choice->selectionCurve = Polyline({{0, 0}, {0.15f, 0.2f}, {0.25f, 0.8f}, {1, 1}});
     }
     // Grass: two kinds by height, off the slopes, exclusive.
+    if ((layerKinds & (1 << 4)) != 0)
     {
         Ref<GeneratorLayer> layer = AddDemoLayer(g, group, 4);
         layer->exclusive = true;
@@ -232,6 +256,7 @@ void GeneratorDemo::Build()
         AddSteepnessMask(g, f, 15, 25);
     }
     // Rocks: seeded, on the ground, turned and scaled at random, spaced by boxes.
+    if ((layerKinds & (1 << 5)) != 0)
     {
         Ref<GeneratorLayer> layer = AddDemoLayer(g, group, 5);
         layer->seeded = true;

@@ -40,6 +40,12 @@ public:
     // Put before every report line ("listing: " makes the lines a render scene's listing).
     Text linePrefix;
     Ref<TerrainGenerator> generator;
+    // The object the generator goes on (this one when unset). A host of its own is the terrain
+    // streamer's root: the demo then builds in Awake, before any Start, and leaves the running to
+    // the streamer.
+    Ref<GameObject> host;
+    // The kinds of layer built, a bit a kind (heights 1, splat map 4, trees 8, grass 16, objects 32).
+    int32_t layerKinds = 61;
     // The phase being run (0 heights, 2 splat map, 3 trees, 4 grass, 5 objects; -1 none yet) and
     // whether the run is over.
     int32_t phase = -1;
@@ -47,6 +53,7 @@ public:
     Ref<List<Ref<GeneratorLayer>>> allLayers;
     Ref<TerrainArea> groupArea;
 
+    void Awake();
     void Start();
     void Update();
     // The grid, its prototypes and the layer tree.
