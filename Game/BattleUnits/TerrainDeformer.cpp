@@ -366,6 +366,8 @@ void TerrainDeformer::ApplyCrater(Ref<CraterJob> job)
             deepest = std::min(deepest, c[i]);
         }
         terrainData->SetHeights(x, y, ground);
+        if (!logWrites)
+            return;
         // The turn log's line: where the crater was written (its block's first height sample and
         // size, inside the maps) and how deep it dug, in world units.
         char line[160];
@@ -592,12 +594,12 @@ SCRIPT_REFLECT(Game::CraterJob, "Game", SCRIPT_FIELD(heightX), SCRIPT_FIELD(heig
                SCRIPT_FIELD(splatClipX), SCRIPT_FIELD(splatClipY), SCRIPT_FIELD(heights), SCRIPT_FIELD(splats),
                SCRIPT_FIELD(layerCount), SCRIPT_FIELD(brushChannel), SCRIPT_FIELD(depth), SCRIPT_METHOD(ctor));
 SCRIPT_REFLECT(Game::TerrainDeformer, "Game", SCRIPT_FIELD(brushTexture), SCRIPT_FIELD(craterSize),
-               SCRIPT_FIELD(brushPixels, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(brushWidth, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(brushHeight, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(terrain, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(terrainData, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(heightsBackup, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(splatBackup, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(worker, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(pendingJobs, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(finishedJobs, SCRIPT_NONSERIALIZED),
-               SCRIPT_PRIVATE_FIELD(inFlight_, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(logWrites), SCRIPT_FIELD(brushPixels, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(brushWidth, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(brushHeight, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(terrain, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(terrainData, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(heightsBackup, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(splatBackup, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(worker, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(pendingJobs, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(finishedJobs, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(inFlight_, SCRIPT_NONSERIALIZED),
                SCRIPT_PRIVATE_FIELD(unfinished_, SCRIPT_NONSERIALIZED),
                SCRIPT_PRIVATE_FIELD(stop_, SCRIPT_NONSERIALIZED),
                SCRIPT_PRIVATE_FIELD(workerEnded_, SCRIPT_NONSERIALIZED),

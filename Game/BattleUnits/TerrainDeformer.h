@@ -7,8 +7,9 @@
 // with blocks of zeros; one worker thread of the deformer's own works out the crater's change in
 // them; every job finished by a frame is written back in that frame, in the order it was queued:
 // the main thread reads the blocks then, adds the change and writes them, so craters that overlap
-// add up (each digs into the ground the earlier ones left). Each written crater leaves a turn-log
-// line ("[battle] crater on Shore at sample (120, 64) size 6x2 deepest 1.97"). Destroying the
+// add up (each digs into the ground the earlier ones left). With `logWrites` set (a battle scene's
+// terrain) each written crater leaves a turn-log line ("[battle] crater on Shore at sample
+// (120, 64) size 6x2 deepest 1.97"). Destroying the
 // deformer (or quitting) puts the heights and splats back as they were at Start, stops the worker
 // and drops the craters still queued.
 //
@@ -109,6 +110,7 @@ public:
 
     Ref<QuellinEngine::Texture2D> brushTexture;
     float craterSize;
+    bool logWrites;                                         // a turn-log line for every crater written
     Ref<scriptrt::Array<QuellinEngine::Color>> brushPixels; // row after row, brushWidth a row
     int32_t brushWidth, brushHeight;
     Ref<QuellinEngine::Terrain> terrain;

@@ -165,6 +165,7 @@ protected:
         Ref<GameObject> land = Land(at);
         Ref<TerrainDeformer> deformer = land->AddComponent<TerrainDeformer>();
         deformer->brushTexture = Brush();
+        deformer->logWrites = true;
         Frame(); // Start
         return deformer;
     }
