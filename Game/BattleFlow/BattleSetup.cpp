@@ -599,13 +599,24 @@ void BattleSetupRoutine::PlaceNonShipUnits()
         for (const Ref<GameObject>& object : *extraMarkers)
         {
             Ref<ExtraUnitMarker> marker = object->GetComponent<ExtraUnitMarker>();
-            if (marker == nullptr || !marker->enabled || !SlotFlag(match->sidesEnabled, marker->ownerIndex))
+            if (marker == nullptr || !marker->enabled)
+                continue;
+            if (marker->everyBattle)
+            {
+                const int32_t o = marker->ownerIndex;
+                if (o < 0 || o >= players->get_Count() || players->get_Item(o) == nullptr ||
+                    !players->get_Item(o)->inBattle)
+                    continue;
+            }
+            else if (!SlotFlag(match->sidesEnabled, marker->ownerIndex))
                 continue;
             Ref<ShipData> d;
             if (marker->kind == 5)
                 d = ShipFactory::CreateKind5Unit();
             else if (marker->kind == 3)
                 d = ShipFactory::CreateKind3Unit(false);
+            else if (marker->kind == 4)
+                d = ShipFactory::CreateKind4Unit(1, true, 0); // a ground unit ashore (the Coast's batteries)
             if (d == nullptr)
                 continue;
             d->owner = marker->ownerIndex;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
+#include "Game/BattleUnits/GameLog.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/GeometryUtility.h"
 #include "ScriptAPI/Input.h"
@@ -166,12 +168,14 @@ void TerrainDeformer::AddCrater(Vector3 worldPosition, float depth)
     job->splatClipX = sx.clip;
     job->splatClipY = sy.clip;
     job->brushChannel = QuellinEngine::Random::Range(0, 3);
-    job->heights = terrainData->GetHeights(hx.first + hx.clip, hy.first + hy.clip, hx.clippedCount, hy.clippedCount);
-    if (sx.clippedCount > 0 && sy.clippedCount > 0)
-        job->splats =
-            terrainData->GetAlphamaps(sx.first + sx.clip, sy.first + sy.clip, sx.clippedCount, sy.clippedCount);
-    job->depth = depth / size.y;
+    // The worker computes the crater's change on blocks of zeros; the ground is read when the change
+    // is written, so a crater queued before an earlier one over the same ground is written digs
+    // into that one's hole instead of into the untouched ground.
+    job->heights = scriptrt::Array2<float>::New(hy.clippedCount, hx.clippedCount);
     job->layerCount = terrainData->get_alphamapLayers();
+    if (sx.clippedCount > 0 && sy.clippedCount > 0 && job->layerCount > 0)
+        job->splats = scriptrt::Array3<float>::New(sy.clippedCount, sx.clippedCount, job->layerCount);
+    job->depth = depth / size.y;
     std::atomic_ref<int32_t>(inFlight_).fetch_add(1);
     std::atomic_ref<int32_t>(unfinished_).fetch_add(1);
     Locked hold(pendingJobs.get());
@@ -329,10 +333,49 @@ Ref<System::Collections::IEnumerator> TerrainDeformer::ApplyFinishedCraters()
 
 void TerrainDeformer::ApplyCrater(Ref<CraterJob> job)
 {
-    if (job->splats != nullptr)
-        terrainData->SetAlphamaps(job->splatX + job->splatClipX, job->splatY + job->splatClipY, job->splats);
-    if (job->heights != nullptr)
-        terrainData->SetHeights(job->heightX + job->heightClipX, job->heightY + job->heightClipY, job->heights);
+    // The blocks are read now, after every earlier crater was written, and the job's changes added:
+    // overlapping craters deepen one another in the order they were asked for.
+    if (Ref<scriptrt::Array3<float>> change = job->splats)
+    {
+        const int32_t x = job->splatX + job->splatClipX, y = job->splatY + job->splatClipY;
+        const int64_t rows = change->GetLength(0), cols = change->GetLength(1);
+        Ref<scriptrt::Array3<float>> ground = terrainData->GetAlphamaps(x, y, int32_t(cols), int32_t(rows));
+        // The layers present now and then (a layer added or removed since the crater was queued
+        // keeps its weights where the two differ).
+        const int64_t groundLayers = ground->GetLength(2), changeLayers = change->GetLength(2);
+        const int64_t layers = std::min(groundLayers, changeLayers);
+        float* g = ground->data();
+        const float* c = change->data();
+        for (int64_t i = 0; i < rows * cols; ++i)
+            for (int64_t k = 0; k < layers; ++k)
+                g[i * groundLayers + k] += c[i * changeLayers + k];
+        terrainData->SetAlphamaps(x, y, ground);
+    }
+    if (Ref<scriptrt::Array2<float>> change = job->heights)
+    {
+        const int32_t x = job->heightX + job->heightClipX, y = job->heightY + job->heightClipY;
+        const int64_t count = change->get_Length();
+        Ref<scriptrt::Array2<float>> ground =
+            terrainData->GetHeights(x, y, int32_t(change->GetLength(1)), int32_t(change->GetLength(0)));
+        float* g = ground->data();
+        const float* c = change->data();
+        float deepest = 0;
+        for (int64_t i = 0; i < count; ++i)
+        {
+            g[i] += c[i];
+            deepest = std::min(deepest, c[i]);
+        }
+        terrainData->SetHeights(x, y, ground);
+        if (!logWrites)
+            return;
+        // The turn log's line: where the crater was written (its block's first height sample and
+        // size, inside the maps) and how deep it dug, in world units.
+        char line[160];
+        std::snprintf(line, sizeof line, "crater on %s at sample (%d, %d) size %dx%d deepest %.2f",
+                      get_gameObject()->get_name()->ToUTF8().c_str(), x, y, int32_t(change->GetLength(1)),
+                      int32_t(change->GetLength(0)), double(-deepest * terrainData->get_size().y));
+        GameLog::LogBattle(String::FromUTF8(line));
+    }
 }
 
 void TerrainDeformer::LogWorkerEnd()
@@ -551,12 +594,12 @@ SCRIPT_REFLECT(Game::CraterJob, "Game", SCRIPT_FIELD(heightX), SCRIPT_FIELD(heig
                SCRIPT_FIELD(splatClipX), SCRIPT_FIELD(splatClipY), SCRIPT_FIELD(heights), SCRIPT_FIELD(splats),
                SCRIPT_FIELD(layerCount), SCRIPT_FIELD(brushChannel), SCRIPT_FIELD(depth), SCRIPT_METHOD(ctor));
 SCRIPT_REFLECT(Game::TerrainDeformer, "Game", SCRIPT_FIELD(brushTexture), SCRIPT_FIELD(craterSize),
-               SCRIPT_FIELD(brushPixels, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(brushWidth, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(brushHeight, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(terrain, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(terrainData, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(heightsBackup, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(splatBackup, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(worker, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(pendingJobs, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(finishedJobs, SCRIPT_NONSERIALIZED),
-               SCRIPT_PRIVATE_FIELD(inFlight_, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(logWrites), SCRIPT_FIELD(brushPixels, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(brushWidth, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(brushHeight, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(terrain, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(terrainData, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(heightsBackup, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(splatBackup, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(worker, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(pendingJobs, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(finishedJobs, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(inFlight_, SCRIPT_NONSERIALIZED),
                SCRIPT_PRIVATE_FIELD(unfinished_, SCRIPT_NONSERIALIZED),
                SCRIPT_PRIVATE_FIELD(stop_, SCRIPT_NONSERIALIZED),
                SCRIPT_PRIVATE_FIELD(workerEnded_, SCRIPT_NONSERIALIZED),

@@ -3,11 +3,15 @@
 //
 // TerrainDeformer digs craters into the terrain on its own object. A crater lowers the heights of
 // a square block by one of the brush texture's three channels and paints the same block with the
-// first splat layer (layer 0 gains what every other layer loses). AddCrater copies the blocks out
-// on the main thread and queues a CraterJob; one worker thread of the deformer's own does the
-// arithmetic; every job finished by a frame is written back in that frame, in the order it was
-// finished. Destroying the deformer (or quitting) puts the heights and splats back as they were at
-// Start, stops the worker and drops the craters still queued.
+// first splat layer (layer 0 gains what every other layer loses). AddCrater queues a CraterJob
+// with blocks of zeros; one worker thread of the deformer's own works out the crater's change in
+// them; every job finished by a frame is written back in that frame, in the order it was queued:
+// the main thread reads the blocks then, adds the change and writes them, so craters that overlap
+// add up (each digs into the ground the earlier ones left). With `logWrites` set (a battle scene's
+// terrain) each written crater leaves a turn-log line ("[battle] crater on Shore at sample
+// (120, 64) size 6x2 deepest 1.97"). Destroying the
+// deformer (or quitting) puts the heights and splats back as they were at Start, stops the worker
+// and drops the craters still queued.
 //
 //     Ref<TerrainDeformer> craters = terrainObject->AddComponent<TerrainDeformer>();
 //     craters->brushTexture = brush;                 // before Start
@@ -63,7 +67,9 @@ using scriptrt::Ref;
 
 // One crater on its way through the worker. Block origins and sizes are those of the whole crater;
 // the arrays hold the part inside the maps, starting `heightClipX` columns and `heightClipY` rows
-// into the whole block (and the same for the splats).
+// into the whole block (and the same for the splats). They hold the crater's change to the ground
+// (ComputeCrater adds it to what they hold; AddCrater gives it zeros), which ApplyCrater adds to
+// the ground as it is when the crater is written.
 class CraterJob : public System::Object
 {
     SCRIPT_CLASS(CraterJob, System::Object);
@@ -104,6 +110,7 @@ public:
 
     Ref<QuellinEngine::Texture2D> brushTexture;
     float craterSize;
+    bool logWrites;                                         // a turn-log line for every crater written
     Ref<scriptrt::Array<QuellinEngine::Color>> brushPixels; // row after row, brushWidth a row
     int32_t brushWidth, brushHeight;
     Ref<QuellinEngine::Terrain> terrain;

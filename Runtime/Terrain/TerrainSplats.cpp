@@ -21,8 +21,11 @@ constexpr uint32_t kHiddenDontSave = 61;
 // has read but not yet integrated.
 Texture2D* ResolveTexture(const PPtr<Texture2D>& reference, bool onLoadingThread = false)
 {
+    // On the main thread an alphamap not loaded yet is loaded now: a terrain asset read from a
+    // player's data holds its alphamaps as references to load on use, and nothing but the
+    // renderer would use them otherwise (a player without graphics read them as missing).
     Object* object = onLoadingThread ? InstanceIDToObjectThreadSafe(reference.GetInstanceID(), 1)
-                                     : Object::IDToPointer(reference.GetInstanceID());
+                                     : ResolvePPtrInstanceID(reference.GetInstanceID());
     return object != nullptr && object->IsDerivedFrom<Texture2D>() ? static_cast<Texture2D*>(object) : nullptr;
 }
 

@@ -205,6 +205,29 @@ TEST_F(BattleSetupScenes, ScenarioPlaceholdersMakeTheirUnitsAndExtraMarkersTheRe
     EXPECT_EQ(PlayerAt(1)->battleShips->get_Count(), 1);
 }
 
+TEST_F(BattleSetupScenes, EveryBattleMarkersMakeGroundUnitsForTheOwnersInTheBattleOutsideScenarios)
+{
+    // No scenario side: a plain marker makes nothing, an every-battle one makes its unit (kind 4 a
+    // ground unit) for an owner in the battle, none for an owner out of it or a disabled marker.
+    state->players->get_Item(1)->inBattle = true;
+    Group("A", 2);
+    Group("B", 2, false, 0, Vector3{0, 0, 3000});
+    Ship(0, 1, 30);
+    Ship(1, 1, 40);
+    Marker(4, 0, true, Vector3{900, 0, 0})->everyBattle = true;
+    Marker(4, 1, true, Vector3{900, 0, 300})->everyBattle = true;
+    Marker(4, 1, false, Vector3{900, 0, 600})->everyBattle = true;
+    Marker(4, 2, true, Vector3{900, 0, 900})->everyBattle = true; // no such player
+    Marker(5, 1, true, Vector3{-900, 0, 0});
+    RunSetup();
+    std::vector<std::string> placed = Placed();
+    std::sort(placed.begin(), placed.end());
+    EXPECT_EQ(placed, (std::vector<std::string>{"Destroyer@0", "Destroyer@1", "Kind4@0", "Kind4@1"}));
+    for (int32_t i = 0; i < manager->units->get_Count(); ++i)
+        if (UnitAt(i)->data->kind == 4)
+            EXPECT_EQ(UnitAt(i)->get_transform()->get_position().x, 900.0f) << "on its marker";
+}
+
 TEST_F(BattleSetupScenes, CarriedPowerUpsBecomeInactiveOnesOfTheirPlayer)
 {
     Group("A", 2);

@@ -55,8 +55,8 @@ namespace fs = std::filesystem;
 
 // The scenes Content/engine/BuildSettings.json lists: Boot, OpenSea, Menu, OpenSeaFlyIn, Narrows,
 // then the 28 other maps of the map table (scripts/make-map-scenes), then Intro and the campaign map under
-// its three names (scripts/make-campaign-scene).
-constexpr int kBuiltScenes = 37;
+// its three names (scripts/make-campaign-scene), then Coast (scripts/make-map-scenes).
+constexpr int kBuiltScenes = 38;
 
 EngineStartupOptions Options()
 {
@@ -226,11 +226,12 @@ TEST_F(ContentBuilder, TheStartUpLoaderReadsTheSourcesValues)
     EXPECT_EQ(build.m_Scenes[4], "Assets/Scenes/Narrows.quellin");
     EXPECT_EQ(build.m_Scenes[5], "Assets/Scenes/Training.quellin") << "then the maps in the map table's order";
     EXPECT_EQ(build.m_Scenes[6], "Assets/Scenes/CoralStrait.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 5], "Assets/Scenes/OuterShoals.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 4], "Assets/Scenes/Intro.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 3], "Assets/Scenes/Campaign.quellin") << "then the campaign map";
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 2], "Assets/Scenes/Campaign1.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 1], "Assets/Scenes/Campaign2.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 6], "Assets/Scenes/OuterShoals.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 5], "Assets/Scenes/Intro.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 4], "Assets/Scenes/Campaign.quellin") << "then the campaign map";
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 3], "Assets/Scenes/Campaign1.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 2], "Assets/Scenes/Campaign2.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 1], "Assets/Scenes/Coast.quellin") << "last: no other index moves";
     EXPECT_EQ(build.GetSceneIndex("boot"), 0);
     EXPECT_EQ(build.GetSceneIndex("opensea"), 1);
     EXPECT_EQ(build.GetSceneIndex("menu"), 2);
@@ -690,21 +691,22 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // canvas-height setter); the HUD's control relay and its compass's event trigger and the
     // campaign's computer player add three; the HUD's options and rules windows add three (the
     // speed toggles' group, the rules' clipping mask and the size fitter of their rows); the
-    // shared file also holds the physic materials of Content/physics.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 139u);
+    // shared file also holds the physic materials of Content/physics. The Coast's terrain adds its
+    // crater deformer and hit receiver, and the shared file holds its terrain data.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 141u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
-        EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
-                    object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
-                    object.className == "BoxCollider" || object.className == "Rigidbody" ||
-                    object.className == "CodeBehaviour" || object.className == "Mesh" || object.className == "Shader" ||
-                    object.className == "Material" || object.className == "MeshFilter" ||
-                    object.className == "MeshRenderer" || object.className == "ParticleSystem" ||
-                    object.className == "ParticleSystemRenderer" || object.className == "Light" ||
-                    object.className == "Texture2D" || object.className == "AudioClip" ||
-                    object.className == "Avatar" || object.className == "AudioListener" ||
-                    object.className.rfind("AudioMixer", 0) == 0 || object.className == "RectTransform" ||
-                    object.className == "CanvasRenderer" || object.className == "Canvas" ||
-                    object.className == "Sprite" || object.className == "Font" || object.className == "PhysicMaterial")
+        EXPECT_TRUE(
+            localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
+            object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
+            object.className == "BoxCollider" || object.className == "Rigidbody" ||
+            object.className == "CodeBehaviour" || object.className == "Mesh" || object.className == "Shader" ||
+            object.className == "Material" || object.className == "MeshFilter" || object.className == "MeshRenderer" ||
+            object.className == "ParticleSystem" || object.className == "ParticleSystemRenderer" ||
+            object.className == "Light" || object.className == "Texture2D" || object.className == "AudioClip" ||
+            object.className == "Avatar" || object.className == "AudioListener" ||
+            object.className.rfind("AudioMixer", 0) == 0 || object.className == "RectTransform" ||
+            object.className == "CanvasRenderer" || object.className == "Canvas" || object.className == "Sprite" ||
+            object.className == "Font" || object.className == "PhysicMaterial" || object.className == "TerrainData")
             << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {

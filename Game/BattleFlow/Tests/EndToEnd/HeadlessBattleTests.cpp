@@ -179,6 +179,75 @@ TEST_F(HeadlessBattle, Seed7PlayedAgainGivesTheSameLogByteForByte)
         << "the battle's analytics events differ from " << kAnalyticsGolden;
 }
 
+// The battle over engine terrain: seed 7 on Coast, computer against computer. Its turn log is kept
+// in Coast-seed7.log (scripts/update-battle-golden); it shows shells landing on the shore ("damage
+// object "Shore"") and the craters they dig written into the terrain, and the batteries ashore
+// standing on its surface (their start height is the ground's, above the sea).
+// Six rounds: the round limit ends it, with shells and bombs on the shore, in under a minute.
+constexpr const char* kCoastRounds = "6";
+const fs::path kCoastGolden = fs::path(QUELLIN_BATTLE_GOLDEN_FOLDER) / "Coast-seed7.log";
+
+const std::vector<std::string> kCoastSeed7 = {"-frames",     kFrameLimit, "-QuickBattle",  "Coast",
+                                              "-BattleSeed", "7",         "-BattleRounds", kCoastRounds};
+
+TEST_F(HeadlessBattle, CoastSeed7DigsCratersWithUnitsAshoreAndPlaysTheKeptTurnLog)
+{
+    const HeadlessPlayerRun run = Run("coast7", kCoastSeed7);
+    ExpectWholeBattle(run, "Coast");
+    const std::vector<std::string> lines = SplitLines(run.battleLog);
+    // The batteries: the units that start on the terrain's land (east of x 1,800) stand on it.
+    const std::regex unitLine(
+        "\\[battle\\] unit [0-9]+ player [01] type -?[0-9]+ \".*\" hp [0-9]+ initiative -?[0-9]+ at "
+        "\\((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\\)");
+    size_t ashore = 0;
+    for (const std::string& line : lines)
+    {
+        std::smatch match;
+        if (!std::regex_match(line, match, unitLine) || std::stof(match[1]) < 1800)
+            continue;
+        ++ashore;
+        EXPECT_GT(std::stof(match[2]), 1.0f) << "a unit ashore stands on the ground, above the sea: " << line;
+    }
+    EXPECT_EQ(ashore, 4u) << "two batteries of each side\n" << run.battleLog;
+    // Hits on the shore, and the craters they dig.
+    size_t shoreHits = 0, craters = 0;
+    for (const std::string& line : lines)
+    {
+        shoreHits += line.rfind("[battle] damage object \"Shore\" amount ", 0) == 0;
+        if (line.rfind("[battle] crater on Shore at sample ", 0) == 0)
+        {
+            ++craters;
+            std::smatch match;
+            ASSERT_TRUE(std::regex_search(line, match, std::regex(" deepest ([0-9.]+)$"))) << line;
+            EXPECT_GT(std::stof(match[1]), 0.0f) << line;
+        }
+    }
+    EXPECT_GE(shoreHits, 1u) << run.battleLog;
+    EXPECT_GE(craters, 1u) << run.battleLog;
+    // No crater refused, the worker stopped only by the battle's end, and the splat maps read and
+    // written (a player without graphics once read them as missing).
+    EXPECT_EQ(run.output.find("TerrainDeformer: a crater"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::regex_search(run.output, std::regex("crater worker ended: (?!stopped)"))) << run.output;
+    EXPECT_EQ(run.output.find("splatdatabase alphamap"), std::string::npos) << run.output;
+    if (std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr)
+    {
+        std::ofstream(kCoastGolden, std::ios::binary) << run.battleLog;
+        GTEST_SKIP() << "rewrote " << kCoastGolden;
+    }
+    EXPECT_EQ(run.battleLog, ReadWholeFile(kCoastGolden))
+        << "the turn log differs from " << kCoastGolden
+        << "; if rules or data changed on purpose, run scripts/update-battle-golden and review the difference";
+}
+
+TEST_F(HeadlessBattle, CoastSeed7PlayedAgainGivesTheSameLogByteForByte)
+{
+    const HeadlessPlayerRun again = Run("coast7-again", kCoastSeed7);
+    ExpectWholeBattle(again, "Coast");
+    if (std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr)
+        GTEST_SKIP() << "the kept log is being rewritten";
+    EXPECT_EQ(again.battleLog, ReadWholeFile(kCoastGolden)) << "a second run of seed 7 on Coast gave another log";
+}
+
 // With the file-backed Game Center the boot scene's leaderboard reporter signs in, and the game
 // over reports the profile's points: the leaderboard in the file holds them (about 30 s).
 TEST_F(HeadlessBattle, TheGameOverReportsTheProfilesPointsToTheLeaderboard)

@@ -165,6 +165,7 @@ protected:
         Ref<GameObject> land = Land(at);
         Ref<TerrainDeformer> deformer = land->AddComponent<TerrainDeformer>();
         deformer->brushTexture = Brush();
+        deformer->logWrites = true;
         Frame(); // Start
         return deformer;
     }
@@ -228,10 +229,11 @@ TEST_F(TerrainDeformerTest, ComputeCraterTakesFromEveryLayerWhatLayerZeroGainsAn
     }
 }
 
-TEST_F(TerrainDeformerTest, CratersAreWrittenInTheFirstFrameAfterTheyFinishInTheOrderTheyFinished)
+TEST_F(TerrainDeformerTest, OverlappingCratersQueuedInOneFrameAreWrittenTogetherAndAddUp)
 {
-    // Two craters on one point, the wide one first: both read the untouched terrain, so where they
-    // overlap the one written last stands, and that must be the second.
+    // Two craters on one point, the wide one first, both queued before either is written: where
+    // they overlap the ground drops by both (the second digs into the first's hole, it does not
+    // overwrite it with a hole dug into the untouched ground).
     for (int32_t pacing : {TerrainDeformer::kPacingPolling, TerrainDeformer::kPacingLockstep})
     {
         SCOPED_TRACE(pacing);
@@ -256,10 +258,20 @@ TEST_F(TerrainDeformerTest, CratersAreWrittenInTheFirstFrameAfterTheyFinishInThe
         Ref<Heights> after = AllHeights(deformer);
         // 33 samples over 64 units: the wide crater is 10 samples from 11, the small one 4 from 14.
         // Rows and columns [16, 16] lie in both, [12, 12] in the wide one only.
-        EXPECT_NEAR(after->at(16, 16), before[16 * 33 + 16] - ExpectedWeight(2, 2, 4, 4, small_channel) * 0.2f, 1e-4f)
-            << "the second crater was written last";
+        EXPECT_NEAR(after->at(16, 16),
+                    before[16 * 33 + 16] - ExpectedWeight(5, 5, 10, 10, wide_channel) * 0.1f -
+                        ExpectedWeight(2, 2, 4, 4, small_channel) * 0.2f,
+                    1e-4f)
+            << "both craters dig where they overlap";
         EXPECT_NEAR(after->at(12, 12), before[12 * 33 + 12] - ExpectedWeight(1, 1, 10, 10, wide_channel) * 0.1f, 1e-4f);
         EXPECT_FLOAT_EQ(after->at(0, 0), before[0]) << "outside both craters nothing changes";
+        // Splats, 16 texels over 64: the wide crater paints texels 6 to 10, the small one 7 and 8;
+        // texel [7, 7] gains both in layer 0 (stored as bytes) and loses both in the others.
+        const float gain = ExpectedWeight(1, 1, 5, 5, wide_channel) + ExpectedWeight(0, 0, 2, 2, small_channel);
+        Ref<Splats> painted = AllSplats(deformer);
+        EXPECT_NEAR(painted->at(7, 7, 0), 0.5f + gain, 1.5f / 255);
+        EXPECT_NEAR(painted->at(7, 7, 1), 0.25f - gain, 1.5f / 255);
+        EXPECT_NEAR(painted->at(7, 7, 2), 0.25f - gain, 1.5f / 255);
         QuellinEngine::Object::DestroyImmediate(deformer);
     }
 }
@@ -286,8 +298,11 @@ TEST_F(TerrainDeformerTest, ACraterOnUnevenGroundOnlyLowersTheSamplesUnderItsSqu
     const Ref<Heights> before = AllHeights(deformer);
     const Ref<Splats> splats_before = AllSplats(deformer);
     deformer->craterSize = 16;
+    LogRecorder log;
     deformer->AddCrater(Vector3{12, 0, 44}, 5); // columns 2 to 9, rows 18 to 25
     Frame();
+    EXPECT_EQ(log.Count("[battle] crater on Terrain at sample (2, 18) size 8x8 deepest "), 1u)
+        << "the turn log's line names the block written";
     const Ref<Heights> after = AllHeights(deformer);
     const Ref<Splats> splats_after = AllSplats(deformer);
     int lowered = 0;
@@ -440,7 +455,11 @@ TEST_F(TerrainDeformerTest, RefusedCratersQueueNothingAndWarnOnce)
             EXPECT_EQ(log.lines.size(), 1u);
         }
         else
-            EXPECT_TRUE(log.lines.empty());
+        {
+            // A written crater's one line, in the turn log's form.
+            EXPECT_EQ(log.Count("[battle] crater on Terrain at sample "), 1u);
+            EXPECT_EQ(log.lines.size(), 1u);
+        }
     }
 }
 
