@@ -7,9 +7,9 @@
 // "[campaign] " lines and the "[menu] " lines, its scene loads among them), which both runs must give line for line
 // (QUELLIN_UPDATE_BATTLE_GOLDEN=1 rewrites it from the headless run: scripts/update-battle-golden). A session that does
 // not reach its last line within its frame budget fails with the last twenty lines of its output, never by the CTest
-// timeout. Alone on a quiet machine of many cores, the quick battle's session takes about a minute and a half headless and
-// the campaign's two and a half minutes; pinned to two cores of a machine busy with builds, six to ten minutes headless
-// and six in a window (a frame is some 0.14 s of processor time): llvmpipe drawing 1024 x 768 is most of it.
+// timeout. Alone on a quiet machine of many cores, the quick battle's session takes about a minute and a half headless
+// and the campaign's two and a half minutes; pinned to two cores of a machine busy with builds, six to ten minutes
+// headless and six in a window (a frame is some 0.14 s of processor time): llvmpipe drawing 1024 x 768 is most of it.
 #include <gtest/gtest.h>
 
 #include <chrono>
