@@ -1,17 +1,21 @@
 // The played battle's frame at 1024 x 768 on Mesa's llvmpipe (-headless). The player program plays
-// the seeded OpenSea quick battle of two computer players with a fleet budget that gives 24 units,
-// each with its status display on the HUD, their wakes and the sea; the reference is the same
-// battle with the HUD's canvas and the status displays off (-BattleHud 0), so the difference is
-// what the HUD, its overlays and the displays cost a frame. The frames measured are of the first
-// turns, while the fleets close in: no salvo falls in them (the fleets start beyond the guns'
-// range). Each measurement runs the program twice, to a small and to a large frame limit, and
-// takes the difference per frame, so that the start-up, the boot scene and the set-up fall out and
-// only frames of the running battle remain; both runs of a pair play the same frames (the HUD only
-// observes the battle).
+// the seeded OpenSea quick battle with a fleet budget that gives 24 units, each with its status
+// display on the HUD, their wakes and the sea; the reference is the same battle with the HUD's
+// canvas and the status displays off (-BattleHud 0), so the difference is what the HUD, its
+// overlays and the displays cost a frame. Player 0 is played from console lines (-BattleHuman 1):
+// its first ship fires its medium gun's salvo at half range in the first turn (near frame 220),
+// whose shells fly through the measured frames and come down in splashes near frame 545 (the
+// fleets start beyond the guns' range, so a salvo of the computer's would come rounds later); then
+// the turn is ended and the computer's ships sail. Each measurement runs the program twice, to a
+// small and to a large frame limit, and takes the difference per frame, so that the start-up, the
+// boot scene and the set-up fall out and only frames of the running battle remain; both runs of a
+// pair play the same frames (the HUD only observes the battle).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -23,7 +27,7 @@ namespace fs = std::filesystem;
 
 constexpr int kFewFrames = 400;
 constexpr int kManyFrames = 800;
-// 24 units of the seeded draw between them.
+// 24 units between them.
 constexpr const char* kBudget = "1800";
 
 const fs::path& Root()
@@ -36,6 +40,8 @@ const fs::path& Root()
                                     "' '" + (folder / "bundle" / "Data").string() + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             std::fprintf(stderr, "the content builder failed: %s\n", command.c_str());
+        // Player 0's first turn: the salvo, then the turn's end once the shells are down.
+        std::ofstream(folder / "console.txt") << "wait\nturret 0\naim 0 0.5\nfire\nwait\nendturn\n";
         std::atexit([] {
             fs::remove_all(fs::temp_directory_path() / ("quellin-bench-playedbattle-" + std::to_string(getpid())));
         });
@@ -52,7 +58,8 @@ double RunPlayer(int frames, bool hud)
     std::string command = std::string("'") + QUELLIN_PLAYER_PROGRAM + "' -bundle '" + (Root() / "bundle").string() +
                           "' -container '" + container.string() +
                           "' -headless -clock virtual -screen 1024x768@1 -frames " + std::to_string(frames) +
-                          " -QuickBattle OpenSea -BattleSeed 7 -BattleRounds 20 -BattleBudget " + kBudget;
+                          " -QuickBattle OpenSea -BattleSeed 7 -BattleRounds 20 -BattleBudget " + kBudget +
+                          " -BattleHuman 1 -console '" + (Root() / "console.txt").string() + "'";
     if (!hud)
         command += " -BattleHud 0";
     command += " >/dev/null 2>&1";

@@ -109,7 +109,23 @@ void AutoplayWatcher::PrepareCampaign()
     QuellinEngine::Object::DontDestroyOnLoad(object);
     Ref<AutoplayWatcher> watcher = object->AddComponent<AutoplayWatcher>();
     S().campaignWatcher = watcher;
+    watcher->sceneLoaded = scriptrt::Bind<&AutoplayWatcher::OnSceneLoaded>(watcher);
+    QuellinEngine::SceneManagement::SceneManager::add_sceneLoaded(watcher->sceneLoaded);
     watcher->StartCoroutine(watcher->WatchCampaign());
+}
+
+void AutoplayWatcher::OnSceneLoaded(QuellinEngine::SceneManagement::Scene,
+                                    QuellinEngine::SceneManagement::LoadSceneMode)
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    if (state->gameMode != 0 || state->selectedLevel == nullptr || state->players == nullptr ||
+        BattleManager::Existing() == nullptr)
+        return;
+    bool attacking = false;
+    for (int32_t i = 0; i < state->players->get_Count(); ++i)
+        attacking = attacking || state->players->get_Item(i)->attacker;
+    if (attacking)
+        HandOverBattle();
 }
 
 void AutoplayWatcher::HandOverBattle()
@@ -144,7 +160,8 @@ Ref<System::Collections::IEnumerator> AutoplayWatcher::WatchCampaign()
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     for (;;)
     {
-        // On the map: the players are the campaign's until an attack chooses a territory.
+        // On the map: the players are the campaign's, also while an attack's window waits (the map
+        // may be saved then); the scene-loaded handler hands a battle over once its scene is in.
         Ref<BattleManager> manager;
         for (;;)
         {
@@ -155,12 +172,6 @@ Ref<System::Collections::IEnumerator> AutoplayWatcher::WatchCampaign()
                 QuellinEngine::Object::Destroy(get_gameObject());
                 co_return;
             }
-            bool attacking = false;
-            if (state->selectedLevel != nullptr && state->players != nullptr)
-                for (int32_t i = 0; i < state->players->get_Count(); ++i)
-                    attacking = attacking || state->players->get_Item(i)->attacker;
-            if (attacking)
-                HandOverBattle();
             if ((manager = BattleManager::Existing()) != nullptr)
                 break;
             co_yield nullptr;
@@ -210,11 +221,15 @@ void AutoplayWatcher::OnDestroy()
 {
     if (log != nullptr)
         log->Detach();
+    if (sceneLoaded != nullptr)
+        QuellinEngine::SceneManagement::SceneManager::remove_sceneLoaded(sceneLoaded);
+    sceneLoaded = nullptr;
 }
 } // namespace Game
 
 SCRIPT_REFLECT(Game::AutoplayWatcher, "Game", SCRIPT_FIELD(log), SCRIPT_FIELD(savedKinds, SCRIPT_NONSERIALIZED),
-               SCRIPT_METHOD(IsOn), SCRIPT_METHOD(IsPlayed), SCRIPT_METHOD(PrepareBattle), SCRIPT_METHOD(PrepareFleets),
-               SCRIPT_METHOD(PrepareCampaign), SCRIPT_METHOD(Watch), SCRIPT_METHOD(WatchCampaign),
-               SCRIPT_METHOD(OnDestroy), SCRIPT_PRIVATE_METHOD(HandOverBattle), SCRIPT_PRIVATE_METHOD(GiveBackPlayers),
-               SCRIPT_STATIC_FIELD(campaignWatcher));
+               SCRIPT_FIELD(sceneLoaded, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(IsOn), SCRIPT_METHOD(IsPlayed),
+               SCRIPT_METHOD(PrepareBattle), SCRIPT_METHOD(PrepareFleets), SCRIPT_METHOD(PrepareCampaign),
+               SCRIPT_METHOD(Watch), SCRIPT_METHOD(WatchCampaign), SCRIPT_METHOD(OnDestroy),
+               SCRIPT_METHOD(OnSceneLoaded), SCRIPT_PRIVATE_METHOD(HandOverBattle),
+               SCRIPT_PRIVATE_METHOD(GiveBackPlayers), SCRIPT_STATIC_FIELD(campaignWatcher));

@@ -15,15 +15,18 @@
 //
 // A campaign stays the players' own on its map: PrepareCampaign (instead of PrepareBattle, when
 // the menu loads a campaign map) seeds the generator as above and keeps one watcher for the whole
-// campaign, which makes every player a computer only while a battle of the campaign is about to
-// load or is fought, gives the players their own kinds back after its game over and leaves the
-// battle for the map. It ends once the menu starts another kind of game.
+// campaign, which makes every player a computer only while a battle of the campaign is fought
+// (from the moment its scene has loaded, before any of its objects starts), gives the players
+// their own kinds back after its game over and leaves the battle for the map. On the map the
+// players stay the campaign's, also while an attack's window waits: a save made then (Save and
+// quit) keeps the person's players as people. It ends once the menu starts another kind of game.
 //
 //     quellin-player ... -Autoplay 1 -BattleRounds 1 -BattleSeed 7 -BattleBudget 150
 #include <cstdint>
 
 #include "Game/BattleFlow/BattleLog.h"
 #include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/SceneManagement/SceneManager.h"
 
 namespace Game
 {
@@ -60,6 +63,10 @@ public:
 
     // The players' kinds while their battle is played by computers (null between battles).
     Ref<scriptrt::Array<int32_t>> savedKinds;
+    // The campaign watcher's handler of the engine's scene-loaded message (null for the battle's).
+    Ref<QuellinEngine::SceneManagement::SceneManager::SceneLoadedHandler> sceneLoaded;
+    // A campaign battle's scene has loaded (its objects awake, none started): hand it over.
+    void OnSceneLoaded(QuellinEngine::SceneManagement::Scene scene, QuellinEngine::SceneManagement::LoadSceneMode mode);
 
     struct Statics
     {

@@ -7,8 +7,9 @@
 // "[campaign] " lines and the "[menu] " lines, its scene loads among them), which both runs must give line for line
 // (QUELLIN_UPDATE_BATTLE_GOLDEN=1 rewrites it from the headless run: scripts/update-battle-golden). A session that does
 // not reach its last line within its frame budget fails with the last twenty lines of its output, never by the CTest
-// timeout. Alone, the quick battle's session takes about a minute and a half headless and the campaign's two and a half
-// minutes (up to seven each on a machine busy with builds): llvmpipe drawing 1024 x 768 is most of it.
+// timeout. Alone on a quiet machine of many cores, the quick battle's session takes about a minute and a half headless
+// and the campaign's two and a half minutes; pinned to two cores of a machine busy with builds, six to ten minutes
+// headless and six in a window (a frame is some 0.14 s of processor time): llvmpipe drawing 1024 x 768 is most of it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,7 +21,11 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
+
+#include <rapidjson/document.h>
 
 #include "Tests/Support/BuiltBundleTest.h"
 #include "Game/AppFlow/Tests/EndToEnd/CaptureReferences.h"
@@ -40,6 +45,9 @@ struct Session
     const char* frameBudget;           // -frames: the run's bound
     const char* lastLine;              // the line that ends the session
     std::vector<int> captures;         // the window's frames kept in reference/<name>/
+    // The campaign slot the session saves (-1: none): its players must be stored with their own
+    // kinds, whatever the autoplay switch made them for a battle.
+    int savedSlot = -1;
 };
 
 // One row per session. The quick battle: through the menus by touch to a battle on OpenSea of
@@ -59,7 +67,9 @@ const std::vector<Session> kSessions = {
     // its attack's window, then Save and quit, the menu and its Quit. Captured: the new map with its
     // markers, the movement window with its route, the map after the battle, the computer's attack
     // message.
-    {"campaign-mission", {"-Autoplay", "1", "-BattleRounds", "1"}, "5000", "[menu] quit", {440, 520, 3950, 4250}},
+    // The save is made while the computer's attack waits for its window: slot 2 keeps player 0 a
+    // person (kind 2) and the computer's player a computer (kind 1).
+    {"campaign-mission", {"-Autoplay", "1", "-BattleRounds", "1"}, "5000", "[menu] quit", {440, 520, 3950, 4250}, 2},
 };
 
 // A session's name stands for it in the test's listing.
@@ -105,6 +115,35 @@ std::string Ended(const SessionRun& run, const Session& session)
         return std::string("the session stalled: no \"") + session.lastLine + "\" within " + session.frameBudget +
                " frames; its last lines:\n" + LastLines(run.output);
     return std::string();
+}
+
+// The kinds of the players a campaign save slot stores, in order: the slot is a JSON text in the
+// player's preferences (<container>/Library/Preferences/quellin-player.plist, key SaveSlotN).
+std::vector<int> SavedKinds(const fs::path& container, int slot)
+{
+    const std::string preferences = ReadWholeFile(container / "Library" / "Preferences" / "quellin-player.plist");
+    const std::string key = "<key>SaveSlot" + std::to_string(slot) + "</key>";
+    const size_t at = preferences.find(key);
+    if (at == std::string::npos)
+        return {};
+    const size_t open = preferences.find("<string>", at), close = preferences.find("</string>", at);
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return {};
+    rapidjson::Document record;
+    const std::string text = preferences.substr(open + 8, close - open - 8);
+    if (record.Parse(text.c_str()).HasParseError() || !record.IsObject() || !record.HasMember("players") ||
+        !record["players"].IsArray())
+        return {};
+    std::vector<int> kinds;
+    for (const rapidjson::Value& player : record["players"].GetArray())
+        kinds.push_back(player.HasMember("kind") && player["kind"].IsInt() ? player["kind"].GetInt() : -1);
+    return kinds;
+}
+
+void ExpectSavedKinds(const fs::path& container, int slot)
+{
+    // Player 0 is the person on this device (kind 2), player 1 the campaign's computer (kind 1).
+    EXPECT_EQ(SavedKinds(container, slot), (std::vector<int>{2, 1})) << "campaign slot " << slot;
 }
 
 class PlayedSession : public BuiltBundleTest, public ::testing::WithParamInterface<Session>
@@ -169,6 +208,8 @@ TEST_P(PlayedSession, HeadlessGivesTheKeptLogAndItsSound)
         GTEST_SKIP() << "rewrote " << Golden();
     }
     EXPECT_EQ(run.log, ReadWholeFile(Golden())) << "scripts/update-battle-golden rewrites it";
+    if (GetParam().savedSlot >= 0)
+        ExpectSavedKinds(root / "headless" / "container", GetParam().savedSlot);
 
     struct Play
     {
@@ -234,7 +275,9 @@ TEST_P(PlayedSession, WindowGivesTheKeptLogAndLooksAsItsReferences)
         GTEST_SKIP() << "rewrote the references in " << references;
     }
     if (std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") == nullptr)
+    {
         EXPECT_EQ(run.log, ReadWholeFile(Golden())) << "the window gave another log than the headless run";
+    }
     CaptureReferences::ExpectMatch(captures, references, session.captures,
                                    "scripts/update-render-references PlayedBattle makes it");
 }
@@ -248,6 +291,172 @@ INSTANTIATE_TEST_SUITE_P(Sessions, PlayedSession, ::testing::ValuesIn(kSessions)
                              return name;
                          });
 } // namespace
+
+// Bad input to a session, headless: each run has a frame budget of its own, so one that hung would
+// end there (and fail its checks) rather than at the CTest timeout.
+//  - a malformed line of the input file is reported with its line number and skipped: the lines
+//    after it still play, so the run ends with the home screen's Quit;
+//  - without data (a -bundle folder that does not exist) the player cannot start: status 1 and
+//    the loader's error, before any scene;
+//  - a -BattleSeed outside 32 bits ends the run in the boot scene with the starter's error (the
+//    game quits, so the status is the player's 0), before the menu could start an unseeded
+//    battle: no "[menu] " line, while the budget is well past the home screen.
+class PlayedSessionBadInput : public BuiltBundleTest
+{
+protected:
+    PlayedSessionBadInput() : BuiltBundleTest("played-session-bad-input") {}
+};
+
+TEST_F(PlayedSessionBadInput, EachEndsWithinItsBudgetSayingWhy)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> switches; // after the common ones
+        bool withData;
+        int status;
+        const char* said;     // once in the output
+        const char* lastLine; // the last kept line, "" for none at all
+    };
+    const std::vector<Case> cases = {
+        {"malformed-line",
+         {"-input-script", (kFolder / "malformed-line.input").string(), "-BattleSeed", "7"},
+         true,
+         0,
+         "bad -input-script line 4: expected touch-down FINGER X Y",
+         "[menu] quit"},
+        {"no-data", {"-BattleSeed", "7"}, false, 1, "No GlobalGameManagers file was found", ""},
+        {"seed-out-of-range",
+         {"-BattleSeed", "4294967296"},
+         true,
+         0,
+         "Quick battle: BattleSeed \"4294967296\" is not a whole number; no battle starts",
+         ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = root / c.name;
+        fs::create_directories(folder / "home");
+        std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
+                                              "-bundle",
+                                              (c.withData ? root / "bundle" : folder / "no-bundle").string(),
+                                              "-container",
+                                              (folder / "container").string(),
+                                              "-headless",
+                                              "-clock",
+                                              "virtual",
+                                              "-screen",
+                                              "1024x768@1",
+                                              "-frames",
+                                              "600"};
+        arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+        const int status = RunChildProgram(arguments, folder / "output.txt", folder / "home");
+        const std::string output = ReadWholeFile(folder / "output.txt");
+        EXPECT_EQ(status, c.status) << LastLines(output);
+        size_t said = 0;
+        for (size_t at = output.find(c.said); at != std::string::npos; at = output.find(c.said, at + 1))
+            ++said;
+        EXPECT_EQ(said, 1u) << c.said << "\n" << LastLines(output);
+        const std::vector<std::string> kept = SplitLines(KeptLines(output));
+        EXPECT_EQ(kept.empty() ? std::string() : kept.back(), c.lastLine) << LastLines(output);
+    }
+}
+
+// The campaign map's screen (Content/scenes/Campaign.json, written by scripts/make-campaign-scene)
+// laid out on screens of several shapes, as the canvas scaler and the rect transforms place it: the
+// Options button (which the campaign session taps at 4:3) lies whole on each screen. Centred from
+// the top bar's middle it ran past the right edge of a 4:3 screen, whose canvas is narrower than the
+// bar. The scaler's reference and match are read from the scene.
+namespace
+{
+struct CanvasRect
+{
+    double x0, y0, x1, y1; // canvas units, origin at the bottom left
+};
+
+std::pair<double, double> Pair(const rapidjson::Value& object, const char* key, double fallback)
+{
+    if (!object.HasMember(key) || !object[key].IsArray() || object[key].Size() != 2)
+        return {fallback, fallback};
+    return {object[key][0].GetDouble(), object[key][1].GetDouble()};
+}
+
+// The rect of `path` (names from the canvas object down, '/'-separated) inside `parent`.
+bool PlaceByPath(const rapidjson::Value& node, CanvasRect parent, const std::string& path, CanvasRect& out)
+{
+    const size_t slash = path.find('/');
+    const std::string name = path.substr(0, slash);
+    if (!node.HasMember("children"))
+        return false;
+    for (const rapidjson::Value& child : node["children"].GetArray())
+    {
+        if (name != child["name"].GetString())
+            continue;
+        const rapidjson::Value& r = child["rect"];
+        const auto [minX, minY] = Pair(r, "anchorMin", 0.5);
+        const auto [maxX, maxY] = r.HasMember("anchorMax") ? Pair(r, "anchorMax", 0.5) : Pair(r, "anchorMin", 0.5);
+        const auto [pivotX, pivotY] = Pair(r, "pivot", 0.5);
+        const auto [posX, posY] = Pair(r, "anchoredPosition", 0);
+        const auto [sizeX, sizeY] = Pair(r, "sizeDelta", 0);
+        const double w = parent.x1 - parent.x0, h = parent.y1 - parent.y0;
+        const double ax0 = parent.x0 + minX * w, ax1 = parent.x0 + maxX * w;
+        const double ay0 = parent.y0 + minY * h, ay1 = parent.y0 + maxY * h;
+        const double width = ax1 - ax0 + sizeX, height = ay1 - ay0 + sizeY;
+        const double px = ax0 + (ax1 - ax0) * pivotX + posX, py = ay0 + (ay1 - ay0) * pivotY + posY;
+        const CanvasRect placed{px - width * pivotX, py - height * pivotY, px + width * (1 - pivotX),
+                                py + height * (1 - pivotY)};
+        if (slash == std::string::npos)
+        {
+            out = placed;
+            return true;
+        }
+        return PlaceByPath(child, placed, path.substr(slash + 1), out);
+    }
+    return false;
+}
+} // namespace
+
+TEST(CampaignScreenLayout, TheOptionsButtonIsWholeOnEveryScreenShape)
+{
+    rapidjson::Document scene;
+    const std::string text = ReadWholeFile(fs::path(QUELLIN_CONTENT_SOURCES) / "scenes" / "Campaign.json");
+    ASSERT_FALSE(scene.Parse(text.c_str()).HasParseError());
+    const rapidjson::Value* canvas = nullptr;
+    for (const rapidjson::Value& object : scene["objects"].GetArray())
+        if (std::string(object["name"].GetString()) == "Screen")
+            canvas = &object;
+    ASSERT_NE(canvas, nullptr);
+    double referenceX = 0, referenceY = 0, match = 0;
+    for (const rapidjson::Value& component : (*canvas)["components"].GetArray())
+        if (component.HasMember("script") &&
+            std::string(component["script"].GetString()) == "QuellinEngine.UI.CanvasScaler")
+        {
+            std::tie(referenceX, referenceY) = Pair(component["fields"], "m_ReferenceResolution", 0);
+            match = component["fields"]["m_WidthHeightMatch"].GetDouble();
+        }
+    ASSERT_GT(referenceX, 0);
+    struct Shape
+    {
+        const char* name;
+        double width, height;
+    };
+    for (const Shape& shape :
+         {Shape{"16:9", 1920, 1080}, Shape{"4:3", 1024, 768}, Shape{"19.5:9", 2436, 1125}, Shape{"3:2", 960, 640}})
+    {
+        SCOPED_TRACE(shape.name);
+        // The scaler's even match: a scale between the width's and the height's, on a log scale.
+        const double scale =
+            std::exp((1 - match) * std::log(shape.width / referenceX) + match * std::log(shape.height / referenceY));
+        const CanvasRect screen{0, 0, shape.width / scale, shape.height / scale};
+        CanvasRect button{};
+        ASSERT_TRUE(PlaceByPath(*canvas, screen, "OptionsButton", button)) << "no Screen/OptionsButton";
+        EXPECT_GE(button.x0, screen.x0);
+        EXPECT_LE(button.x1, screen.x1);
+        EXPECT_GE(button.y0, screen.y0);
+        EXPECT_LE(button.y1, screen.y1);
+    }
+}
 
 // A turn given by touch on the battle HUD: a quick battle on OpenSea with player 0 on this device,
 // headless; the acting ship's Move, the compass dragged to the bow's right, the throttle pressed
@@ -290,6 +499,22 @@ TEST_F(HudTouchTurn, MoveCompassThrottleAndMoveAgainSailTheShip)
     EXPECT_NE(output.find("[battle] turn 1 round 1/20 player 0 unit 0 \"Swiftwater\"\n"), std::string::npos)
         << LastLines(output);
     EXPECT_NE(output.find("[battle] order move heading 30.0 power 0.86\n"), std::string::npos) << LastLines(output);
+}
+
+// The saved-kinds check reads the slot the campaign session stores: a slot saved while a battle was
+// handed to the computer (both players kind 1) is told from one that keeps the person (2, 1).
+TEST(PlayedSessionSave, TheSlotsPlayersKindsAreRead)
+{
+    const fs::path container = fs::temp_directory_path() / ("quellin-played-session-save-" + std::to_string(getpid()));
+    fs::create_directories(container / "Library" / "Preferences");
+    std::ofstream(container / "Library" / "Preferences" / "quellin-player.plist")
+        << "<plist version=\"1.0\">\n<dict>\n\t<key>SaveSlot1</key>\n\t<string>{\"players\":[{\"kind\":2},"
+           "{\"kind\":1}]}</string>\n\t<key>SaveSlot2</key>\n\t<string>{\"slotIndex\":2,\"players\":[{\"index\":0,"
+           "\"kind\":1,\"battleShips\":[{\"kind\":2}]},{\"index\":1,\"kind\":1}]}</string>\n</dict>\n</plist>\n";
+    EXPECT_EQ(SavedKinds(container, 1), (std::vector<int>{2, 1}));
+    EXPECT_EQ(SavedKinds(container, 2), (std::vector<int>{1, 1}));
+    EXPECT_EQ(SavedKinds(container, 3), std::vector<int>{});
+    fs::remove_all(container);
 }
 
 // A session that never reaches its last line stops at its frame budget and is reported with its
