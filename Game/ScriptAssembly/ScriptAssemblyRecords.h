@@ -105,6 +105,7 @@
 #include "Game/ScriptAssembly/KeyboardYaw.h"
 #include "Game/ScriptAssembly/TextureFlipbook.h"
 #include "Game/ScriptAssembly/TimeOfDay.h"
+#include "Game/ScriptAssembly/Demo/MapViewerPanelsPage.h"
 #include "Game/ScriptAssembly/NamedPointList.h"
 #include "Game/ScriptAssembly/PixelGrid.h"
 #include "Game/ScriptAssembly/RawTileBlock.h"

@@ -144,6 +144,7 @@ class KeyboardPitch;
 class KeyboardYaw;
 class TextureFlipbook;
 class TimeOfDay;
+class MapViewerPanelsPage;
 class NamedPointList;
 class PixelGrid;
 class RawTileBlock;
