@@ -83,8 +83,10 @@ void MapViewerPanelsPage::OnGUI()
     viewer->DrawTileGrid(GeoPoint::New(0, 0), corner, 16, 1, -12, -84, 0, 0, kScreen, kGrid);
     Ref<GeoPoint> shortCorner = viewer->PixelToLatLong(MapPixel::New(128 + 40, 128 + 32), 0);
     viewer->DrawTileGrid(GeoPoint::New(0, 0), shortCorner, 16, 1, -76, -84, 0, 0, kScreen, kGrid);
-    viewer->DrawRotatedLabel("54.18 N"_s, true, 4, Vector2(272, 104), kTitle, -20, font);
+    viewer->DrawRotatedLabel("54.18 N"_s, true, 4, Vector2(250, 100), kTitle, -20, font);
     viewer->DrawAnchoredLabel("tiles"_s, false, 3, roads, kTitle, 10);
+    // Right-aligned past the group's right edge: the group cuts it.
+    viewer->DrawAnchoredLabel("Lighthouse point"_s, false, 5, Rect(220, 110, 112, 14), kTitle, 10);
 
     // A row list of three rows and a framed origin grid with its axes.
     viewer->DrawRowList(3, "Ports"_s, true, 1, true, Rect(8, 150, 90, 0), font, kFrame, kTitle, kScreen);
@@ -92,9 +94,9 @@ void MapViewerPanelsPage::OnGUI()
     viewer->DrawFrame(area, kFrame, 1, kScreen);
     viewer->DrawOriginGrid(1, true, area, Vector2(-3, 52), 16, kGrid, kScreen);
 
-    // Textured lines, hard and soft, the soft one running past the group's right edge.
+    // Textured lines, hard and soft.
     LineDrawing::DrawTexturedLine(Vector2(214, 130), Vector2(300, 146), kLine, 2, false);
-    LineDrawing::DrawTexturedLine(Vector2(214, 146), Vector2(330, 160), Color(1, 0.6f, 0.3f, 1), 2, true);
+    LineDrawing::DrawTexturedLine(Vector2(214, 146), Vector2(306, 160), Color(1, 0.6f, 0.3f, 1), 2, true);
 
     // Vertex curves: a Bezier, a node curve between two framed boxes, a rounded rectangle.
     LineDrawing::DrawGLBezier(Vector2(212, 176), Vector2(240, 150), Vector2(308, 186), Vector2(280, 206), 20, kGrid, 2);

@@ -2,8 +2,8 @@
 // MapViewerPanelsPage: one of each of the map viewer's panel drawings on a 320 x 240 screen, in a
 // clip group over the screen less a margin: a panel with title and footer holding a cell grid and
 // arrows at 0, 45 and 200 degrees, a second panel holding two tile grids (one a whole number of
-// tiles, one red), a row list, an origin grid with its axes, turned and anchored labels, hard and
-// soft textured lines (one running past the group's edge), a Bezier, a node curve between two
+// tiles, one red), a row list, an origin grid with its axes, turned and anchored labels (one cut
+// at the group's right edge), hard and soft textured lines, a Bezier, a node curve between two
 // framed boxes and a rounded rectangle. From frame `changeFrame` on the first panel's title is a
 // text field and the second panel is drawn inactive and crossed out. The vertex lines take an
 // unlit vertex-colour material of the built-in shaders; without it the page switches itself off.
