@@ -7,6 +7,7 @@
 
 #include "Game/ScriptAssembly/ScriptAssemblyRecords.h"
 #include "Game/ScriptAssembly/Tests/Support/GuiPass.h"
+#include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "ScriptAPI/Screen.h"
 #include "ScriptUI/IMGUI/GUI.h"
@@ -329,6 +330,85 @@ TEST_F(LineDrawingTest, TexturedLinesPutBackTheMatrixAndColourAndSkipTinySegment
         EXPECT_TRUE(g.matrixAfter.EqualsValue(LineDrawing::TranslationMatrix(Vector3(7, 9, 0)))) << c.what;
         EXPECT_FLOAT_EQ(g.colorAfter.b, 0.6f) << c.what;
         EXPECT_FLOAT_EQ(g.colorAfter.a, 0.8f) << c.what;
+    }
+}
+
+TEST_F(LineDrawingTest, TexturedLinesCoverTheSegmentAtTheirWidth)
+{
+    // The texture's unit square goes through the GUI matrix the line set: the projection the
+    // GUI made of it, taken back to GUI pixels through the projection of the identity matrix.
+    struct Case
+    {
+        Vector2 a, b;
+        float width;
+        bool soft;
+        float across; // the drawn width: three times for a soft edge
+    };
+    static const Case* current = nullptr;
+    static ScriptAssemblyTests::ImmediateRecordingDevice* recorder = nullptr;
+    static size_t mark = 0;
+    static size_t end = 0;
+    recorder = &device;
+    // A 320 x 240 screen for the GUI's projection, whatever the test program has.
+    struct RestoredHooks
+    {
+        CameraHooks saved = GetCameraHooks();
+        ~RestoredHooks() { SetCameraHooks(saved); }
+    } restored;
+    CameraHooks hooks = restored.saved;
+    hooks.getScreenSize = [](int32_t& width, int32_t& height) {
+        width = 320;
+        height = 240;
+    };
+    SetCameraHooks(hooks);
+    const Case cases[] = {
+        {Vector2(10, 20), Vector2(60, 20), 2, false, 2},
+        {Vector2(40, 30), Vector2(40, 90), 4, false, 4},
+        {Vector2(100, 100), Vector2(130, 60), 2, true, 6},
+    };
+    for (const Case& c : cases)
+    {
+        current = &c;
+        Draw([] {
+            GUI::set_matrix(QuellinEngine::Matrix4x4::get_identity());
+            mark = recorder->projections.size();
+            LineDrawing::DrawTexturedLine(current->a, current->b, Color(1, 1, 1, 1), current->width, current->soft);
+            end = recorder->projections.size();
+        });
+        Repaint();
+        ASSERT_GT(mark, 0u) << "the identity's projection";
+        // The identity's projection, then one per matrix step; the texture is drawn under the
+        // last one before the matrix is put back.
+        ASSERT_GE(end, mark + 2);
+        const Matrix4x4f identity = device.projections[mark - 1];
+        const Matrix4x4f line = device.projections[end - 2];
+        Matrix4x4f inverse;
+        ASSERT_TRUE(Matrix4x4f::Invert_Full(identity, inverse));
+        Matrix4x4f m;
+        MultiplyMatrices4x4(inverse, line, m);
+        auto at = [&m](float x, float y) {
+            const Vector3f p = m.MultiplyPoint3(Vector3f(x, y, 0));
+            return Vector2(p.x, p.y);
+        };
+        const Vector2 direction = (c.b - c.a).get_normalized();
+        const Vector2 normal(-direction.y, direction.x);
+        // Along the segment (half a pixel early, as the pivot sits at -0.5), across it centred;
+        // to a tenth of a pixel, what the projection's round trip keeps.
+        const Vector2 corners[4] = {at(0, 0), at(1, 0), at(0, 1), at(1, 1)};
+        const float length = (c.b - c.a).get_magnitude();
+        float alongMin = 1e9f, alongMax = -1e9f, acrossMin = 1e9f, acrossMax = -1e9f;
+        for (const Vector2& p : corners)
+        {
+            const Vector2 d = p - c.a;
+            const float along = Vector2::Dot(d, direction);
+            const float side = Vector2::Dot(d, normal);
+            alongMin = std::min(alongMin, along), alongMax = std::max(alongMax, along);
+            acrossMin = std::min(acrossMin, side), acrossMax = std::max(acrossMax, side);
+        }
+        EXPECT_NEAR(alongMin, -0.5f, 0.1f) << c.a.x;
+        EXPECT_NEAR(alongMax, length - 0.5f, 0.1f) << c.a.x;
+        EXPECT_NEAR(acrossMax - acrossMin, c.across, 0.1f) << c.a.x;
+        EXPECT_NEAR(acrossMax + acrossMin, 0, 0.1f) << c.a.x;
     }
 }
 

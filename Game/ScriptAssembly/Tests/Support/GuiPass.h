@@ -60,8 +60,15 @@ public:
             shapes.back().vertices.push_back(Vector3f(x, y, z));
     }
     void ImmediateEnd() override { open = false; }
+    // The GUI puts its matrix into the projection on every change in a repaint.
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override
+    {
+        TestGfxDevice::SetProjectionMatrix(matrix);
+        projections.push_back(matrix);
+    }
 
     std::vector<RecordedShape> shapes;
+    std::vector<Matrix4x4f> projections;
     bool open = false;
 };
 
