@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Game/ScriptAssembly/EditableText.h"
 #include "Game/ScriptAssembly/GeoArea.h"
 #include "Game/ScriptAssembly/GeoPoint.h"
 #include "Game/ScriptAssembly/GuiColors.h"
@@ -28,7 +29,11 @@ SCRIPT_REFLECT(Game::ScriptAssembly::MapViewer, "Game.ScriptAssembly", SCRIPT_FI
                SCRIPT_FIELD(markers), SCRIPT_FIELD(exportSettings), SCRIPT_FIELD(viewMode), SCRIPT_FIELD(intValues),
                SCRIPT_FIELD(piValue), SCRIPT_FIELD(referencePoint), SCRIPT_FIELD(viewCenter), SCRIPT_FIELD(zoom),
                SCRIPT_FIELD(style), SCRIPT_FIELD(minLatitude), SCRIPT_FIELD(maxLatitude), SCRIPT_FIELD(minLongitude),
-               SCRIPT_FIELD(maxLongitude), SCRIPT_METHOD(RotatePointAround), SCRIPT_METHOD(ClampDouble),
+               SCRIPT_FIELD(maxLongitude), SCRIPT_METHOD(DrawRotatedLabel), SCRIPT_METHOD(EditableLabel),
+               SCRIPT_METHOD(DrawAnchoredLabel), SCRIPT_METHOD(AnchorPosition), SCRIPT_METHOD(DrawPanel),
+               SCRIPT_METHOD(DrawRowList), SCRIPT_METHOD(LabelWidth), SCRIPT_METHOD(DrawFrame),
+               SCRIPT_METHOD(DrawArrow), SCRIPT_METHOD(DrawTileGrid), SCRIPT_METHOD(DrawRectGrid),
+               SCRIPT_METHOD(DrawOriginGrid), SCRIPT_METHOD(RotatePointAround), SCRIPT_METHOD(ClampDouble),
                SCRIPT_METHOD(WrapLatLong), SCRIPT_METHOD(WrapPixel), SCRIPT_METHOD(MinDouble), SCRIPT_METHOD(MaxDouble),
                SCRIPT_METHOD(MapSize), SCRIPT_METHOD(GeoToScreen), SCRIPT_METHOD(LatLongToPixel),
                SCRIPT_METHOD(PixelToLatLong), SCRIPT_METHOD(OffsetLatLong), SCRIPT_METHOD(MetersBetween),

@@ -86,6 +86,52 @@ public:
 
     void ctor();
 
+    // ---- Panel drawing, inside a GUI pass (MapViewerDrawing.cpp). Anchor codes place a box
+    // relative to a rectangle: 1 at its top-left corner, 2 centred below it, 3 below and
+    // left-aligned, 4 centred in it, 5 at its top and right-aligned, 6 centred above it; other
+    // codes give (0, 0). Labels take the skin's label style (text fields its text-field style),
+    // set to the whole font size and bold or normal, and give the style's font and the GUI
+    // colour back. Lines are vertex lines with a clip rectangle, drawn only on repaint.
+
+    // The text turned by `angle` degrees about `position`, placed by the anchor; the GUI matrix
+    // is the identity afterwards, whatever it was. Returns the text's size.
+    virtual Vector2 DrawRotatedLabel(Text text, bool bold, int32_t anchor, Vector2 position, Color color, float angle,
+                                     float fontSize);
+    // The caption, or a text field on `value` while editing; a double click on it toggles
+    // editing. True (editing ends) on any Return or Escape key event; the caller decides
+    // whether `value` becomes the caption.
+    virtual bool EditableLabel(Ref<EditableText> label, bool bold, int32_t anchor, Rect rect, Color color,
+                               float fontSize);
+    virtual void DrawAnchoredLabel(Text text, bool bold, int32_t anchor, Rect rect, Color color, float fontSize);
+    // The top-left corner of a width x height box placed by the anchor.
+    virtual Vector2 AnchorPosition(int32_t anchor, Rect rect, float width, float height);
+    // A panel: its editable title centred above it, a red cross over the body when not valid, and
+    // with `showFrame` its frame, the header line and, with a footer, the footer line; inactive
+    // panels are drawn darker. Returns the title's EditableLabel answer.
+    virtual bool DrawPanel(Ref<EditableText> title, bool hasFooter, bool showFrame, int32_t lineWidth, bool active,
+                           bool valid, Rect rect, float fontSize, float headerHeight, Color frameColor,
+                           Color titleColor, Rect clip);
+    // `count` rows of the view mode's row height with lines between them and a title above.
+    virtual void DrawRowList(int32_t count, Text title, bool showFrame, int32_t lineWidth, bool active, Rect rect,
+                             float fontSize, Color lineColor, Color titleColor, Rect clip);
+    virtual int32_t LabelWidth(Text text, bool bold);
+    virtual void DrawFrame(Rect rect, Color color, float width, Rect clip);
+    // An arrow from `base`, pointing up the screen at angle 0 and turned by `angle` degrees
+    // anticlockwise on the screen (90 points left).
+    virtual void DrawArrow(int32_t length, int32_t headSize, int32_t lineWidth, Vector2 base, float angle, Color color,
+                           Rect clip);
+    // The tile lines between two points of the view (tiles of `tileSize` at `gridZoom`, seen at
+    // `zoom`); red and false when the extent is not a whole number of tiles. The lines stop one
+    // tile short of the far corner; its edges show only where rounding leaves a line short of it.
+    virtual bool DrawTileGrid(Ref<GeoPoint> first, Ref<GeoPoint> second, int32_t tileSize, int32_t lineWidth,
+                              float offsetX, float offsetY, double gridZoom, double zoom, Rect view, Color color);
+    // columns + 1 and rows + 1 lines over the rectangle, both outer edges included.
+    virtual void DrawRectGrid(int32_t columns, int32_t rows, int32_t lineWidth, Rect rect, Color color, Rect clip);
+    // Cell lines over `area` on whole pixels congruent to the origin (the middle of `clip` moved
+    // by `offset`), with the two axes through the origin two pixels wider when asked.
+    virtual void DrawOriginGrid(int32_t lineWidth, bool axes, Rect area, Vector2 offset, float cellSize, Color color,
+                                Rect clip);
+
     // ---- Point arithmetic
     virtual Vector2 RotatePointAround(Vector2 point, Vector2 center, float degrees);
     virtual double ClampDouble(double value, double low, double high);
