@@ -9,8 +9,8 @@
 #include "Runtime/Terrain/TreeDatabase.h"
 
 const Vector3f kTreeSortDirections[9] = {
-    Vector3f(-1, 0, 1),  Vector3f(0, 0, 1),  Vector3f(1, 0, 1),  Vector3f(-1, 0, 0), Vector3f(0, 0, 0),
-    Vector3f(1, 0, 0),   Vector3f(-1, 0, -1), Vector3f(0, 0, -1), Vector3f(1, 0, -1),
+    Vector3f(-1, 0, 1), Vector3f(0, 0, 1),   Vector3f(1, 0, 1),  Vector3f(-1, 0, 0), Vector3f(0, 0, 0),
+    Vector3f(1, 0, 0),  Vector3f(-1, 0, -1), Vector3f(0, 0, -1), Vector3f(1, 0, -1),
 };
 
 int32_t TreeSortDirectionIndex(const Vector3f& camera, const Vector3f& boundsMin, const Vector3f& boundsMax)
@@ -94,8 +94,8 @@ void SetQuadIndices(Mesh& mesh, const std::vector<uint32_t>& order)
     for (uint32_t k : order)
     {
         const uint16_t b = uint16_t(k * 4);
-        const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1),
-                                  uint16_t(b + 3)};
+        const uint16_t quad[6] = {
+            b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3)};
         indices.insert(indices.end(), quad, quad + 6);
     }
     const AABB bounds = mesh.GetBounds();

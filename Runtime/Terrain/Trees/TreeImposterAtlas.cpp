@@ -70,8 +70,7 @@ int32_t TreeImposterAtlas::ComputeLayout(const std::vector<TreeDatabase::Prototy
     float sum = 0;
     for (size_t i = 0; i < prototypes.size(); ++i)
     {
-        const float aspect =
-            prototypes[i].kind == TreeDatabase::kKindMesh ? prototypes[i].treeAspectRatio : 1.0f;
+        const float aspect = prototypes[i].kind == TreeDatabase::kKindMesh ? prototypes[i].treeAspectRatio : 1.0f;
         shares[i] = float(kBaseImageWidth) * std::min(aspect, 1.0f);
         sum += shares[i] + 1.0f;
     }
@@ -110,8 +109,9 @@ void TreeImposterAtlas::AngleFactor(float pitchRadians, float& pitchTerm, float&
 }
 
 TreeImposterAtlas::TreeImposterAtlas(const TreeDatabase& database)
-    : m_Database(database), m_LastPitch(std::numeric_limits<float>::infinity()),
-      m_LastYaw(std::numeric_limits<float>::infinity())
+    : m_Database(database)
+    , m_LastPitch(std::numeric_limits<float>::infinity())
+    , m_LastYaw(std::numeric_limits<float>::infinity())
 {
     m_TextureWidth = ComputeLayout(database.GetPrototypes(), m_Rectangles);
     m_PlainTexture = MakeTexture(m_TextureWidth, false);

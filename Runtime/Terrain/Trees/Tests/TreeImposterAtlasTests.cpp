@@ -42,8 +42,8 @@ TEST(TreeImposterAtlas, LayoutPutsOneSlotPerPrototypeInARow)
         // 257 + 129 = 386: nearer 512 than 256.
         {{1, 0.5f}, 512, 1, Vector4f(256.0f / 386 + 1.0f / 512, 0, 128.0f / 386 - 2.0f / 512, 1)},
         // Ten full slots need 2570 texels: the width stays 2048 and the slots shrink.
-        {std::vector<float>(10, 1.0f), 2048, 9, Vector4f(9 * 256.0f / 2570 + 1.0f / 2048, 0,
-                                                          256.0f / 2570 - 2.0f / 2048, 1)},
+        {std::vector<float>(10, 1.0f), 2048, 9,
+         Vector4f(9 * 256.0f / 2570 + 1.0f / 2048, 0, 256.0f / 2570 - 2.0f / 2048, 1)},
         // No prototype: a texture of one texel.
         {{}, 1, 0, Vector4f()},
     };
@@ -69,7 +69,8 @@ TEST(TreeImposterAtlas, AngleFactorTiltsBillboardsOnlyForSteepViews)
     {
         float degrees, pitchTerm, up;
     } cases[] = {
-        {90, 1, 1},        {0, 0, 0.1f},
+        {90, 1, 1},
+        {0, 0, 0.1f},
         {65, 1 - std::cos(65 * k), 0.5f},
         {40, 1 - std::cos(40 * k), 0.1f},
         // Looking up by 10 degrees comes as 350.
@@ -140,9 +141,18 @@ TEST(TreeBillboards, SortRegionsFollowTheCameraAroundTheLeaf)
         float x, z;
         int32_t region;
     } cases[] = {
-        {-1, 11, 0}, {5, 11, 1}, {11, 11, 2}, {-1, 5, 3}, {5, 5, 4}, {11, 5, 5}, {-1, -1, 6}, {5, -1, 7}, {11, -1, 8},
+        {-1, 11, 0},
+        {5, 11, 1},
+        {11, 11, 2},
+        {-1, 5, 3},
+        {5, 5, 4},
+        {11, 5, 5},
+        {-1, -1, 6},
+        {5, -1, 7},
+        {11, -1, 8},
         // On the minimum is outside; on the maximum is inside.
-        {0, 5, 3},   {10, 10, 4},
+        {0, 5, 3},
+        {10, 10, 4},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TreeSortDirectionIndex(Vector3f(c.x, 100, c.z), lo, hi), c.region) << c.x << ", " << c.z;
@@ -164,11 +174,10 @@ TEST(TreeBillboards, QuadOrderSortsAlongTheDirection)
         int32_t direction;
         std::vector<uint32_t> order;
     } cases[] = {
-        {4, {0, 1, 2, 3}},
-        {5, {1, 2, 0, 3}}, // +x: trees 1 and 2 tie and keep their order
-        {3, {3, 0, 1, 2}}, // -x
-        {1, {0, 1, 3, 2}}, // +z
-        {6, {3, 2, 0, 1}}, // (-1, 0, -1)
+        {4, {0, 1, 2, 3}}, {5, {1, 2, 0, 3}}, // +x: trees 1 and 2 tie and keep their order
+        {3, {3, 0, 1, 2}},                    // -x
+        {1, {0, 1, 3, 2}},                    // +z
+        {6, {3, 2, 0, 1}},                    // (-1, 0, -1)
     };
     for (const auto& c : cases)
     {
