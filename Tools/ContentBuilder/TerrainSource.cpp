@@ -163,7 +163,7 @@ std::string FillTerrainFromSource(TerrainData& data, const std::string& text, co
     // The splat members are read by the splat step, once the textures they name are built.
     std::string error = CheckMembers(document,
                                      {"resolution", "size", "thickness", "heights", "splats", "alphamapResolution",
-                                      "baseMapResolution", "alphamaps", "details"},
+                                      "baseMapResolution", "alphamaps", "details", "trees"},
                                      where, "");
     if (!error.empty())
         return error;
@@ -731,6 +731,193 @@ std::string FillTerrainDetailsFromSource(TerrainData& data, const std::string& t
     return ReadDetails(findTexture, findPrefab, data, document, where, folder, made);
 }
 
+namespace
+{
+TreeInstance WhiteTree()
+{
+    TreeInstance tree;
+    tree.widthScale = 1;
+    tree.heightScale = 1;
+    tree.color = ColorRGBA32(255, 255, 255, 255);
+    tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+    return tree;
+}
+
+// The scatter's random numbers: xorshift-32 from the seed, the same on every machine.
+struct ScatterRandom
+{
+    uint32_t state;
+    explicit ScatterRandom(uint32_t seed) : state(seed != 0 ? seed : 0x9E3779B9u) {}
+    float Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return float(state >> 8) / 16777216.0f;
+    }
+    float Between(const float range[2]) { return range[0] + (range[1] - range[0]) * Next(); }
+};
+
+std::string ReadTreeInstance(const Value& item, const std::string& where, const std::string& path, int32_t prototypes,
+                             TreeInstance& tree)
+{
+    if (!item.IsObject())
+        return Fault(where, path, "must be an object");
+    std::string error =
+        CheckMembers(item, {"position", "prototype", "widthScale", "heightScale", "rotation", "color", "lightmapColor"},
+                     where, path + ".");
+    if (!error.empty())
+        return error;
+    float position[3] = {0, -1, 0}, prototype = 0;
+    if (!Vector(item, "position", 3, position, where, path + ".", error, true) ||
+        !Number(item, "prototype", prototype, where, path + ".", error, false) ||
+        !Number(item, "widthScale", tree.widthScale, where, path + ".", error, false) ||
+        !Number(item, "heightScale", tree.heightScale, where, path + ".", error, false) ||
+        !Number(item, "rotation", tree.rotation, where, path + ".", error, false))
+        return error;
+    if (prototype != std::floor(prototype) || prototype < 0 || prototype >= float(prototypes))
+        return Fault(where, path + ".prototype", "must be the index of a prototype");
+    for (int a = 0; a < 3; a += 2)
+        if (position[a] < 0 || position[a] > 1)
+            return Fault(where, path + ".position", "x and z are normalised: 0 to 1");
+    tree.position = Vector3f(position[0], position[1], position[2]);
+    tree.index = int32_t(prototype);
+    ColorRGBAf colour(1, 1, 1, 1), lightmap(1, 1, 1, 1);
+    if (!(error = ReadColour(item, "color", colour, where, path + ".")).empty() ||
+        !(error = ReadColour(item, "lightmapColor", lightmap, where, path + ".")).empty())
+        return error;
+    tree.color = ColorRGBA32(colour);
+    tree.lightmapColor = ColorRGBA32(lightmap);
+    return std::string();
+}
+
+std::string ReadTrees(TerrainData& data, const rapidjson::Document& document, const std::string& where,
+                      const std::function<Object*(const std::string&)>& findPrefab)
+{
+    auto trees = document.FindMember("trees");
+    if (trees == document.MemberEnd())
+        return std::string();
+    const Value& t = trees->value;
+    if (!t.IsObject())
+        return Fault(where, "trees", "must be an object");
+    std::string error = CheckMembers(t, {"prototypes", "instances", "scatter"}, where, "trees.");
+    if (!error.empty())
+        return error;
+    auto prototypes = t.FindMember("prototypes");
+    if (prototypes == t.MemberEnd() || !prototypes->value.IsArray() || prototypes->value.Empty())
+        return Fault(where, "trees.prototypes", "must be a non-empty array");
+    std::vector<TreePrototype> list;
+    for (rapidjson::SizeType i = 0; i < prototypes->value.Size(); ++i)
+    {
+        const std::string path = "trees.prototypes[" + std::to_string(i) + "]";
+        const Value& item = prototypes->value[i];
+        if (!item.IsObject())
+            return Fault(where, path, "must be an object");
+        if (!(error = CheckMembers(item, {"prefab", "bendFactor"}, where, path + ".")).empty())
+            return error;
+        TreePrototype prototype;
+        Object* prefab = item.HasMember("prefab") ? FindNamed(item["prefab"], "@prefab:", findPrefab) : nullptr;
+        if (prefab == nullptr || !prefab->IsDerivedFrom<GameObject>())
+            return Fault(where, path + ".prefab", "must name a prefab as \"@prefab:...\"");
+        prototype.prefab = PPtr<GameObject>(prefab->GetInstanceID());
+        if (!Number(item, "bendFactor", prototype.bendFactor, where, path + ".", error, false))
+            return error;
+        list.push_back(prototype);
+    }
+    const int32_t count = int32_t(list.size());
+    const Heightmap& map = data.GetHeightmap();
+    std::vector<TreeInstance> instances;
+    auto placed = t.FindMember("instances");
+    if (placed != t.MemberEnd())
+    {
+        if (!placed->value.IsArray())
+            return Fault(where, "trees.instances", "must be an array");
+        for (rapidjson::SizeType i = 0; i < placed->value.Size(); ++i)
+        {
+            TreeInstance tree = WhiteTree();
+            error =
+                ReadTreeInstance(placed->value[i], where, "trees.instances[" + std::to_string(i) + "]", count, tree);
+            if (!error.empty())
+                return error;
+            // A height below 0 (or none) puts the tree on the ground.
+            if (tree.position.y < 0)
+                tree.position.y = map.GetScale().y > 0
+                                      ? map.GetInterpolatedHeight(tree.position.x, tree.position.z) / map.GetScale().y
+                                      : 0.0f;
+            instances.push_back(tree);
+        }
+    }
+    auto scatter = t.FindMember("scatter");
+    if (scatter != t.MemberEnd())
+    {
+        if (!scatter->value.IsArray())
+            return Fault(where, "trees.scatter", "must be an array of groups");
+        for (rapidjson::SizeType g = 0; g < scatter->value.Size(); ++g)
+        {
+            const std::string path = "trees.scatter[" + std::to_string(g) + "]";
+            const Value& group = scatter->value[g];
+            if (!group.IsObject())
+                return Fault(where, path, "must be an object");
+            if (!(error = CheckMembers(group, {"seed", "count", "prototype", "height", "slope", "width", "scale"},
+                                       where, path + "."))
+                     .empty())
+                return error;
+            float seed = 1, number = 0, prototype = 0, height[2], slope[2], width[2] = {1, 1}, scale[2] = {1, 1};
+            if (!Number(group, "seed", seed, where, path + ".", error, false) ||
+                !Number(group, "count", number, where, path + ".", error, true) ||
+                !Number(group, "prototype", prototype, where, path + ".", error, false) ||
+                !Vector(group, "width", 2, width, where, path + ".", error, false) ||
+                !Vector(group, "scale", 2, scale, where, path + ".", error, false))
+                return error;
+            if (!(error = ReadRange(group, "height", height, where, path + ".")).empty() ||
+                !(error = ReadRange(group, "slope", slope, where, path + ".")).empty())
+                return error;
+            if (number != std::floor(number) || number < 0 || number > 1000000)
+                return Fault(where, path + ".count", "must be a whole number from 0 to 1000000");
+            if (prototype != std::floor(prototype) || prototype < 0 || prototype >= float(count))
+                return Fault(where, path + ".prototype", "must be the index of a prototype");
+            if (width[0] < 0 || width[1] < width[0] || scale[0] < 0 || scale[1] < scale[0])
+                return Fault(where, path, "scale ranges must be 0 or more, the high end not below the low end");
+            ScatterRandom random{uint32_t(seed)};
+            // Candidates outside the height and slope ranges are drawn again, a bounded number of times.
+            const size_t wanted = size_t(number);
+            size_t made = 0;
+            for (size_t attempt = 0; made < wanted && attempt < wanted * 50 + 100; ++attempt)
+            {
+                const float x = random.Next(), z = random.Next();
+                const float w = random.Between(width), hs = random.Between(scale), turn = random.Next() * 6.2831853f;
+                const float h = map.GetScale().y > 0 ? map.GetInterpolatedHeight(x, z) / map.GetScale().y : 0.0f;
+                const Vector3f n = map.GetInterpolatedNormal(x, z);
+                const float steep = std::acos(std::clamp(n.y, -1.0f, 1.0f)) * 57.29578f;
+                if (h < height[0] || h > height[1] || steep < slope[0] || steep > slope[1])
+                    continue;
+                TreeInstance tree = WhiteTree();
+                tree.position = Vector3f(x, h, z);
+                tree.widthScale = w;
+                tree.heightScale = w * hs;
+                tree.rotation = turn;
+                tree.index = int32_t(prototype);
+                instances.push_back(tree);
+                ++made;
+            }
+        }
+    }
+    data.SetTreePrototypes(list.data(), list.size());
+    data.SetTreeInstances(instances.data(), instances.size());
+    return std::string();
+}
+} // namespace
+
+std::string FillTerrainTreesFromSource(TerrainData& data, const std::string& text, const std::string& where,
+                                       const std::function<Object*(const std::string&)>& findPrefab)
+{
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseNanAndInfFlag>(text.data(), text.size());
+    if (document.HasParseError() || !document.IsObject())
+        return where + ": not valid JSON";
+    return ReadTrees(data, document, where, findPrefab);
+}
+
 std::string FillTerrainSplatsFromSource(TerrainData& data, const std::string& text, const std::string& where,
                                         const fs::path& folder,
                                         const std::function<Object*(const std::string&)>& findTexture,
@@ -819,6 +1006,10 @@ std::string BuildTerrainDetails(ContentBuild& build)
             build.Own(texture);
         if (!error.empty())
             return error;
+        const std::string trees = FillTerrainTreesFromSource(*static_cast<TerrainData*>(asset), text,
+                                                             CutForMessage(source.string()), findPrefab);
+        if (!trees.empty())
+            return trees;
     }
     return std::string();
 }
@@ -1044,8 +1235,8 @@ ContentKind TerrainSplatSourceKind()
 ContentKind TerrainDetailSourceKind()
 {
     return {"terrain details",
-            "the \"details\" of terrains/**/*.json (and the count PNGs they name)",
-            "the terrains' detail prototypes, patches and waving grass",
+            "the \"details\" and \"trees\" of terrains/**/*.json (and the count PNGs they name)",
+            "the terrains' detail prototypes, patches and waving grass; their tree prototypes and instances",
             "prototypes name a built texture as \"@asset:art/...\" or a prefab as \"@prefab:...\"; widths and "
             "heights 0 or more, the maximum not below the minimum; a resolution of 8 to 1000 samples a patch and at "
             "most 1024 patches; one layer per prototype: a grey PNG of the detail resolution or one rule",

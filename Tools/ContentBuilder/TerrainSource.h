@@ -61,7 +61,14 @@ std::string FillTerrainSplatsFromSource(TerrainData& data, const std::string& te
 // "grassBillboard" | "vertexLit" | "grass"], "layers": one per prototype, {"png": grey PNG of the
 // detail resolution, value / 16 rounded} or {"rules": {"count", "height": [lo, hi] normalised,
 // "slope": [lo, hi] degrees}}, "wavingGrass": {"strength", "amount", "speed", "tint"}}.
+// The same step reads "trees": {"prototypes": [{"prefab": "@prefab:...", "bendFactor"}],
+// "instances": [{"position": [x, y, z] normalised (y below 0: on the ground), "prototype",
+// "widthScale", "heightScale", "rotation", "color", "lightmapColor"}], "scatter": [{"seed",
+// "count", "prototype", "height": [lo, hi] normalised, "slope": [lo, hi] degrees, "width": [lo,
+// hi] width scales, "scale": [lo, hi] height over width}]}.
 ContentKind TerrainDetailSourceKind();
+std::string FillTerrainTreesFromSource(TerrainData& data, const std::string& text, const std::string& where,
+                                       const std::function<Object*(const std::string&)>& findPrefab);
 std::string FillTerrainDetailsFromSource(TerrainData& data, const std::string& text, const std::string& where,
                                          const std::filesystem::path& folder,
                                          const std::function<Object*(const std::string&)>& findTexture,
