@@ -10,6 +10,8 @@
 #include <rapidjson/document.h>
 
 #include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/Camera/Billboards/BillboardAsset.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainNoise.h"
 #include "Runtime/Terrain/TerrainSplats.h"
@@ -1264,4 +1266,135 @@ std::string FillTreeWindFromSource(TreeWindAsset& asset, const std::string& text
     if (error.empty())
         asset.GetParameters() = parameters;
     return error;
+}
+
+std::string FillBillboardFromSource(BillboardAsset& asset, const std::string& text, const std::string& where,
+                                    const std::function<Object*(const std::string&)>& findAsset)
+{
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseNanAndInfFlag>(text.data(), text.size());
+    if (document.HasParseError())
+        return where + ": offset " + std::to_string(document.GetErrorOffset()) + ": not valid JSON";
+    if (!document.IsObject())
+        return where + ": the source must be one JSON object";
+    std::string error =
+        CheckMembers(document, {"width", "height", "bottom", "images", "polygon", "indices", "material"}, where, "");
+    if (!error.empty())
+        return error;
+    float width = 1, height = 1, bottom = 0;
+    if (!Number(document, "width", width, where, "", error, true) ||
+        !Number(document, "height", height, where, "", error, true) ||
+        !Number(document, "bottom", bottom, where, "", error, false))
+        return error;
+    if (!(width > 0) || !(height > 0))
+        return Fault(where, width > 0 ? "height" : "width", "must be above 0");
+    BillboardData& data = asset.GetDataForEdit();
+    data.width = width;
+    data.height = height;
+    data.bottom = bottom;
+    data.imageTexCoords.clear();
+    data.vertices.clear();
+    data.indices.clear();
+    auto images = document.FindMember("images");
+    if (images == document.MemberEnd() || !images->value.IsArray() || images->value.Empty())
+        return Fault(where, "images", "must be a non-empty array of [x, y, width, height] rectangles");
+    for (rapidjson::SizeType i = 0; i < images->value.Size(); ++i)
+    {
+        const Value& r = images->value[i];
+        if (!r.IsArray() || r.Size() != 4 || !r[0].IsNumber() || !r[1].IsNumber() || !r[2].IsNumber() ||
+            !r[3].IsNumber())
+            return Fault(where, "images[" + std::to_string(i) + "]", "must be four numbers x, y, width, height");
+        data.imageTexCoords.push_back(Vector4f(r[0].GetFloat(), r[1].GetFloat(), r[2].GetFloat(), r[3].GetFloat()));
+    }
+    auto polygon = document.FindMember("polygon");
+    if (polygon == document.MemberEnd())
+    {
+        // The whole quad.
+        const Vector2f corners[4] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(1, 1)};
+        data.vertices.assign(corners, corners + 4);
+        const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+        data.indices.assign(quad, quad + 6);
+    }
+    else
+    {
+        if (!polygon->value.IsArray() || polygon->value.Size() < 3 || polygon->value.Size() > 65535)
+            return Fault(where, "polygon", "must be an array of at least three [x, y] points in 0 .. 1");
+        for (rapidjson::SizeType i = 0; i < polygon->value.Size(); ++i)
+        {
+            const Value& v = polygon->value[i];
+            if (!v.IsArray() || v.Size() != 2 || !v[0].IsNumber() || !v[1].IsNumber() || v[0].GetFloat() < 0 ||
+                v[0].GetFloat() > 1 || v[1].GetFloat() < 0 || v[1].GetFloat() > 1)
+                return Fault(where, "polygon[" + std::to_string(i) + "]", "must be two numbers in 0 .. 1");
+            data.vertices.push_back(Vector2f(v[0].GetFloat(), v[1].GetFloat()));
+        }
+        auto indices = document.FindMember("indices");
+        if (indices == document.MemberEnd() || !indices->value.IsArray() || indices->value.Empty() ||
+            indices->value.Size() % 3 != 0)
+            return Fault(where, "indices", "a polygon needs its triangles: a multiple of three point indices");
+        for (rapidjson::SizeType i = 0; i < indices->value.Size(); ++i)
+        {
+            const Value& k = indices->value[i];
+            if (!k.IsUint() || k.GetUint() >= polygon->value.Size())
+                return Fault(where, "indices[" + std::to_string(i) + "]", "must name a point of the polygon");
+            data.indices.push_back(uint16_t(k.GetUint()));
+        }
+    }
+    auto material = document.FindMember("material");
+    if (material != document.MemberEnd())
+    {
+        Object* found = FindNamed(material->value, "@asset:", findAsset);
+        if (found == nullptr || !found->IsDerivedFrom<Material>())
+            return Fault(where, "material", "must name a built material as \"@asset:materials/...\"");
+        asset.SetMaterial(found->GetInstanceID());
+    }
+    return std::string();
+}
+
+namespace
+{
+// Billboards name built materials: this step runs after the material step.
+std::string BuildBillboards(ContentBuild& build)
+{
+    const fs::path folder = build.source / "billboards";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return std::string();
+    std::vector<fs::path> sources;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().extension() == ".json" && it->path().filename().string()[0] != '.')
+            sources.push_back(it->path());
+    std::sort(sources.begin(), sources.end());
+    for (const fs::path& source : sources)
+    {
+        std::string text;
+        if (!ReadFile(source, text))
+            return CutForMessage(source.string()) + ": cannot be read";
+        BillboardAsset* asset = static_cast<BillboardAsset*>(
+            Object::Produce(TypeOf<BillboardAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (asset == nullptr)
+            return CutForMessage(source.string()) + ": no billboard asset could be made";
+        build.Own(asset);
+        const std::string error =
+            FillBillboardFromSource(*asset, text, CutForMessage(source.string()),
+                                    [&](const std::string& name) { return build.FindAsset(name); });
+        if (!error.empty())
+            return error;
+        const std::string name = "billboards/" + fs::relative(source, folder, ec).replace_extension().generic_string();
+        asset->SetName(source.stem().string().c_str());
+        build.AddAsset(name, *asset);
+    }
+    return std::string();
+}
+} // namespace
+
+ContentKind BillboardSourceKind()
+{
+    return {"billboards",
+            "billboards/**/*.json",
+            "BillboardAsset in sharedassets0.assets as billboards/<path>",
+            "known members only; width and height above 0; at least one image rectangle; a polygon of points in 0 .. "
+            "1 with its triangles (or none: the whole quad); the material a built material",
+            "each billboard with its sizes, images, polygon and material",
+            {},
+            &BuildBillboards};
 }

@@ -87,3 +87,12 @@ std::string FillTerrainDetailsFromSource(TerrainData& data, const std::string& t
 //      "riseScale", "fallScale"}, "anchor": {"position": [x, y, z], "scale"}, "options": [bytes]}
 ContentKind TreeWindSourceKind();
 std::string FillTreeWindFromSource(TreeWindAsset& asset, const std::string& text, const std::string& where);
+
+class BillboardAsset;
+// Billboards, after the materials: billboards/<name>.json {"width", "height", "bottom", "images":
+// [[x, y, width, height], ...], "polygon": [[x, y], ...] in 0 .. 1 with "indices" (three a
+// triangle; without a polygon, the whole quad), "material": "@asset:materials/..."} becomes
+// BillboardAsset "billboards/<name>".
+ContentKind BillboardSourceKind();
+std::string FillBillboardFromSource(BillboardAsset& asset, const std::string& text, const std::string& where,
+                                    const std::function<Object*(const std::string&)>& findAsset);

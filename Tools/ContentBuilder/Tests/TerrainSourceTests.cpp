@@ -12,6 +12,8 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainSplats.h"
 #include "Runtime/Terrain/TreeDatabase.h"
+#include "Runtime/Camera/Billboards/BillboardAsset.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -410,6 +412,60 @@ TEST_F(TerrainSources, TreesReadBackAndScatterInsideTheirRanges)
         EXPECT_EQ(error.compare(0, std::strlen(c.fault), c.fault), 0) << c.trees << ": " << error;
     }
     Object::Destroy(pine);
+}
+
+// Billboards: sizes, image rectangles, a polygon with its triangles (the whole quad without one)
+// and the material read back; refusals name the member.
+TEST(BillboardSources, FieldsReadBackAndFaultsNameTheMember)
+{
+    Material* material = Material::CreateMaterial(nullptr, 0);
+    const auto Find = [&](const std::string& name) -> Object* { return name == "materials/Pine" ? material : nullptr; };
+    BillboardAsset* asset = NewObject<BillboardAsset>();
+    std::string error = FillBillboardFromSource(*asset, R"({"width": 3, "height": 8, "bottom": -0.5,
+        "images": [[0, 0, 0.5, 1], [0.5, 0, 0.5, 1]], "polygon": [[0, 0], [1, 0], [0.5, 1]], "indices": [0, 1, 2],
+        "material": "@asset:materials/Pine"})",
+                                                "billboards/Pine.json", Find);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(asset->GetWidth(), 3.0f);
+    EXPECT_EQ(asset->GetHeight(), 8.0f);
+    EXPECT_EQ(asset->GetBottom(), -0.5f);
+    ASSERT_EQ(asset->GetData()->imageTexCoords.size(), 2u);
+    EXPECT_EQ(asset->GetData()->imageTexCoords[1], Vector4f(0.5f, 0, 0.5f, 1));
+    ASSERT_EQ(asset->GetData()->vertices.size(), 3u);
+    EXPECT_EQ(asset->GetData()->vertices[2], Vector2f(0.5f, 1));
+    EXPECT_EQ(asset->GetData()->indices.size(), 3u);
+    EXPECT_EQ(asset->GetMaterialID(), material->GetInstanceID());
+    error = FillBillboardFromSource(*asset, R"({"width": 1, "height": 1, "images": [[0, 0, 1, 1]]})",
+                                    "billboards/Quad.json", Find);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(asset->GetData()->vertices.size(), 4u);
+    EXPECT_EQ(asset->GetData()->indices.size(), 6u);
+    const struct
+    {
+        const char* text;
+        const char* fault;
+    } cases[] = {
+        {R"({"width": 0, "height": 1, "images": [[0, 0, 1, 1]]})", "billboards/B.json: width: must be above 0"},
+        {R"({"width": 1, "height": 1, "images": []})", "billboards/B.json: images:"},
+        {R"({"width": 1, "height": 1, "images": [[0, 0, 1]]})", "billboards/B.json: images[0]:"},
+        {R"({"width": 1, "height": 1, "images": [[0, 0, 1, 1]], "polygon": [[0, 0], [1, 0], [0, 2]],
+            "indices": [0, 1, 2]})",
+         "billboards/B.json: polygon[2]:"},
+        {R"({"width": 1, "height": 1, "images": [[0, 0, 1, 1]], "polygon": [[0, 0], [1, 0], [0, 1]],
+            "indices": [0, 1, 3]})",
+         "billboards/B.json: indices[2]:"},
+        {R"({"width": 1, "height": 1, "images": [[0, 0, 1, 1]], "material": "@asset:materials/Oak"})",
+         "billboards/B.json: material:"},
+        {R"({"width": 1, "height": 1, "images": [[0, 0, 1, 1]], "colour": 1})",
+         "billboards/B.json: colour: not a member"},
+    };
+    for (const auto& c : cases)
+    {
+        error = FillBillboardFromSource(*asset, c.text, "billboards/B.json", Find);
+        EXPECT_EQ(error.compare(0, std::strlen(c.fault), c.fault), 0) << c.text << ": " << error;
+    }
+    Object::Destroy(asset);
+    Object::Destroy(material);
 }
 
 TEST(TreeWindSources, RolesReadBackAndFaultsNameTheMember)
