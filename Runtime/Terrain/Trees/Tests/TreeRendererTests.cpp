@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Tests/Support/StoredRecords.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Lights/Light.h"
@@ -212,16 +214,20 @@ TEST(TreeRenderer, FarLeavesKeepOneMeshUntilTheColourSpaceChanges)
     for (const TreePartitionNode* node : trees.GetUsedNodes())
         second.insert(node->mesh->GetInstanceID());
     EXPECT_EQ(second, first);
-    PlayerSettings* settings = GetPlayerSettings();
-    if (settings != nullptr)
+    // Player settings of the test's own, in the other colour space.
+    PlayerSettings* previous = GetPlayerSettings();
+    PlayerSettings* settings = NewObject<PlayerSettings>();
+    settings->m_ActiveColorSpace = GetActiveColorSpace() == 1 ? 0 : 1;
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, settings);
+    ClearAllIntermediateRenderers();
+    trees.Render(*s.camera, kNoLights, 50, 0, 2000, 30, 10);
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, previous);
+    Object::Destroy(settings);
+    ASSERT_EQ(trees.GetUsedNodes().size(), 2u);
+    for (const TreePartitionNode* node : trees.GetUsedNodes())
     {
-        const int32_t saved = settings->m_ActiveColorSpace;
-        settings->m_ActiveColorSpace = saved == 1 ? 0 : 1;
-        ClearAllIntermediateRenderers();
-        trees.Render(*s.camera, kNoLights, 50, 0, 2000, 30, 10);
-        settings->m_ActiveColorSpace = saved;
-        for (const TreePartitionNode* node : trees.GetUsedNodes())
-            EXPECT_EQ(first.count(node->mesh->GetInstanceID()), 0u);
+        ASSERT_NE(node->mesh, nullptr);
+        EXPECT_EQ(first.count(node->mesh->GetInstanceID()), 0u);
     }
     // Turned away: no leaf is drawn, every mesh goes.
     s.PlaceCamera(Vector3f(500, 10, 0), Vector3f(0, 180, 0));
