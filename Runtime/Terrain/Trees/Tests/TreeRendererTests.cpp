@@ -8,6 +8,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Tests/Support/StoredRecords.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Core/Math/PerlinNoise.h"
@@ -328,4 +330,46 @@ TEST(TreeRenderer, TerrainKeepsOnePerCameraAndReloadsWhenTreesChange)
     s.SetTrees(TreesAhead({10, 20, 30}));
     terrain.ApplyPendingChanges();
     EXPECT_EQ(terrain.GetRendererSets()[0].trees->GetRoot()->instances.size(), 3u);
+}
+
+// The manager's cull draws the trees of terrains that draw trees, with the terrain's distances
+// and layer; a terrain that draws no trees (or a tree distance of 0) leaves them out.
+TEST(TreeRenderer, TheTerrainManagersCullDrawsTheTrees)
+{
+    TreeTestScene s;
+    s.SetTrees(TreesAhead({10, 100}));
+    Terrain& terrain = s.scene.MakeTerrain("Land", s.data);
+    terrain.m_DrawHeightmap = false;
+    terrain.m_TreeDistance = 400;
+    terrain.m_TreeBillboardDistance = 30;
+    terrain.m_TreeCrossFadeLength = 5;
+    CullingParameters all = {};
+    all.cullingMask = 0xFFFFFFFFu;
+    const auto meshTrees = [&] {
+        int count = 0;
+        for (const MeshIntermediateRenderer* r : Drawn(*s.camera))
+            count += r->GetMesh() == s.mesh ? 1 : 0;
+        return count;
+    };
+    GetTerrainManagerInterface()->CullAllTerrains(*s.camera, all);
+    ASSERT_EQ(terrain.GetRendererSets().size(), 1u);
+    const TreeRenderer& trees = *terrain.GetRendererSets()[0].trees;
+    EXPECT_EQ(trees.GetNearLimit(), 35.0f);
+    EXPECT_EQ(trees.GetNearList(), std::vector<int32_t>({0}));
+    EXPECT_EQ(trees.GetBillboardList(), std::vector<int32_t>({1}));
+    EXPECT_EQ(meshTrees(), 1);
+    const struct
+    {
+        float distance;
+        bool draw;
+        int meshes;
+    } cases[] = {{0, true, 0}, {0.001f, true, 0}, {400, false, 0}, {400, true, 1}};
+    for (const auto& c : cases)
+    {
+        ClearAllIntermediateRenderers();
+        terrain.m_TreeDistance = c.distance;
+        terrain.m_DrawTreesAndFoliage = c.draw;
+        GetTerrainManagerInterface()->CullAllTerrains(*s.camera, all);
+        EXPECT_EQ(meshTrees(), c.meshes) << c.distance << " " << c.draw;
+    }
 }
