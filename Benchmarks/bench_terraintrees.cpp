@@ -2,17 +2,27 @@
 // distance 300, billboards from 40 with a fade of 10, the camera moving 1 unit a frame), against a
 // plain loop over every tree doing the same distance and frustum tests, sorting the same
 // billboards into one mesh and filling the same near trees' properties. The partition must beat
-// the flat loop: far leaves keep their meshes and only whole leaves are tested.
+// the flat loop: far leaves keep their meshes and only whole leaves are tested. And a forward
+// frame at 320 x 240 on llvmpipe of 5,000 billboarded trees in leaf meshes, against the same
+// quads in one plain mesh with the same material and properties.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Benchmarks/BenchEngine.h"
+#include "Benchmarks/BenchGlesDevice.h"
+#include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -95,6 +105,8 @@ Forest& Trees()
     forest.camera = static_cast<Camera*>(AddComponentOfClass(*eye, 20));
     forest.camera->SetFar(1000);
     eye->Activate();
+    // Only a source of matrices: it draws no frame of its own.
+    forest.camera->SetEnabled(false);
     forest.eye = eye->QueryComponent<Transform>();
     return forest;
 }
@@ -213,4 +225,139 @@ void BM_PlainTreeLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTrees);
 }
 BENCHMARK(BM_PlainTreeLoop);
+// A 400 x 400 terrain with 5,000 trees, all beyond the billboard distance of a camera above its
+// edge looking across it, built by the content builder and loaded as the player loads it.
+struct TreeFrameScene
+{
+    static constexpr int32_t kWidth = 320, kHeight = 240;
+
+    bool Start()
+    {
+        namespace fs = std::filesystem;
+        if (!gles.StartForScenes(kWidth, kHeight))
+            return false;
+        const fs::path folder = fs::temp_directory_path() / ("quellin-bench-trees-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        const fs::path content = folder / "Content";
+        CopyBenchEngineContent(content);
+        const auto Write = [](const fs::path& path, const std::string& text) {
+            fs::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        };
+        Write(content / "engine" / "BuildSettings.json",
+              R"({"scenes": ["Assets/Scenes/Boot.quellin"], "usesOnMouseEvents": false, "m_Version": "5.5.0p2",
+                  "m_GraphicsAPIs": [11, 8]})");
+        Write(content / "meshes" / "Tree.json",
+              R"({"positions": [[-1, 0, 0], [1, 0, 0], [0, 6, 0], [0, 0, -1], [0, 0, 1], [0, 6, 0]],
+                  "normals": [[0, 0, -1], [0, 0, -1], [0, 0, -1], [1, 0, 0], [1, 0, 0], [1, 0, 0]],
+                  "uv": [[0, 0], [1, 0], [0.5, 1], [0, 0], [1, 0], [0.5, 1]],
+                  "subMeshes": [{"topology": "triangles", "indices": [0, 1, 2, 3, 4, 5]}]})");
+        Write(
+            content / "materials" / "Tree.json",
+            R"({"m_Shader": "@asset:shaders/TreeMesh", "m_SavedProperties": {"m_Colors": {"_Color": [0.2, 0.5, 0.2, 1]}}})");
+        Write(content / "prefabs" / "Tree.json",
+              R"({"objects": [{"name": "Tree", "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/Tree"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/Tree"]}]}]})");
+        Write(content / "terrains" / "Forest.json",
+              R"({"resolution": 65, "size": [400, 10, 400], "heights": {"noise": {"seed": 2, "octaves": 2,
+                  "frequency": 0.01, "base": 0.2, "amplitude": 0.2}},
+                  "trees": {"prototypes": [{"prefab": "@prefab:Tree"}],
+                            "scatter": [{"seed": 4, "count": 5000, "width": [0.8, 1.2]}]}})");
+        Write(content / "scenes" / "Boot.json",
+              R"({"objects": [{"name": "Eye", "position": [200, 60, -30], "rotation": [30, 0, 0],
+                  "components": [{"class": "Camera", "m_ClearFlags": 2, "far clip plane": 1000}]},
+                 {"name": "Sun", "rotation": [45, 30, 0], "components": [{"class": "Light", "m_Type": 1}]},
+                 {"name": "Forest", "components": [{"class": "Terrain", "m_TerrainData": "@asset:terrains/Forest",
+                   "m_DrawHeightmap": false, "m_TreeDistance": 1000, "m_TreeBillboardDistance": 1,
+                   "m_TreeCrossFadeLength": 0}]}]})");
+        if (!BuildAndLoadBenchScene(content, folder / "Data", "bench_terraintrees",
+                                    1u << ManagerContext::kScriptMapper))
+            return false;
+        fs::remove_all(folder);
+        dynamic_array<Object*> found(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<Terrain>(), found, true);
+        if (found.size() != 1)
+            return false;
+        terrain = static_cast<Terrain*>(found[0]);
+        return terrain->GetTerrainData() != nullptr &&
+               terrain->GetTerrainData()->GetTreeDatabase().GetInstances().size() == 5000;
+    }
+
+    BenchGlesDevice gles;
+    Terrain* terrain = nullptr;
+};
+
+void BM_TreeBillboardFrame(benchmark::State& state)
+{
+    TreeFrameScene* scene = StartBenchSceneOnce<TreeFrameScene>();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no surfaceless Mesa context or the scene did not build");
+        return;
+    }
+    scene->terrain->m_DrawTreesAndFoliage = true;
+    // The first frames make the leaf meshes and the atlas and compile the programs.
+    for (int i = 0; i < 20; ++i)
+        scene->gles.Frame();
+    for (auto _ : state)
+        scene->gles.Frame();
+    scene->gles.CountFrame(state);
+    const TreeRenderer& trees = *scene->terrain->GetRendererSets()[0].trees;
+    size_t quads = 0;
+    for (const TreePartitionNode* node : trees.GetUsedNodes())
+        quads += node->instances.size();
+    state.counters["leaves"] = double(trees.GetUsedNodes().size());
+    state.counters["quads"] = double(quads + trees.GetBillboardList().size());
+    state.counters["atlasDrawings"] = double(trees.GetAtlas()->GetRenderCount());
+}
+BENCHMARK(BM_TreeBillboardFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The quads the leaves drew, in one mesh, drawn with the billboard material and properties by a
+// one-frame renderer; the terrain draws no trees.
+void BM_PlainBillboardMeshFrame(benchmark::State& state)
+{
+    TreeFrameScene* scene = StartBenchSceneOnce<TreeFrameScene>();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no surfaceless Mesa context or the scene did not build");
+        return;
+    }
+    scene->terrain->m_DrawTreesAndFoliage = true;
+    for (int i = 0; i < 20; ++i)
+        scene->gles.Frame();
+    TreeRenderer& trees = *scene->terrain->GetRendererSets()[0].trees;
+    std::vector<int32_t> list;
+    for (const TreePartitionNode* node : trees.GetUsedNodes())
+        list.insert(list.end(), node->instances.begin(), node->instances.end());
+    list.insert(list.end(), trees.GetBillboardList().begin(), trees.GetBillboardList().end());
+    TreeDatabase& database = scene->terrain->GetTerrainData()->GetTreeDatabase();
+    const TreeBillboardContext context{&database, &trees.GetAtlas()->GetRectangles(),
+                                       scene->terrain->GetTerrainData()->GetHeightmap().GetSize(),
+                                       scene->terrain->GetPosition(), GetActiveColorSpace() == 1};
+    Mesh* mesh = CreateTreeBillboardMesh("plain tree billboards");
+    FillTreeBillboardMesh(*mesh, context, list.data(), list.size(), true);
+    const int32_t material =
+        trees.GetBillboardMaterial() != nullptr ? trees.GetBillboardMaterial()->GetInstanceID() : 0;
+    ShaderPropertySheet* sheet = trees.GetBillboardProperties();
+    scene->terrain->m_DrawTreesAndFoliage = false;
+    const auto Submit = [&] {
+        if (MeshIntermediateRenderer* r =
+                MeshIntermediateRenderer::Create(Matrix4x4f::identity, mesh, material, 0, 0, true, 0, nullptr))
+            r->SetPropertySheet(sheet);
+    };
+    Submit();
+    scene->gles.Frame();
+    for (auto _ : state)
+    {
+        Submit();
+        scene->gles.Frame();
+    }
+    // The counted frame draws one more.
+    Submit();
+    scene->gles.CountFrame(state);
+    state.counters["quads"] = double(list.size());
+    scene->terrain->m_DrawTreesAndFoliage = true;
+    Object::Destroy(mesh);
+}
+BENCHMARK(BM_PlainBillboardMeshFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
