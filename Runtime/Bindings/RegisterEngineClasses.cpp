@@ -55,6 +55,8 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/Camera/Billboards/BillboardAsset.h"
+#include "Runtime/Camera/Billboards/BillboardRenderer.h"
 #include "Runtime/Meshes/Renderers/LODGroup.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
@@ -261,6 +263,9 @@ void RegisterEngineClasses()
     RegisterClass_LightProbeProxyVolume();
     // And the level-of-detail groups scene sources may name.
     RegisterClass_LODGroup();
+    // And the billboard assets and renderers that end trees' level-of-detail groups.
+    RegisterClass_BillboardAsset();
+    RegisterClass_BillboardRenderer();
     // And the tree wind assets and the component that names one on a tree prefab.
     RegisterClass_TreeWindAsset();
     RegisterClass_TreeWindComponent();

@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/SerializeTransfer.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/DetailRenderer.h"
+#include "Runtime/Terrain/Trees/TreeRenderer.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 
 IMPLEMENT_OBJECT_CLASS(Terrain, 218, "")
@@ -229,6 +230,7 @@ void Terrain::Flush()
     ++m_FlushCount;
     for (TerrainRendererSet& set : m_RendererSets)
     {
+        delete set.trees;
         delete set.terrain;
         delete set.details;
     }
@@ -262,6 +264,11 @@ TerrainRendererSet* Terrain::GetRenderersForCamera(const Camera& camera, bool cr
     set.details->m_LightmapIndexDynamic = m_LightmapIndexDynamic;
     set.details->m_LightmapST = GetRendererLightmapScaleOffset(0);
     set.details->m_LightmapSTDynamic = GetRendererLightmapScaleOffset(1);
+    const Heightmap& map = data->GetHeightmap();
+    const Vector3f size(map.GetScale().x * float(map.GetWidth() - 1), map.GetScale().y,
+                        map.GetScale().z * float(map.GetHeight() - 1));
+    set.trees = new TreeRenderer(data->GetTreeDatabase(), GetPosition(), size);
+    set.trees->SetLODBiasMultiplier(1.0f);
     m_RendererSets.push_back(set);
     return &m_RendererSets.back();
 }
@@ -276,6 +283,7 @@ void Terrain::CollectUnusedRenderers()
         Object* camera = Object::IDToPointer(set.camera);
         if (camera == nullptr || !camera->IsDerivedFrom<Camera>() || frame - set.lastUsedFrame > 100)
         {
+            delete set.trees;
             delete set.terrain;
             delete set.details;
             continue;
@@ -347,6 +355,9 @@ void Terrain::ApplyPendingChanges()
 {
     if (GetTerrainData() == nullptr)
         Flush();
+    if ((m_PendingChanges & (TerrainData::kHeightsChanged | TerrainData::kTreeInstancesChanged)) != 0)
+        for (TerrainRendererSet& set : m_RendererSets)
+            set.trees->ReloadTrees();
     if ((m_PendingChanges & TerrainData::kHeightsChanged) != 0)
         for (TerrainRendererSet& set : m_RendererSets)
         {

@@ -26,12 +26,14 @@ class Camera;
 class Mesh;
 class DetailRenderer;
 class TerrainRenderer;
+class TreeRenderer;
 
 // A camera's renderers of one terrain, made on the camera's first cull of it.
 struct TerrainRendererSet
 {
     int32_t camera = 0; // instance identifier: a destroyed camera resolves to nothing
     TerrainRenderer* terrain = nullptr;
+    TreeRenderer* trees = nullptr;
     DetailRenderer* details = nullptr;
     int32_t lastUsedFrame = 0;
 };

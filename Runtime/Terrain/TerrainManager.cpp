@@ -25,6 +25,8 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Terrain/TerrainSplats.h"
+#include "Runtime/Terrain/Trees/TreeRenderer.h"
+#include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Terrain/Wind/TreeWind.h"
 
 TerrainManager::TerrainManager() = default;
@@ -250,6 +252,17 @@ void TerrainManager::CullAllTerrains(Camera& camera, const CullingParameters& pa
         if (c.terrain->m_DrawTreesAndFoliage && c.terrain->m_DetailObjectDistance > 0.001f)
             c.set->details->Render(camera, layer, true, c.terrain->m_DetailObjectDistance,
                                    c.terrain->GetDetailObjectDensity());
+        if (c.terrain->m_DrawTreesAndFoliage && c.terrain->m_TreeDistance > 0.001f)
+        {
+            // The scene's light-probe data record no per-terrain tree range: trees take none.
+            c.set->trees->SetLightProbeRange(-1, 0);
+            LightManager* lights = GetLightManager();
+            const dynamic_array<Light*> directional =
+                lights != nullptr ? lights->GetLightsOfTypeInLayer(1, layer) : dynamic_array<Light*>(kMemTempAlloc);
+            c.set->trees->Render(camera, directional, c.terrain->m_TreeMaximumFullLODCount, layer,
+                                 c.terrain->m_TreeDistance, c.terrain->m_TreeBillboardDistance,
+                                 c.terrain->m_TreeCrossFadeLength);
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Camera/Billboards/BillboardAsset.h"
+#include "Runtime/Camera/Billboards/BillboardRenderer.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -87,6 +89,7 @@ void TreeDatabase::Prototype::DestroyMaterials()
 void TreeDatabase::Prototype::Set(const TreePrototype& source, bool ignorePrefabScale)
 {
     kind = kKindNone;
+    billboardRenderer = 0;
     prefab = source.prefab.GetInstanceID();
     bendFactor = source.bendFactor;
     GameObject* go = source.prefab;
@@ -109,6 +112,26 @@ void TreeDatabase::Prototype::Set(const TreePrototype& source, bool ignorePrefab
                 Renderer* r = entry.renderer;
                 if (r == nullptr)
                     continue;
+                if (BillboardRenderer* billboard = dynamic_cast<BillboardRenderer*>(r))
+                {
+                    if (l + 1 != levels.size())
+                    {
+                        Warn("The tree %s couldn't be instanced because billboard can only appear as the last LOD.",
+                             *go);
+                        return;
+                    }
+                    billboardRenderer = billboard->GetInstanceID();
+                    Transform* t = billboard->GetGameObjectPtr() != nullptr
+                                       ? billboard->GetGameObject().QueryComponent<Transform>()
+                                       : nullptr;
+                    if (BillboardAsset* asset = billboard->GetBillboard(); asset != nullptr && t != nullptr)
+                    {
+                        Matrix4x4f toRoot;
+                        MultiplyMatrices4x4(toPrefab, t->GetLocalToWorldMatrix(), toRoot);
+                        AddBounds(asset->GetBounds(), toRoot, any, lo, hi);
+                    }
+                    continue;
+                }
                 if (dynamic_cast<MeshRenderer*>(r) == nullptr)
                 {
                     Warn("The tree %s couldn't be instanced because one of its LODs contains renderer of type other "

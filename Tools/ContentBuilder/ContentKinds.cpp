@@ -46,6 +46,7 @@ const std::vector<ContentKind>& ContentKinds()
         LevelPictureSourceKind(),    // the level set-up's pictures, from the map table and scenes
         TerrainSplatSourceKind(),    // terrains/: the splat layers, once the textures exist
         MaterialSourceKind(),        // shaders/, materials/
+        BillboardSourceKind(),       // billboards/: after the materials they name
         FlareSourceKind(),           // flares/
         FontSourceKind(),            // fonts/
         EngineManagerAssetsKind(),   // engine/: members naming shaders, materials, flares

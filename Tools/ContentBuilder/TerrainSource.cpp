@@ -10,6 +10,8 @@
 #include <rapidjson/document.h>
 
 #include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/Camera/Billboards/BillboardAsset.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainNoise.h"
 #include "Runtime/Terrain/TerrainSplats.h"
@@ -163,7 +165,7 @@ std::string FillTerrainFromSource(TerrainData& data, const std::string& text, co
     // The splat members are read by the splat step, once the textures they name are built.
     std::string error = CheckMembers(document,
                                      {"resolution", "size", "thickness", "heights", "splats", "alphamapResolution",
-                                      "baseMapResolution", "alphamaps", "details"},
+                                      "baseMapResolution", "alphamaps", "details", "trees"},
                                      where, "");
     if (!error.empty())
         return error;
@@ -731,6 +733,193 @@ std::string FillTerrainDetailsFromSource(TerrainData& data, const std::string& t
     return ReadDetails(findTexture, findPrefab, data, document, where, folder, made);
 }
 
+namespace
+{
+TreeInstance WhiteTree()
+{
+    TreeInstance tree;
+    tree.widthScale = 1;
+    tree.heightScale = 1;
+    tree.color = ColorRGBA32(255, 255, 255, 255);
+    tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+    return tree;
+}
+
+// The scatter's random numbers: xorshift-32 from the seed, the same on every machine.
+struct ScatterRandom
+{
+    uint32_t state;
+    explicit ScatterRandom(uint32_t seed) : state(seed != 0 ? seed : 0x9E3779B9u) {}
+    float Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return float(state >> 8) / 16777216.0f;
+    }
+    float Between(const float range[2]) { return range[0] + (range[1] - range[0]) * Next(); }
+};
+
+std::string ReadTreeInstance(const Value& item, const std::string& where, const std::string& path, int32_t prototypes,
+                             TreeInstance& tree)
+{
+    if (!item.IsObject())
+        return Fault(where, path, "must be an object");
+    std::string error =
+        CheckMembers(item, {"position", "prototype", "widthScale", "heightScale", "rotation", "color", "lightmapColor"},
+                     where, path + ".");
+    if (!error.empty())
+        return error;
+    float position[3] = {0, -1, 0}, prototype = 0;
+    if (!Vector(item, "position", 3, position, where, path + ".", error, true) ||
+        !Number(item, "prototype", prototype, where, path + ".", error, false) ||
+        !Number(item, "widthScale", tree.widthScale, where, path + ".", error, false) ||
+        !Number(item, "heightScale", tree.heightScale, where, path + ".", error, false) ||
+        !Number(item, "rotation", tree.rotation, where, path + ".", error, false))
+        return error;
+    if (prototype != std::floor(prototype) || prototype < 0 || prototype >= float(prototypes))
+        return Fault(where, path + ".prototype", "must be the index of a prototype");
+    for (int a = 0; a < 3; a += 2)
+        if (position[a] < 0 || position[a] > 1)
+            return Fault(where, path + ".position", "x and z are normalised: 0 to 1");
+    tree.position = Vector3f(position[0], position[1], position[2]);
+    tree.index = int32_t(prototype);
+    ColorRGBAf colour(1, 1, 1, 1), lightmap(1, 1, 1, 1);
+    if (!(error = ReadColour(item, "color", colour, where, path + ".")).empty() ||
+        !(error = ReadColour(item, "lightmapColor", lightmap, where, path + ".")).empty())
+        return error;
+    tree.color = ColorRGBA32(colour);
+    tree.lightmapColor = ColorRGBA32(lightmap);
+    return std::string();
+}
+
+std::string ReadTrees(TerrainData& data, const rapidjson::Document& document, const std::string& where,
+                      const std::function<Object*(const std::string&)>& findPrefab)
+{
+    auto trees = document.FindMember("trees");
+    if (trees == document.MemberEnd())
+        return std::string();
+    const Value& t = trees->value;
+    if (!t.IsObject())
+        return Fault(where, "trees", "must be an object");
+    std::string error = CheckMembers(t, {"prototypes", "instances", "scatter"}, where, "trees.");
+    if (!error.empty())
+        return error;
+    auto prototypes = t.FindMember("prototypes");
+    if (prototypes == t.MemberEnd() || !prototypes->value.IsArray() || prototypes->value.Empty())
+        return Fault(where, "trees.prototypes", "must be a non-empty array");
+    std::vector<TreePrototype> list;
+    for (rapidjson::SizeType i = 0; i < prototypes->value.Size(); ++i)
+    {
+        const std::string path = "trees.prototypes[" + std::to_string(i) + "]";
+        const Value& item = prototypes->value[i];
+        if (!item.IsObject())
+            return Fault(where, path, "must be an object");
+        if (!(error = CheckMembers(item, {"prefab", "bendFactor"}, where, path + ".")).empty())
+            return error;
+        TreePrototype prototype;
+        Object* prefab = item.HasMember("prefab") ? FindNamed(item["prefab"], "@prefab:", findPrefab) : nullptr;
+        if (prefab == nullptr || !prefab->IsDerivedFrom<GameObject>())
+            return Fault(where, path + ".prefab", "must name a prefab as \"@prefab:...\"");
+        prototype.prefab = PPtr<GameObject>(prefab->GetInstanceID());
+        if (!Number(item, "bendFactor", prototype.bendFactor, where, path + ".", error, false))
+            return error;
+        list.push_back(prototype);
+    }
+    const int32_t count = int32_t(list.size());
+    const Heightmap& map = data.GetHeightmap();
+    std::vector<TreeInstance> instances;
+    auto placed = t.FindMember("instances");
+    if (placed != t.MemberEnd())
+    {
+        if (!placed->value.IsArray())
+            return Fault(where, "trees.instances", "must be an array");
+        for (rapidjson::SizeType i = 0; i < placed->value.Size(); ++i)
+        {
+            TreeInstance tree = WhiteTree();
+            error =
+                ReadTreeInstance(placed->value[i], where, "trees.instances[" + std::to_string(i) + "]", count, tree);
+            if (!error.empty())
+                return error;
+            // A height below 0 (or none) puts the tree on the ground.
+            if (tree.position.y < 0)
+                tree.position.y = map.GetScale().y > 0
+                                      ? map.GetInterpolatedHeight(tree.position.x, tree.position.z) / map.GetScale().y
+                                      : 0.0f;
+            instances.push_back(tree);
+        }
+    }
+    auto scatter = t.FindMember("scatter");
+    if (scatter != t.MemberEnd())
+    {
+        if (!scatter->value.IsArray())
+            return Fault(where, "trees.scatter", "must be an array of groups");
+        for (rapidjson::SizeType g = 0; g < scatter->value.Size(); ++g)
+        {
+            const std::string path = "trees.scatter[" + std::to_string(g) + "]";
+            const Value& group = scatter->value[g];
+            if (!group.IsObject())
+                return Fault(where, path, "must be an object");
+            if (!(error = CheckMembers(group, {"seed", "count", "prototype", "height", "slope", "width", "scale"},
+                                       where, path + "."))
+                     .empty())
+                return error;
+            float seed = 1, number = 0, prototype = 0, height[2], slope[2], width[2] = {1, 1}, scale[2] = {1, 1};
+            if (!Number(group, "seed", seed, where, path + ".", error, false) ||
+                !Number(group, "count", number, where, path + ".", error, true) ||
+                !Number(group, "prototype", prototype, where, path + ".", error, false) ||
+                !Vector(group, "width", 2, width, where, path + ".", error, false) ||
+                !Vector(group, "scale", 2, scale, where, path + ".", error, false))
+                return error;
+            if (!(error = ReadRange(group, "height", height, where, path + ".")).empty() ||
+                !(error = ReadRange(group, "slope", slope, where, path + ".")).empty())
+                return error;
+            if (number != std::floor(number) || number < 0 || number > 1000000)
+                return Fault(where, path + ".count", "must be a whole number from 0 to 1000000");
+            if (prototype != std::floor(prototype) || prototype < 0 || prototype >= float(count))
+                return Fault(where, path + ".prototype", "must be the index of a prototype");
+            if (width[0] < 0 || width[1] < width[0] || scale[0] < 0 || scale[1] < scale[0])
+                return Fault(where, path, "scale ranges must be 0 or more, the high end not below the low end");
+            ScatterRandom random{uint32_t(seed)};
+            // Candidates outside the height and slope ranges are drawn again, a bounded number of times.
+            const size_t wanted = size_t(number);
+            size_t made = 0;
+            for (size_t attempt = 0; made < wanted && attempt < wanted * 50 + 100; ++attempt)
+            {
+                const float x = random.Next(), z = random.Next();
+                const float w = random.Between(width), hs = random.Between(scale), turn = random.Next() * 6.2831853f;
+                const float h = map.GetScale().y > 0 ? map.GetInterpolatedHeight(x, z) / map.GetScale().y : 0.0f;
+                const Vector3f n = map.GetInterpolatedNormal(x, z);
+                const float steep = std::acos(std::clamp(n.y, -1.0f, 1.0f)) * 57.29578f;
+                if (h < height[0] || h > height[1] || steep < slope[0] || steep > slope[1])
+                    continue;
+                TreeInstance tree = WhiteTree();
+                tree.position = Vector3f(x, h, z);
+                tree.widthScale = w;
+                tree.heightScale = w * hs;
+                tree.rotation = turn;
+                tree.index = int32_t(prototype);
+                instances.push_back(tree);
+                ++made;
+            }
+        }
+    }
+    data.SetTreePrototypes(list.data(), list.size());
+    data.SetTreeInstances(instances.data(), instances.size());
+    return std::string();
+}
+} // namespace
+
+std::string FillTerrainTreesFromSource(TerrainData& data, const std::string& text, const std::string& where,
+                                       const std::function<Object*(const std::string&)>& findPrefab)
+{
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseNanAndInfFlag>(text.data(), text.size());
+    if (document.HasParseError() || !document.IsObject())
+        return where + ": not valid JSON";
+    return ReadTrees(data, document, where, findPrefab);
+}
+
 std::string FillTerrainSplatsFromSource(TerrainData& data, const std::string& text, const std::string& where,
                                         const fs::path& folder,
                                         const std::function<Object*(const std::string&)>& findTexture,
@@ -819,6 +1008,10 @@ std::string BuildTerrainDetails(ContentBuild& build)
             build.Own(texture);
         if (!error.empty())
             return error;
+        const std::string trees = FillTerrainTreesFromSource(*static_cast<TerrainData*>(asset), text,
+                                                             CutForMessage(source.string()), findPrefab);
+        if (!trees.empty())
+            return trees;
     }
     return std::string();
 }
@@ -1044,8 +1237,8 @@ ContentKind TerrainSplatSourceKind()
 ContentKind TerrainDetailSourceKind()
 {
     return {"terrain details",
-            "the \"details\" of terrains/**/*.json (and the count PNGs they name)",
-            "the terrains' detail prototypes, patches and waving grass",
+            "the \"details\" and \"trees\" of terrains/**/*.json (and the count PNGs they name)",
+            "the terrains' detail prototypes, patches and waving grass; their tree prototypes and instances",
             "prototypes name a built texture as \"@asset:art/...\" or a prefab as \"@prefab:...\"; widths and "
             "heights 0 or more, the maximum not below the minimum; a resolution of 8 to 1000 samples a patch and at "
             "most 1024 patches; one layer per prototype: a grey PNG of the detail resolution or one rule",
@@ -1073,4 +1266,135 @@ std::string FillTreeWindFromSource(TreeWindAsset& asset, const std::string& text
     if (error.empty())
         asset.GetParameters() = parameters;
     return error;
+}
+
+std::string FillBillboardFromSource(BillboardAsset& asset, const std::string& text, const std::string& where,
+                                    const std::function<Object*(const std::string&)>& findAsset)
+{
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseNanAndInfFlag>(text.data(), text.size());
+    if (document.HasParseError())
+        return where + ": offset " + std::to_string(document.GetErrorOffset()) + ": not valid JSON";
+    if (!document.IsObject())
+        return where + ": the source must be one JSON object";
+    std::string error =
+        CheckMembers(document, {"width", "height", "bottom", "images", "polygon", "indices", "material"}, where, "");
+    if (!error.empty())
+        return error;
+    float width = 1, height = 1, bottom = 0;
+    if (!Number(document, "width", width, where, "", error, true) ||
+        !Number(document, "height", height, where, "", error, true) ||
+        !Number(document, "bottom", bottom, where, "", error, false))
+        return error;
+    if (!(width > 0) || !(height > 0))
+        return Fault(where, width > 0 ? "height" : "width", "must be above 0");
+    BillboardData& data = asset.GetDataForEdit();
+    data.width = width;
+    data.height = height;
+    data.bottom = bottom;
+    data.imageTexCoords.clear();
+    data.vertices.clear();
+    data.indices.clear();
+    auto images = document.FindMember("images");
+    if (images == document.MemberEnd() || !images->value.IsArray() || images->value.Empty())
+        return Fault(where, "images", "must be a non-empty array of [x, y, width, height] rectangles");
+    for (rapidjson::SizeType i = 0; i < images->value.Size(); ++i)
+    {
+        const Value& r = images->value[i];
+        if (!r.IsArray() || r.Size() != 4 || !r[0].IsNumber() || !r[1].IsNumber() || !r[2].IsNumber() ||
+            !r[3].IsNumber())
+            return Fault(where, "images[" + std::to_string(i) + "]", "must be four numbers x, y, width, height");
+        data.imageTexCoords.push_back(Vector4f(r[0].GetFloat(), r[1].GetFloat(), r[2].GetFloat(), r[3].GetFloat()));
+    }
+    auto polygon = document.FindMember("polygon");
+    if (polygon == document.MemberEnd())
+    {
+        // The whole quad.
+        const Vector2f corners[4] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(1, 1)};
+        data.vertices.assign(corners, corners + 4);
+        const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+        data.indices.assign(quad, quad + 6);
+    }
+    else
+    {
+        if (!polygon->value.IsArray() || polygon->value.Size() < 3 || polygon->value.Size() > 65535)
+            return Fault(where, "polygon", "must be an array of at least three [x, y] points in 0 .. 1");
+        for (rapidjson::SizeType i = 0; i < polygon->value.Size(); ++i)
+        {
+            const Value& v = polygon->value[i];
+            if (!v.IsArray() || v.Size() != 2 || !v[0].IsNumber() || !v[1].IsNumber() || v[0].GetFloat() < 0 ||
+                v[0].GetFloat() > 1 || v[1].GetFloat() < 0 || v[1].GetFloat() > 1)
+                return Fault(where, "polygon[" + std::to_string(i) + "]", "must be two numbers in 0 .. 1");
+            data.vertices.push_back(Vector2f(v[0].GetFloat(), v[1].GetFloat()));
+        }
+        auto indices = document.FindMember("indices");
+        if (indices == document.MemberEnd() || !indices->value.IsArray() || indices->value.Empty() ||
+            indices->value.Size() % 3 != 0)
+            return Fault(where, "indices", "a polygon needs its triangles: a multiple of three point indices");
+        for (rapidjson::SizeType i = 0; i < indices->value.Size(); ++i)
+        {
+            const Value& k = indices->value[i];
+            if (!k.IsUint() || k.GetUint() >= polygon->value.Size())
+                return Fault(where, "indices[" + std::to_string(i) + "]", "must name a point of the polygon");
+            data.indices.push_back(uint16_t(k.GetUint()));
+        }
+    }
+    auto material = document.FindMember("material");
+    if (material != document.MemberEnd())
+    {
+        Object* found = FindNamed(material->value, "@asset:", findAsset);
+        if (found == nullptr || !found->IsDerivedFrom<Material>())
+            return Fault(where, "material", "must name a built material as \"@asset:materials/...\"");
+        asset.SetMaterial(found->GetInstanceID());
+    }
+    return std::string();
+}
+
+namespace
+{
+// Billboards name built materials: this step runs after the material step.
+std::string BuildBillboards(ContentBuild& build)
+{
+    const fs::path folder = build.source / "billboards";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return std::string();
+    std::vector<fs::path> sources;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().extension() == ".json" && it->path().filename().string()[0] != '.')
+            sources.push_back(it->path());
+    std::sort(sources.begin(), sources.end());
+    for (const fs::path& source : sources)
+    {
+        std::string text;
+        if (!ReadFile(source, text))
+            return CutForMessage(source.string()) + ": cannot be read";
+        BillboardAsset* asset = static_cast<BillboardAsset*>(
+            Object::Produce(TypeOf<BillboardAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (asset == nullptr)
+            return CutForMessage(source.string()) + ": no billboard asset could be made";
+        build.Own(asset);
+        const std::string error =
+            FillBillboardFromSource(*asset, text, CutForMessage(source.string()),
+                                    [&](const std::string& name) { return build.FindAsset(name); });
+        if (!error.empty())
+            return error;
+        const std::string name = "billboards/" + fs::relative(source, folder, ec).replace_extension().generic_string();
+        asset->SetName(source.stem().string().c_str());
+        build.AddAsset(name, *asset);
+    }
+    return std::string();
+}
+} // namespace
+
+ContentKind BillboardSourceKind()
+{
+    return {"billboards",
+            "billboards/**/*.json",
+            "BillboardAsset in sharedassets0.assets as billboards/<path>",
+            "known members only; width and height above 0; at least one image rectangle; a polygon of points in 0 .. "
+            "1 with its triangles (or none: the whole quad); the material a built material",
+            "each billboard with its sizes, images, polygon and material",
+            {},
+            &BuildBillboards};
 }

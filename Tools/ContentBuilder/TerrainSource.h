@@ -61,7 +61,14 @@ std::string FillTerrainSplatsFromSource(TerrainData& data, const std::string& te
 // "grassBillboard" | "vertexLit" | "grass"], "layers": one per prototype, {"png": grey PNG of the
 // detail resolution, value / 16 rounded} or {"rules": {"count", "height": [lo, hi] normalised,
 // "slope": [lo, hi] degrees}}, "wavingGrass": {"strength", "amount", "speed", "tint"}}.
+// The same step reads "trees": {"prototypes": [{"prefab": "@prefab:...", "bendFactor"}],
+// "instances": [{"position": [x, y, z] normalised (y below 0: on the ground), "prototype",
+// "widthScale", "heightScale", "rotation", "color", "lightmapColor"}], "scatter": [{"seed",
+// "count", "prototype", "height": [lo, hi] normalised, "slope": [lo, hi] degrees, "width": [lo,
+// hi] width scales, "scale": [lo, hi] height over width}]}.
 ContentKind TerrainDetailSourceKind();
+std::string FillTerrainTreesFromSource(TerrainData& data, const std::string& text, const std::string& where,
+                                       const std::function<Object*(const std::string&)>& findPrefab);
 std::string FillTerrainDetailsFromSource(TerrainData& data, const std::string& text, const std::string& where,
                                          const std::filesystem::path& folder,
                                          const std::function<Object*(const std::string&)>& findTexture,
@@ -80,3 +87,12 @@ std::string FillTerrainDetailsFromSource(TerrainData& data, const std::string& t
 //      "riseScale", "fallScale"}, "anchor": {"position": [x, y, z], "scale"}, "options": [bytes]}
 ContentKind TreeWindSourceKind();
 std::string FillTreeWindFromSource(TreeWindAsset& asset, const std::string& text, const std::string& where);
+
+class BillboardAsset;
+// Billboards, after the materials: billboards/<name>.json {"width", "height", "bottom", "images":
+// [[x, y, width, height], ...], "polygon": [[x, y], ...] in 0 .. 1 with "indices" (three a
+// triangle; without a polygon, the whole quad), "material": "@asset:materials/..."} becomes
+// BillboardAsset "billboards/<name>".
+ContentKind BillboardSourceKind();
+std::string FillBillboardFromSource(BillboardAsset& asset, const std::string& text, const std::string& where,
+                                    const std::function<Object*(const std::string&)>& findAsset);

@@ -11,6 +11,10 @@
 
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainSplats.h"
+#include "Runtime/Terrain/TreeDatabase.h"
+#include "Runtime/Camera/Billboards/BillboardAsset.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Support/StoredRecords.h"
@@ -328,6 +332,140 @@ TEST_F(TerrainSources, DetailLayersReadBackFieldForField)
     for (Object* object : owned)
         if (Object::IDToPointer(object->GetInstanceID()) == object)
             Object::Destroy(object);
+}
+
+// Trees: prototypes name prefabs; placed instances read back (a negative height stands the tree
+// on the ground); a scatter places its count inside its height range with scales from its ranges,
+// the same for the same seed; refusals name the member.
+TEST_F(TerrainSources, TreesReadBackAndScatterInsideTheirRanges)
+{
+    GameObject* pine = CreateGameObjectWithTransform("Pine");
+    const auto FindPrefab = [&](const std::string& name) -> Object* { return name == "Pine" ? pine : nullptr; };
+    const std::string head = R"({"resolution": 33, "size": [64, 10, 64], "heights": {"noise": {"seed": 1,
+      "octaves": 2, "frequency": 0.05}}, "trees": {)";
+    const auto Build = [&](const std::string& trees, std::string* error) -> TerrainData* {
+        TerrainData& data = Make();
+        const std::string text = head + trees + "}}";
+        *error = FillTerrainFromSource(data, text, "terrains/Hills.json", folder);
+        if (error->empty())
+            *error = FillTerrainTreesFromSource(data, text, "terrains/Hills.json", FindPrefab);
+        return &data;
+    };
+    std::string error;
+    const std::string body = R"("prototypes": [{"prefab": "@prefab:Pine", "bendFactor": 0.5}],
+      "instances": [{"position": [0.25, 0.5, 0.75], "widthScale": 2, "heightScale": 3, "rotation": 1,
+                     "color": [1, 0.5, 0, 1]},
+                    {"position": [0.5, -1, 0.5]}],
+      "scatter": [{"seed": 5, "count": 40, "height": [0.4, 0.6], "width": [1, 2], "scale": [0.5, 0.5]}])";
+    TerrainData* data = Build(body, &error);
+    ASSERT_EQ(error, "");
+    const TreeDatabase& trees = data->GetTreeDatabase();
+    ASSERT_EQ(trees.GetTreePrototypes().size(), 1u);
+    EXPECT_EQ(trees.GetTreePrototypes()[0].prefab.GetInstanceID(), pine->GetInstanceID());
+    EXPECT_EQ(trees.GetTreePrototypes()[0].bendFactor, 0.5f);
+    const dynamic_array<TreeInstance>& list = trees.GetInstances();
+    ASSERT_EQ(list.size(), 42u);
+    EXPECT_EQ(list[0].position, Vector3f(0.25f, 0.5f, 0.75f));
+    EXPECT_EQ(list[0].widthScale, 2.0f);
+    EXPECT_EQ(list[0].heightScale, 3.0f);
+    EXPECT_EQ(list[0].rotation, 1.0f);
+    EXPECT_EQ(list[0].color, ColorRGBA32(255, 128, 0, 255));
+    EXPECT_EQ(list[1].lightmapColor, ColorRGBA32(255, 255, 255, 255));
+    const Heightmap& map = data->GetHeightmap();
+    EXPECT_NEAR(list[1].position.y, map.GetInterpolatedHeight(0.5f, 0.5f) / 10.0f, 1e-6f);
+    for (size_t i = 2; i < list.size(); ++i)
+    {
+        const TreeInstance& t = list[i];
+        EXPECT_GE(t.position.y, 0.4f);
+        EXPECT_LE(t.position.y, 0.6f);
+        EXPECT_NEAR(t.position.y, map.GetInterpolatedHeight(t.position.x, t.position.z) / 10.0f, 1e-5f);
+        EXPECT_GE(t.widthScale, 1.0f);
+        EXPECT_LE(t.widthScale, 2.0f);
+        EXPECT_FLOAT_EQ(t.heightScale, t.widthScale * 0.5f);
+    }
+    const dynamic_array<TreeInstance> first = list;
+    const dynamic_array<TreeInstance>& again = Build(body, &error)->GetTreeDatabase().GetInstances();
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(again[i].position, first[i].position) << i;
+    const struct
+    {
+        std::string trees;
+        const char* fault;
+    } cases[] = {
+        {R"("prototypes": [])", "terrains/Hills.json: trees.prototypes: must be a non-empty array"},
+        {R"("prototypes": [{"prefab": "@prefab:Oak"}])", "terrains/Hills.json: trees.prototypes[0].prefab:"},
+        {R"("prototypes": [{"prefab": "@prefab:Pine"}], "instances": [{"position": [0.5, 0, 0.5], "prototype": 1}])",
+         "terrains/Hills.json: trees.instances[0].prototype: must be the index of a prototype"},
+        {R"("prototypes": [{"prefab": "@prefab:Pine"}], "instances": [{"position": [1.5, 0, 0.5]}])",
+         "terrains/Hills.json: trees.instances[0].position:"},
+        {R"("prototypes": [{"prefab": "@prefab:Pine"}], "scatter": [{"count": 2.5}])",
+         "terrains/Hills.json: trees.scatter[0].count:"},
+        {R"("prototypes": [{"prefab": "@prefab:Pine"}], "scatter": [{"count": 2, "height": [0.6, 0.4]}])",
+         "terrains/Hills.json: trees.scatter[0].height:"},
+        {R"("prototypes": [{"prefab": "@prefab:Pine"}], "forest": 1)",
+         "terrains/Hills.json: trees.forest: not a member"},
+    };
+    for (const auto& c : cases)
+    {
+        Build(c.trees, &error);
+        EXPECT_EQ(error.compare(0, std::strlen(c.fault), c.fault), 0) << c.trees << ": " << error;
+    }
+    Object::Destroy(pine);
+}
+
+// Billboards: sizes, image rectangles, a polygon with its triangles (the whole quad without one)
+// and the material read back; refusals name the member.
+TEST(BillboardSources, FieldsReadBackAndFaultsNameTheMember)
+{
+    Material* material = Material::CreateMaterial(nullptr, 0);
+    const auto Find = [&](const std::string& name) -> Object* { return name == "materials/Pine" ? material : nullptr; };
+    BillboardAsset* asset = NewObject<BillboardAsset>();
+    std::string error = FillBillboardFromSource(*asset, R"({"width": 3, "height": 8, "bottom": -0.5,
+        "images": [[0, 0, 0.5, 1], [0.5, 0, 0.5, 1]], "polygon": [[0, 0], [1, 0], [0.5, 1]], "indices": [0, 1, 2],
+        "material": "@asset:materials/Pine"})",
+                                                "billboards/Pine.json", Find);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(asset->GetWidth(), 3.0f);
+    EXPECT_EQ(asset->GetHeight(), 8.0f);
+    EXPECT_EQ(asset->GetBottom(), -0.5f);
+    ASSERT_EQ(asset->GetData()->imageTexCoords.size(), 2u);
+    EXPECT_EQ(asset->GetData()->imageTexCoords[1], Vector4f(0.5f, 0, 0.5f, 1));
+    ASSERT_EQ(asset->GetData()->vertices.size(), 3u);
+    EXPECT_EQ(asset->GetData()->vertices[2], Vector2f(0.5f, 1));
+    EXPECT_EQ(asset->GetData()->indices.size(), 3u);
+    EXPECT_EQ(asset->GetMaterialID(), material->GetInstanceID());
+    error = FillBillboardFromSource(*asset, R"({"width": 1, "height": 1, "images": [[0, 0, 1, 1]]})",
+                                    "billboards/Quad.json", Find);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(asset->GetData()->vertices.size(), 4u);
+    EXPECT_EQ(asset->GetData()->indices.size(), 6u);
+    const struct
+    {
+        const char* text;
+        const char* fault;
+    } cases[] = {
+        {R"({"width": 0, "height": 1, "images": [[0, 0, 1, 1]]})", "billboards/B.json: width: must be above 0"},
+        {R"({"width": 1, "height": 1, "images": []})", "billboards/B.json: images:"},
+        {R"({"width": 1, "height": 1, "images": [[0, 0, 1]]})", "billboards/B.json: images[0]:"},
+        {R"({"width": 1, "height": 1, "images": [[0, 0, 1, 1]], "polygon": [[0, 0], [1, 0], [0, 2]],
+            "indices": [0, 1, 2]})",
+         "billboards/B.json: polygon[2]:"},
+        {R"({"width": 1, "height": 1, "images": [[0, 0, 1, 1]], "polygon": [[0, 0], [1, 0], [0, 1]],
+            "indices": [0, 1, 3]})",
+         "billboards/B.json: indices[2]:"},
+        {R"({"width": 1, "height": 1, "images": [[0, 0, 1, 1]], "material": "@asset:materials/Oak"})",
+         "billboards/B.json: material:"},
+        {R"({"width": 1, "height": 1, "images": [[0, 0, 1, 1]], "colour": 1})",
+         "billboards/B.json: colour: not a member"},
+    };
+    for (const auto& c : cases)
+    {
+        error = FillBillboardFromSource(*asset, c.text, "billboards/B.json", Find);
+        EXPECT_EQ(error.compare(0, std::strlen(c.fault), c.fault), 0) << c.text << ": " << error;
+    }
+    Object::Destroy(asset);
+    Object::Destroy(material);
 }
 
 TEST(TreeWindSources, RolesReadBackAndFaultsNameTheMember)
