@@ -145,10 +145,10 @@ def friend_entry():
     level = M.Node("Level", M.rect((330, 0), (50, 40), (0, 0.5), (0, 0.5), (0, 0.5)), [M.cr(), M.text_comp("", 18, M.WHITE, 4)])
     rank = M.Node("Rank", M.rect((390, 0), (190, 40), (0, 0.5), (0, 0.5), (0, 0.5)),
                   [M.cr(), M.text_comp("", 16, M.col(0.85, 0.9, 1), 3)])
-    status = M.Node("Status", M.rect((585, 0), (80, 40), (0, 0.5), (0, 0.5), (0, 0.5)), [M.cr(), M.text_comp("", 16, M.WHITE, 3)])
-    challenge = M.button("Challenge", "menu_online_challenge", (-150, 0), (110, 34), fe, "OnChallengeClicked", fsize=15)
-    add = M.button("Add", "menu_online_add", (-35, 0), (100, 34), fe, "OnAddClicked", fsize=15)
-    remove = M.button("Remove", "menu_online_remove", (-35, 0), (100, 34), fe, "OnRemoveClicked", c=M.BUTTON_DIM, fsize=15)
+    status = M.Node("Status", M.rect((590, 0), (70, 40), (0, 0.5), (0, 0.5), (0, 0.5)), [M.cr(), M.text_comp("", 16, M.WHITE, 3)])
+    challenge = M.button("Challenge", "menu_online_challenge", (-176, 0), (110, 34), fe, "OnChallengeClicked", fsize=15)
+    add = M.button("Add", "menu_online_add", (-60, 0), (100, 34), fe, "OnAddClicked", fsize=15)
+    remove = M.button("Remove", "menu_online_remove", (-60, 0), (100, 34), fe, "OnRemoveClicked", c=M.BUTTON_DIM, fsize=15)
     remove.active = False
     for b in (challenge, add, remove):
         b.r = M.rect(b.r["anchoredPosition"], b.r["sizeDelta"], (1, 0.5), (1, 0.5))
@@ -284,7 +284,8 @@ def achievement_item():
     detail = left("Detail", -26, 520, 20, 13, M.col(0.65, 0.72, 0.82))
     bar = M.Node("Bar", M.rect((-110, -14), (180, 14), (1, 0.5), (1, 0.5)), [M.cr(), M.image(M.col(0.15, 0.2, 0.3), False)])
     fill = M.Node("Fill", M.full(), [M.cr(), M.script(IMG, {"m_Color": M.col(0.95, 0.75, 0.25), "m_RaycastTarget": False,
-                  "m_Material": M.MATERIAL, "m_Type": 3, "m_FillMethod": 0, "m_FillAmount": 0.0})])
+                  "m_Material": M.MATERIAL, "m_Sprite": "@asset:art/hud/Hud#bar", "m_Type": 3, "m_FillMethod": 0,
+                  "m_FillAmount": 0.0})])
     bar.add(fill)
     percent = M.Node("Percent", M.rect((-110, 14), (180, 28), (1, 0.5), (1, 0.5)), [M.cr(), M.text_comp("", 20, M.WHITE, 4)])
     n.add(icon, title, desc, detail, bar, percent)

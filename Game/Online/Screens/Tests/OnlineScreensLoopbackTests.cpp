@@ -172,7 +172,11 @@ TEST_F(OnlineScreensLoopback, PreparesAPlayerOfTheEndToEndRun)
     {
         std::string list;
         if (word == "entry")
+        {
+            // An entry counts for players of its own version: the player's (the state's default).
+            state->version = 1.41f;
             client->PublishOwnEntry();
+        }
         else if (word == "recent" && words >> list)
         {
             std::istringstream ids(list);
