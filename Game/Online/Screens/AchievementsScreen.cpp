@@ -57,8 +57,9 @@ Ref<String> AchievementListItem::IconPath(Ref<Achievement> achievement)
 void AchievementListItem::Bind(Ref<Achievement> achievement)
 {
     // The title is a term of the language files (the rank titles and every other achievement's).
-    SetText(titleText, achievement->Title != nullptr ? Localization::LocalizationManager::GetTranslation(achievement->Title)
-                                                   : achievement->Title);
+    SetText(titleText, achievement->Title != nullptr
+                           ? Localization::LocalizationManager::GetTranslation(achievement->Title)
+                           : achievement->Title);
     SetText(descriptionText, achievement->Description);
     SetText(detailText, achievement->Detail);
     shownProgress = achievement->Progress;

@@ -513,4 +513,5 @@ SCRIPT_REFLECT(Game::OnlineMenu, "Game", SCRIPT_FIELD(statusLabel), SCRIPT_FIELD
                SCRIPT_METHOD(AddFriendFromField), SCRIPT_METHOD(UpdateAddButton), SCRIPT_METHOD(SanitizeAddName),
                SCRIPT_METHOD(AddFriend), SCRIPT_METHOD(RemoveFriend), SCRIPT_METHOD(Challenge),
                SCRIPT_METHOD(ConfirmChallenge), SCRIPT_METHOD(RememberPlayer), SCRIPT_METHOD(OnRecentLoaded),
-               SCRIPT_METHOD(OnRecentFailed), SCRIPT_METHOD(OnFriendsLoaded), SCRIPT_METHOD(OnFriendsFailed), SCRIPT_METHOD(OnSignInAnswered), SCRIPT_FIELD(signInAsked));
+               SCRIPT_METHOD(OnRecentFailed), SCRIPT_METHOD(OnFriendsLoaded), SCRIPT_METHOD(OnFriendsFailed),
+               SCRIPT_METHOD(OnSignInAnswered), SCRIPT_FIELD(signInAsked));

@@ -81,13 +81,14 @@ protected:
             bool on = false;
             for (const std::string& u : unlocked)
                 on = on || u == title;
-            flags += std::string(flags.empty() ? "" : ",") + "{\\\"Key\\\":\\\"" + title + "\\\",\\\"Unlocked\\\":" +
-                     (on ? "true" : "false") + "}";
+            flags += std::string(flags.empty() ? "" : ",") + "{\\\"Key\\\":\\\"" + title +
+                     "\\\",\\\"Unlocked\\\":" + (on ? "true" : "false") + "}";
         }
-        const std::string record = "{\\\"CountsA\\\":[3,1,0,0,0,0,0],\\\"CountsB\\\":[3,1,0,0,0,0,0],"
-                                   "\\\"CountsC\\\":[5,0,0,0],\\\"Total1\\\":1,\\\"Total2\\\":0,\\\"Total3\\\":8,"
-                                   "\\\"Total4\\\":4,\\\"Total5\\\":1,\\\"Total6\\\":5,\\\"Total7\\\":0,\\\"Total8\\\":" +
-                                   std::to_string(unlocked.size()) + ",\\\"AchievementFlags\\\":[" + flags + "]}";
+        const std::string record =
+            "{\\\"CountsA\\\":[3,1,0,0,0,0,0],\\\"CountsB\\\":[3,1,0,0,0,0,0],"
+            "\\\"CountsC\\\":[5,0,0,0],\\\"Total1\\\":1,\\\"Total2\\\":0,\\\"Total3\\\":8,"
+            "\\\"Total4\\\":4,\\\"Total5\\\":1,\\\"Total6\\\":5,\\\"Total7\\\":0,\\\"Total8\\\":" +
+            std::to_string(unlocked.size()) + ",\\\"AchievementFlags\\\":[" + flags + "]}";
         return "{\"Statistics\":\"" + record + "\"}";
     }
 };
@@ -109,13 +110,39 @@ TEST_F(OnlineScreens, TheOnlineMenuAccountViewsAndAchievementsFromTheHomeScreen)
     const fs::path folder = root / "run";
     fs::create_directories(folder / "home");
     const std::vector<std::string> arguments = {
-        QUELLIN_PLAYER_PROGRAM, "-bundle", (root / "bundle").string(), "-container", (folder / "container").string(),
-        "-headless", "-clock", "virtual", "-screen", "960x540@1", "-input-script",
-        (kFolder / "online-screens-input.txt").string(), "-frames", kFrameLimit, "-screenshot",
-        (root / "captures").string(), "-screenshot-frames", kFrameList, "-reachability", "wifi", "-gamecenter",
-        "fake:" + (root / "gamecenter.json").string(), "-backend-db", (root / "backend.sqlite").string(),
-        "-backend-test-device", kCaptainDevice, "-profile.playerId", "Captain", "-profile.level", "7",
-        "-profile.points", "400", "-profile.statistics",
+        QUELLIN_PLAYER_PROGRAM,
+        "-bundle",
+        (root / "bundle").string(),
+        "-container",
+        (folder / "container").string(),
+        "-headless",
+        "-clock",
+        "virtual",
+        "-screen",
+        "960x540@1",
+        "-input-script",
+        (kFolder / "online-screens-input.txt").string(),
+        "-frames",
+        kFrameLimit,
+        "-screenshot",
+        (root / "captures").string(),
+        "-screenshot-frames",
+        kFrameList,
+        "-reachability",
+        "wifi",
+        "-gamecenter",
+        "fake:" + (root / "gamecenter.json").string(),
+        "-backend-db",
+        (root / "backend.sqlite").string(),
+        "-backend-test-device",
+        kCaptainDevice,
+        "-profile.playerId",
+        "Captain",
+        "-profile.level",
+        "7",
+        "-profile.points",
+        "400",
+        "-profile.statistics",
         Statistics({"ACH_FJORD", "ACH_CAMPAIGN", "ACH_ONLINE", "ACH_RANK_ENSIGN", "ACH_FIRST_HIT", "ACH_WIN_1",
                     "ACH_MATCH_1", "ACH_SMOKE_3"})};
     fs::create_directories(root / "captures");
