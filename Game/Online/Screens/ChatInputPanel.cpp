@@ -65,13 +65,13 @@ void ChatInputPanel::Awake()
 {
     // A later load of the menu scene brings a second panel with its interface, which is destroyed
     // at once: the first panel keeps the chat registrations.
-    if (auto all = QuellinEngine::Object::FindObjectsOfType<ChatInputPanel>(); all.object() != nullptr)
-        for (int32_t i = 0; i < all->get_Length(); ++i)
-            if (Ref<ChatInputPanel> other = (*all)[i]; other.get() != this && Alive(other.get()))
-            {
-                QuellinEngine::Object::Destroy(Ref<QuellinEngine::Object>(this));
-                return;
-            }
+    if (Ref<ChatInputPanel> first =
+            scriptrt::Cast<ChatInputPanel>(Ref<System::Object>(OnlineServices::S().chat.object()));
+        first != nullptr && first.get() != this && Alive(first.get()))
+    {
+        QuellinEngine::Object::Destroy(Ref<QuellinEngine::Object>(this));
+        return;
+    }
     // Kept across scene loads: by itself at the root, else with the interface root it lies in.
     if (get_transform()->get_parent() == nullptr)
         QuellinEngine::Object::DontDestroyOnLoad(Ref<QuellinEngine::Object>(get_gameObject()));
