@@ -143,9 +143,9 @@ def friend_entry():
                         [M.cr(), M.script("QuellinEngine.UI.RawImage", {"m_RaycastTarget": False})])
     name = M.Node("Name", M.rect((56, 0), (260, 40), (0, 0.5), (0, 0.5), (0, 0.5)), [M.cr(), M.text_comp("", 18, M.WHITE, 3)])
     level = M.Node("Level", M.rect((330, 0), (50, 40), (0, 0.5), (0, 0.5), (0, 0.5)), [M.cr(), M.text_comp("", 18, M.WHITE, 4)])
-    rank = M.Node("Rank", M.rect((390, 0), (190, 40), (0, 0.5), (0, 0.5), (0, 0.5)),
+    rank = M.Node("Rank", M.rect((390, 0), (160, 40), (0, 0.5), (0, 0.5), (0, 0.5)),
                   [M.cr(), M.text_comp("", 16, M.col(0.85, 0.9, 1), 3)])
-    status = M.Node("Status", M.rect((590, 0), (70, 40), (0, 0.5), (0, 0.5), (0, 0.5)), [M.cr(), M.text_comp("", 16, M.WHITE, 3)])
+    status = M.Node("Status", M.rect((556, 0), (96, 40), (0, 0.5), (0, 0.5), (0, 0.5)), [M.cr(), M.text_comp("", 16, M.WHITE, 3)])
     challenge = M.button("Challenge", "menu_online_challenge", (-176, 0), (110, 34), fe, "OnChallengeClicked", fsize=15)
     add = M.button("Add", "menu_online_add", (-60, 0), (100, 34), fe, "OnAddClicked", fsize=15)
     remove = M.button("Remove", "menu_online_remove", (-60, 0), (100, 34), fe, "OnRemoveClicked", c=M.BUTTON_DIM, fsize=15)

@@ -1,4 +1,4 @@
-// The online screens end to end: quellin-player headless at 960x540 on the content builder's data,
+// The online screens end to end: quellin-player headless at 640x360 on the content builder's data,
 // on the virtual clock, with internet (-reachability wifi), the file-backed Game Center and a
 // backend database prepared by the online screens' loopback test program (five players with
 // their cards; the captain of the run with three recent players, Gull, Tern and Skua stored in that
@@ -119,7 +119,7 @@ TEST_F(OnlineScreens, TheOnlineMenuAccountViewsAndAchievementsFromTheHomeScreen)
         "-clock",
         "virtual",
         "-screen",
-        "960x540@1",
+        "640x360@1",
         "-input-script",
         (kFolder / "online-screens-input.txt").string(),
         "-frames",
