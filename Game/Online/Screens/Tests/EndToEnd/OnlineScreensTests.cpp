@@ -11,8 +11,8 @@
 // categories; back home and Quit. The run's "[menu] " lines must equal online-screens.log and the
 // captures of screens 10 (both tabs), 9 and 14 (both categories) match look/;
 // QUELLIN_UPDATE_ONLINE_SCREENS=1 rewrites the log and the references instead of comparing.
-// Bounded by its frame limit (the walk quits near frame 1100 of 1300): about 35 s on the busy build
-// machine, 62 s on two of its cores (taskset -c 0,1) at load 80.
+// Bounded by its frame limit (the walk quits near frame 1100 of 1300): 55 s on two cores (taskset
+// -c 0,1) of the build machine at load 9, 62 s at load 80; about 35 s on all its cores.
 #include <gtest/gtest.h>
 
 #include <chrono>
