@@ -7,6 +7,7 @@
 #include "Game/Cameras/Vr/VrPointerInputModule.h"
 #include "Game/Online/AchievementManager.h"
 #include "Game/Online/Screens/PlatformAchievementReporter.h"
+#include "Kits/Packages/Localization/LocalizationManager.h"
 #include "ScriptAPI/Resources.h"
 #include "ScriptAPI/Texture.h"
 #include "ScriptAPI/Transform.h"
@@ -55,7 +56,10 @@ Ref<String> AchievementListItem::IconPath(Ref<Achievement> achievement)
 
 void AchievementListItem::Bind(Ref<Achievement> achievement)
 {
-    SetText(titleText, achievement->Title);
+    // The title is a term of the language files (the rank titles and every other achievement's).
+    SetText(titleText, achievement->Title != nullptr
+                           ? Localization::LocalizationManager::GetTranslation(achievement->Title)
+                           : achievement->Title);
     SetText(descriptionText, achievement->Description);
     SetText(detailText, achievement->Detail);
     shownProgress = achievement->Progress;

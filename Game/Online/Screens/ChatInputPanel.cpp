@@ -63,7 +63,18 @@ void ChatInputPanel::SetActive(const Ref<GameObject>& object, bool active)
 
 void ChatInputPanel::Awake()
 {
-    QuellinEngine::Object::DontDestroyOnLoad(Ref<QuellinEngine::Object>(get_gameObject()));
+    // A later load of the menu scene brings a second panel with its interface, which is destroyed
+    // at once: the first panel keeps the chat registrations.
+    if (Ref<ChatInputPanel> first =
+            scriptrt::Cast<ChatInputPanel>(Ref<System::Object>(OnlineServices::S().chat.object()));
+        first != nullptr && first.get() != this && Alive(first.get()))
+    {
+        QuellinEngine::Object::Destroy(Ref<QuellinEngine::Object>(this));
+        return;
+    }
+    // Kept across scene loads: by itself at the root, else with the interface root it lies in.
+    if (get_transform()->get_parent() == nullptr)
+        QuellinEngine::Object::DontDestroyOnLoad(Ref<QuellinEngine::Object>(get_gameObject()));
     if (menuLayout == nullptr || menuLayout->panelRoot == nullptr)
     {
         QuellinEngine::Object::Destroy(Ref<QuellinEngine::Object>(this));

@@ -187,6 +187,21 @@ void OnlineMenu::Show(bool visible)
     ShowRecentTab();
     RefreshLists();
     backend->CountOnlinePlayers();
+    // Nothing else signs in before the online menu: the first show signed out starts it.
+    if (!signedIn && internet && !signInAsked)
+    {
+        signInAsked = true;
+        backend->SignIn(scriptrt::Bind<&OnlineMenu::OnSignInAnswered>(this));
+    }
+}
+
+void OnlineMenu::OnSignInAnswered()
+{
+    Ref<GameObject> shown = Root();
+    if (!Alive(this) || shown == nullptr || !shown->get_activeSelf())
+        return;
+    if (OnlineScreenServices::Backend()->get_IsSignedIn())
+        Show(true);
 }
 
 void OnlineMenu::Update()
@@ -498,4 +513,5 @@ SCRIPT_REFLECT(Game::OnlineMenu, "Game", SCRIPT_FIELD(statusLabel), SCRIPT_FIELD
                SCRIPT_METHOD(AddFriendFromField), SCRIPT_METHOD(UpdateAddButton), SCRIPT_METHOD(SanitizeAddName),
                SCRIPT_METHOD(AddFriend), SCRIPT_METHOD(RemoveFriend), SCRIPT_METHOD(Challenge),
                SCRIPT_METHOD(ConfirmChallenge), SCRIPT_METHOD(RememberPlayer), SCRIPT_METHOD(OnRecentLoaded),
-               SCRIPT_METHOD(OnRecentFailed), SCRIPT_METHOD(OnFriendsLoaded), SCRIPT_METHOD(OnFriendsFailed));
+               SCRIPT_METHOD(OnRecentFailed), SCRIPT_METHOD(OnFriendsLoaded), SCRIPT_METHOD(OnFriendsFailed),
+               SCRIPT_METHOD(OnSignInAnswered), SCRIPT_FIELD(signInAsked));

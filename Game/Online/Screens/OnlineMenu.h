@@ -98,6 +98,7 @@ public:
     Ref<BackendAction> recentFailed;
     Ref<BackendAction> friendsLoaded;
     Ref<BackendAction> friendsFailed;
+    bool signInAsked; // the device sign-in asked once, on the first show signed out
 
     void ctor();
     void Awake();
@@ -129,6 +130,8 @@ public:
     void OnRecentFailed();
     void OnFriendsLoaded();
     void OnFriendsFailed();
+    // The device sign-in's answer: the screen shown again when it is still on view.
+    void OnSignInAnswered();
 
     // `list` ordered newest first; equal times keep their order.
     static Ref<Entries> NewestFirst(Ref<Entries> list);

@@ -98,6 +98,11 @@ void BackendClientFriends::CheckPlayerOnline(Ref<String> gamerId, Action onOnlin
     Client()->CheckPlayerOnline(gamerId, onOnline, onOffline);
 }
 
+void BackendClientFriends::SignIn(Action onDone)
+{
+    Client()->Initialize(onDone);
+}
+
 void BackendClientFriends::JoinRandomGame()
 {
     Client()->JoinRandomGame();

@@ -28,6 +28,9 @@ public:
     virtual bool get_IsSignedIn() = 0;
     // Whether the device can reach the internet at all (the platform's reachability).
     virtual bool get_HasInternet() = 0;
+    // Signs in with this device's identity (or the remembered account); `onDone` once answered,
+    // signed in or not.
+    virtual void SignIn(Action onDone) = 0;
     virtual int64_t get_OnlineCount() = 0;
     virtual Ref<Entries> get_Friends() = 0;
     virtual Ref<Entries> get_RecentPlayers() = 0;
@@ -94,6 +97,7 @@ public:
     void ForgetPassword() override;
     bool get_IsSignedIn() override;
     bool get_HasInternet() override;
+    void SignIn(Action onDone) override;
     int64_t get_OnlineCount() override;
     Ref<Entries> get_Friends() override;
     Ref<Entries> get_RecentPlayers() override;

@@ -604,7 +604,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
 
     // Each list a text asset named by its file, at the resource path the names contract gives,
     // after the ten painted achievement icons ("achievementicons/<id>" of the nine ranks and
-    // "achievementicons/default", first in path order, each its texture and then its sprite), the
+    // "achievementicons/default", first in path order, each its texture and then its sprite) and the
+    // achievements screen's 76 ("achievements/fallback", "achievements/icon<position>",
+    // "achievements/locked", "achievements/named/<name>_icon", likewise), the
     // four campaign territory tables ("campaign/map<N>"), the campaign's two side maps and their painted
     // textures ("campaign/mapside<N>", "campaign/maptexture<N>", each texture then its sprite), the one fleet-group
     // prefab ("fleets/lineahead"), the six painted power-up icons
@@ -614,23 +616,25 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // ("services/localizationservice", last).
     const std::map<int64_t, ListedObject>& resources = listing.at("resources.assets");
     const ListedObject& index = managers.at(ManagerContext::kResourceManager + 1);
-    ASSERT_EQ(index.fields.at("m_Container"), "(60 elements)");
+    ASSERT_EQ(index.fields.at("m_Container"), "(212 elements)");
     EXPECT_EQ(index.fields.at("m_Container[0].first"), "\"achievementicons/12\"");
     EXPECT_EQ(index.fields.at("m_Container[19].first"), "\"achievementicons/default\"");
-    EXPECT_EQ(index.fields.at("m_Container[20].first"), "\"campaign/map0\"");
-    EXPECT_EQ(index.fields.at("m_Container[23].first"), "\"campaign/map3\"");
-    EXPECT_EQ(index.fields.at("m_Container[24].first"), "\"campaign/mapside1\"");
-    EXPECT_EQ(index.fields.at("m_Container[26].first"), "\"campaign/maptexture1\"");
-    EXPECT_EQ(index.fields.at("m_Container[27].first"), "\"campaign/maptexture1\"");
-    EXPECT_EQ(index.fields.at("m_Container[30].first"), "\"fleets/lineahead\"");
-    EXPECT_EQ(index.fields.at("m_Container[31].first"), "\"hud/powerups/airstrike\"");
-    EXPECT_EQ(index.fields.at("m_Container[32].first"), "\"hud/powerups/airstrike\"");
-    EXPECT_EQ(index.fields.at("m_Container[43].first"), "\"levels/coral_strait\"");
+    EXPECT_EQ(index.fields.at("m_Container[20].first"), "\"achievements/fallback\"");
+    EXPECT_EQ(index.fields.at("m_Container[171].first"), "\"achievements/named/icon_sonar_20_icon\"");
+    EXPECT_EQ(index.fields.at("m_Container[172].first"), "\"campaign/map0\"");
+    EXPECT_EQ(index.fields.at("m_Container[175].first"), "\"campaign/map3\"");
+    EXPECT_EQ(index.fields.at("m_Container[176].first"), "\"campaign/mapside1\"");
+    EXPECT_EQ(index.fields.at("m_Container[178].first"), "\"campaign/maptexture1\"");
+    EXPECT_EQ(index.fields.at("m_Container[179].first"), "\"campaign/maptexture1\"");
+    EXPECT_EQ(index.fields.at("m_Container[182].first"), "\"fleets/lineahead\"");
+    EXPECT_EQ(index.fields.at("m_Container[183].first"), "\"hud/powerups/airstrike\"");
+    EXPECT_EQ(index.fields.at("m_Container[184].first"), "\"hud/powerups/airstrike\"");
+    EXPECT_EQ(index.fields.at("m_Container[195].first"), "\"levels/coral_strait\"");
     const char* const lists[] = {"captains", "shipnames", "territories"};
     for (size_t i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(lists[i]);
-        const std::string entry = "m_Container[" + std::to_string(i + 49) + "]";
+        const std::string entry = "m_Container[" + std::to_string(i + 201) + "]";
         EXPECT_EQ(index.fields.at(entry + ".first"), "\"lists/" + std::string(lists[i]) + "\"");
         const std::string reference = index.fields.at(entry + ".second");
         // The managers' second external (the first is their asset file, with the scripts).
@@ -644,10 +648,10 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     for (const auto& [localID, object] : resources)
         texts += object.className == "TextAsset" ? 1 : 0;
     EXPECT_EQ(texts, 13u);
-    EXPECT_EQ(index.fields.at("m_Container[59].first"), "\"services/localizationservice\"");
-    // Only the four prefabs, the script asset and the eighteen icon sprites (their textures) need
-    // more loaded with them.
-    EXPECT_EQ(index.fields.at("m_DependentAssets"), "(23 elements)");
+    EXPECT_EQ(index.fields.at("m_Container[211].first"), "\"services/localizationservice\"");
+    // Only the four prefabs, the script asset and the 94 icon sprites (their textures) need more
+    // loaded with them.
+    EXPECT_EQ(index.fields.at("m_DependentAssets"), "(99 elements)");
 
     // Preload data first in both asset files; the managers' file also holds the scripts of the
     // boot scene's behaviours (the boot scene loader, two list loaders, the icon library, the ship
@@ -691,9 +695,11 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // canvas-height setter); the HUD's control relay and its compass's event trigger and the
     // campaign's computer player add three; the HUD's options and rules windows add three (the
     // speed toggles' group, the rules' clipping mask and the size fitter of their rows); the
-    // shared file also holds the physic materials of Content/physics. The Coast's terrain adds its
-    // crater deformer and hit receiver, and the shared file holds its terrain data.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 141u);
+    // online screens add seven (the online menu and its friend row, the account views, the
+    // achievements screen and its item, the chat panel and the input field); the shared file also
+    // holds the physic materials of Content/physics. The Coast's terrain adds its crater deformer
+    // and hit receiver, and the shared file holds its terrain data.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 148u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(
             localID == 1 || object.className == "GameObject" || object.className == "Transform" ||

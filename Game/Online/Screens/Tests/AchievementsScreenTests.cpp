@@ -5,6 +5,8 @@
 // the banner, a report at its percentage once authenticated and none before.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Game/AppFlow/Tests/MenuFixture.h"
 #include "Game/Online/AchievementManager.h"
 #include "Kits/Packages/Localization/LocalizationManager.h"
@@ -364,6 +366,36 @@ TEST_F(PlatformReportTest, AReportReachesThePlatformAtItsPercentageOnlyOnceThePl
         EXPECT_EQ(manager->IsAuthenticated, c.calls.size() > 1);
     }
 }
+// The icons the items load are painted under the resources for every enabled achievement of the
+// game's table (numbered, the ranks' insignia among them, and named), with the locked and the
+// fallback icon, so no unlocked achievement falls back for want of its icon.
+TEST_F(AchievementsScreenTest, EveryEnabledAchievementsIconIsPaintedUnderTheResources)
+{
+    const std::filesystem::path resources = std::filesystem::path(QUELLIN_CONTENT_SOURCES) / "resources";
+    auto painted = [&](const Ref<String>& path) {
+        return std::filesystem::exists(resources / (Utf8(path) + ".json")) ||
+               std::filesystem::exists(resources / (Utf8(path) + ".png"));
+    };
+    EXPECT_TRUE(painted(AchievementListItem::LockedIconPath()));
+    EXPECT_TRUE(painted(AchievementListItem::FallbackIconPath()));
+    Ref<Game::AchievementManager> manager = Game::AchievementManager::get_Instance();
+    ASSERT_NE(manager->Achievements, nullptr);
+    int32_t named = 0, checked = 0;
+    for (int32_t i = 0; i < manager->Achievements->get_Count(); ++i)
+    {
+        Ref<Achievement> a = manager->Achievements->get_Item(i);
+        if (!a->Enabled)
+            continue;
+        Ref<Achievement> unlocked = Make(a->Index, a->Category, a->Goal, a->Goal, true);
+        unlocked->IconName = a->IconName;
+        named += a->Category == AchievementListItem::kNamedIconCategory ? 1 : 0;
+        ++checked;
+        EXPECT_TRUE(painted(AchievementListItem::IconPath(unlocked))) << Utf8(AchievementListItem::IconPath(unlocked));
+    }
+    EXPECT_GT(checked, 60);
+    EXPECT_GT(named, 0) << "the named icons are checked too";
+}
+
 } // namespace AchievementsScreenTesting
 
 SCRIPT_REFLECT(AchievementsScreenTesting::FakeUser, "AchievementsScreenTesting", SCRIPT_FIELD(authenticated),

@@ -320,6 +320,14 @@ TEST_F(ChatInputPanelTest, WakingRegistersTheSeamsAndAnUnwiredPanelRemovesItself
     Frame();
     EXPECT_FALSE(QuellinEngine::Object::ScriptIsAlive(unwired.get()));
     EXPECT_EQ(Game::OnlineServices::S().chat.object(), static_cast<System::Object*>(panel.get()));
+
+    // A later load of the menu scene brings a second wired panel with its interface: it goes, and
+    // the seams stay with the first even once it is destroyed.
+    Ref<ChatInputPanel> second = MakePanel(true);
+    Frame();
+    EXPECT_FALSE(QuellinEngine::Object::ScriptIsAlive(second.get()));
+    EXPECT_EQ(Game::OnlineServices::S().chat.object(), static_cast<System::Object*>(panel.get()));
+    EXPECT_EQ(Game::KeypadServices::S().chatInput.object(), static_cast<System::Object*>(panel.get()));
 }
 
 TEST_F(ChatInputPanelTest, ALineFromTheMatchManagerTakesTheRostersColour)

@@ -309,10 +309,60 @@ TEST_F(OnlineMenuTest, ShowingSetsButtonsAndPromptsBySignInAndStartsTheLoads)
         EXPECT_TRUE(menu->friendsLoading->get_activeSelf());
         EXPECT_EQ(menu->sharedPanel->get_parent(), menu->sharedPanelAnchor);
         EXPECT_EQ(menu->sharedPanel->get_localPosition(), QuellinEngine::Vector3(0.0f, 0.0f, 0.0f));
-        EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"LoadRecentPlayers", "LoadFriends", "CountOnlinePlayers"}));
+        std::vector<std::string> expected = {"LoadRecentPlayers", "LoadFriends", "CountOnlinePlayers"};
+        if (!c.signedIn)
+            expected.push_back("SignIn");
+        EXPECT_EQ(TakeCalls(), expected);
         navigator->ShowScreen(0, false);
         EXPECT_FALSE(menu->root->get_activeSelf());
     }
+}
+
+// Nothing signs in before the online menu: its first show signed out asks for the device sign-in
+// once; the answer shows the screen again when it is still on view and signed in.
+TEST_F(OnlineMenuTest, TheFirstShowSignedOutSignsInOnceAndShowsAgainWhenSignedIn)
+{
+    struct Case
+    {
+        const char* name;
+        bool internet;
+        bool closedBeforeTheAnswer;
+        bool signedInByTheAnswer;
+        std::vector<std::string> callsAfterTheAnswer;
+    };
+    const Case cases[] = {
+        {"signed in", true, false, true, {"LoadRecentPlayers", "LoadFriends", "CountOnlinePlayers"}},
+        {"refused", true, false, false, {}},
+        {"closed first", true, true, true, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        menu->signInAsked = false;
+        backend->signedIn = false;
+        backend->internet = c.internet;
+        backend->signInDone = nullptr;
+        navigator->ShowScreen(10, true);
+        navigator->ShowScreen(0, false);
+        navigator->ShowScreen(10, true);
+        std::vector<std::string> calls = TakeCalls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "SignIn"), 1) << "asked once";
+        ASSERT_NE(backend->signInDone, nullptr);
+        if (c.closedBeforeTheAnswer)
+            navigator->ShowScreen(0, false);
+        backend->signedIn = c.signedInByTheAnswer;
+        backend->signInDone->Invoke();
+        EXPECT_EQ(TakeCalls(), c.callsAfterTheAnswer);
+        if (!c.closedBeforeTheAnswer)
+            for (int32_t i = 0; i < 4; ++i)
+                EXPECT_EQ((*menu->actionButtons)[i]->get_interactable(), c.signedInByTheAnswer) << i;
+        navigator->ShowScreen(0, false);
+    }
+    menu->signInAsked = false;
+    backend->internet = false;
+    navigator->ShowScreen(10, true);
+    const std::vector<std::string> calls = TakeCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "SignIn"), 0) << "no sign-in without internet";
 }
 
 TEST_F(OnlineMenuTest, TheStatusLineShowsTheOnlineCountOrTheOfflineText)

@@ -127,6 +127,12 @@ void FakeFriends::CheckPlayerOnline(Ref<String> gamerId, Action onOnline, Action
     offlineAnswers->Add(onOffline);
 }
 
+void FakeFriends::SignIn(Action onDone)
+{
+    Record("SignIn");
+    signInDone = onDone;
+}
+
 void FakeFriends::JoinRandomGame()
 {
     Record("JoinRandomGame");
@@ -208,11 +214,11 @@ void FakeChat::SendTyping(bool typing)
 } // namespace OnlineScreensTest
 
 SCRIPT_REFLECT(OnlineScreensTest::FakeFriends, "OnlineScreensTest", SCRIPT_FIELD(signedIn), SCRIPT_FIELD(internet),
-               SCRIPT_FIELD(onlineCount), SCRIPT_FIELD(friends), SCRIPT_FIELD(recent), SCRIPT_FIELD(recentDone),
-               SCRIPT_FIELD(recentFailed), SCRIPT_FIELD(friendsDone), SCRIPT_FIELD(friendsFailed),
-               SCRIPT_FIELD(addDone), SCRIPT_FIELD(addFailed), SCRIPT_FIELD(nameDone), SCRIPT_FIELD(nameNotFound),
-               SCRIPT_FIELD(checkedIds), SCRIPT_FIELD(onlineAnswers), SCRIPT_FIELD(offlineAnswers),
-               SCRIPT_IMPLEMENTS(Game::IFriendsBackend));
+               SCRIPT_FIELD(onlineCount), SCRIPT_FIELD(friends), SCRIPT_FIELD(recent), SCRIPT_FIELD(signInDone),
+               SCRIPT_FIELD(recentDone), SCRIPT_FIELD(recentFailed), SCRIPT_FIELD(friendsDone),
+               SCRIPT_FIELD(friendsFailed), SCRIPT_FIELD(addDone), SCRIPT_FIELD(addFailed), SCRIPT_FIELD(nameDone),
+               SCRIPT_FIELD(nameNotFound), SCRIPT_FIELD(checkedIds), SCRIPT_FIELD(onlineAnswers),
+               SCRIPT_FIELD(offlineAnswers), SCRIPT_IMPLEMENTS(Game::IFriendsBackend));
 SCRIPT_REFLECT(OnlineScreensTest::FakeAccounts, "OnlineScreensTest", SCRIPT_FIELD(signedIn), SCRIPT_FIELD(internet),
                SCRIPT_FIELD(identityFlags), SCRIPT_FIELD(email), SCRIPT_FIELD(playerId), SCRIPT_FIELD(done),
                SCRIPT_FIELD(failed), SCRIPT_FIELD(sessionFailed), SCRIPT_IMPLEMENTS(Game::IAccountBackend));

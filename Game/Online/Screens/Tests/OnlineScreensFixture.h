@@ -32,7 +32,7 @@ public:
     Ref<Entries> friends;
     Ref<Entries> recent;
     // The held answers of the last call of each kind.
-    Action recentDone, recentFailed, friendsDone, friendsFailed, addDone, addFailed, nameDone, nameNotFound;
+    Action signInDone, recentDone, recentFailed, friendsDone, friendsFailed, addDone, addFailed, nameDone, nameNotFound;
     // The online checks, in call order: gamer id, online answer, offline answer.
     Ref<Texts> checkedIds;
     Ref<Actions> onlineAnswers;
@@ -44,6 +44,7 @@ public:
 
     bool get_IsSignedIn() override { return signedIn; }
     bool get_HasInternet() override { return internet; }
+    void SignIn(Action onDone) override;
     int64_t get_OnlineCount() override { return onlineCount; }
     Ref<Entries> get_Friends() override { return friends; }
     Ref<Entries> get_RecentPlayers() override { return recent; }

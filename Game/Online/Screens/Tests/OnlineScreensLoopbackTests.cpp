@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "Game/AppFlow/Tests/MenuFixture.h"
@@ -130,7 +133,7 @@ protected:
 TEST_F(OnlineScreensLoopback, SecondPlayerPublishesItsCard)
 {
     const char* file = std::getenv(kDatabaseVariable);
-    if (!file)
+    if (!file || std::getenv("QUELLIN_ONLINESCREENS_PREPARE"))
         GTEST_SKIP() << "run by OnlineScreensLoopback.TheMenuListsARecentPlayerAndAddsItAsFriendByName";
     SignIn(file, "device-of-the-second-mate", "Second Mate");
     static int published;
@@ -141,10 +144,70 @@ TEST_F(OnlineScreensLoopback, SecondPlayerPublishesItsCard)
     std::printf("second gamer id: %s\n", client->GamerId->ToUTF8().c_str());
 }
 
+// One player of the online screens' end-to-end run (Tests/EndToEnd), run by that test in a process
+// of its own on the run's database: QUELLIN_ONLINESCREENS_PREPARE is "DEVICE NAME [entry]" (the
+// player signs in, publishes its card and, with "entry", a fresh match entry: it shows online), or
+// "DEVICE NAME recent ID,ID,... friends NAME,NAME,..." (the captain of the run: the recent players
+// stored one at a time, oldest first, then the friends added by name).
+TEST_F(OnlineScreensLoopback, PreparesAPlayerOfTheEndToEndRun)
+{
+    const char* file = std::getenv(kDatabaseVariable);
+    const char* request = std::getenv("QUELLIN_ONLINESCREENS_PREPARE");
+    if (!file || !request)
+        GTEST_SKIP() << "run by the online screens' end-to-end test";
+    std::istringstream words(request);
+    std::string device, name, word;
+    words >> device >> name;
+    std::replace(name.begin(), name.end(), '_', ' ');
+    SignIn(file, device.c_str(), name.c_str());
+    static int answered;
+    auto wait = [this](const char* what) {
+        ASSERT_TRUE(FramesUntil([] { return answered != 0; })) << what;
+        ASSERT_EQ(answered, 1) << what;
+    };
+    answered = 0;
+    client->PublishPlayerCard(scriptrt::Lambda([]() { answered = 1; }), scriptrt::Lambda([]() { answered = -1; }));
+    wait("the card");
+    while (words >> word)
+    {
+        std::string list;
+        if (word == "entry")
+        {
+            // An entry counts for players of its own version: the player's (the state's default).
+            state->version = 1.41f;
+            client->PublishOwnEntry();
+        }
+        else if (word == "recent" && words >> list)
+        {
+            std::istringstream ids(list);
+            for (std::string id; std::getline(ids, id, ',');)
+            {
+                client->StoreRecentPlayer(String::FromUTF8(id));
+                ASSERT_TRUE(FramesUntil([] { return Backend::Client::get_PendingCount() == 0; }));
+                // Recent players are listed newest first by the time they were stored.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        else if (word == "friends" && words >> list)
+        {
+            std::istringstream names(list);
+            for (std::string friendName; std::getline(names, friendName, ',');)
+            {
+                answered = 0;
+                client->AddFriendByName(String::FromUTF8(friendName), scriptrt::Lambda([]() { answered = 1; }),
+                                        scriptrt::Lambda([]() { answered = -1; }));
+                wait(friendName.c_str());
+            }
+        }
+    }
+    ASSERT_TRUE(FramesUntil([] { return Backend::Client::get_PendingCount() == 0; }));
+    std::printf("gamer id: %s\n", client->GamerId->ToUTF8().c_str());
+}
+
 TEST_F(OnlineScreensLoopback, TheMenuListsARecentPlayerAndAddsItAsFriendByName)
 {
     if (std::getenv(kDatabaseVariable))
-        GTEST_SKIP() << "the second player's process";
+        GTEST_SKIP() << "a prepared player's process";
     const fs::path folder = fs::temp_directory_path() / ("quellin-onlinescreens-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
