@@ -109,7 +109,8 @@ void FleetMenuController::OnDestroy()
     if (FleetEditing::S().screens.object() == self)
         FleetEditing::S().screens = screensBefore;
     else
-        for (Ref<FleetMenuController> later = scriptrt::As<FleetMenuController>(Ref<System::Object>(FleetEditing::S().screens));
+        for (Ref<FleetMenuController> later =
+                 scriptrt::As<FleetMenuController>(Ref<System::Object>(FleetEditing::S().screens));
              later != nullptr; later = scriptrt::As<FleetMenuController>(Ref<System::Object>(later->previousScreens)))
             if (later->previousScreens.object() == self)
             {
@@ -386,9 +387,8 @@ SCRIPT_REFLECT(Game::FleetMenuController, "Game", SCRIPT_FIELD(builderPrefab), S
                SCRIPT_FIELD(doneButton), SCRIPT_FIELD(nationDecorations), SCRIPT_FIELD(currentPlayer),
                SCRIPT_FIELD(builderObject), SCRIPT_FIELD(builder), SCRIPT_FIELD(builderVrObject),
                SCRIPT_FIELD(openBudget), SCRIPT_FIELD(openNation), SCRIPT_FIELD(openMode), SCRIPT_FIELD(loadedShips),
-               SCRIPT_PRIVATE_FIELD(previousInstance), SCRIPT_PRIVATE_FIELD(previousScreens),
-               SCRIPT_METHOD(ctor), SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(Show),
-               SCRIPT_METHOD(SetVisible), SCRIPT_METHOD(BuildView), SCRIPT_METHOD(Teardown), SCRIPT_METHOD(NextPlayer),
-               SCRIPT_METHOD(OnBack), SCRIPT_METHOD(OnDone), SCRIPT_METHOD(OnStartOnline),
-               SCRIPT_METHOD(SelectSlotObject), SCRIPT_METHOD(ScrollFleetList), SCRIPT_METHOD(SelectExtra),
-               SCRIPT_IMPLEMENTS(Game::IFleetScreens));
+               SCRIPT_PRIVATE_FIELD(previousInstance), SCRIPT_PRIVATE_FIELD(previousScreens), SCRIPT_METHOD(ctor),
+               SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(Show), SCRIPT_METHOD(SetVisible),
+               SCRIPT_METHOD(BuildView), SCRIPT_METHOD(Teardown), SCRIPT_METHOD(NextPlayer), SCRIPT_METHOD(OnBack),
+               SCRIPT_METHOD(OnDone), SCRIPT_METHOD(OnStartOnline), SCRIPT_METHOD(SelectSlotObject),
+               SCRIPT_METHOD(ScrollFleetList), SCRIPT_METHOD(SelectExtra), SCRIPT_IMPLEMENTS(Game::IFleetScreens));

@@ -59,9 +59,8 @@ protected:
     void SetUp() override
     {
         BuiltBundleTest::SetUp();
-        server.setHandler(kSubscribePath, [](const LoopbackHttpServer::Request&) {
-            return Answer(R"({"id":"a1b2","errors":[]})");
-        });
+        server.setHandler(kSubscribePath,
+                          [](const LoopbackHttpServer::Request&) { return Answer(R"({"id":"a1b2","errors":[]})"); });
     }
 
     // The installation's mailing-list settings: the loopback service as the list's address.
