@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "Game/AppFlow/AutoplayWatcher.h"
 #include "Game/AppFlow/MenuLog.h"
+#include "Game/AppFlow/MenuNavigator.h"
 #include "Game/AppFlow/SaveSlotPanels.h"
 #include "Game/AppFlow/SceneLoader.h"
 #include "Game/AppFlow/ViewMenus/MnFleetMenu.h"
@@ -181,6 +183,9 @@ void MnMainMenu::NotifyPages()
     Notify("isCampaignPage", scriptrt::Box(get_isCampaignPage()));
     Notify("isHotSeatPage", scriptrt::Box(get_isHotSeatPage()));
     Notify("isMainPage", scriptrt::Box(get_isMainPage()));
+    Notify("isPlayPage", scriptrt::Box(get_isPlayPage()));
+    Notify("isQuickBattlePage", scriptrt::Box(get_isQuickBattlePage()));
+    Notify("isCustomBattlePage", scriptrt::Box(get_isCustomBattlePage()));
 }
 
 void MnMainMenu::set_fleetBudget(int32_t value)
@@ -258,10 +263,19 @@ void MnMainMenu::set_isMobileBuild(bool value)
 
 // ---- The main panel ----
 
+Ref<QuellinEngine::GameObject> MnMainMenu::MainPanel()
+{
+    if (mainPanel == nullptr)
+        if (Ref<MenuNavigator> navigator = scriptrt::As<MenuNavigator>(
+                QuellinEngine::Object::FindObjectOfType(QuellinEngine::TypeObjectOf<MenuNavigator>())))
+            mainPanel = navigator->get_gameObject();
+    return mainPanel;
+}
+
 void MnMainMenu::ShowMainPanel(bool shown)
 {
-    if (mainPanel != nullptr)
-        mainPanel->SetActive(shown);
+    if (Ref<QuellinEngine::GameObject> panel = MainPanel())
+        panel->SetActive(shown);
 }
 
 void MnMainMenu::ShowMainPanelForPage()
@@ -530,6 +544,7 @@ Routine MnMainMenu::LoadSceneRoutine(Ref<String> sceneName)
     Ref<MnMainMenu> self(this);
     co_yield One();
     MenuLine("view loads " + Utf8(sceneName));
+    AutoplayWatcher::PrepareBattle();
     if (self->sceneLoader != nullptr)
         self->sceneLoader->LoadScene(sceneName);
     else
@@ -551,9 +566,11 @@ Ref<String> MnMainMenu::SelectedScene()
 
 void MnMainMenu::QuickBattle()
 {
-    GameSetupFlows::PrepareQuickBattle(difficulty, faction, fleetBudget);
+    // A battle that plays itself takes its seed and budget from the developer switch.
+    const int32_t budget = AutoplayWatcher::PrepareFleets(fleetBudget);
+    GameSetupFlows::PrepareQuickBattle(difficulty, faction, budget);
     MenuLine("view quick battle: difficulty " + std::to_string(difficulty) + " faction " + std::to_string(faction) +
-             " budget " + std::to_string(fleetBudget));
+             " budget " + std::to_string(budget));
     if (levelSelector != nullptr)
         if (Ref<String> scene = SelectedScene())
         {
@@ -654,7 +671,7 @@ Routine MnMainMenu::CustomBattleFlow()
     }
     else
     {
-        GiveRandomFleet(enemy, self->fleetBudget);
+        GiveRandomFleet(enemy, AutoplayWatcher::PrepareFleets(self->fleetBudget));
     }
     MenuLine("view custom battle: " + std::to_string(state->players->get_Item(0)->battleShips->get_Count()) +
              " against " + std::to_string(enemy->battleShips->get_Count()) + " ships");
@@ -801,12 +818,13 @@ SCRIPT_REFLECT(Game::MnMainMenu, "Game", SCRIPT_FIELD(campaignScenePrefix), SCRI
                SCRIPT_PROPERTY(faction), SCRIPT_PROPERTY(campaignMap), SCRIPT_PROPERTY(side),
                SCRIPT_PROPERTY(isStartingGame), SCRIPT_PROPERTY(isMobileBuild), SCRIPT_PROPERTY(isBattlePage),
                SCRIPT_PROPERTY(isPage5), SCRIPT_PROPERTY(isCampaignPage), SCRIPT_PROPERTY(isHotSeatPage),
-               SCRIPT_PROPERTY(isMainPage), SCRIPT_METHOD(ShowMain), SCRIPT_METHOD(ShowPlay), SCRIPT_METHOD(ShowPage5),
-               SCRIPT_METHOD(ShowCampaign), SCRIPT_METHOD(ChooseCampaignMap), SCRIPT_METHOD(ShowQuickBattle),
-               SCRIPT_METHOD(ShowCustomBattle), SCRIPT_METHOD(ShowHotSeat), SCRIPT_METHOD(Back),
-               SCRIPT_METHOD(ChooseFaction), SCRIPT_METHOD(ChooseDifficulty), SCRIPT_METHOD(OpenLink1),
-               SCRIPT_METHOD(OpenLink2), SCRIPT_METHOD(OpenLink3), SCRIPT_METHOD(OpenLink4), SCRIPT_METHOD(Quit),
-               SCRIPT_METHOD(ShowAchievements), SCRIPT_METHOD(Play), SCRIPT_METHOD(Continue),
+               SCRIPT_PROPERTY(isMainPage), SCRIPT_PROPERTY(isPlayPage), SCRIPT_PROPERTY(isQuickBattlePage),
+               SCRIPT_PROPERTY(isCustomBattlePage), SCRIPT_METHOD(ShowMain), SCRIPT_METHOD(ShowPlay),
+               SCRIPT_METHOD(ShowPage5), SCRIPT_METHOD(ShowCampaign), SCRIPT_METHOD(ChooseCampaignMap),
+               SCRIPT_METHOD(ShowQuickBattle), SCRIPT_METHOD(ShowCustomBattle), SCRIPT_METHOD(ShowHotSeat),
+               SCRIPT_METHOD(Back), SCRIPT_METHOD(ChooseFaction), SCRIPT_METHOD(ChooseDifficulty),
+               SCRIPT_METHOD(OpenLink1), SCRIPT_METHOD(OpenLink2), SCRIPT_METHOD(OpenLink3), SCRIPT_METHOD(OpenLink4),
+               SCRIPT_METHOD(Quit), SCRIPT_METHOD(ShowAchievements), SCRIPT_METHOD(Play), SCRIPT_METHOD(Continue),
                SCRIPT_METHOD(OpenSubView1), SCRIPT_METHOD(OpenSubView2), SCRIPT_METHOD(OpenLevelSelector),
                SCRIPT_METHOD(RunFollowUp), SCRIPT_METHOD(Awake), SCRIPT_METHOD(StartRoutine),
                SCRIPT_METHOD(MainMenuFlow), SCRIPT_METHOD(SubViewRoutine), SCRIPT_METHOD(LevelSelectorRoutine),

@@ -95,6 +95,10 @@ public:
     bool get_isCampaignPage() { return page == 6; }
     bool get_isHotSeatPage() { return page == 9; }
     bool get_isMainPage() { return page < 5; }
+    // The pages of the menu's own canvas: play (3 or 4), quick battle (7), custom battle (8).
+    bool get_isPlayPage() { return page == 3 || page == 4; }
+    bool get_isQuickBattlePage() { return page == 7; }
+    bool get_isCustomBattlePage() { return page == 8; }
 
     // ---- Commands ----
     void ShowMain();
@@ -157,6 +161,9 @@ private:
     void Notify(const char* name, Ref<System::Object> value);
     void NotifyPages();
     void ShowMainPanel(bool shown);
+    // mainPanel, or the menu navigator's canvas when the content names none (the set-up flow
+    // makes the canvas at run time).
+    Ref<QuellinEngine::GameObject> MainPanel();
     void ShowMainPanelForPage();
     bool ReadinessAnswersYes();
 

@@ -74,17 +74,51 @@ void FleetMenuController::ctor()
 
 void FleetMenuController::Awake()
 {
+    if (S().instance.object() != this)
+        previousInstance = S().instance;
+    if (FleetEditing::S().screens.object() != static_cast<System::Object*>(this))
+        previousScreens = FleetEditing::S().screens;
     S().instance = this;
     FleetEditing::S().screens = Ref<IFleetScreens>(this);
 }
 
 void FleetMenuController::OnDestroy()
 {
+    // The one registered before comes back. Going while another took over after it, this one
+    // hands its own before on to that one, so no destroyed controller is ever registered again.
+    auto alive = [](const Ref<System::Object>& object) {
+        Ref<QuellinEngine::Object> engineObject = scriptrt::As<QuellinEngine::Object>(object);
+        return engineObject == nullptr || QuellinEngine::Object::op_Implicit(engineObject);
+    };
+    Ref<FleetMenuController> before = previousInstance;
+    if (before != nullptr && !alive(Ref<System::Object>(before)))
+        before = nullptr;
+    Ref<IFleetScreens> screensBefore = previousScreens;
+    if (screensBefore != nullptr && !alive(Ref<System::Object>(screensBefore)))
+        screensBefore = nullptr;
     if (S().instance.object() == this)
-        S().instance = nullptr;
-    if (FleetEditing::S().screens != nullptr &&
-        FleetEditing::S().screens.object() == static_cast<System::Object*>(this))
-        FleetEditing::S().screens = nullptr;
+        S().instance = before;
+    else
+        for (Ref<FleetMenuController> later = S().instance; later != nullptr; later = later->previousInstance)
+            if (later->previousInstance.object() == this)
+            {
+                later->previousInstance = before;
+                break;
+            }
+    System::Object* self = static_cast<System::Object*>(this);
+    if (FleetEditing::S().screens.object() == self)
+        FleetEditing::S().screens = screensBefore;
+    else
+        for (Ref<FleetMenuController> later =
+                 scriptrt::As<FleetMenuController>(Ref<System::Object>(FleetEditing::S().screens));
+             later != nullptr; later = scriptrt::As<FleetMenuController>(Ref<System::Object>(later->previousScreens)))
+            if (later->previousScreens.object() == self)
+            {
+                later->previousScreens = screensBefore;
+                break;
+            }
+    previousInstance = nullptr;
+    previousScreens = nullptr;
 }
 
 bool FleetMenuController::IsShown()
@@ -353,8 +387,8 @@ SCRIPT_REFLECT(Game::FleetMenuController, "Game", SCRIPT_FIELD(builderPrefab), S
                SCRIPT_FIELD(doneButton), SCRIPT_FIELD(nationDecorations), SCRIPT_FIELD(currentPlayer),
                SCRIPT_FIELD(builderObject), SCRIPT_FIELD(builder), SCRIPT_FIELD(builderVrObject),
                SCRIPT_FIELD(openBudget), SCRIPT_FIELD(openNation), SCRIPT_FIELD(openMode), SCRIPT_FIELD(loadedShips),
-               SCRIPT_METHOD(ctor), SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(Show),
-               SCRIPT_METHOD(SetVisible), SCRIPT_METHOD(BuildView), SCRIPT_METHOD(Teardown), SCRIPT_METHOD(NextPlayer),
-               SCRIPT_METHOD(OnBack), SCRIPT_METHOD(OnDone), SCRIPT_METHOD(OnStartOnline),
-               SCRIPT_METHOD(SelectSlotObject), SCRIPT_METHOD(ScrollFleetList), SCRIPT_METHOD(SelectExtra),
-               SCRIPT_IMPLEMENTS(Game::IFleetScreens));
+               SCRIPT_PRIVATE_FIELD(previousInstance), SCRIPT_PRIVATE_FIELD(previousScreens), SCRIPT_METHOD(ctor),
+               SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(Show), SCRIPT_METHOD(SetVisible),
+               SCRIPT_METHOD(BuildView), SCRIPT_METHOD(Teardown), SCRIPT_METHOD(NextPlayer), SCRIPT_METHOD(OnBack),
+               SCRIPT_METHOD(OnDone), SCRIPT_METHOD(OnStartOnline), SCRIPT_METHOD(SelectSlotObject),
+               SCRIPT_METHOD(ScrollFleetList), SCRIPT_METHOD(SelectExtra), SCRIPT_IMPLEMENTS(Game::IFleetScreens));

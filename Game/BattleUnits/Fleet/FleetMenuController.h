@@ -102,6 +102,10 @@ public:
 
 private:
     void MakeBuilder();
+    // The registrations this controller took over on Awake, given back when it goes (a fleet
+    // editor made over the menu scene's own fleet menu leaves that one registered again).
+    Ref<FleetMenuController> previousInstance;
+    Ref<IFleetScreens> previousScreens;
     Ref<System::Collections::IEnumerator> RebuildRoutine();
 };
 } // namespace Game

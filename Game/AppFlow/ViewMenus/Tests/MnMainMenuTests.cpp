@@ -180,6 +180,9 @@ TEST_F(MnMainMenuTest, PageCommandsFollowTheLayoutAndTheMainPanelShowsOnItsPages
         EXPECT_EQ(menu->mainPanel->get_activeSelf(), c.page == 0 || c.page == 1 || c.page == 3);
         EXPECT_EQ(menu->get_isMainPage(), c.page < 5);
         EXPECT_EQ(menu->get_isBattlePage(), c.page == 7 || c.page == 8);
+        EXPECT_EQ(menu->get_isPlayPage(), c.page == 3 || c.page == 4);
+        EXPECT_EQ(menu->get_isQuickBattlePage(), c.page == 7);
+        EXPECT_EQ(menu->get_isCustomBattlePage(), c.page == 8);
         if (c.command == cases[9].command)
             EXPECT_FALSE(menu->get_IsLoading()); // Back ends a modal step's overlay
     }
@@ -189,12 +192,25 @@ TEST_F(MnMainMenuTest, APageChangeNotifiesThePageAndItsDerivedFlagsAndTheSamePag
 {
     Names().clear();
     menu->set_page(7);
-    EXPECT_EQ(Names(), (Strings{"page", "isBattlePage", "isPage5", "isCampaignPage", "isHotSeatPage", "isMainPage"}));
+    EXPECT_EQ(Names(), (Strings{"page", "isBattlePage", "isPage5", "isCampaignPage", "isHotSeatPage", "isMainPage",
+                                "isPlayPage", "isQuickBattlePage", "isCustomBattlePage"}));
     Names().clear();
     menu->set_page(7);
     menu->set_difficulty(menu->get_difficulty());
     menu->set_fleetBudget(400);
     EXPECT_EQ(Names(), Strings{});
+}
+
+TEST_F(MnMainMenuTest, WithoutAMainPanelTheNavigatorsCanvasIsShownAndHiddenByThePage)
+{
+    // The menu scene's navigator canvas is made at run time: the content cannot name it.
+    Ref<QuellinEngine::GameObject> canvas = navigator->get_gameObject();
+    menu->mainPanel = nullptr;
+    menu->ShowQuickBattle();
+    EXPECT_FALSE(canvas->get_activeSelf());
+    EXPECT_TRUE(menu->mainPanel.object() == canvas.object());
+    menu->Back();
+    EXPECT_TRUE(canvas->get_activeSelf());
 }
 
 TEST_F(MnMainMenuTest, TheCampaignMapAndTheSideSetTheFactionThroughFirstFaction)

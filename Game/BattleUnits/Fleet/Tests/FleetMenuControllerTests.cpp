@@ -214,4 +214,32 @@ TEST_F(FleetMenuControllerTest, TheCampaignOpensTheEditorThroughTheFleetScreens)
     EXPECT_TRUE(menu->builder == nullptr);
     EXPECT_EQ(screens->GetState(), FleetBuilder::kClosed);
 }
+TEST_F(FleetMenuControllerTest, ASecondControllerGivesTheRegistrationsBackWhenItGoes)
+{
+    // A fleet editor made over the scene's fleet menu (the view-model fleet menu's) takes over the
+    // registrations while it lives; destroyed, the scene's fleet menu is registered again, also
+    // when two stacked editors go in either order.
+    Ref<Game::IFleetScreens> own = Game::FleetEditing::S().screens;
+    ASSERT_TRUE(own.object() == static_cast<System::Object*>(menu.object()));
+    struct Case
+    {
+        const char* name;
+        bool innerFirst;
+    };
+    for (const Case& c : {Case{"inner first", true}, Case{"outer first", false}})
+    {
+        SCOPED_TRACE(c.name);
+        Ref<FleetMenuController> outer = Named("Editor", nullptr)->AddComponent<FleetMenuController>();
+        EXPECT_TRUE(FleetMenuController::S().instance.object() == outer.object());
+        Ref<FleetMenuController> inner = Named("Editor2", nullptr)->AddComponent<FleetMenuController>();
+        EXPECT_TRUE(Game::FleetEditing::S().screens.object() == static_cast<System::Object*>(inner.object()));
+        QuellinEngine::Object::DestroyImmediate((c.innerFirst ? inner : outer)->get_gameObject());
+        EXPECT_TRUE(FleetMenuController::S().instance.object() == (c.innerFirst ? outer : inner).object());
+        QuellinEngine::Object::DestroyImmediate((c.innerFirst ? outer : inner)->get_gameObject());
+        EXPECT_TRUE(FleetMenuController::S().instance.object() == menu.object());
+        EXPECT_TRUE(Game::FleetEditing::S().screens.object() == static_cast<System::Object*>(menu.object()));
+        FleetMenuController::S().instance = menu;
+        Game::FleetEditing::S().screens = own;
+    }
+}
 } // namespace FleetTest

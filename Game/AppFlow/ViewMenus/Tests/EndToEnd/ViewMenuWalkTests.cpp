@@ -1,0 +1,168 @@
+// The view-model menus end to end: quellin-player on the project's data (written by the content
+// builder), headless on Mesa's llvmpipe at 480x270 on the virtual clock, touched through the main
+// menu's view model by an input script; every battle is played by the computer on both sides
+// (-Autoplay 1, one round, seed 7, a budget of 150 for the random fleets). Two walks, each in a
+// container of its own:
+//   quick-battle-input.txt: the home screen's Play, the play page, the quick battle (the second
+//     level chosen in the level menu, difficulty 0, faction 2), Play, the battle, back in the
+//     menu; the newsletter filled by the script's text lines on the on-screen keyboard and
+//     submitted to a loopback mailing-list service named by the container's settings file (the
+//     thanks notice, the view closes), Back and Quit.
+//   custom-battle-input.txt: Play, the custom battle, Play: the level menu, the fleet menu with
+//     two ships tapped, Done, the enemy-fleet question declined (a random enemy fleet), the
+//     battle, back in the menu, Quit.
+// Each run's "[menu] " lines must equal its kept log (quick-battle.log, custom-battle.log) and
+// the captures of the play page, the level menu, the subscribe view and the fleet menu must match
+// look/; the service must have received the typed fields once. QUELLIN_UPDATE_VIEW_MENU_WALK=1
+// rewrites the logs and the references instead of comparing. Bounded by the frame limits; most of
+// the time is llvmpipe drawing the battles.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Game/AppFlow/Tests/EndToEnd/CaptureReferences.h"
+#include "Tests/Support/BuiltBundleTest.h"
+#include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/LoopbackHttpServer.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const fs::path kFolder = QUELLIN_VIEW_MENU_WALK_FOLDER;
+constexpr const char* kSubscribePath = "/dc-us7/lists/subscribe.json";
+
+std::string Answer(const std::string& json)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(json.size()) +
+           "\r\nConnection: close\r\n\r\n" + json;
+}
+
+struct Walk
+{
+    const char* name;
+    const char* frameLimit;
+    std::vector<int> frames; // the captured screens
+};
+
+class ViewMenuWalk : public BuiltBundleTest
+{
+protected:
+    ViewMenuWalk() : BuiltBundleTest("view-menu-walk") {}
+
+    void SetUp() override
+    {
+        BuiltBundleTest::SetUp();
+        server.setHandler(kSubscribePath,
+                          [](const LoopbackHttpServer::Request&) { return Answer(R"({"id":"a1b2","errors":[]})"); });
+    }
+
+    // The installation's mailing-list settings: the loopback service as the list's address.
+    void WriteSettings(const fs::path& container) const
+    {
+        fs::create_directories(container / "Library");
+        std::ofstream(container / "Library" / "mailing-list.json")
+            << R"({"apiKey":"k3y-us7","listId":"list9","extraA":"Source","extraB":"Menu","addressTemplate":")"
+            << server.url("/dc-{dc}/") << R"("})";
+    }
+
+    // Runs `walk` with its input script; checks its end, its kept log and its captures.
+    std::string Run(const Walk& walk)
+    {
+        const bool update = std::getenv("QUELLIN_UPDATE_VIEW_MENU_WALK") != nullptr;
+        const fs::path folder = root / walk.name;
+        const fs::path captures = folder / "captures";
+        fs::create_directories(folder / "home");
+        fs::create_directories(captures);
+        WriteSettings(folder / "container");
+        std::string frameList;
+        for (int frame : walk.frames)
+            frameList += (frameList.empty() ? "" : ",") + std::to_string(frame);
+        const std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
+                                                    "-bundle",
+                                                    (root / "bundle").string(),
+                                                    "-container",
+                                                    (folder / "container").string(),
+                                                    "-headless",
+                                                    "-clock",
+                                                    "virtual",
+                                                    "-screen",
+                                                    "480x270@1",
+                                                    "-input-script",
+                                                    (kFolder / (std::string(walk.name) + "-input.txt")).string(),
+                                                    "-Autoplay",
+                                                    "1",
+                                                    "-BattleRounds",
+                                                    "1",
+                                                    "-BattleSeed",
+                                                    "7",
+                                                    "-BattleBudget",
+                                                    "150",
+                                                    "-frames",
+                                                    walk.frameLimit,
+                                                    "-screenshot",
+                                                    captures.string(),
+                                                    "-screenshot-frames",
+                                                    frameList};
+        const auto start = std::chrono::steady_clock::now();
+        const int status = RunChildProgram(arguments, folder / "output.txt", folder / "home");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        RecordProperty("seconds", std::to_string(seconds));
+        std::printf("the %s walk took %.1f s\n", walk.name, seconds);
+
+        const std::string output = ReadWholeFile(folder / "output.txt");
+        std::string log;
+        std::string last;
+        for (const std::string& line : SplitLines(output))
+            if (line.rfind("[menu] ", 0) == 0)
+            {
+                log += line + "\n";
+                last = line;
+            }
+        // It ends by the menu's Quit, before the frame limit, with nothing thrown.
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(last, "[menu] quit") << output;
+        EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
+
+        const fs::path golden = kFolder / (std::string(walk.name) + ".log");
+        const char* remedy = "make it with QUELLIN_UPDATE_VIEW_MENU_WALK=1";
+        if (update)
+        {
+            std::ofstream(golden, std::ios::binary) << log;
+            CaptureReferences::Rewrite(captures, kFolder / "look", walk.frames);
+            std::printf("rewrote %s and its references in %s\n", golden.c_str(), (kFolder / "look").c_str());
+            return output;
+        }
+        EXPECT_EQ(log, ReadWholeFile(golden)) << remedy;
+        CaptureReferences::ExpectMatch(captures, kFolder / "look", walk.frames, remedy);
+        return output;
+    }
+
+    LoopbackHttpServer server;
+};
+
+// The captures: the play page, the level menu with the second level, the filled subscribe view.
+TEST_F(ViewMenuWalk, TheQuickBattleAndTheNewsletter)
+{
+    const std::string output = Run(Walk{"quick-battle", "2700", {300, 330, 2445}});
+    // The typed fields reached the service, once.
+    const std::vector<LoopbackHttpServer::Request> requests = server.requests(kSubscribePath);
+    ASSERT_EQ(requests.size(), 1u) << output;
+    for (const char* field : {"email%5bemail%5d=ada%40example.org", "merge_vars%5bFNAME%5d=Ada",
+                              "merge_vars%5bLNAME%5d=Lovelace", "apikey=k3y", "id=list9"})
+        EXPECT_NE(requests[0].body.find(field), std::string::npos) << field << " in " << requests[0].body;
+}
+
+// The capture: the fleet menu with the two ships.
+TEST_F(ViewMenuWalk, TheCustomBattleWithTwoTappedShips)
+{
+    const std::string output = Run(Walk{"custom-battle", "3800", {405}});
+    EXPECT_EQ(server.requests(kSubscribePath).size(), 0u);
+}
+} // namespace

@@ -1,0 +1,274 @@
+# The view-model menus of the menu scene, for scripts/make-menu-interface: the main menu's view
+# model (MnMainMenu) with its own canvas (the play page, the quick-battle and custom-battle pages
+# and the busy overlay), the level menu, the fleet menu with its editor prefab, the subscribe view,
+# the level descriptions with their service and the start-up steps; the home screen's entry button
+# bound to the view model's ShowPlay. Each view is written as a prefab of its own
+# (Content/prefabs/menus/View*.json) and placed in the scene as the same tree, as the notices are.
+#
+# The writer's helpers (Node, rect, button, ...) are the calling script's own: `m` below.
+import csv, os, sys
+
+m = sys.modules["__main__"]
+
+MAIN = "Game.MnMainMenu"
+LEVELS = "Game.MnLevelMenu"
+FLEET = "Game.MnFleetMenu"
+SUBSCRIBE = "Game.MnSubscribeView"
+TEXT = "QuellinEngine.UI.Text"
+
+# The scene's objects the views name (the start screen's scene loader), and where the views sit.
+VIEWS_PATH = "/MenuContent/ViewMenus"
+SCENE_LOADER = "@scene:/MenuContent/StartScreen#Game.SceneLoader"
+
+
+def view_ref(name, cls):
+    return "@scene:" + VIEWS_PATH + "/" + name + "#" + cls
+
+
+def bound(name, prop, target=None, invert=False):
+    fields = {"propertyName": prop}
+    if target is not None:
+        fields["Target"] = target
+    if invert:
+        fields["Invert"] = True
+    return m.script(name, fields)
+
+
+def text_node(name, pos, size, prop=None, term=None, fsize=20, align=4, c=None):
+    comps = [m.cr(), m.text_comp("", fsize, c or m.WHITE, align)]
+    if prop:
+        comps.append(bound("Game.TextBinding", prop))
+    if term:
+        comps.append(m.script("Game.MenuLabel", {"term": term}))
+    return m.Node(name, m.rect(pos, size), comps)
+
+
+def view_root(name, order, cls, fields):
+    # A view's canvas: the view model, its instance context, and its window shown while visible.
+    root = m.Node(name, {})
+    window = m.Node("Window", m.full(), active=False)
+    root.add(window)
+    view = m.ref(root, cls)
+    root.comps = m.canvas_comps(order) + [m.script(cls, fields),
+                                         m.script("Game.BindingContext", {"Mode": 1, "InstanceSource": view}),
+                                         m.script("Game.ActiveBinding", {"propertyName": "IsVisible",
+                                                                         "Target": m.ref(window)})]
+    return root, window, view
+
+
+def box(size, pos=(0, 0)):
+    return m.Node("Box", m.rect(pos, size), [m.cr(), m.image(m.col(0.08, 0.14, 0.22, 0.97))])
+
+
+def shade():
+    return m.Node("Shade", m.full(), [m.cr(), m.image(m.col(0, 0, 0, 0.5))])
+
+
+# ---------------------------------------------------------------- the home screen's entry
+def home_play_button(main_buttons):
+    # On the navigator's home screen (a prefab made at run time, which cannot name the scene's
+    # view model): the button's context finds the view model among the registered services.
+    b = m.button("Play", "viewmenu_play", (0, 160), (260, 56), None, "Call")
+    b.comps[2] = m.script("QuellinEngine.UI.Button", {"m_TargetGraphic": m.ref(b, "QuellinEngine.UI.Image"),
+                                                      "m_OnClick": m.calls(m.ref(b, "Game.MethodBinding"), "Call")})
+    b.comps += [m.script("Game.BindingContext", {"Mode": 4, "Namespace": "Game", "FullName": MAIN}),
+                m.script("Game.MethodBinding", {"methodName": "ShowPlay"})]
+    main_buttons.add(b)
+
+
+# ---------------------------------------------------------------- the main menu's pages
+FACTION_TERMS = ["menu_faction_1", "menu_faction_2", "menu_faction_3", "menu_faction_4"]
+DIFFICULTY_TERMS = ["menu_easy", "menu_normal", "menu_hard"]
+
+
+def page(name, prop, title_term):
+    # Shown by an active binding of the (always active) page holder: a binding on the inactive page
+    # itself would never start.
+    p = m.Node(name, m.full(), active=False)
+    p.prop = prop
+    p.add(m.panel_bg(), m.label("Title", title_term, (0, 210), (700, 60), 34))
+    return p
+
+
+def main_menu(in_scene):
+    root = m.Node("MnMainMenu", {})
+    view = m.ref(root, MAIN)
+    pages = m.Node("Pages", m.full())
+    play = page("PlayPage", "isPlayPage", "viewmenu_play_title")
+    play.add(m.button("QuickBattle", "viewmenu_quick_battle", (0, 90), (320, 56), view, "ShowQuickBattle"),
+             m.button("CustomBattle", "viewmenu_custom_battle", (0, 20), (320, 56), view, "ShowCustomBattle"),
+             m.button("Subscribe", "viewmenu_subscribe", (0, -50), (320, 56), view, "OpenSubView1"),
+             m.label("Hint", "viewmenu_play_hint", (0, -130), (700, 40), 18),
+             m.button("Back", "menu_back", (-330, -220), (200, 50), view, "Back"))
+
+    quick = page("QuickBattlePage", "isQuickBattlePage", "viewmenu_quick_battle")
+    quick.add(m.button("Level", "viewmenu_choose_level", (0, 140), (320, 50), view, "OpenLevelSelector"))
+    quick.add(m.label("DifficultyCaption", "menu_difficulty", (-330, 60), (200, 40), 20, align=5))
+    for i, term in enumerate(DIFFICULTY_TERMS):
+        quick.add(m.button("Difficulty%d" % i, term, (-120 + 190 * i, 60), (170, 50), view, "ChooseDifficulty", 3, i,
+                           c=m.BUTTON_DIM))
+    quick.add(text_node("Difficulty", (400, 60), (80, 40), "difficulty", fsize=22))
+    quick.add(m.label("FactionCaption", "menu_faction", (-330, -20), (200, 40), 20, align=5))
+    for i, term in enumerate(FACTION_TERMS):
+        quick.add(m.button("Faction%d" % (i + 1), term, (-155 + 150 * i, -20), (140, 50), view, "ChooseFaction", 3,
+                           i + 1, c=m.BUTTON_DIM, fsize=16))
+    quick.add(text_node("Faction", (400, -20), (80, 40), "faction", fsize=22))
+    quick.add(m.button("Back", "menu_back", (-330, -220), (200, 50), view, "Back"),
+              m.button("Play", "viewmenu_start", (330, -220), (200, 50), view, "Play"))
+
+    custom = page("CustomBattlePage", "isCustomBattlePage", "viewmenu_custom_battle")
+    custom.add(m.label("Hint", "viewmenu_custom_hint", (0, 60), (760, 80), 20),
+               m.label("BudgetCaption", "viewmenu_budget", (-60, -20), (240, 40), 20, align=5),
+               text_node("Budget", (100, -20), (100, 40), "fleetBudget", fsize=22, align=3),
+               m.button("Back", "menu_back", (-330, -220), (200, 50), view, "Back"),
+               m.button("Play", "viewmenu_start", (330, -220), (200, 50), view, "Play"))
+    pages.add(play, quick, custom)
+    pages.comps = [bound("Game.ActiveBinding", p.prop, m.ref(p)) for p in (play, quick, custom)]
+    holder = m.Node("View", m.full())
+    holder.add(pages)
+    holder.comps = [bound("Game.ActiveBinding", "IsReady", m.ref(pages))]
+
+    busy = m.Node("Busy", m.full(), [m.cr(), m.image(m.col(0, 0, 0, 0.45))], active=False)
+    busy.add(text_node("Status", (0, 0), (600, 50), "StatusText", fsize=24))
+    root.add(holder, busy)
+    root.comps = m.canvas_comps(20) + [
+        m.script(MAIN, dict({"campaignScenePrefix": "Campaign", "continueSceneName": "Campaign"},
+                            **({"sceneLoader": SCENE_LOADER, "subView1": view_ref("SubscribeView", SUBSCRIBE),
+                                "levelSelector": view_ref("LevelMenu", LEVELS)} if in_scene else {}))),
+        m.script("Game.BindingContext", {"Mode": 1, "InstanceSource": view}),
+        m.script("Game.ActiveBinding", {"propertyName": "IsBusy", "Target": m.ref(busy)})]
+    return root
+
+
+# ---------------------------------------------------------------- the level menu
+def offered_levels():
+    # The battle maps (mode 2 of the maps table) in table order, as the level menu offers them.
+    rows = list(csv.DictReader(open(os.path.join(m.ROOT, "Content/tables/maps.csv"))))
+    return rows, [r for r in rows if r["Mode"] == "2"]
+
+
+def level_titles():
+    titles = {}
+    for row in csv.reader(open(os.path.join(m.ROOT, "Content/loc/English/menus.csv"))):
+        if len(row) >= 2 and row[0].startswith("versus_"):
+            titles[row[0][len("versus_"):]] = row[1]
+    return titles
+
+
+def level_menu(in_scene):
+    root, window, view = view_root("LevelMenu", 22, LEVELS, {})
+    b = box((600, 470))
+    _, offered = offered_levels()
+    titles = level_titles()
+    b.add(m.label("Title", "menu_choose_level", (0, 200), (560, 50), 30))
+    for i, row in enumerate(offered):
+        b.add(m.button("Level%d" % i, None, (-120, 140 - 50 * i), (300, 44), view, "SelectLevelAt", 3, i,
+                       fsize=18, fixed=False))
+        b.children[-1].children[0].comps[1] = m.text_comp(titles.get(row["Label"], row["Scene"]), 18, m.WHITE, 4)
+    chosen = m.Node("Chosen", m.rect((160, 60), (240, 120)),
+                    [m.script("Game.BindingContext", {"Mode": 3, "ParentPropertyName": "SelectedLevel"})])
+    chosen.add(m.label("Caption", "viewmenu_level_chosen", (0, 30), (240, 30), 16),
+               text_node("Name", (0, -10), (240, 40), "Title", fsize=22))
+    b.add(chosen,
+          m.button("Cancel", "menu_cancel", (-150, -195), (200, 50), view, "ClearAndClose"),
+          m.button("Choose", "viewmenu_choose", (150, -195), (200, 50), view, "CloseView"))
+    window.add(shade(), b)
+    return root
+
+
+def level_descriptions():
+    # One description per map of the table (its number its place there; the battle maps offered),
+    # and the menu level the level service returns to.
+    rows, _ = offered_levels()
+    titles = level_titles()
+    holder = m.Node("Levels", None, [m.script("Game.LevelService", {})])
+    holder.add(m.Node("Menu", None, [m.script("Game.LevelInfoBase", {"levelName": "menu", "sceneName": "Menu",
+                                                                      "levelNumber": 0, "isMenuLevel": True,
+                                                                      "flag": True, "title": "Menu"})]))
+    for i, row in enumerate(rows):
+        holder.add(m.Node(row["Scene"], None, [m.script("Game.LevelInfoBase", {
+            "levelName": row["Label"], "sceneName": row["Scene"], "levelNumber": i + 1,
+            "flag": row["Mode"] == "2", "title": titles.get(row["Label"], row["Scene"]),
+            "levelType": int(row["Mode"])})]))
+    return holder
+
+
+# ---------------------------------------------------------------- the fleet menu
+def fleet_menu(in_scene):
+    root, window, view = view_root("FleetMenu", 25, FLEET, {"EditorPrefab": "@prefab:menus/ViewFleetEditor"})
+    # Over the editor's own panel (order 15), under its back button: the view's leave and done.
+    window.add(m.button("Leave", "viewmenu_leave", (-400, 60), (140, 40), view, "LeaveCommand", fsize=16),
+               m.button("Done", "viewmenu_done", (-400, 10), (140, 40), view, "DoneCommand", fsize=16))
+    return root
+
+
+def fleet_editor():
+    # The editor the fleet menu makes for each showing: a fleet menu controller over the fleet
+    # builder prefab of the fleet screens.
+    m.PREFIX["v"] = "@prefab:menus/ViewFleetEditor:"
+    n = m.Node("ViewFleetEditor", None)
+    r = m.Node("Root", None, active=False)
+    n.add(r)
+    n.comps = [m.script("Game.FleetMenuController", {"screenCode": 8, "root": m.ref(r),
+                                                     "builderPrefab": "@prefab:menus/FleetBuilder"})]
+    m.write("Content/prefabs/menus/ViewFleetEditor.json", [n])
+
+
+# ---------------------------------------------------------------- the subscribe view
+def input_field(name, pos, prop, placeholder_term, keyboard):
+    n = m.Node(name, m.rect(pos, (360, 40)))
+    label = m.Node("Text", m.rect((0, 0), (-16, 0), (0, 0), (1, 1)), [m.cr(), m.text_comp("", 20, m.WHITE, 3)])
+    hint = m.Node("Placeholder", m.rect((0, 0), (-16, 0), (0, 0), (1, 1)),
+                  [m.cr(), m.text_comp("", 18, m.col(0.7, 0.75, 0.85), 3),
+                   m.script("Game.MenuLabel", {"term": placeholder_term})])
+    n.add(hint, label)
+    n.comps = [m.cr(), m.image(m.col(0.16, 0.24, 0.36)),
+               m.script("QuellinEngine.UI.InputField", {"m_TargetGraphic": m.ref(n, "QuellinEngine.UI.Image"),
+                                                        "m_Label": m.ref(label, TEXT),
+                                                        "m_Placeholder": m.ref(hint, TEXT),
+                                                        "m_Text": "", "m_CharacterLimit": 80,
+                                                        "m_KeyboardType": keyboard}),
+               bound("Game.InputFieldBinding", prop)]
+    return n
+
+
+def subscribe_view(in_scene):
+    root, window, view = view_root("SubscribeView", 26, SUBSCRIBE, {})
+    b = box((620, 420))
+    b.add(m.label("Title", "viewmenu_subscribe_title", (0, 170), (580, 50), 30),
+          m.label("Text", "viewmenu_subscribe_text", (0, 120), (580, 40), 16))
+    # The address on the e-mail keyboard (7), which capitalizes nothing.
+    for i, (name, term, keyboard) in enumerate((("FirstName", "viewmenu_first_name", 0),
+                                                ("LastName", "viewmenu_last_name", 0),
+                                                ("Email", "viewmenu_email", 7))):
+        b.add(m.label(name + "Caption", term, (-200, 60 - 60 * i), (180, 40), 18, align=5),
+              input_field(name, (90, 60 - 60 * i), name, term, keyboard))
+    sending = text_node("Status", (0, -120), (580, 36), "StatusText", fsize=18, c=m.col(1, 0.85, 0.4))
+    b.comps.append(m.script("Game.ActiveBinding", {"propertyName": "IsBusy", "Target": m.ref(sending)}))
+    submit = m.button("Submit", "viewmenu_submit", (150, -170), (200, 50), view, "Submit")
+    b.add(sending, m.button("Close", "menu_back", (-150, -170), (200, 50), view, "Close"), submit)
+    window.add(shade(), b)
+    return root
+
+
+# ---------------------------------------------------------------- prefabs and the scene
+VIEWS = (("MnMainMenu", main_menu), ("LevelMenu", level_menu), ("FleetMenu", fleet_menu),
+         ("SubscribeView", subscribe_view))
+
+
+def prefabs():
+    # The views as prefabs of their own; the scene's copies add the references to scene objects.
+    for name, make in VIEWS:
+        m.PREFIX["v"] = "@prefab:menus/View%s:" % name
+        m.write("Content/prefabs/menus/View%s.json" % name, [make(False)])
+    fleet_editor()
+
+
+def scene_nodes():
+    # The views' objects under MenuContent, after the set-up flow and the start screen.
+    m.PREFIX["v"] = "@scene:"
+    views = m.Node("ViewMenus", None)
+    steps = m.Node("StartupSteps", None, [m.script("Game.ProfileLoadStep", {}),
+                                          m.script("Game.AchievementDefinitionsStep", {})])
+    views.add(level_descriptions(), steps, *[make(True) for _, make in VIEWS])
+    return [views]
