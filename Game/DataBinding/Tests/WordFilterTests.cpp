@@ -2,6 +2,8 @@
 // same way (run on both through one typed suite), load their lists from text assets, and differ
 // only in a missing list (an exception from the wake-up against a cleared Enabled). The shared
 // MaskedWordList is checked on hostile lists and texts: invalid expressions, markup, very long lines.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -300,5 +302,33 @@ TEST(MaskedWordList, SplitDropsEmptyLinesOfEveryLineEnd)
     EXPECT_EQ(Plain(MaskedWordList::Split(S("a\r\nb\rc\n\n\r\nd"))), (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(Plain(MaskedWordList::Split(S("\r\n"))), std::vector<std::string>{});
     EXPECT_EQ(Plain(MaskedWordList::Split(nullptr)), std::vector<std::string>{});
+}
+
+// The game's own lists: every entry is kept (a valid expression), written in lower case (the
+// plain check lowers only the text), and each one masks its own word and fails the check.
+TEST(MaskedWordList, TheGamesWordListsLoadWhole)
+{
+    for (const char* file : {"Content/lists/censorwords.txt", "Content/lists/chatwords.txt"})
+    {
+        SCOPED_TRACE(file);
+        std::ifstream in(std::string(QUELLIN_SOURCE_DIR) + "/" + file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        ASSERT_FALSE(text.str().empty());
+        LogRecorder log;
+        Ref<Words> entries = MaskedWordList::Split(S(text.str()));
+        Ref<MaskedWordList> list = MaskedWordList::Make(entries);
+        EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
+        ASSERT_EQ(Plain(list->get_Words()), Plain(entries));
+        for (const std::string& word : Plain(entries))
+        {
+            Ref<System::String> upper = S(word)->ToUpper();
+            EXPECT_EQ(U8(S(word)->ToLower()), word) << "entries are lower case";
+            EXPECT_FALSE(list->IsClean(upper)) << word;
+            std::string masked = U8(list->Censor(S("a " + U8(upper) + " b")));
+            EXPECT_EQ(masked.find(U8(upper)), std::string::npos) << word;
+            EXPECT_EQ(masked.substr(0, 3), "a " + word.substr(0, 1)) << word;
+        }
+    }
 }
 } // namespace
