@@ -616,7 +616,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // ("services/localizationservice", last).
     const std::map<int64_t, ListedObject>& resources = listing.at("resources.assets");
     const ListedObject& index = managers.at(ManagerContext::kResourceManager + 1);
-    ASSERT_EQ(index.fields.at("m_Container"), "(212 elements)");
+    ASSERT_EQ(index.fields.at("m_Container"), "(214 elements)");
     EXPECT_EQ(index.fields.at("m_Container[0].first"), "\"achievementicons/12\"");
     EXPECT_EQ(index.fields.at("m_Container[19].first"), "\"achievementicons/default\"");
     EXPECT_EQ(index.fields.at("m_Container[20].first"), "\"achievements/fallback\"");
@@ -630,8 +630,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     EXPECT_EQ(index.fields.at("m_Container[183].first"), "\"hud/powerups/airstrike\"");
     EXPECT_EQ(index.fields.at("m_Container[184].first"), "\"hud/powerups/airstrike\"");
     EXPECT_EQ(index.fields.at("m_Container[195].first"), "\"levels/coral_strait\"");
-    const char* const lists[] = {"captains", "shipnames", "territories"};
-    for (size_t i = 0; i < 3; ++i)
+    const char* const lists[] = {"captains", "censorwords", "chatwords", "shipnames", "territories"};
+    for (size_t i = 0; i < 5; ++i)
     {
         SCOPED_TRACE(lists[i]);
         const std::string entry = "m_Container[" + std::to_string(i + 201) + "]";
@@ -647,8 +647,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     size_t texts = 0;
     for (const auto& [localID, object] : resources)
         texts += object.className == "TextAsset" ? 1 : 0;
-    EXPECT_EQ(texts, 13u);
-    EXPECT_EQ(index.fields.at("m_Container[211].first"), "\"services/localizationservice\"");
+    EXPECT_EQ(texts, 15u);
+    EXPECT_EQ(index.fields.at("m_Container[213].first"), "\"services/localizationservice\"");
     // Only the four prefabs, the script asset and the 94 icon sprites (their textures) need more
     // loaded with them.
     EXPECT_EQ(index.fields.at("m_DependentAssets"), "(99 elements)");
