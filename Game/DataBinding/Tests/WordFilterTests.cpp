@@ -297,6 +297,20 @@ TEST(MaskedWordList, AVeryLongLineIsMaskedWhole)
     EXPECT_FALSE(list->IsClean(S(line)));
 }
 
+// A peer can send any UTF-16: a lone surrogate beside a word neither stops the masking nor
+// raises.
+TEST(MaskedWordList, ALoneSurrogateInTheTextIsKept)
+{
+    Ref<MaskedWordList> list = MaskedWordList::Make(List({"bad"}));
+    const std::u16string high(1, char16_t(0xD800));
+    const std::u16string low(1, char16_t(0xDC00));
+    const std::u16string text = u"a " + high + u"bad" + low + u" day";
+    Ref<System::String> masked = list->Censor(System::String::FromUTF16(text));
+    const std::u16string expected = u"a " + high + u"b**" + low + u" day";
+    EXPECT_TRUE(masked->View() == expected);
+    EXPECT_FALSE(list->IsClean(System::String::FromUTF16(text)));
+}
+
 TEST(MaskedWordList, SplitDropsEmptyLinesOfEveryLineEnd)
 {
     EXPECT_EQ(Plain(MaskedWordList::Split(S("a\r\nb\rc\n\n\r\nd"))), (std::vector<std::string>{"a", "b", "c", "d"}));
