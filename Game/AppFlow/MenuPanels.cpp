@@ -214,7 +214,8 @@ void HomeMenuPanel::Start()
 {
     SetShown(mobileOnlyObject, true);
     SetShown(startHiddenObject, false);
-    SetText(versionText, String::FromUTF8(std::to_string(AppBootstrap::get_Instance()->version)));
+    // The float as a script prints it ("1.41"), not with six fixed places ("1.410000").
+    SetText(versionText, scriptrt::ToStringOf(AppBootstrap::get_Instance()->version));
     RefreshLocks();
     Ref<ProfilePanel> profile = ProfilePanel::get_Instance();
     profile->Refresh();

@@ -698,8 +698,10 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // online screens add seven (the online menu and its friend row, the account views, the
     // achievements screen and its item, the chat panel and the input field); the shared file also
     // holds the physic materials of Content/physics. The Coast's terrain adds its crater deformer
-    // and hit receiver, and the shared file holds its terrain data.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 148u);
+    // and hit receiver, and the shared file holds its terrain data. The view-model menus add ten
+    // (the main menu's view model with its level, fleet and subscribe menus, the level service and
+    // its level records, the two start-up steps).
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 158u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(
             localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
