@@ -12,6 +12,7 @@
 // headless and six in a window (a frame is some 0.14 s of processor time): llvmpipe drawing 1024 x 768 is most of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -364,10 +365,12 @@ TEST_F(PlayedSessionBadInput, EachEndsWithinItsBudgetSayingWhy)
 }
 
 // The campaign map's screen (Content/scenes/Campaign.json, written by scripts/make-campaign-scene)
-// laid out on screens of several shapes, as the canvas scaler and the rect transforms place it: the
-// Options button (which the campaign session taps at 4:3) lies whole on each screen. Centred from
-// the top bar's middle it ran past the right edge of a 4:3 screen, whose canvas is narrower than the
-// bar. The scaler's reference and match are read from the scene.
+// laid out on screens of several shapes, as the canvas scaler and the rect transforms place it. The
+// screen is laid out for 960 x 540; its controls by an edge or a corner are anchored there, so at
+// 16:9 each stands where the sessions' taps expect it, and a narrower canvas (4:3, 3:2) or a lower
+// one (19.5:9) shows each whole, with everything in it. Centred from the middle, the top bar's
+// captions, End turn, Help, the action menu and the fleet, territory and ship panels ran past the
+// sides of a 4:3 screen. The scaler's reference and match are read from the scene.
 namespace
 {
 struct CanvasRect
@@ -382,79 +385,201 @@ std::pair<double, double> Pair(const rapidjson::Value& object, const char* key, 
     return {object[key][0].GetDouble(), object[key][1].GetDouble()};
 }
 
-// The rect of `path` (names from the canvas object down, '/'-separated) inside `parent`.
-bool PlaceByPath(const rapidjson::Value& node, CanvasRect parent, const std::string& path, CanvasRect& out)
+// The rect of `child` inside `parent`, as a rect transform places it.
+CanvasRect Place(const rapidjson::Value& child, CanvasRect parent)
+{
+    const rapidjson::Value& r = child["rect"];
+    const auto [minX, minY] = Pair(r, "anchorMin", 0.5);
+    const auto [maxX, maxY] = r.HasMember("anchorMax") ? Pair(r, "anchorMax", 0.5) : Pair(r, "anchorMin", 0.5);
+    const auto [pivotX, pivotY] = Pair(r, "pivot", 0.5);
+    const auto [posX, posY] = Pair(r, "anchoredPosition", 0);
+    const auto [sizeX, sizeY] = Pair(r, "sizeDelta", 0);
+    const double w = parent.x1 - parent.x0, h = parent.y1 - parent.y0;
+    const double ax0 = parent.x0 + minX * w, ax1 = parent.x0 + maxX * w;
+    const double ay0 = parent.y0 + minY * h, ay1 = parent.y0 + maxY * h;
+    const double width = ax1 - ax0 + sizeX, height = ay1 - ay0 + sizeY;
+    const double px = ax0 + (ax1 - ax0) * pivotX + posX, py = ay0 + (ay1 - ay0) * pivotY + posY;
+    return {px - width * pivotX, py - height * pivotY, px + width * (1 - pivotX), py + height * (1 - pivotY)};
+}
+
+// The object at `path` (names from the canvas object down, '/'-separated) and its rect inside
+// `parent`; null when there is none.
+const rapidjson::Value* FindByPath(const rapidjson::Value& node, CanvasRect parent, const std::string& path,
+                                   CanvasRect& out)
 {
     const size_t slash = path.find('/');
     const std::string name = path.substr(0, slash);
     if (!node.HasMember("children"))
-        return false;
+        return nullptr;
     for (const rapidjson::Value& child : node["children"].GetArray())
     {
-        if (name != child["name"].GetString())
+        if (name != child["name"].GetString() || !child.HasMember("rect"))
             continue;
-        const rapidjson::Value& r = child["rect"];
-        const auto [minX, minY] = Pair(r, "anchorMin", 0.5);
-        const auto [maxX, maxY] = r.HasMember("anchorMax") ? Pair(r, "anchorMax", 0.5) : Pair(r, "anchorMin", 0.5);
-        const auto [pivotX, pivotY] = Pair(r, "pivot", 0.5);
-        const auto [posX, posY] = Pair(r, "anchoredPosition", 0);
-        const auto [sizeX, sizeY] = Pair(r, "sizeDelta", 0);
-        const double w = parent.x1 - parent.x0, h = parent.y1 - parent.y0;
-        const double ax0 = parent.x0 + minX * w, ax1 = parent.x0 + maxX * w;
-        const double ay0 = parent.y0 + minY * h, ay1 = parent.y0 + maxY * h;
-        const double width = ax1 - ax0 + sizeX, height = ay1 - ay0 + sizeY;
-        const double px = ax0 + (ax1 - ax0) * pivotX + posX, py = ay0 + (ay1 - ay0) * pivotY + posY;
-        const CanvasRect placed{px - width * pivotX, py - height * pivotY, px + width * (1 - pivotX),
-                                py + height * (1 - pivotY)};
+        const CanvasRect placed = Place(child, parent);
         if (slash == std::string::npos)
         {
             out = placed;
-            return true;
+            return &child;
         }
-        return PlaceByPath(child, placed, path.substr(slash + 1), out);
+        return FindByPath(child, placed, path.substr(slash + 1), out);
     }
-    return false;
+    return nullptr;
 }
-} // namespace
 
-TEST(CampaignScreenLayout, TheOptionsButtonIsWholeOnEveryScreenShape)
+// The names of `node`'s descendants (below `path`) that reach outside `screen`.
+void CollectCut(const rapidjson::Value& node, CanvasRect placed, const std::string& path, CanvasRect screen,
+                std::vector<std::string>& cut)
 {
-    rapidjson::Document scene;
-    const std::string text = ReadWholeFile(fs::path(QUELLIN_CONTENT_SOURCES) / "scenes" / "Campaign.json");
-    ASSERT_FALSE(scene.Parse(text.c_str()).HasParseError());
-    const rapidjson::Value* canvas = nullptr;
-    for (const rapidjson::Value& object : scene["objects"].GetArray())
-        if (std::string(object["name"].GetString()) == "Screen")
-            canvas = &object;
-    ASSERT_NE(canvas, nullptr);
-    double referenceX = 0, referenceY = 0, match = 0;
-    for (const rapidjson::Value& component : (*canvas)["components"].GetArray())
-        if (component.HasMember("script") &&
-            std::string(component["script"].GetString()) == "QuellinEngine.UI.CanvasScaler")
-        {
-            std::tie(referenceX, referenceY) = Pair(component["fields"], "m_ReferenceResolution", 0);
-            match = component["fields"]["m_WidthHeightMatch"].GetDouble();
-        }
-    ASSERT_GT(referenceX, 0);
-    struct Shape
+    constexpr double kSlack = 1e-6;
+    if (placed.x0 < screen.x0 - kSlack || placed.x1 > screen.x1 + kSlack || placed.y0 < screen.y0 - kSlack ||
+        placed.y1 > screen.y1 + kSlack)
+        cut.push_back(path);
+    if (node.HasMember("children"))
+        for (const rapidjson::Value& child : node["children"].GetArray())
+            if (child.HasMember("rect"))
+                CollectCut(child, Place(child, placed), path + "/" + child["name"].GetString(), screen, cut);
+}
+
+double Overlap(const CanvasRect& a, const CanvasRect& b)
+{
+    const double w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0), h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+class CampaignScreenLayout : public ::testing::Test
+{
+protected:
+    void SetUp() override
     {
-        const char* name;
-        double width, height;
-    };
-    for (const Shape& shape :
-         {Shape{"16:9", 1920, 1080}, Shape{"4:3", 1024, 768}, Shape{"19.5:9", 2436, 1125}, Shape{"3:2", 960, 640}})
+        const std::string text = ReadWholeFile(fs::path(QUELLIN_CONTENT_SOURCES) / "scenes" / "Campaign.json");
+        ASSERT_FALSE(scene.Parse(text.c_str()).HasParseError());
+        for (const rapidjson::Value& object : scene["objects"].GetArray())
+            if (std::string(object["name"].GetString()) == "Screen")
+                canvas = &object;
+        ASSERT_NE(canvas, nullptr);
+        for (const rapidjson::Value& component : (*canvas)["components"].GetArray())
+            if (component.HasMember("script") &&
+                std::string(component["script"].GetString()) == "QuellinEngine.UI.CanvasScaler")
+            {
+                std::tie(referenceX, referenceY) = Pair(component["fields"], "m_ReferenceResolution", 0);
+                match = component["fields"]["m_WidthHeightMatch"].GetDouble();
+            }
+        ASSERT_GT(referenceX, 0);
+    }
+
+    // The canvas of a screen of `width` x `height` pixels, in canvas units.
+    CanvasRect Screen(double width, double height) const
     {
-        SCOPED_TRACE(shape.name);
         // The scaler's even match: a scale between the width's and the height's, on a log scale.
         const double scale =
-            std::exp((1 - match) * std::log(shape.width / referenceX) + match * std::log(shape.height / referenceY));
-        const CanvasRect screen{0, 0, shape.width / scale, shape.height / scale};
-        CanvasRect button{};
-        ASSERT_TRUE(PlaceByPath(*canvas, screen, "OptionsButton", button)) << "no Screen/OptionsButton";
-        EXPECT_GE(button.x0, screen.x0);
-        EXPECT_LE(button.x1, screen.x1);
-        EXPECT_GE(button.y0, screen.y0);
-        EXPECT_LE(button.y1, screen.y1);
+            std::exp((1 - match) * std::log(width / referenceX) + match * std::log(height / referenceY));
+        return {0, 0, width / scale, height / scale};
+    }
+
+    rapidjson::Document scene;
+    const rapidjson::Value* canvas = nullptr;
+    double referenceX = 0, referenceY = 0, match = 0;
+};
+
+struct ScreenShape
+{
+    const char* name;
+    double width, height;
+    // Whether the map view's edge controls may overlap no more than at 16:9: true for the shapes
+    // at least as tall as 16:9 (a 19.5:9 canvas is 489 high, too low for the left column).
+    bool crowdsNoMore;
+};
+
+const ScreenShape kShapes[] = {
+    {"16:9", 1920, 1080, true}, {"4:3", 1024, 768, true}, {"3:2", 960, 640, true}, {"19.5:9", 2436, 1125, false}};
+
+struct PlacedControl
+{
+    const char* path;   // below Screen
+    CanvasRect at16By9; // where it stands on a 16:9 screen (the sessions' taps and captures)
+    bool mapView;       // shown over the map itself, beside the others of the map view
+};
+
+// Every control and window of the map's screen with its place at 16:9.
+const PlacedControl kControls[] = {
+    {"TopBar", {0, 500, 960, 540}, true},
+    {"TopBar/MoneyCaption", {20, 505, 100, 535}, false},
+    {"TopBar/Money", {100, 505, 200, 535}, false},
+    {"TopBar/ScoutCaption", {200, 505, 280, 535}, false},
+    {"TopBar/Scouts", {280, 505, 380, 535}, false},
+    {"OptionsButton", {850, 505, 950, 535}, true},
+    {"Commands", {770, 8, 950, 52}, true},
+    {"FleetMode", {770, 8, 950, 52}, false},
+    {"MapOnly", {10, 10, 150, 50}, true},
+    {"ActionMenu", {790, 190, 950, 470}, true},
+    {"FleetMenu", {5, 160, 215, 460}, true},
+    {"TerritoryStats", {5, 50, 215, 170}, true},
+    {"Message", {160, 450, 800, 500}, true},
+    {"ShipDetails", {670, 70, 950, 450}, false},
+    {"Movement", {210, 70, 750, 450}, false},
+    {"NextTurn", {300, 240, 660, 380}, false},
+    {"ComputerAction", {260, 255, 700, 405}, false},
+    {"Options", {310, 130, 650, 410}, false},
+    {"Confirmation", {260, 180, 700, 360}, false},
+    {"GameOver", {220, 55, 740, 475}, false},
+    {"Help", {200, 30, 760, 490}, false},
+};
+} // namespace
+
+TEST_F(CampaignScreenLayout, EveryControlStaysPutAtSixteenByNine)
+{
+    const CanvasRect screen = Screen(1920, 1080);
+    for (const PlacedControl& control : kControls)
+    {
+        SCOPED_TRACE(control.path);
+        CanvasRect placed{};
+        ASSERT_NE(FindByPath(*canvas, screen, control.path, placed), nullptr) << "no Screen/" << control.path;
+        EXPECT_NEAR(placed.x0, control.at16By9.x0, 1e-6);
+        EXPECT_NEAR(placed.y0, control.at16By9.y0, 1e-6);
+        EXPECT_NEAR(placed.x1, control.at16By9.x1, 1e-6);
+        EXPECT_NEAR(placed.y1, control.at16By9.y1, 1e-6);
+    }
+}
+
+TEST_F(CampaignScreenLayout, EveryControlIsWholeOnEveryScreenShape)
+{
+    for (const ScreenShape& shape : kShapes)
+    {
+        SCOPED_TRACE(shape.name);
+        const CanvasRect screen = Screen(shape.width, shape.height);
+        for (const PlacedControl& control : kControls)
+        {
+            CanvasRect placed{};
+            const rapidjson::Value* node = FindByPath(*canvas, screen, control.path, placed);
+            ASSERT_NE(node, nullptr) << "no Screen/" << control.path;
+            std::vector<std::string> cut;
+            CollectCut(*node, placed, control.path, screen, cut);
+            EXPECT_TRUE(cut.empty()) << "past the screen's edge: " << ::testing::PrintToString(cut);
+        }
+    }
+}
+
+// Anchored to the wrong corner, a control keeps clear of the edge but runs into its neighbour on
+// a narrower or taller screen.
+TEST_F(CampaignScreenLayout, TheMapViewIsNoMoreCrowdedOnANarrowerScreen)
+{
+    for (const ScreenShape& shape : kShapes)
+    {
+        if (!shape.crowdsNoMore)
+            continue;
+        SCOPED_TRACE(shape.name);
+        const CanvasRect screen = Screen(shape.width, shape.height);
+        for (const PlacedControl& a : kControls)
+            for (const PlacedControl& b : kControls)
+            {
+                if (!a.mapView || !b.mapView || std::string(a.path) >= b.path)
+                    continue;
+                CanvasRect placedA{}, placedB{};
+                ASSERT_NE(FindByPath(*canvas, screen, a.path, placedA), nullptr);
+                ASSERT_NE(FindByPath(*canvas, screen, b.path, placedB), nullptr);
+                EXPECT_LE(Overlap(placedA, placedB), Overlap(a.at16By9, b.at16By9) + 1e-6)
+                    << a.path << " and " << b.path;
+            }
     }
 }
 
