@@ -70,7 +70,7 @@ const std::vector<Session> kSessions = {
     // message.
     // The save is made while the computer's attack waits for its window: slot 2 keeps player 0 a
     // person (kind 2) and the computer's player a computer (kind 1).
-    {"campaign-mission", {"-Autoplay", "1", "-BattleRounds", "1"}, "5000", "[menu] quit", {440, 520, 3950, 4250}, 2},
+    {"campaign-mission", {"-Autoplay", "1", "-BattleRounds", "1"}, "5400", "[menu] quit", {440, 520, 4350, 4650}, 2},
 };
 
 // A session's name stands for it in the test's listing.
