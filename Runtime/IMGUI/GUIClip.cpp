@@ -220,6 +220,8 @@ void GUIClipState::Apply(InputEvent& event)
         event.delta = Vector2f(event.mousePosition.x - last.x, event.mousePosition.y - last.y);
     }
     m_VisibleRect = Rectf(-top.scrollOffset.x, -top.scrollOffset.y, top.physicalRect.width, top.physicalRect.height);
+    // Drawing stays in the entry's own space unless the repaint below finds another matrix.
+    SetGUIClipSpace(Matrix4x4f::identity, true, m_VisibleRect);
     if (event.type != InputEvent::kRepaint || !IsGfxDevice())
         return;
 
@@ -266,9 +268,7 @@ void GUIClipState::Apply(InputEvent& event)
     for (int i = 0; i < 16 && same; ++i)
         same = m_Matrix.m_Data[i] == top.matrix.m_Data[i];
     Homography back;
-    if (same || !Invert(PlacementOf(top.matrix, origin, top.scrollOffset), back))
-        SetGUIClipSpace(Matrix4x4f::identity, true, m_VisibleRect);
-    else
+    if (!same && Invert(PlacementOf(top.matrix, origin, top.scrollOffset), back))
         SetGUIClipSpace(ToMatrix(Multiply(back, PlacementOf(m_Matrix, origin, top.scrollOffset))), false,
                         m_VisibleRect);
     SetGUIClipRect(m_VisibleRect);
@@ -418,4 +418,9 @@ void SetGUIClipSpace(const Matrix4x4f& toEntry, bool identity, const Rectf& visi
 const Rectf& GetGUIClipRect()
 {
     return s_ClipRect;
+}
+
+bool GUIClipSpaceIsIdentity()
+{
+    return s_ClipSpaceIsIdentity;
 }

@@ -90,3 +90,4 @@ const Rectf& GetGUIClipRect();
 // The map from the drawing's local coordinates into the top entry's (identity when the two
 // matrices agree) and that entry's visible rectangle; set by GUIClipState::Apply.
 void SetGUIClipSpace(const Matrix4x4f& toEntry, bool identity, const Rectf& visible);
+bool GUIClipSpaceIsIdentity();

@@ -197,4 +197,24 @@ TEST_F(GUIOnDevice, AGroupCutsChildrenDrawnUnderAnotherMatrixAtItsEdgesOnTheTarg
             EXPECT_FALSE(RedAt(pixels, x, y)) << x << ", " << y;
     }
 }
+
+// A style drawn under a GUI matrix other than the group's, from local coordinates below the
+// group's local rectangle (10 .. 14 against 0 .. 8) that show inside it once halved (5 .. 7 on
+// the target): drawn there, not skipped as out of sight.
+TEST_F(GUIOnDevice, AStyleOutsideTheGroupsLocalRectangleDrawsWhereAnotherMatrixShowsIt)
+{
+    GUIStyle style;
+    style.GetState(GUIStyle::kNormal).m_Background = PPtr<Object>(red->GetInstanceID());
+    const std::vector<uint8_t> pixels = Repaint([&](GUIState& state) {
+        GUIClip::Push(state.m_Clip, state.GetEvent(), Rectf(0, 0, 8, 8), Vector2f(0, 0), Vector2f(0, 0), false);
+        GUIClip::SetMatrix(state.m_Clip, state.GetEvent(), AboutPivot(0, 0.5f, Vector2f(0, 0)));
+        style.Draw(state, Rectf(10, 10, 4, 4), GUIContent(), false, false, false, false);
+        GUIClip::SetMatrix(state.m_Clip, state.GetEvent(), Matrix4x4f::identity);
+        GUIClip::Pop(state.m_Clip, state.GetEvent());
+    });
+    EXPECT_TRUE(RedAt(pixels, 5, 5));
+    EXPECT_TRUE(RedAt(pixels, 6, 6));
+    EXPECT_FALSE(RedAt(pixels, 4, 4));
+    EXPECT_FALSE(RedAt(pixels, 7, 7));
+}
 } // namespace
