@@ -15,6 +15,113 @@ namespace
 {
 constexpr int kClipTextureMatrixIndex = 14; // "quellin_GUIClipTextureMatrix"
 Rectf s_ClipRect{0, 0, 1, 1};
+Vector2f Project(const Matrix4x4f& m, const Vector2f& p);
+// Drawing coordinates to the top entry's coordinates, when the GUI matrix differs from the one the
+// entry was pushed under.
+Matrix4x4f s_ClipSpace = Matrix4x4f::identity;
+bool s_ClipSpaceIsIdentity = true;
+Rectf s_ClipSpaceVisible{0, 0, 0, 0};
+
+// The plane part of a GUI matrix (rows and columns x, y and w) as a 3 x 3 homography, row-major.
+struct Homography
+{
+    double m[3][3];
+};
+
+Homography PlaneOf(const Matrix4x4f& matrix)
+{
+    static const int kIndex[3] = {0, 1, 3};
+    Homography h;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            h.m[r][c] = matrix.Get(kIndex[r], kIndex[c]);
+    return h;
+}
+
+Homography Multiply(const Homography& a, const Homography& b)
+{
+    Homography h;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            h.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c];
+    return h;
+}
+
+Homography Translate(double x, double y)
+{
+    return Homography{{{1, 0, x}, {0, 1, y}, {0, 0, 1}}};
+}
+
+// False for a plane part that cannot be inverted (a matrix that flattens the GUI plane).
+bool Invert(const Homography& a, Homography& out)
+{
+    const auto& m = a.m;
+    const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+    const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+    const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+    const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+    if (std::fabs(det) < 1e-12)
+        return false;
+    const double k = 1.0 / det;
+    out.m[0][0] = c00 * k;
+    out.m[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) * k;
+    out.m[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * k;
+    out.m[1][0] = c01 * k;
+    out.m[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) * k;
+    out.m[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) * k;
+    out.m[2][0] = c02 * k;
+    out.m[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) * k;
+    out.m[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * k;
+    return true;
+}
+
+// The homography back in a 4 x 4 matrix that keeps z.
+Matrix4x4f ToMatrix(const Homography& h)
+{
+    static const int kIndex[3] = {0, 1, 3};
+    Matrix4x4f m;
+    m.SetIdentity();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m.Get(kIndex[r], kIndex[c]) = static_cast<float>(h.m[r][c]);
+    return m;
+}
+
+// Where a point of the drawing's local coordinates lands on the target (before the viewport),
+// under `matrix`, for an entry placed at `origin` and scrolled by `scroll`: the matrix's image of
+// the point, moved by the matrix's images of the origin and the scroll, as the projection built
+// by Apply does.
+Homography PlacementOf(const Matrix4x4f& matrix, const Vector2f& origin, const Vector2f& scroll)
+{
+    const Vector2f o = Project(matrix, origin);
+    const Vector2f s = Project(matrix, Vector2f(-scroll.x, -scroll.y));
+    return Multiply(Translate(double(o.x) - s.x, double(o.y) - s.y), PlaneOf(matrix));
+}
+
+// Corners of `rect` through the projective map `m`, bounded.
+Rectf BoundsThrough(const Matrix4x4f& m, const Rectf& rect)
+{
+    float minX = std::numeric_limits<float>::infinity(), minY = minX;
+    float maxX = -minX, maxY = -minX;
+    for (const Vector2f& corner :
+         {Vector2f(rect.x, rect.y), Vector2f(rect.x + rect.width, rect.y), Vector2f(rect.x, rect.y + rect.height),
+          Vector2f(rect.x + rect.width, rect.y + rect.height)})
+    {
+        const Vector2f p = Project(m, corner);
+        minX = std::min(minX, p.x);
+        minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+    }
+    return Rectf(minX, minY, maxX - minX, maxY - minY);
+}
+
+Rectf IntersectRects(const Rectf& a, const Rectf& b)
+{
+    const float x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+    const float right = std::min(a.x + a.width, b.x + b.width), bottom = std::min(a.y + a.height, b.y + b.height);
+    return Rectf(x, y, std::max(right - x, 0.0f), std::max(bottom - y, 0.0f));
+}
 
 // The point through a projective transform; (0, 0) when w vanishes.
 Vector2f Project(const Matrix4x4f& m, const Vector2f& p)
@@ -113,6 +220,8 @@ void GUIClipState::Apply(InputEvent& event)
         event.delta = Vector2f(event.mousePosition.x - last.x, event.mousePosition.y - last.y);
     }
     m_VisibleRect = Rectf(-top.scrollOffset.x, -top.scrollOffset.y, top.physicalRect.width, top.physicalRect.height);
+    // Drawing stays in the entry's own space unless the repaint below finds another matrix.
+    SetGUIClipSpace(Matrix4x4f::identity, true, m_VisibleRect);
     if (event.type != InputEvent::kRepaint || !IsGfxDevice())
         return;
 
@@ -151,6 +260,17 @@ void GUIClipState::Apply(InputEvent& event)
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(Matrix4x4f::identity);
     device.SetWorldMatrix(Matrix4x4f::identity);
+
+    // The clip: the entry's rectangle in the space it was pushed in. Under the same matrix that is
+    // the drawing's own local space; under another, each vertex goes to the target through the
+    // current matrix and back through the entry's.
+    bool same = true;
+    for (int i = 0; i < 16 && same; ++i)
+        same = m_Matrix.m_Data[i] == top.matrix.m_Data[i];
+    Homography back;
+    if (!same && Invert(PlacementOf(top.matrix, origin, top.scrollOffset), back))
+        SetGUIClipSpace(ToMatrix(Multiply(back, PlacementOf(m_Matrix, origin, top.scrollOffset))), false,
+                        m_VisibleRect);
     SetGUIClipRect(m_VisibleRect);
 }
 
@@ -185,6 +305,7 @@ void GUIClip::Push(GUIClipState& clip, InputEvent& event, const Rectf& screenRec
 
     GUIClipEntry entry;
     entry.screenRect = screenRect;
+    entry.matrix = clip.m_Matrix;
     if (!resetOffset)
     {
         entry.physicalRect = Rectf(x, y, width, height);
@@ -271,11 +392,35 @@ Matrix4x4f MakeGUIClipTextureMatrix(const Rectf& rect)
 void SetGUIClipRect(const Rectf& rect)
 {
     s_ClipRect = rect;
-    if (IsGfxDevice())
-        GetGfxDevice().GetBuiltinParamValues().matrices[kClipTextureMatrixIndex] = MakeGUIClipTextureMatrix(rect);
+    if (!IsGfxDevice())
+        return;
+    Matrix4x4f clipTexture;
+    if (s_ClipSpaceIsIdentity)
+        clipTexture = MakeGUIClipTextureMatrix(rect);
+    else
+    {
+        const bool whole = rect.x == s_ClipSpaceVisible.x && rect.y == s_ClipSpaceVisible.y &&
+                           rect.width == s_ClipSpaceVisible.width && rect.height == s_ClipSpaceVisible.height;
+        const Rectf inEntry =
+            whole ? s_ClipSpaceVisible : IntersectRects(BoundsThrough(s_ClipSpace, rect), s_ClipSpaceVisible);
+        MultiplyMatrices4x4(MakeGUIClipTextureMatrix(inEntry), s_ClipSpace, clipTexture);
+    }
+    GetGfxDevice().GetBuiltinParamValues().matrices[kClipTextureMatrixIndex] = clipTexture;
+}
+
+void SetGUIClipSpace(const Matrix4x4f& toEntry, bool identity, const Rectf& visible)
+{
+    s_ClipSpace = toEntry;
+    s_ClipSpaceIsIdentity = identity;
+    s_ClipSpaceVisible = visible;
 }
 
 const Rectf& GetGUIClipRect()
 {
     return s_ClipRect;
+}
+
+bool GUIClipSpaceIsIdentity()
+{
+    return s_ClipSpaceIsIdentity;
 }

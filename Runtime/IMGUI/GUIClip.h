@@ -29,6 +29,10 @@ struct GUIClipEntry
     Vector2f scrollOffset{0, 0};
     Vector2f globalScrollOffset{0, 0};
     Vector2f renderOffset{0, 0};
+    // The GUI matrix the entry was pushed under: its rectangle cuts in that space, so whatever is
+    // drawn under another matrix (turned lines, scaled labels) is cut at the edges it shows on
+    // the target.
+    Matrix4x4f matrix = Matrix4x4f::identity;
 };
 
 struct GUIClipState
@@ -76,5 +80,14 @@ struct GUIClip
 // clip texture (infinite scale for an empty side), and makes the rectangle the current clip
 // rectangle; stored in the device's built-in matrices when a device exists.
 Matrix4x4f MakeGUIClipTextureMatrix(const Rectf& rect);
+// Sets the clip rectangle, in the local coordinates of what is drawn now. When the GUI matrix
+// differs from the one the top clip entry was pushed under, the device's clip-texture matrix
+// first carries each vertex into the entry's own space (where `visible` is the entry's visible
+// rectangle), so the entry's edges cut as they show on the target; a narrower rectangle (a
+// style's content clip) then cuts at its bounds in that space.
 void SetGUIClipRect(const Rectf& rect);
 const Rectf& GetGUIClipRect();
+// The map from the drawing's local coordinates into the top entry's (identity when the two
+// matrices agree) and that entry's visible rectangle; set by GUIClipState::Apply.
+void SetGUIClipSpace(const Matrix4x4f& toEntry, bool identity, const Rectf& visible);
+bool GUIClipSpaceIsIdentity();

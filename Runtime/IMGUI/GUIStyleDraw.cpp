@@ -62,6 +62,14 @@ Rectf Intersect(const Rectf& a, const Rectf& b)
     return Rectf(x0, y0, x1 - x0, y1 - y0);
 }
 
+// A style's content clip within the visible rectangle. Under a GUI matrix other than the top
+// clip's own the two lie in different spaces: the content rectangle is handed on whole and
+// SetGUIClipRect cuts it with the visible one in the clip's space.
+Rectf NarrowClip(const Rectf& content, const Rectf& visible)
+{
+    return GUIClipSpaceIsIdentity() ? Intersect(content, visible) : content;
+}
+
 Rectf ContentRect(const Rectf& r, const RectOffset& padding)
 {
     return Rectf(r.x + padding.m_Left, r.y + padding.m_Top, r.width - padding.m_Left - padding.m_Right,
@@ -291,10 +299,10 @@ void DrawContent(const GUIStyle& style, GUIState& state, const Rectf& rect, cons
     Rectf clipRect = visible;
     if (style.m_Clipping == 1 && (layout.total.x > contentRect.width || layout.total.y > contentRect.height))
     {
-        clipRect = Intersect(Rectf(contentRect.x + style.m_ContentOffset.x + style.m_ClipOffset.x,
-                                   contentRect.y + style.m_ContentOffset.y + style.m_ClipOffset.y, contentRect.width,
-                                   contentRect.height),
-                             visible);
+        clipRect = NarrowClip(Rectf(contentRect.x + style.m_ContentOffset.x + style.m_ClipOffset.x,
+                                    contentRect.y + style.m_ContentOffset.y + style.m_ClipOffset.y, contentRect.width,
+                                    contentRect.height),
+                              visible);
         if (clipRect.width <= 0.0f || clipRect.height <= 0.0f)
             return;
         narrowed = true;
@@ -321,10 +329,10 @@ bool SetTextMarkClip(const GUIStyle& style, GUIState& state, const Rectf& rect)
         return true;
     }
     const Rectf contentRect = ContentRect(rect, style.GetOffset(GUIStyle::kPadding));
-    const Rectf clip = Intersect(Rectf(contentRect.x + style.m_ContentOffset.x + style.m_ClipOffset.x,
-                                       contentRect.y + style.m_ContentOffset.y + style.m_ClipOffset.y,
-                                       contentRect.width, contentRect.height),
-                                 visible);
+    const Rectf clip = NarrowClip(Rectf(contentRect.x + style.m_ContentOffset.x + style.m_ClipOffset.x,
+                                        contentRect.y + style.m_ContentOffset.y + style.m_ClipOffset.y,
+                                        contentRect.width, contentRect.height),
+                                  visible);
     if (clip.width <= 0.0f || clip.height <= 0.0f)
         return false;
     SetGUIClipRect(clip);
@@ -350,8 +358,10 @@ void GUIStyle::Draw(GUIState& state, const Rectf& rectIn, const GUIContent& cont
     const float w = Round((m_FixedWidth != 0.0f ? m_FixedWidth : rectIn.width) + rectIn.x) - x;
     const float h = Round((m_FixedHeight != 0.0f ? m_FixedHeight : rectIn.height) + rectIn.y) - y;
     const Rectf rect(x, y, w, h);
+    // Rows above or below the visible rectangle are skipped; under a GUI matrix other than the top
+    // clip's own the rectangle may show inside it from anywhere, and the clip texture cuts alone.
     const Rectf& visible = state.m_Clip.m_VisibleRect;
-    if (y + h < visible.y || y > visible.y + visible.height)
+    if (GUIClipSpaceIsIdentity() && (y + h < visible.y || y > visible.y + visible.height))
         return;
     if (!state.m_Shared->m_MouseCanReact)
         isHover = false;

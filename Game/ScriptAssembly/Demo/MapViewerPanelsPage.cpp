@@ -97,6 +97,9 @@ void MapViewerPanelsPage::OnGUI()
     // Textured lines, hard and soft.
     LineDrawing::DrawTexturedLine(Vector2(214, 130), Vector2(300, 146), kLine, 2, false);
     LineDrawing::DrawTexturedLine(Vector2(214, 146), Vector2(306, 160), Color(1, 0.6f, 0.3f, 1), 2, true);
+    // Out past the group's right edge (x 314): the line is drawn under its own turning matrix and
+    // the group still cuts it there.
+    LineDrawing::DrawTexturedLine(Vector2(284, 90), Vector2(340, 96), kLine, 3, false);
 
     // Vertex curves: a Bezier, a node curve between two framed boxes, a rounded rectangle.
     LineDrawing::DrawGLBezier(Vector2(212, 176), Vector2(240, 150), Vector2(308, 186), Vector2(280, 206), 20, kGrid, 2);
