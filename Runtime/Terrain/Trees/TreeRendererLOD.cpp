@@ -285,6 +285,7 @@ void TreeRenderer::RenderLODTrees(Camera& camera, int32_t layer, float treeDista
     const LODCameraParameters view = {camera.GetOrthographic(), eye, camera.GetFov(), camera.GetOrthographicSize()};
     // Each render selects again, even two within a millisecond of each other.
     m_LODTime = std::max(LODClock(), m_LODTime + 0.002);
+    m_LODData.RemoveStaleCameras(m_LODTime);
     const LODCameraData& selection =
         m_LODData.GetCameraLODData(view, camera.GetInstanceID(), GetGameClock().GetDeltaTime(), m_LODTime);
     const float limit2 = treeDistance * treeDistance;
