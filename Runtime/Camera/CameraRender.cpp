@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/Billboards/Billboard.h"
 #include "Runtime/Camera/Flares/FlareManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenders.h"
@@ -191,6 +192,13 @@ void Camera::SetupRender(Camera& camera, const CameraRenderMatrices& matrices, u
     Matrix4x4f inverseProjection;
     Matrix4x4f::Invert_Full(projection, inverseProjection);
     SetBuiltinMatrix(device, "quellin_CameraInvProjection", inverseProjection);
+
+    // Billboards turn to the camera in their vertex shaders: every billboard drawn in this pass
+    // (particles, trees, billboard renderers) reads these values.
+    if (GlobalShaderState* state = GetGlobalShaderState())
+        Billboard::SetupCameraValues(state->keywords, device.GetBuiltinParamValues(),
+                                     quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition,
+                                     matrices.worldToCamera, matrices.position);
 }
 
 void Camera::Clear(Camera& camera, bool colourOnly)

@@ -15,7 +15,7 @@
 #include "Tools/ContentBuilder/Physics2DSourceChecks.h"
 
 std::string AddNativeComponentFromSource(GameObject& object, const JsonValue& entry, const std::string& entryPath,
-                                         Component** added)
+                                         Component** added, bool fill)
 {
     if (added != nullptr)
         *added = nullptr;
@@ -41,7 +41,11 @@ std::string AddNativeComponentFromSource(GameObject& object, const JsonValue& en
         return entryPath + ".class: " + quoted + " refused: " + std::string(refusal.c_str());
     if (added != nullptr)
         *added = component;
+    return fill ? FillNativeComponentFromSource(*component, entry, entryPath) : std::string();
+}
 
+std::string FillNativeComponentFromSource(Component& component, const JsonValue& entry, const std::string& entryPath)
+{
     // Every member but "class" is a stored field of the component.
     JsonDocument fields;
     fields.SetObject();
@@ -49,7 +53,7 @@ std::string AddNativeComponentFromSource(GameObject& object, const JsonValue& en
         if (std::strcmp(member->name.GetString(), "class") != 0)
             fields.AddMember(JsonValue(member->name, fields.GetAllocator()),
                              JsonValue(member->value, fields.GetAllocator()), fields.GetAllocator());
-    const std::string filled = FillObjectFromJson(*component, fields, entryPath, kIgnoreHierarchyLinks);
+    const std::string filled = FillObjectFromJson(component, fields, entryPath, kIgnoreHierarchyLinks);
     if (filled.empty())
         return std::string();
     // The fill names the member from its own root: joined to the entry's path.

@@ -19,5 +19,8 @@ class GameObject;
 // Adds and fills the component `entry` names. On failure returns "<member path>: <reason>" with
 // the path under `entryPath` ("objects[0].components[1].class: no class \"Boxcollider\"") and the
 // object may hold the added component (the failed build drops it with the scene).
+// `fill` false adds the component only: FillNativeComponentFromSource fills it later.
 std::string AddNativeComponentFromSource(GameObject& object, const JsonValue& entry, const std::string& entryPath,
-                                         Component** added = nullptr);
+                                         Component** added = nullptr, bool fill = true);
+// Fills the stored fields of a component `entry` names (every member but "class").
+std::string FillNativeComponentFromSource(Component& component, const JsonValue& entry, const std::string& entryPath);

@@ -133,6 +133,10 @@ bool SceneBuilder::BuildPrefab(const std::string& name, const std::string& where
 
 bool SceneBuilder::FillPendingFields()
 {
+    for (const PendingComponent& pending : m_PendingComponents)
+        if (!FillComponent(pending))
+            return false;
+    m_PendingComponents.clear();
     for (const PendingFields& pending : m_PendingFields)
         if (!FillFields(pending))
             return false;
@@ -359,6 +363,63 @@ bool SceneBuilder::Children(const JsonValue& list, const EntryPath* owner, const
     return true;
 }
 
+namespace
+{
+// True when a text anywhere in the value is an "@scene:" reference.
+bool NamesSceneObjects(const JsonValue& value)
+{
+    if (value.IsString())
+        return value.GetStringLength() >= 7 && std::strncmp(value.GetString(), "@scene:", 7) == 0;
+    if (value.IsArray())
+    {
+        for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
+            if (NamesSceneObjects(value[i]))
+                return true;
+        return false;
+    }
+    if (value.IsObject())
+        for (auto member = value.MemberBegin(); member != value.MemberEnd(); ++member)
+            if (NamesSceneObjects(member->value))
+                return true;
+    return false;
+}
+} // namespace
+
+std::string SceneBuilder::FillNativeNow(GameObject& object, const JsonValue& entry, const std::string& entryPath)
+{
+    AssetReferenceScope assets(
+        [this](const std::string& text, const std::string& className, int32_t& instanceID, std::string& reason) {
+            return ResolveForNative(text, className, instanceID, reason);
+        });
+    return AddNativeComponentFromSource(object, entry, entryPath);
+}
+
+bool SceneBuilder::ResolveForNative(const std::string& text, const std::string& className, int32_t& instanceID,
+                                    std::string& reason)
+{
+    if (text.compare(0, 7, "@scene:") == 0)
+        return ResolveSceneReferenceForNative(text, className, instanceID, reason);
+    Object* found = nullptr;
+    const bool ok = ResolveAssetReferenceText([this](const std::string& name) { return FindAsset(name); }, text,
+                                              className, found, reason);
+    instanceID = found != nullptr ? found->GetInstanceID() : 0;
+    return ok;
+}
+
+bool SceneBuilder::FillComponent(const PendingComponent& pending)
+{
+    AssetReferenceScope assets(
+        [this](const std::string& text, const std::string& className, int32_t& instanceID, std::string& reason) {
+            return ResolveForNative(text, className, instanceID, reason);
+        });
+    const std::string failed = FillNativeComponentFromSource(*pending.component, *pending.entry, pending.path);
+    if (failed.empty())
+        return true;
+    if (error.empty())
+        error = pending.where + ": " + failed;
+    return false;
+}
+
 bool SceneBuilder::Components(GameObject& object, const JsonValue& list, const EntryPath& owner)
 {
     if (!list.IsArray())
@@ -372,23 +433,21 @@ bool SceneBuilder::Components(GameObject& object, const JsonValue& list, const E
         if (entry.HasMember("class"))
         {
             // Reference members name the build's assets ("m_Material": "@asset:physics/ice") or
-            // an object built before this one ("m_ConnectedBody": "@scene:/Crane#Rigidbody";
-            // a game object stands for its component of the member's class).
-            AssetReferenceScope assets([this](const std::string& text, const std::string& className,
-                                              int32_t& instanceID, std::string& reason) {
-                if (text.compare(0, 7, "@scene:") == 0)
-                    return ResolveSceneReferenceForNative(text, className, instanceID, reason);
-                Object* found = nullptr;
-                const bool ok = ResolveAssetReferenceText([this](const std::string& name) { return FindAsset(name); },
-                                                          text, className, found, reason);
-                instanceID = found != nullptr ? found->GetInstanceID() : 0;
-                return ok;
-            });
-            const std::string failed = AddNativeComponentFromSource(object, entry, entryPath);
+            // an object of this document ("m_ConnectedBody": "@scene:/Crane#Rigidbody"; a game
+            // object stands for its component of the member's class). Those naming objects wait
+            // until the whole document is built: a prefab root's LODGroup names the renderers
+            // below it, which do not exist yet.
+            const bool namesObjects = NamesSceneObjects(entry);
+            Component* added = nullptr;
+            const std::string failed = namesObjects
+                                           ? AddNativeComponentFromSource(object, entry, entryPath, &added, false)
+                                           : FillNativeNow(object, entry, entryPath);
             if (!failed.empty() && error.empty())
                 error = m_Where + ": " + failed;
             if (!failed.empty())
                 return false;
+            if (namesObjects && added != nullptr)
+                m_PendingComponents.push_back({added, &entry, entryPath, m_Where});
             continue;
         }
         for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)

@@ -28,6 +28,7 @@
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 class CodeBehaviour;
+class Component;
 class CodeScript;
 class GameObject;
 class JsonReadTransfer;
@@ -248,6 +249,20 @@ private:
 
     bool FillFields(const PendingFields& pending);
 
+    // A native component naming objects of this build ("@scene:..."): filled once every object
+    // of the document exists, so a prefab's root can name the renderers below it.
+    struct PendingComponent
+    {
+        Component* component;
+        const JsonValue* entry;
+        std::string path;  // "objects[0].components[1]"
+        std::string where; // the source file
+    };
+    bool FillComponent(const PendingComponent& pending);
+    std::string FillNativeNow(GameObject& object, const JsonValue& entry, const std::string& entryPath);
+    bool ResolveForNative(const std::string& text, const std::string& className, int32_t& instanceID,
+                          std::string& reason);
+
     // The build's asset of a reference name ("physics/ice"), its file then referenced by this one.
     Object* FindAsset(const std::string& name);
 
@@ -280,6 +295,7 @@ private:
     ScriptAssets& m_Scripts;
     std::set<CodeScript*> m_UsedScripts;
     std::vector<PendingFields> m_PendingFields;
+    std::vector<PendingComponent> m_PendingComponents;
     std::vector<std::unique_ptr<JsonReadTransfer>> m_Documents; // prefab sources, kept for their fields
     std::set<const SceneBuilder*> m_ReferencedFiles;            // builders of other files referenced
     PathHash m_RootHash;                                        // what root objects' paths continue

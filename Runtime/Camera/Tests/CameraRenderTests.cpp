@@ -9,9 +9,12 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Lights/ForwardObjectLights.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Tests/CameraTestClasses.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Textures/GraphicsHelper.h"
 #include "Tests/Support/LogRecorder.h"
 
@@ -156,3 +159,42 @@ TEST(CameraRender, APartialClearOnADeviceThatCannotClearViewportsNeedsTheQuad)
     EXPECT_EQ(3u, s_QuadFlags);
 }
 } // namespace
+
+// Billboard nodes read the camera's billboard values and keyword; the camera set-up must write
+// them for every camera, or billboards keep whatever the last writer left (none, at start-up).
+TEST(CameraRender, SetupWritesTheBillboardCameraValuesForTheQualityLevel)
+{
+    ScreenScope screen;
+    DeviceScope scope;
+    const bool ownState = GetGlobalShaderState() == nullptr;
+    GlobalShaderState::Create();
+    ProbedCamera c("eye");
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const int bit = ShaderKeywordMap::Create("BILLBOARD_FACE_CAMERA_POS");
+    struct Case
+    {
+        Vector3f position;
+        bool faceCameraPosition;
+    };
+    for (const Case& k : {Case{Vector3f(1, 2, 3), true}, Case{Vector3f(-4, 5, 6), false}})
+    {
+        if (quality != nullptr && !quality->m_QualitySettings.empty())
+            const_cast<QualitySetting&>(quality->GetCurrent()).billboardsFaceCameraPosition = k.faceCameraPosition;
+        const bool expectedKeyword = quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition;
+        CameraRenderMatrices matrices;
+        matrices.worldToCamera.SetScale(Vector3f(1, 1, -1)); // looking down +z
+        matrices.projection.SetIdentity();
+        matrices.position = k.position;
+        Camera::SetupRender(*c.camera, matrices, 0);
+        const Vector4f params = GetBuiltinVector(scope.device, "quellin_BillboardCameraParams");
+        EXPECT_EQ(k.position.x, params.x);
+        EXPECT_EQ(k.position.y, params.y);
+        EXPECT_EQ(k.position.z, params.z);
+        EXPECT_NEAR(3.0f * 3.14159265f / 2.0f, params.w, 1e-5f);
+        EXPECT_NEAR(1.0f, GetBuiltinVector(scope.device, "quellin_BillboardTangent").x, 1e-6f);
+        EXPECT_NEAR(-1.0f, GetBuiltinVector(scope.device, "quellin_BillboardNormal").z, 1e-6f);
+        EXPECT_EQ(expectedKeyword, GetGlobalShaderState()->keywords.IsEnabled(bit));
+    }
+    if (ownState)
+        GlobalShaderState::Destroy();
+}

@@ -67,7 +67,9 @@ public:
     float GetSize() const { return m_Size; }
     void SetLocalReferencePoint(const Vector3f& point);
     void SetFadeMode(int32_t mode) { m_FadeMode = mode; }
+    int32_t GetFadeMode() const { return m_FadeMode; }
     void SetAnimateCrossFading(bool on) { m_AnimateCrossFading = on; }
+    bool GetAnimateCrossFading() const { return m_AnimateCrossFading; }
     // The index in the manager (0 while not registered).
     uint32_t GetManagerIndex() const { return m_ManagerIndex; }
     // The levels a renderer belongs to (bit i: level i).

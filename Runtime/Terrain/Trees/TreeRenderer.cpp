@@ -135,11 +135,13 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& terrainPositi
     m_BillboardProperties = new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, 16, __FILE__, __LINE__))
         ShaderPropertySheet(kMemShader);
     BuildPartition();
+    BuildLODTrees();
 }
 
 TreeRenderer::~TreeRenderer()
 {
     ReleaseNearTrees();
+    ReleaseLODTrees();
     delete m_Root;
     m_Root = nullptr;
     for (Mesh* mesh : m_BillboardMeshes)
@@ -446,15 +448,19 @@ void TreeRenderer::Render(Camera& camera, const dynamic_array<Light*>& lights, i
         return;
     ReleaseNearTrees();
     if (m_Reinitialise)
+    {
+        BuildLODTrees();
         m_Reinitialise = false;
+    }
     m_LastLayer = layer;
+    TreeFrustum frustum;
+    ExtractProjectionPlanes(camera.GetWorldToClipMatrix(), frustum.planes);
+    RenderLODTrees(camera, layer, treeDistance, frustum);
     if (m_Root == nullptr)
     {
         m_NearList.clear();
         return;
     }
-    TreeFrustum frustum;
-    ExtractProjectionPlanes(camera.GetWorldToClipMatrix(), frustum.planes);
     m_TreeDistance = treeDistance;
     m_BillboardStart = std::min(billboardDistance, treeDistance);
     m_FadeLength = std::clamp(crossFadeLength, 0.0f, std::max(0.0f, treeDistance - m_BillboardStart));

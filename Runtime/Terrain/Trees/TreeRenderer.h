@@ -22,7 +22,10 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Meshes/Renderers/LODGroupManager.h"
+#include "Runtime/Terrain/Wind/TreeWind.h"
 
+class BillboardAsset;
 class Camera;
 class Light;
 class Material;
@@ -58,6 +61,56 @@ struct TreePartitionNode
     float planeOffset = 0;
     TreePartitionNode* positive = nullptr; // owned
     TreePartitionNode* negative = nullptr; // owned
+};
+
+// What a level-of-detail prototype's prefab gives every tree of it.
+struct LODTreePrototype
+{
+    // One distinct mesh renderer of the prefab, on the levels of `levelMask`.
+    struct Part
+    {
+        int32_t mesh = 0;
+        Matrix4x4f local; // the renderer's transform relative to the prefab's root
+        uint32_t levelMask = 0;
+        std::vector<int32_t> materials;
+        uint32_t castShadows = 1;
+        bool receiveShadows = true;
+        bool windDisabled = true; // the first material lacks "_WindQuality" or has it 0
+    };
+    bool usable = false;
+    LODGroupDescription description;
+    float size = 1;
+    std::vector<Part> parts;
+    int32_t billboardAsset = 0;
+    int32_t billboardMaterial = 0;
+    uint32_t billboardCastShadows = 0;
+    bool billboardReceiveShadows = true;
+    bool billboardWindDisabled = true;
+    int32_t windAsset = 0; // the first level's tree wind component with an asset decides
+};
+
+// One tree of a level-of-detail prototype.
+struct LODTreeInstance
+{
+    int32_t instance;
+    uint32_t group; // in the tree renderer's own LOD data
+    Matrix4x4f matrix;
+    AABB bounds;
+    bool disabled;     // a width or height scale of 0
+    int32_t windEntry; // -1 without a wind asset
+};
+
+// The wind of one level-of-detail tree: its oscillators and the two sheets its nodes take.
+struct TreeWindEntry
+{
+    TreeInstanceWindTimes times;
+    TreeLocalWind* local = nullptr;
+    TreeWindKey key;
+    int32_t asset = 0;
+    ShaderPropertySheet* meshSheet = nullptr;      // one reference held
+    ShaderPropertySheet* billboardSheet = nullptr; // one reference held
+    bool visited = false;                          // its sheets were filled this frame
+    bool active = false;                           // the last fill found a wind
 };
 
 class TreeRenderer
@@ -98,6 +151,22 @@ public:
     // The cross-fade of a tree at squared distance `t2`: 1 near, 0 at the near limit, smooth between.
     static float ComputeFade(float t2, float nearLimit, float fadeLength);
 
+    // The level-of-detail trees: the renderer's own groups (index 0 is no group), one a tree.
+    const LODGroupManager& GetLODData() const { return m_LODData; }
+    const std::vector<LODTreeInstance>& GetLODTrees() const { return m_LODTrees; }
+    const std::vector<LODTreePrototype>& GetLODPrototypes() const { return m_LODPrototypes; }
+    const std::vector<TreeWindEntry>& GetWindEntries() const { return m_WindEntries; }
+    // The LOD trees drawn by the last render and the levels each showed.
+    struct DrawnLODTree
+    {
+        int32_t tree; // index into GetLODTrees()
+        uint8_t levels;
+    };
+    const std::vector<DrawnLODTree>& GetDrawnLODTrees() const { return m_DrawnLODTrees; }
+    // Fills the wind sheets of the drawn LOD trees that have a wind entry, each entry once until
+    // the next frame: trees out of view or out of range get none.
+    void UpdateVisibleTreeWind();
+
     bool HasDatabase() const { return m_Database != nullptr; }
     const TreePartitionNode* GetRoot() const { return m_Root; }
     const std::vector<int32_t>& GetNearList() const { return m_NearList; }
@@ -115,6 +184,9 @@ public:
 
 private:
     void BuildPartition();
+    void BuildLODTrees();
+    void ReleaseLODTrees();
+    void RenderLODTrees(Camera& camera, int32_t layer, float treeDistance, const struct TreeFrustum& frustum);
     TreePartitionNode* BuildNode(dynamic_array<int32_t>& instances);
     void ComputeNodeBounds(TreePartitionNode& node) const;
     void Traverse(TreePartitionNode& node, const Vector3f& camera, const struct TreeFrustum& frustum);
@@ -145,5 +217,12 @@ private:
     int32_t m_LightProbeBase = -1;
     int32_t m_LightProbeCount = 0;
     float m_LODBiasMultiplier = 1;
+    LODGroupManager m_LODData;
+    std::vector<LODTreePrototype> m_LODPrototypes; // one per database prototype
+    std::vector<LODTreeInstance> m_LODTrees;
+    std::vector<TreeWindEntry> m_WindEntries;
+    std::vector<DrawnLODTree> m_DrawnLODTrees;
+    int32_t m_WindFrame = -1;
+    double m_LODTime = 0;
     float m_BillboardStart = 0, m_NearLimit = 0, m_FadeLength = 0, m_TreeDistance = 0;
 };

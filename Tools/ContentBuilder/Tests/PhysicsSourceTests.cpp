@@ -483,3 +483,41 @@ TEST_F(PhysicsSources, MeshCollidersControllersAndJointsBuildLoadAndPlay)
     EXPECT_GT(at.x, 3.2f);
     EXPECT_NEAR(at.y, 1.38f, 0.02f);
 }
+
+// Components name objects of their document wherever those stand in it: a joint names a body
+// built after it, and a prefab root's LODGroup names the renderers below the root (made after
+// the root's own components).
+TEST_F(PhysicsSources, ComponentsNameObjectsBuiltAfterThem)
+{
+    const fs::path sources = Sources(R"({"objects": [
+      {"name": "Hook", "position": [10, 3, 0],
+       "components": [{"class": "BoxCollider"}, {"class": "Rigidbody"},
+                      {"class": "FixedJoint", "m_ConnectedBody": "@scene:/Jib#Rigidbody"}]},
+      {"name": "Jib", "position": [13, 3, 0],
+       "components": [{"class": "BoxCollider"}, {"class": "Rigidbody", "m_IsKinematic": true}]}
+    ]})");
+    WriteText(sources / "prefabs" / "LODTreeFixture.json", R"({"objects": [{"name": "LODTreeFixture",
+      "components": [{"class": "LODGroup", "m_Size": 2, "m_LODs": [
+        {"screenRelativeHeight": 0.5, "renderers": [{"renderer": "@scene:/LODTreeFixture/Near#MeshRenderer"}]},
+        {"screenRelativeHeight": 0.1, "renderers": [{"renderer": "@scene:/LODTreeFixture/Far#MeshRenderer"}]}]}],
+      "children": [{"name": "Near", "components": [{"class": "MeshRenderer"}]},
+                   {"name": "Far", "components": [{"class": "MeshRenderer"}]}]}]})");
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+    std::string listing;
+    ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
+    EXPECT_NE(listing.find(": LODGroup (class 205"), std::string::npos) << listing;
+    LoadData(data);
+    GameObject* hook = Named("Hook");
+    ASSERT_NE(hook, nullptr);
+    FixedJoint* joint = hook->QueryComponent<FixedJoint>();
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint->GetConnectedBody(), Named("Jib")->QueryComponent<Rigidbody>());
+
+    // A name that stands nowhere in the document is still refused, naming the member.
+    WriteText(sources / "scenes" / "Boot.json", R"({"objects": [
+      {"name": "Hook", "components": [{"class": "Rigidbody"},
+                                      {"class": "FixedJoint", "m_ConnectedBody": "@scene:/Nobody#Rigidbody"}]}]})");
+    const std::string error = BuildContentFolder(sources.string(), (folder / "Broken").string());
+    EXPECT_NE(error.find("components[1].m_ConnectedBody"), std::string::npos) << error;
+}

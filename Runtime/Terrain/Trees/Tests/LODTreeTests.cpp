@@ -1,0 +1,262 @@
+// Level-of-detail trees: a prefab with a LODGroup whose levels are mesh renderers and a last
+// billboard level; every tree is a group of its tree renderer's own LOD data, the camera's
+// selection decides what is drawn, and the wind sheets go only to the trees drawn, once a frame.
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Camera/Billboards/Billboard.h"
+#include "Runtime/Camera/Billboards/BillboardAsset.h"
+#include "Runtime/Camera/Billboards/BillboardRenderer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/Wind/WindZone.h"
+#include "Runtime/Meshes/Renderers/LODGroup.h"
+#include "Runtime/Meshes/Renderers/MeshFilter.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TreeDatabase.h"
+#include "Runtime/Terrain/Trees/Tests/TreeTestSupport.h"
+#include "Runtime/Terrain/Trees/TreeInstanceRenderers.h"
+#include "Runtime/Terrain/Trees/TreeRenderer.h"
+#include "Runtime/Terrain/Wind/TreeWindAsset.h"
+
+namespace
+{
+const dynamic_array<Light*> kNoLights(kMemTempAlloc);
+
+// A prefab of three levels: "High" on level 0, "Trunk" on levels 0 and 1, the billboard "Far" on
+// level 2; the group is 2 units. With `wind`, "High" carries a tree wind component naming it.
+struct LODPrefab
+{
+    LODPrefab(TreeTestScene& s, TreeWindAsset* wind = nullptr)
+    {
+        asset = NewObject<BillboardAsset>();
+        s.scene.objects.push_back(asset->GetInstanceID());
+        asset->SetSize(3, 6, 0);
+        asset->SetMaterial(s.material->GetInstanceID());
+        GameObject& root = s.scene.Make("LODTree", Vector3f(0, -500, 0));
+        auto part = [&](const char* name, const Vector3f& offset) {
+            GameObject& go = s.scene.Make(name, Vector3f(0, -500, 0) + offset);
+            go.QueryComponent<Transform>()->SetParent(root.QueryComponent<Transform>());
+            AddComponentOfClass(go, 33);
+            auto* renderer = static_cast<Renderer*>(AddComponentOfClass(go, 23));
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(s.material->GetInstanceID(), 0);
+            go.QueryComponent<MeshFilter>()->SetSharedMesh(s.mesh->GetInstanceID());
+            return renderer;
+        };
+        high = part("High", Vector3f(0, 0, 0));
+        trunk = part("Trunk", Vector3f(0, 1, 0));
+        if (wind != nullptr)
+            static_cast<TreeWindComponent*>(AddComponentOfClass(high->GetGameObject(), 1181))
+                ->SetWindAsset(wind->GetInstanceID());
+        GameObject& far = s.scene.Make("Far", Vector3f(0, -500, 0));
+        far.QueryComponent<Transform>()->SetParent(root.QueryComponent<Transform>());
+        billboard = static_cast<BillboardRenderer*>(AddComponentOfClass(far, 227));
+        billboard->SetBillboard(asset->GetInstanceID());
+        group = static_cast<LODGroup*>(AddComponentOfClass(root, 205));
+        dynamic_array<LODLevel> levels(kMemRenderer);
+        levels.resize_initialized(3);
+        levels[0].screenRelativeHeight = 0.3f;
+        levels[1].screenRelativeHeight = 0.1f;
+        levels[2].screenRelativeHeight = 0.001f;
+        levels[0].renderers.push_back(LODRenderer{PPtr<Renderer>(high->GetInstanceID())});
+        levels[0].renderers.push_back(LODRenderer{PPtr<Renderer>(trunk->GetInstanceID())});
+        levels[1].renderers.push_back(LODRenderer{PPtr<Renderer>(trunk->GetInstanceID())});
+        levels[2].renderers.push_back(LODRenderer{PPtr<Renderer>(billboard->GetInstanceID())});
+        group->SetLODs(levels);
+        group->SetSize(2);
+        TreePrototype prototype;
+        prototype.prefab = PPtr<GameObject>(root.GetInstanceID());
+        s.data->SetTreePrototypes(&prototype, 1);
+    }
+    BillboardAsset* asset;
+    Renderer* high;
+    Renderer* trunk;
+    BillboardRenderer* billboard;
+    LODGroup* group;
+};
+
+TreeInstance LODTree(float x, float z, float width, float height, float rotation = 0)
+{
+    TreeInstance tree = TreeTestScene::Tree(x, z, width, height);
+    tree.rotation = rotation;
+    return tree;
+}
+
+// What the camera was handed for each tree instance.
+struct Handed
+{
+    std::vector<const LODTreeInstanceRenderer*> meshes;
+    std::vector<const BillboardTreeInstanceRenderer*> billboards;
+};
+
+std::map<int32_t, Handed> HandedTo(const Camera& camera)
+{
+    std::map<int32_t, Handed> out;
+    if (const IntermediateRenderers* list = FindCameraIntermediateRenderers(camera))
+        for (uint32_t i = 0; i < list->GetCount(); ++i)
+        {
+            auto* tree = dynamic_cast<const TreeIntermediateRenderer*>(list->GetRenderer(i));
+            if (tree == nullptr)
+                continue;
+            if (tree->GetTreeKind() == TreeIntermediateRenderer::kLOD)
+                out[tree->GetTreeInstance()].meshes.push_back(static_cast<const LODTreeInstanceRenderer*>(tree));
+            else if (tree->GetTreeKind() == TreeIntermediateRenderer::kBillboard)
+                out[tree->GetTreeInstance()].billboards.push_back(
+                    static_cast<const BillboardTreeInstanceRenderer*>(tree));
+        }
+    return out;
+}
+} // namespace
+
+TEST(TreeRenderer, LODTreesAreGroupsAtTheTreesWithTheirRenderersLevels)
+{
+    TreeTestScene s;
+    LODPrefab prefab(s);
+    ASSERT_EQ(s.data->GetTreeDatabase().GetPrototypes()[0].kind, TreeDatabase::kKindLODGroup);
+    // Camera at (500, 0, 90) looking along +z.
+    s.SetTrees({
+        LODTree(0.5f, 0.100f, 1.5f, 2.0f, 0.5f), // 10 ahead, 4 units of world size: level 0
+        LODTree(0.5f, 0.102f, 1.0f, 1.0f),       // 12 ahead, 2 units: level 1
+        LODTree(0.5f, 0.490f, 1.0f, 1.0f, 1.0f), // 400 ahead: the billboard level
+        LODTree(0.5f, 0.050f, 1.0f, 1.0f),       // behind the camera
+        LODTree(0.5f, 0.110f, 0.0f, 1.0f),       // no width: never drawn
+    });
+    s.PlaceCamera(Vector3f(500, 0, 90));
+    TreeRenderer trees(s.data->GetTreeDatabase(), Vector3f(0, 0, 0), Vector3f(1000, 100, 1000));
+    ASSERT_TRUE(trees.HasDatabase());
+
+    // One group a tree (index 0 is none), at the tree, its size the group's times the larger of
+    // width × the wider horizontal scale and height × the vertical scale.
+    const LODGroupManager& lods = trees.GetLODData();
+    ASSERT_EQ(lods.GetGroupCount(), 6u);
+    ASSERT_EQ(trees.GetLODTrees().size(), 5u);
+    const float sizes[5] = {4, 2, 2, 2, 2};
+    const float z[5] = {100, 102, 490, 50, 110};
+    for (size_t i = 0; i < 5; ++i)
+    {
+        const LODGroupRecord& record = lods.GetRecord(trees.GetLODTrees()[i].group);
+        EXPECT_FLOAT_EQ(record.worldSize, sizes[i]) << i;
+        EXPECT_FLOAT_EQ(record.worldReferencePoint.x, 500) << i;
+        EXPECT_FLOAT_EQ(record.worldReferencePoint.z, z[i]) << i;
+        EXPECT_EQ(record.levelCount, 3u);
+    }
+    // The prefab's distinct mesh renderers and the levels that list them.
+    const LODTreePrototype& prototype = trees.GetLODPrototypes()[0];
+    ASSERT_EQ(prototype.parts.size(), 2u);
+    EXPECT_EQ(prototype.parts[0].levelMask, 1u);
+    EXPECT_EQ(prototype.parts[1].levelMask, 3u);
+    EXPECT_FLOAT_EQ(prototype.parts[1].local.GetPosition().y, 1.0f) << "the trunk's place in the prefab";
+    EXPECT_EQ(prototype.billboardAsset, prefab.asset->GetInstanceID());
+    EXPECT_TRUE(prototype.description.endsInBillboard);
+
+    trees.Render(*s.camera, kNoLights, 50, 3, 1000, 300, 10);
+    std::map<int32_t, Handed> handed = HandedTo(*s.camera);
+    ASSERT_EQ(handed[0].meshes.size(), 2u) << "level 0: both renderers";
+    EXPECT_TRUE(handed[0].billboards.empty());
+    ASSERT_EQ(handed[1].meshes.size(), 1u) << "level 1: the trunk";
+    EXPECT_FLOAT_EQ(handed[1].meshes[0]->GetRendererData().m_WorldMatrix.GetPosition().y, 1.0f);
+    EXPECT_TRUE(handed[2].meshes.empty());
+    ASSERT_EQ(handed[2].billboards.size(), 1u);
+    EXPECT_EQ(handed.count(3), 0u) << "out of view";
+    EXPECT_EQ(handed.count(4), 0u) << "no width";
+    EXPECT_EQ(handed[0].meshes[0]->GetLayer(), 3u);
+    // Rotated and scaled like the tree: a tree turned by 0.5 radians and 1.5 wide.
+    const Matrix4x4f& m = handed[0].meshes[0]->GetRendererData().m_WorldMatrix;
+    EXPECT_NEAR(m.Get(0, 0), 1.5f * std::cos(0.5f), 1e-5f);
+
+    // The billboard node: the asset's data, width and height scaled, the tree's rotation, no wind.
+    const BillboardTreeInstanceRenderer* far = handed[2].billboards[0];
+    RenderNodeQueue queue(kMemRenderer);
+    PageAllocatorCursor cursor(queue.GetPageAllocator());
+    queue.GetNodeStorage().resize_uninitialized(1);
+    const RenderNodeRequest request = {const_cast<BillboardTreeInstanceRenderer*>(far), 0.0f, 0, &cursor};
+    ASSERT_EQ(const_cast<BillboardTreeInstanceRenderer*>(far)->AddAsRenderNode(queue, request), 0);
+    const RenderNode& node = queue.GetNode(0);
+    EXPECT_EQ(node.drawOne, &Billboard::DrawNode);
+    EXPECT_EQ(node.cleanup, &Billboard::ReleaseNode);
+    EXPECT_EQ(node.batchingFlags, 1u);
+    const auto* data = static_cast<const BillboardRenderNodeData*>(node.kindData);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->data, prefab.asset->GetData());
+    EXPECT_FLOAT_EQ(data->params[0], 1.0f);
+    EXPECT_FLOAT_EQ(data->params[1], 1.0f);
+    EXPECT_FLOAT_EQ(data->params[2], 1.0f);
+    EXPECT_FLOAT_EQ(data->params[3], 0.0f);
+    Billboard::ReleaseNode(queue, 0);
+
+    // Nearer, the far tree turns into meshes; past the tree distance nothing is drawn.
+    ClearAllIntermediateRenderers();
+    s.PlaceCamera(Vector3f(500, 0, 485));
+    trees.Render(*s.camera, kNoLights, 50, 3, 1000, 300, 10);
+    handed = HandedTo(*s.camera);
+    EXPECT_EQ(handed[2].meshes.size(), 2u);
+    EXPECT_TRUE(handed[2].billboards.empty());
+    ClearAllIntermediateRenderers();
+    s.PlaceCamera(Vector3f(500, 0, 90));
+    trees.Render(*s.camera, kNoLights, 50, 3, 100, 30, 10);
+    handed = HandedTo(*s.camera);
+    EXPECT_EQ(handed.count(2), 0u);
+    EXPECT_EQ(handed[0].meshes.size(), 2u);
+
+    // A reload rebuilds the groups at the next render.
+    ClearAllIntermediateRenderers();
+    s.SetTrees({LODTree(0.5f, 0.100f, 2.0f, 2.0f)});
+    trees.ReloadTrees();
+    trees.Render(*s.camera, kNoLights, 50, 3, 1000, 300, 10);
+    EXPECT_EQ(trees.GetLODData().GetGroupCount(), 2u);
+    EXPECT_EQ(HandedTo(*s.camera)[0].meshes.size(), 2u);
+}
+
+// Wind sheets are filled only for the trees drawn, and once a frame however many cameras draw.
+TEST(TreeRenderer, WindGoesOnlyToTheTreesDrawnOnceAFrame)
+{
+    TreeWindManager* manager = GetTreeWindManager();
+    ASSERT_NE(manager, nullptr) << "the terrain module makes the manager";
+    TreeTestScene s;
+    GameObject& zoneObject = s.scene.Make("Wind", Vector3f(0, 0, 0));
+    auto* zone = static_cast<WindZone*>(AddComponentOfClass(zoneObject, 182));
+    zone->SetMode(WindZone::kDirectional);
+    zone->SetMainStrength(2);
+    zoneObject.Activate();
+    auto* wind =
+        static_cast<TreeWindAsset*>(Object::Produce(TypeOf<TreeWindAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(wind, nullptr);
+    s.scene.objects.push_back(wind->GetInstanceID());
+    wind->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
+    LODPrefab prefab(s, wind);
+    s.SetTrees({LODTree(0.5f, 0.100f, 2.0f, 2.0f), LODTree(0.5f, 0.050f, 1.0f, 1.0f)});
+    s.PlaceCamera(Vector3f(500, 0, 90));
+    TreeRenderer trees(s.data->GetTreeDatabase(), Vector3f(0, 0, 0), Vector3f(1000, 100, 1000));
+    ASSERT_EQ(trees.GetLODPrototypes()[0].windAsset, wind->GetInstanceID());
+    ASSERT_EQ(trees.GetWindEntries().size(), 2u);
+
+    trees.Render(*s.camera, kNoLights, 50, 3, 1000, 300, 10);
+    const TreeWindEntry& seen = trees.GetWindEntries()[0];
+    const TreeWindEntry& behind = trees.GetWindEntries()[1];
+    EXPECT_TRUE(seen.visited);
+    EXPECT_TRUE(seen.active);
+    EXPECT_FALSE(behind.visited) << "a tree out of view takes no wind";
+    EXPECT_EQ(behind.times.lastManagerTime, -1.0f);
+    const float taken = seen.times.lastManagerTime;
+    // The seen tree's meshes carry its mesh sheet (the test material drives no wind, so the
+    // nodes batch as windless).
+    std::map<int32_t, Handed> handed = HandedTo(*s.camera);
+    ASSERT_EQ(handed[0].meshes.size(), 2u);
+    EXPECT_FALSE(handed[0].meshes[0]->IsWindActive());
+
+    // A second render in the same frame (another camera) fills nothing again.
+    manager->Update(manager->GetTime() + 1.0f);
+    trees.Render(*s.camera, kNoLights, 50, 3, 1000, 300, 10);
+    EXPECT_EQ(trees.GetWindEntries()[0].times.lastManagerTime, taken);
+    ClearAllIntermediateRenderers();
+}

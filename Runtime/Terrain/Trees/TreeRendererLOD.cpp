@@ -1,0 +1,359 @@
+// The tree renderer's level-of-detail trees: prototypes whose prefab has a LODGroup. Every tree
+// is one group of the renderer's own LOD data; each frame the camera's selection there decides
+// which prefab renderers are drawn for it, as one-frame renderers of the camera.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <new>
+
+#include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Camera/Billboards/BillboardAsset.h"
+#include "Runtime/Camera/Billboards/BillboardRenderer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Core/Geometry/ProjectionPlanes.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/LODGroup.h"
+#include "Runtime/Meshes/Renderers/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Terrain/TerrainRecords.h"
+#include "Runtime/Terrain/TreeDatabase.h"
+#include "Runtime/Terrain/Trees/TreeInstanceRenderers.h"
+#include "Runtime/Terrain/Trees/TreeRenderer.h"
+#include "Runtime/Terrain/Wind/TreeWindAsset.h"
+
+struct TreeFrustum
+{
+    Plane planes[kPlaneFrustumCount];
+};
+
+namespace
+{
+template<class T>
+T* Resolve(int32_t id)
+{
+    Object* object = id != 0 ? Object::IDToPointer(id) : nullptr;
+    return object != nullptr ? dynamic_cast<T*>(object) : nullptr;
+}
+
+// True when the material drives no wind: it lacks "_WindQuality" or has it 0.
+bool WindDisabled(int32_t materialID)
+{
+    static const FastPropertyName kWindQuality("_WindQuality");
+    Material* material = Resolve<Material>(materialID);
+    return material == nullptr || !material->HasProperty(kWindQuality) || material->GetFloat(kWindQuality) == 0.0f;
+}
+
+int32_t WindAssetOf(const Renderer& renderer)
+{
+    GameObject* go = renderer.GetGameObjectPtr();
+    TreeWindComponent* wind = go != nullptr ? go->QueryComponent<TreeWindComponent>() : nullptr;
+    TreeWindAsset* asset = wind != nullptr ? wind->GetWindAsset() : nullptr;
+    return asset != nullptr ? asset->GetInstanceID() : 0;
+}
+
+void Union(bool& any, AABB& total, const AABB& box)
+{
+    if (!any)
+    {
+        total = box;
+        any = true;
+        return;
+    }
+    Vector3f lo = total.GetMin(), hi = total.GetMax();
+    const Vector3f blo = box.GetMin(), bhi = box.GetMax();
+    for (int a = 0; a < 3; ++a)
+    {
+        lo[a] = std::min(lo[a], blo[a]);
+        hi[a] = std::max(hi[a], bhi[a]);
+    }
+    total = AABB((lo + hi) * 0.5f, (hi - lo) * 0.5f);
+}
+
+// What the prefab of a level-of-detail prototype offers: its distinct mesh renderers with the
+// levels that list them, the billboard renderer of the last level, the wind asset; and the box
+// of all of it in the prefab's space.
+LODTreePrototype DescribePrototype(const TreeDatabase::Prototype& prototype, AABB& localBounds)
+{
+    LODTreePrototype out;
+    LODGroup* group = Resolve<LODGroup>(prototype.lodGroup);
+    if (prototype.kind != TreeDatabase::kKindLODGroup || group == nullptr)
+        return out;
+    Transform* root =
+        group->GetGameObjectPtr() != nullptr ? group->GetGameObject().QueryComponent<Transform>() : nullptr;
+    const Matrix4x4f toPrefab = root != nullptr ? root->GetWorldToLocalMatrix() : Matrix4x4f::identity;
+    const dynamic_array<LODLevel>& levels = group->GetLODs();
+    for (const LODLevel& level : levels)
+        out.description.levels.push_back({level.screenRelativeHeight, level.fadeTransitionWidth});
+    out.description.fadeMode = group->GetFadeMode();
+    out.description.animateCrossFading = group->GetAnimateCrossFading();
+    out.description.instanceID = group->GetInstanceID();
+    out.size = group->GetSize();
+    std::vector<int32_t> partRenderers;
+    bool any = false;
+    bool windDecided = false;
+    for (size_t l = 0; l < levels.size(); ++l)
+    {
+        bool levelWind = false;
+        for (const LODRenderer& entry : levels[l].renderers)
+        {
+            Renderer* renderer = entry.renderer.Resolve();
+            if (renderer == nullptr)
+                continue;
+            if (!windDecided && !levelWind && renderer->GetGameObjectPtr() != nullptr &&
+                renderer->GetGameObject().QueryComponent<TreeWindComponent>() != nullptr)
+            {
+                // The first renderer of the level carrying the component speaks for the level.
+                levelWind = true;
+                out.windAsset = WindAssetOf(*renderer);
+                windDecided = out.windAsset != 0;
+            }
+            Transform* t = renderer->GetGameObjectPtr() != nullptr
+                               ? renderer->GetGameObject().QueryComponent<Transform>()
+                               : nullptr;
+            Matrix4x4f local = Matrix4x4f::identity;
+            if (t != nullptr)
+                MultiplyMatrices4x4(toPrefab, t->GetLocalToWorldMatrix(), local);
+            if (auto* billboard = dynamic_cast<BillboardRenderer*>(renderer))
+            {
+                BillboardAsset* asset = billboard->GetBillboard();
+                if (asset == nullptr)
+                    continue;
+                out.billboardAsset = asset->GetInstanceID();
+                out.billboardMaterial = billboard->GetMaterialInstanceID(0);
+                out.billboardCastShadows = billboard->GetShadowCastingMode();
+                out.billboardReceiveShadows = billboard->GetReceiveShadows();
+                out.billboardWindDisabled = WindDisabled(out.billboardMaterial);
+                out.description.endsInBillboard = true;
+                Union(any, localBounds, asset->GetBounds());
+                continue;
+            }
+            if (dynamic_cast<MeshRenderer*>(renderer) == nullptr)
+                continue;
+            const int32_t id = renderer->GetInstanceID();
+            auto found = std::find(partRenderers.begin(), partRenderers.end(), id);
+            if (found != partRenderers.end())
+            {
+                out.parts[size_t(found - partRenderers.begin())].levelMask |= 1u << l;
+                continue;
+            }
+            MeshFilter* filter = renderer->GetGameObjectPtr() != nullptr
+                                     ? renderer->GetGameObject().QueryComponent<MeshFilter>()
+                                     : nullptr;
+            Mesh* mesh = filter != nullptr ? filter->GetSharedMeshPointer() : nullptr;
+            LODTreePrototype::Part part;
+            part.mesh = mesh != nullptr ? mesh->GetInstanceID() : 0;
+            part.local = local;
+            part.levelMask = 1u << l;
+            for (int32_t m = 0; m < renderer->GetMaterialCount(); ++m)
+                part.materials.push_back(renderer->GetMaterialInstanceID(m));
+            part.castShadows = renderer->GetShadowCastingMode();
+            part.receiveShadows = renderer->GetReceiveShadows();
+            part.windDisabled = part.materials.empty() || WindDisabled(part.materials[0]);
+            if (mesh != nullptr)
+            {
+                AABB box;
+                TransformAABB(mesh->GetBounds(), local, box);
+                Union(any, localBounds, box);
+            }
+            partRenderers.push_back(id);
+            out.parts.push_back(std::move(part));
+        }
+    }
+    out.usable = !levels.empty() && (!out.parts.empty() || out.billboardAsset != 0);
+    if (!any)
+        localBounds = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    return out;
+}
+
+double LODClock()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+void TreeRenderer::ReleaseLODTrees()
+{
+    TreeWindManager* manager = GetTreeWindManager();
+    for (TreeWindEntry& entry : m_WindEntries)
+    {
+        if (entry.local != nullptr && manager != nullptr)
+            manager->ReleaseLocalWind(entry.local);
+        entry.local = nullptr;
+        if (entry.meshSheet != nullptr)
+            entry.meshSheet->Release(kMemShader);
+        if (entry.billboardSheet != nullptr)
+            entry.billboardSheet->Release(kMemShader);
+    }
+    m_WindEntries.clear();
+    m_LODTrees.clear();
+    m_LODPrototypes.clear();
+    m_DrawnLODTrees.clear();
+    m_LODData.ClearGroups();
+}
+
+void TreeRenderer::BuildLODTrees()
+{
+    ReleaseLODTrees();
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetPrototypes();
+    std::vector<AABB> localBounds(prototypes.size(), AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)));
+    m_LODPrototypes.reserve(prototypes.size());
+    for (size_t i = 0; i < prototypes.size(); ++i)
+        m_LODPrototypes.push_back(DescribePrototype(prototypes[i], localBounds[i]));
+    const dynamic_array<TreeInstance>& trees = m_Database->GetInstances();
+    for (size_t i = 0; i < trees.size(); ++i)
+    {
+        const TreeInstance& tree = trees[i];
+        if (tree.index < 0 || size_t(tree.index) >= prototypes.size())
+            continue;
+        const LODTreePrototype& lp = m_LODPrototypes[size_t(tree.index)];
+        if (!lp.usable)
+            continue;
+        const Vector3f scale = prototypes[size_t(tree.index)].scale;
+        const Vector3f world = WorldPosition(tree);
+        const float w = tree.widthScale, h = tree.heightScale;
+        LODTreeInstance out;
+        out.instance = int32_t(i);
+        out.matrix.SetTRS(world, AxisAngleToQuaternion(Vector3f(0, 1, 0), tree.rotation),
+                          Vector3f(scale.x * w, scale.y * h, scale.z * w));
+        const float worldSize = lp.size * std::max(w * std::max(scale.x, scale.z), h * scale.y);
+        out.group = m_LODData.AddLODGroup(lp.description, world, worldSize);
+        TransformAABB(localBounds[size_t(tree.index)], out.matrix, out.bounds);
+        out.disabled = w == 0.0f || h == 0.0f;
+        out.windEntry = -1;
+        if (lp.windAsset != 0)
+        {
+            out.windEntry = int32_t(m_WindEntries.size());
+            TreeWindEntry entry;
+            entry.asset = lp.windAsset;
+            entry.key = TreeWindKey{out.bounds.GetCenter(), out.bounds.GetExtent()};
+            entry.meshSheet = new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, 16, __FILE__, __LINE__))
+                ShaderPropertySheet(kMemShader);
+            entry.billboardSheet = new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, 16, __FILE__, __LINE__))
+                ShaderPropertySheet(kMemShader);
+            m_WindEntries.push_back(entry);
+        }
+        m_LODTrees.push_back(out);
+    }
+}
+
+void TreeRenderer::UpdateVisibleTreeWind()
+{
+    const int32_t frame = GetGameClock().GetFrameCount();
+    if (frame != m_WindFrame)
+    {
+        for (TreeWindEntry& entry : m_WindEntries)
+            entry.visited = false;
+        m_WindFrame = frame;
+    }
+    TreeWindManager* manager = GetTreeWindManager();
+    for (const DrawnLODTree& drawn : m_DrawnLODTrees)
+    {
+        const LODTreeInstance& tree = m_LODTrees[size_t(drawn.tree)];
+        if (tree.windEntry < 0)
+            continue;
+        TreeWindEntry& entry = m_WindEntries[size_t(tree.windEntry)];
+        if (entry.visited)
+            continue;
+        entry.visited = true;
+        TreeWindAsset* asset = Resolve<TreeWindAsset>(entry.asset);
+        const TreeWindState* wind = manager != nullptr && asset != nullptr
+                                        ? manager->GetInstanceWind(entry.times, entry.local, entry.key, asset)
+                                        : nullptr;
+        entry.active = wind != nullptr;
+        FillWindPropertySheet(*entry.meshSheet, kTreeWindMeshSheet, wind, &entry.times);
+        FillWindPropertySheet(*entry.billboardSheet, kTreeWindBillboardSheet, wind, &entry.times);
+    }
+}
+
+void TreeRenderer::RenderLODTrees(Camera& camera, int32_t layer, float treeDistance, const TreeFrustum& frustum)
+{
+    m_DrawnLODTrees.clear();
+    if (m_LODTrees.empty())
+        return;
+    const LODGroupManager& scene = GetLODGroupManager();
+    m_LODData.SetLODBias(scene.GetLODBias() * m_LODBiasMultiplier);
+    m_LODData.SetMaximumLODLevel(scene.GetMaximumLODLevel());
+    const Vector3f eye = camera.GetPosition();
+    const LODCameraParameters view = {camera.GetOrthographic(), eye, camera.GetFov(), camera.GetOrthographicSize()};
+    // Each render selects again, even two within a millisecond of each other.
+    m_LODTime = std::max(LODClock(), m_LODTime + 0.002);
+    m_LODData.RemoveStaleCameras(m_LODTime);
+    const LODCameraData& selection =
+        m_LODData.GetCameraLODData(view, camera.GetInstanceID(), GetGameClock().GetDeltaTime(), m_LODTime);
+    const float limit2 = treeDistance * treeDistance;
+    for (size_t i = 0; i < m_LODTrees.size(); ++i)
+    {
+        const LODTreeInstance& tree = m_LODTrees[i];
+        if (tree.disabled || tree.group >= selection.masks.size())
+            continue;
+        const uint8_t levels = selection.masks[tree.group];
+        if (levels == 0)
+            continue;
+        const Vector3f p = tree.matrix.GetPosition();
+        const float dx = p.x - eye.x, dz = p.z - eye.z;
+        if (dx * dx + dz * dz >= limit2)
+            continue;
+        if (!IntersectAABBFrustum(tree.bounds, frustum.planes))
+            continue;
+        m_DrawnLODTrees.push_back(DrawnLODTree{int32_t(i), levels});
+    }
+    UpdateVisibleTreeWind();
+
+    const dynamic_array<TreeInstance>& trees = m_Database->GetInstances();
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetPrototypes();
+    for (const DrawnLODTree& drawn : m_DrawnLODTrees)
+    {
+        const LODTreeInstance& tree = m_LODTrees[size_t(drawn.tree)];
+        const TreeInstance& source = trees[size_t(tree.instance)];
+        const LODTreePrototype& lp = m_LODPrototypes[size_t(source.index)];
+        const TreeWindEntry* wind = tree.windEntry >= 0 ? &m_WindEntries[size_t(tree.windEntry)] : nullptr;
+        for (const LODTreePrototype::Part& part : lp.parts)
+        {
+            if ((part.levelMask & drawn.levels) == 0)
+                continue;
+            Mesh* mesh = Resolve<Mesh>(part.mesh);
+            if (mesh == nullptr)
+                continue;
+            Matrix4x4f matrix;
+            MultiplyMatrices4x4(tree.matrix, part.local, matrix);
+            const bool windActive = wind != nullptr && wind->active && !part.windDisabled;
+            for (size_t m = 0; m < part.materials.size(); ++m)
+            {
+                if (part.materials[m] == 0)
+                    continue;
+                LODTreeInstanceRenderer* renderer = LODTreeInstanceRenderer::Create(
+                    matrix, mesh, part.materials[m], int32_t(m), layer, part.castShadows, part.receiveShadows,
+                    tree.instance, windActive, &camera);
+                if (renderer != nullptr && windActive)
+                    renderer->SetPropertySheet(wind->meshSheet);
+            }
+        }
+        const uint32_t billboardLevel = 1u << (lp.description.levels.size() - 1);
+        BillboardAsset* asset = Resolve<BillboardAsset>(lp.billboardAsset);
+        if (asset == nullptr || (drawn.levels & billboardLevel) == 0)
+            continue;
+        const TreeDatabase::Prototype& p = prototypes[size_t(source.index)];
+        const bool windActive = wind != nullptr && wind->active && !lp.billboardWindDisabled;
+        const BillboardTreeInstanceRenderer::Parameters parameters = {p.scale.x * source.widthScale,
+                                                                      p.scale.y * source.heightScale, source.rotation,
+                                                                      wind != nullptr ? wind->times.times[0] : 0.0f};
+        // The billboard turns to the camera itself: its matrix keeps the scale, not the rotation.
+        Matrix4x4f matrix;
+        matrix.SetTRS(
+            tree.matrix.GetPosition(), Quaternionf::identity(),
+            Vector3f(p.scale.x * source.widthScale, p.scale.y * source.heightScale, p.scale.z * source.widthScale));
+        BillboardTreeInstanceRenderer* renderer = BillboardTreeInstanceRenderer::Create(
+            matrix, *asset, lp.billboardMaterial, parameters, layer, lp.billboardCastShadows,
+            lp.billboardReceiveShadows, tree.instance, &camera);
+        if (renderer != nullptr && windActive)
+            renderer->SetPropertySheet(wind->billboardSheet);
+    }
+}
