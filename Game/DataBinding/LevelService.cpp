@@ -79,7 +79,17 @@ void LevelService::set_IsLoading(bool value)
 void LevelService::Awake()
 {
     levels = Levels::New();
+    sceneLoaded = scriptrt::Bind<&LevelService::OnSceneLoaded>(this);
+    QuellinEngine::SceneManagement::SceneManager::add_sceneLoaded(sceneLoaded);
     BoundBehaviour::Awake();
+}
+
+void LevelService::OnDestroy()
+{
+    if (sceneLoaded != nullptr)
+        QuellinEngine::SceneManagement::SceneManager::remove_sceneLoaded(sceneLoaded);
+    sceneLoaded = nullptr;
+    BoundBehaviour::OnDestroy();
 }
 
 Ref<System::Collections::IEnumerator> LevelService::Start()
@@ -159,7 +169,13 @@ void LevelService::LoadLevel(Ref<ILevelInfo> level)
     StartCoroutine(LoadLevelRoutine(level));
 }
 
-void LevelService::OnLevelWasLoaded(int32_t index)
+void LevelService::OnSceneLoaded(QuellinEngine::SceneManagement::Scene scene,
+                                 QuellinEngine::SceneManagement::LoadSceneMode)
+{
+    OnLevelLoaded(scene.get_buildIndex());
+}
+
+void LevelService::OnLevelLoaded(int32_t index)
 {
     Debug::Log(String::Concat(Texts::LevelLoadedLead(), scriptrt::Box(index)->ToString()));
     StartCoroutine(AfterLoadRoutine());
@@ -250,8 +266,9 @@ SCRIPT_REFLECT(Game::LevelService, "Game",
                SCRIPT_FIELD(networkService, SCRIPT_ATTR(Game::InjectAttribute)), SCRIPT_PRIVATE_FIELD(isLoading),
                SCRIPT_PRIVATE_FIELD(mainLevel), SCRIPT_PRIVATE_FIELD(currentLevel), SCRIPT_PRIVATE_FIELD(levels),
                SCRIPT_PRIVATE_FIELD(loadedNotice), SCRIPT_PRIVATE_FIELD(loadingNotice),
-               SCRIPT_PRIVATE_FIELD(changeRequest), SCRIPT_PROPERTY(IsLoading), SCRIPT_PROPERTY(MainLevel),
-               SCRIPT_PROPERTY(CurrentLevel), SCRIPT_PROPERTY(HasCurrentLevel), SCRIPT_PROPERTY(Levels),
-               SCRIPT_METHOD(Awake), SCRIPT_METHOD(Start), SCRIPT_METHOD(GetLevel), SCRIPT_METHOD(LoadMain),
-               SCRIPT_METHOD(ResetLevel), SCRIPT_METHOD(LoadRandom), SCRIPT_METHOD(LoadLevel),
-               SCRIPT_METHOD(OnLevelWasLoaded));
+               SCRIPT_PRIVATE_FIELD(changeRequest), SCRIPT_PRIVATE_FIELD(sceneLoaded, SCRIPT_NONSERIALIZED),
+               SCRIPT_PROPERTY(IsLoading), SCRIPT_PROPERTY(MainLevel), SCRIPT_PROPERTY(CurrentLevel),
+               SCRIPT_PROPERTY(HasCurrentLevel), SCRIPT_PROPERTY(Levels), SCRIPT_METHOD(Awake), SCRIPT_METHOD(Start),
+               SCRIPT_METHOD(GetLevel), SCRIPT_METHOD(LoadMain), SCRIPT_METHOD(ResetLevel), SCRIPT_METHOD(LoadRandom),
+               SCRIPT_METHOD(LoadLevel), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(OnSceneLoaded),
+               SCRIPT_METHOD(OnLevelLoaded));

@@ -17,6 +17,7 @@
 #include "Game/Foundation/ServiceResult.h"
 #include "ScriptAPI/Color.h"
 #include "ScriptAPI/Object.h"
+#include "ScriptAPI/SceneManagement/SceneManager.h"
 #include "scriptrt/Collections.h"
 
 namespace Game
@@ -177,7 +178,11 @@ public:
     void ResetLevel();
     void LoadRandom();
     void LoadLevel(Ref<ILevelInfo> level);
-    void OnLevelWasLoaded(int32_t index);
+    void OnDestroy();
+    // After each scene load (the scene manager's event, which replaces the deprecated per-object
+    // level-loaded message): logs the index and starts AfterLoadRoutine.
+    void OnSceneLoaded(QuellinEngine::SceneManagement::Scene scene, QuellinEngine::SceneManagement::LoadSceneMode mode);
+    void OnLevelLoaded(int32_t index);
 
     Ref<System::Collections::IEnumerator> LoadLevelRoutine(Ref<ILevelInfo> level);
     Ref<System::Collections::IEnumerator> LocalChangeRoutine(Ref<LevelChangeRequest> request);
@@ -188,6 +193,7 @@ private:
     void Switch();
 
     bool isLoading;
+    Ref<QuellinEngine::SceneManagement::SceneManager::SceneLoadedHandler> sceneLoaded;
     Ref<ILevelInfo> mainLevel;
     Ref<ILevelInfo> currentLevel;
     Ref<Levels> levels;

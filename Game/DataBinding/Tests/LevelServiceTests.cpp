@@ -300,7 +300,7 @@ TEST_F(LevelServiceTest, IsLoadingStaysTrueUntilTwoFramesAfterTheSceneLoadedMess
     ASSERT_TRUE(service->get_IsLoading());
     Calls().clear();
     Published().clear();
-    service->OnLevelWasLoaded(4);
+    service->OnLevelLoaded(4);
     EXPECT_TRUE(service->get_IsLoading());
     Frame();
     EXPECT_TRUE(service->get_IsLoading());
