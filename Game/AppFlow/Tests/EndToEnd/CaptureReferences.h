@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,5 +47,25 @@ inline void ExpectMatch(const std::filesystem::path& captures, const std::filesy
         const ImageComparison result = CompareImages(got, want);
         EXPECT_TRUE(result.matches) << DescribeComparison(got, want, result);
     }
+}
+// A run's kept log and its captures: with `updateVariable` set in the environment both are
+// rewritten and the answer is true (the caller skips its remaining checks); otherwise the log must
+// equal the kept one and each capture match its reference.
+inline bool RewriteOrExpect(const std::string& log, const std::filesystem::path& golden,
+                            const std::filesystem::path& captures, const std::filesystem::path& look,
+                            const std::vector<int>& frames, const char* updateVariable)
+{
+    const std::string remedy = std::string("make it with ") + updateVariable + "=1";
+    if (std::getenv(updateVariable) != nullptr)
+    {
+        std::ofstream(golden, std::ios::binary) << log;
+        Rewrite(captures, look, frames);
+        std::printf("rewrote %s and its references in %s\n", golden.c_str(), look.c_str());
+        return true;
+    }
+    std::ifstream kept(golden, std::ios::binary);
+    EXPECT_EQ(log, std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>())) << remedy;
+    ExpectMatch(captures, look, frames, remedy.c_str());
+    return false;
 }
 } // namespace CaptureReferences

@@ -96,7 +96,6 @@ protected:
 
 TEST_F(MenuWalk, FromTheStartScreenThroughABattleAndBackToTheQuit)
 {
-    const bool update = std::getenv("QUELLIN_UPDATE_MENU_WALK") != nullptr;
     WalkRun first, second;
     std::thread other([&] { second = Walk("second", fs::path()); });
     first = Walk("first", root / "captures");
@@ -116,15 +115,8 @@ TEST_F(MenuWalk, FromTheStartScreenThroughABattleAndBackToTheQuit)
     std::string log;
     for (const std::string& line : first.menuLines)
         log += line + "\n";
-    if (update)
-    {
-        std::ofstream(golden, std::ios::binary) << log;
-        CaptureReferences::Rewrite(root / "captures", kFolder / "look", kFrames);
-        GTEST_SKIP() << "rewrote " << golden << " and the references in " << (kFolder / "look");
-    }
-    EXPECT_EQ(log, ReadWholeFile(golden)) << "make it with QUELLIN_UPDATE_MENU_WALK=1";
-
-    CaptureReferences::ExpectMatch(root / "captures", kFolder / "look", kFrames,
-                                   "make it with QUELLIN_UPDATE_MENU_WALK=1");
+    if (CaptureReferences::RewriteOrExpect(log, golden, root / "captures", kFolder / "look", kFrames,
+                                           "QUELLIN_UPDATE_MENU_WALK"))
+        GTEST_SKIP() << "rewrote the kept log and references";
 }
 } // namespace

@@ -75,7 +75,6 @@ protected:
     // Runs `walk` with its input script; checks its end, its kept log and its captures.
     std::string Run(const Walk& walk)
     {
-        const bool update = std::getenv("QUELLIN_UPDATE_VIEW_MENU_WALK") != nullptr;
         const fs::path folder = root / walk.name;
         const fs::path captures = folder / "captures";
         fs::create_directories(folder / "home");
@@ -131,16 +130,8 @@ protected:
         EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
 
         const fs::path golden = kFolder / (std::string(walk.name) + ".log");
-        const char* remedy = "make it with QUELLIN_UPDATE_VIEW_MENU_WALK=1";
-        if (update)
-        {
-            std::ofstream(golden, std::ios::binary) << log;
-            CaptureReferences::Rewrite(captures, kFolder / "look", walk.frames);
-            std::printf("rewrote %s and its references in %s\n", golden.c_str(), (kFolder / "look").c_str());
-            return output;
-        }
-        EXPECT_EQ(log, ReadWholeFile(golden)) << remedy;
-        CaptureReferences::ExpectMatch(captures, kFolder / "look", walk.frames, remedy);
+        CaptureReferences::RewriteOrExpect(log, golden, captures, kFolder / "look", walk.frames,
+                                           "QUELLIN_UPDATE_VIEW_MENU_WALK");
         return output;
     }
 

@@ -95,7 +95,6 @@ protected:
 
 TEST_F(OnlineScreens, TheOnlineMenuAccountViewsAndAchievementsFromTheHomeScreen)
 {
-    const bool update = std::getenv("QUELLIN_UPDATE_ONLINE_SCREENS") != nullptr;
     const std::string gull = Prepare("gull", "dev-gull Gull");
     const std::string tern = Prepare("tern", "dev-tern Tern");
     const std::string skua = Prepare("skua", "dev-skua Skua");
@@ -164,14 +163,8 @@ TEST_F(OnlineScreens, TheOnlineMenuAccountViewsAndAchievementsFromTheHomeScreen)
     EXPECT_EQ(output.find("harbour.test"), std::string::npos);
 
     const fs::path golden = kFolder / "online-screens.log";
-    if (update)
-    {
-        std::ofstream(golden, std::ios::binary) << log;
-        CaptureReferences::Rewrite(root / "captures", kFolder / "look", kFrames);
-        GTEST_SKIP() << "rewrote " << golden << " and the references in " << (kFolder / "look");
-    }
-    EXPECT_EQ(log, ReadWholeFile(golden)) << "make it with QUELLIN_UPDATE_ONLINE_SCREENS=1";
-    CaptureReferences::ExpectMatch(root / "captures", kFolder / "look", kFrames,
-                                   "make it with QUELLIN_UPDATE_ONLINE_SCREENS=1");
+    if (CaptureReferences::RewriteOrExpect(log, golden, root / "captures", kFolder / "look", kFrames,
+                                           "QUELLIN_UPDATE_ONLINE_SCREENS"))
+        GTEST_SKIP() << "rewrote the kept log and references";
 }
 } // namespace
