@@ -840,14 +840,15 @@ TEST_F(ContentBuilder, TextResourcesAreFoundByTheResourceManagerUnderTheirLowerC
         EXPECT_EQ(std::string(text->GetName()), lookup.name);
         EXPECT_TRUE(std::string_view(text->GetScript()) == lookup.expected);
     }
-    // The folder as a whole: the project's three lists and the four added above, in path order.
+    // The folder as a whole: the project's five lists (the word filters' two among them) and the
+    // three added above, in path order.
     std::vector<Object*> all;
     Resources::FindAllResources(*resources, "LISTS", TypeOf<TextAsset>(), all);
     std::vector<std::string> names;
     for (Object* object : all)
         names.push_back(object->GetName());
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"captains", "empty", "greetings", "Harbours", "shipnames", "territories"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"captains", "censorwords", "chatwords", "empty", "greetings", "Harbours",
+                                               "shipnames", "territories"}));
     // Text assets need nothing else loaded with them (the fleet-group prefabs beside them do).
     for (const ResourceManager_Dependency& entry : resources->GetDependentAssets())
         EXPECT_EQ(std::find(all.begin(), all.end(), static_cast<Object*>(entry.m_Object)), all.end());
