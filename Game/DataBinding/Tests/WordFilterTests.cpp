@@ -40,7 +40,9 @@ std::string U8(Ref<System::String> s)
     return s == nullptr ? "<null>" : s->ToUTF8();
 }
 
-std::vector<std::string> Plain(Ref<Words> words)
+using Texts = std::vector<std::string>;
+
+Texts Plain(Ref<Words> words)
 {
     std::vector<std::string> out;
     if (words != nullptr)

@@ -24,7 +24,8 @@ struct Counting
     Ref<TerrainTile> tile;
 
     // Steps until the group reports it finished (or a child group opens); the codes returned.
-    std::vector<int32_t> Run(Ref<LayerGroup> scanned, int32_t limit = 1000)
+    using Codes = std::vector<int32_t>;
+    Codes Run(Ref<LayerGroup> scanned, int32_t limit = 1000)
     {
         std::vector<int32_t> codes;
         for (int32_t i = 0; i < limit; ++i)

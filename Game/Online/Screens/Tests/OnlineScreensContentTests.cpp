@@ -10,6 +10,8 @@
 
 #include <rapidjson/document.h>
 
+#include "scriptrt/GC.h"
+
 #include "Game/AppFlow/MenuPanels.h"
 #include "Game/Online/Screens/AccountViews.h"
 #include "Game/Online/Screens/AchievementsScreen.h"
@@ -28,7 +30,10 @@ struct Checked
 };
 
 // Every persistent call under `value` whose target is one of `types` (by the class after '#').
-void CheckCalls(const rapidjson::Value& value, const std::map<std::string, Ref<System::Type>>& types, Checked& checked)
+// The types by class name, in memory the collector scans.
+using TypesByName = scriptrt::unordered_map<std::string, Ref<System::Type>>;
+
+void CheckCalls(const rapidjson::Value& value, const TypesByName& types, Checked& checked)
 {
     if (value.IsArray())
     {
@@ -58,7 +63,7 @@ void CheckCalls(const rapidjson::Value& value, const std::map<std::string, Ref<S
 
 TEST(OnlineScreensContent, EveryStoredCallOfTheScreensNamesAMethodOfItsTarget)
 {
-    const std::map<std::string, Ref<System::Type>> types = {
+    const TypesByName types = {
         {"Game.OnlineMenu", scriptrt::typeof<Game::OnlineMenu>()},
         {"Game.FriendEntryView", scriptrt::typeof<Game::FriendEntryView>()},
         {"Game.AccountViews", scriptrt::typeof<Game::AccountViews>()},

@@ -15,6 +15,7 @@
 // -c 0,1) of the build machine at load 9, 62 s at load 80; about 35 s on all its cores.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Game/AppFlow/Tests/EndToEnd/CaptureReferences.h"
@@ -102,7 +104,9 @@ TEST_F(OnlineScreens, TheOnlineMenuAccountViewsAndAchievementsFromTheHomeScreen)
     Prepare("harbourmaster", "dev-harbour Harbourmaster");
     Prepare("captain", std::string(kCaptainDevice) + " Captain recent " + gull + "," + tern + "," + skua +
                            " friends Harbourmaster,Bosun");
-    // Last, so that its entry is fresh while the run looks (an entry counts for 30 s).
+    // Last, so that its entry is fresh when the run starts. An entry counts for 30 s of the wall
+    // clock, and a loaded machine takes longer than that to reach the screens that show it: the
+    // friend keeps publishing it (in place) every few seconds while the run plays.
     Prepare("harbourmaster-entry", "dev-harbour Harbourmaster entry");
     ASSERT_FALSE(HasFailure());
 
@@ -146,7 +150,19 @@ TEST_F(OnlineScreens, TheOnlineMenuAccountViewsAndAchievementsFromTheHomeScreen)
                     "ACH_MATCH_1", "ACH_SMOKE_3"})};
     fs::create_directories(root / "captures");
     const auto start = std::chrono::steady_clock::now();
+    std::atomic<bool> running{true};
+    std::thread keeper([&] {
+        while (running)
+        {
+            for (int tick = 0; tick < 50 && running; ++tick)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (running)
+                Prepare("harbourmaster-entry", "dev-harbour Harbourmaster entry");
+        }
+    });
     const int status = RunChildProgram(arguments, folder / "output.txt", folder / "home");
+    running = false;
+    keeper.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::string output = ReadWholeFile(folder / "output.txt");
     std::printf("the walk took %.1f s\n", seconds);
