@@ -118,8 +118,20 @@ void AutoplayWatcher::OnSceneLoaded(QuellinEngine::SceneManagement::Scene,
                                     QuellinEngine::SceneManagement::LoadSceneMode)
 {
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
-    if (state->gameMode != 0 || state->selectedLevel == nullptr || state->players == nullptr ||
-        BattleManager::Existing() == nullptr)
+    if (BattleManager::Existing() == nullptr)
+    {
+        if (battlesSeen > battlesReseeded && PlayerPrefs::HasKey(QuickBattleStarter::SeedKey()))
+        {
+            battlesReseeded = battlesSeen;
+            const int32_t seed = SeedAfterBattle(ReadWhole(QuickBattleStarter::SeedKey(), 0), battlesSeen);
+            QuellinEngine::Random::set_seed(seed);
+            QuellinEngine::ParticleSystem::SeedAutoRandomSeeds(static_cast<uint32_t>(seed));
+            MenuLine("autoplay: campaign seed " + std::to_string(seed) + " after battle " +
+                     std::to_string(battlesSeen));
+        }
+        return;
+    }
+    if (state->gameMode != 0 || state->selectedLevel == nullptr || state->players == nullptr)
         return;
     bool attacking = false;
     for (int32_t i = 0; i < state->players->get_Count(); ++i)
@@ -128,11 +140,18 @@ void AutoplayWatcher::OnSceneLoaded(QuellinEngine::SceneManagement::Scene,
         HandOverBattle();
 }
 
+int32_t AutoplayWatcher::SeedAfterBattle(int32_t seed, int32_t battles)
+{
+    // Wraps past the largest seed rather than overflowing.
+    return int32_t(uint32_t(seed) + uint32_t(battles) * 7919u);
+}
+
 void AutoplayWatcher::HandOverBattle()
 {
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     if (savedKinds != nullptr || state->players == nullptr)
         return;
+    ++battlesSeen;
     savedKinds = scriptrt::Array<int32_t>::New(state->players->get_Count());
     for (int32_t i = 0; i < state->players->get_Count(); ++i)
     {
@@ -228,8 +247,9 @@ void AutoplayWatcher::OnDestroy()
 } // namespace Game
 
 SCRIPT_REFLECT(Game::AutoplayWatcher, "Game", SCRIPT_FIELD(log), SCRIPT_FIELD(savedKinds, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(sceneLoaded, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(IsOn), SCRIPT_METHOD(IsPlayed),
-               SCRIPT_METHOD(PrepareBattle), SCRIPT_METHOD(PrepareFleets), SCRIPT_METHOD(PrepareCampaign),
-               SCRIPT_METHOD(Watch), SCRIPT_METHOD(WatchCampaign), SCRIPT_METHOD(OnDestroy),
-               SCRIPT_METHOD(OnSceneLoaded), SCRIPT_PRIVATE_METHOD(HandOverBattle),
+               SCRIPT_FIELD(sceneLoaded, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(battlesSeen, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(battlesReseeded, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(SeedAfterBattle), SCRIPT_METHOD(IsOn),
+               SCRIPT_METHOD(IsPlayed), SCRIPT_METHOD(PrepareBattle), SCRIPT_METHOD(PrepareFleets),
+               SCRIPT_METHOD(PrepareCampaign), SCRIPT_METHOD(Watch), SCRIPT_METHOD(WatchCampaign),
+               SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(OnSceneLoaded), SCRIPT_PRIVATE_METHOD(HandOverBattle),
                SCRIPT_PRIVATE_METHOD(GiveBackPlayers), SCRIPT_STATIC_FIELD(campaignWatcher));

@@ -54,6 +54,10 @@ public:
     // With the switch on: seeds the generator when a seed is given and starts the campaign's
     // watcher unless one runs. Does nothing with the switch off.
     static void PrepareCampaign();
+    // The seed a seeded campaign takes again when it comes back from its `battles`-th battle. A
+    // battle's draws depend on how soon the jobs it waits on finish, which a loaded machine changes,
+    // so without it the campaign's computer turn after a battle would differ between runs.
+    static int32_t SeedAfterBattle(int32_t seed, int32_t battles);
 
     Ref<BattleLog> log;
 
@@ -65,7 +69,11 @@ public:
     Ref<scriptrt::Array<int32_t>> savedKinds;
     // The campaign watcher's handler of the engine's scene-loaded message (null for the battle's).
     Ref<QuellinEngine::SceneManagement::SceneManager::SceneLoadedHandler> sceneLoaded;
-    // A campaign battle's scene has loaded (its objects awake, none started): hand it over.
+    // Campaign battles handed over so far, and the last of them whose return reseeded the generator.
+    int32_t battlesSeen = 0;
+    int32_t battlesReseeded = 0;
+    // A campaign battle's scene has loaded (its objects awake, none started): hand it over. The
+    // first scene after a battle (the map, before it starts) reseeds a seeded run, see SeedAfterBattle.
     void OnSceneLoaded(QuellinEngine::SceneManagement::Scene scene, QuellinEngine::SceneManagement::LoadSceneMode mode);
 
     struct Statics

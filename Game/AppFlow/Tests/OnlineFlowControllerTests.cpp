@@ -377,4 +377,56 @@ TEST_F(AutoplayWatcherTest, TheSwitchMakesEveryPlayerAComputerAndLimitsTheRounds
             QuellinEngine::Object::DestroyImmediate(watcher->get_gameObject());
     }
 }
+
+// Draws that show which seed the generator holds.
+std::vector<int32_t> Draws()
+{
+    std::vector<int32_t> draws;
+    for (int i = 0; i < 4; ++i)
+        draws.push_back(QuellinEngine::Random::Range(0, 1000000));
+    return draws;
+}
+
+std::vector<int32_t> DrawsOfSeed(int32_t seed)
+{
+    QuellinEngine::Random::set_seed(seed);
+    return Draws();
+}
+
+// A seeded campaign takes a seed again on the first scene after each battle (the map), however many
+// draws the battle made; a scene without a battle before it (the first map, the menu) keeps the draws.
+TEST_F(AutoplayWatcherTest, ASeededCampaignIsReseededOnTheFirstSceneAfterEachBattle)
+{
+    AutoplayPreferences preferences(1, 1);
+    QuellinEngine::PlayerPrefs::SetInt("BattleSeed"_s, 7);
+    Game::AutoplayWatcher::PrepareCampaign();
+    Ref<Game::AutoplayWatcher> watcher = QuellinEngine::Object::FindObjectOfType<Game::AutoplayWatcher>();
+    ASSERT_NE(watcher, nullptr);
+    const std::vector<int32_t> afterFirst = DrawsOfSeed(Game::AutoplayWatcher::SeedAfterBattle(7, 1));
+    const std::vector<int32_t> afterSecond = DrawsOfSeed(Game::AutoplayWatcher::SeedAfterBattle(7, 2));
+    EXPECT_NE(afterFirst, afterSecond);
+    EXPECT_NE(afterFirst, DrawsOfSeed(7));
+    const std::vector<int32_t> of123 = DrawsOfSeed(123);
+    const std::vector<int32_t> of99 = DrawsOfSeed(99);
+
+    QuellinEngine::Random::set_seed(123);
+    watcher->OnSceneLoaded({}, QuellinEngine::SceneManagement::LoadSceneMode::Single);
+    EXPECT_EQ(Draws(), of123) << "no battle yet: the first map keeps its draws";
+    QuellinEngine::Random::set_seed(123);
+    for (int extra : {0, 5})
+    {
+        // The battle drew a number of times that depends on the machine.
+        for (int i = 0; i < extra; ++i)
+            QuellinEngine::Random::get_value();
+        watcher->battlesSeen = extra == 0 ? 1 : 2;
+        watcher->OnSceneLoaded({}, QuellinEngine::SceneManagement::LoadSceneMode::Single);
+        EXPECT_EQ(Draws(), extra == 0 ? afterFirst : afterSecond) << extra;
+        // The next scene (the menu) is no return from a battle.
+        QuellinEngine::Random::set_seed(99);
+        watcher->OnSceneLoaded({}, QuellinEngine::SceneManagement::LoadSceneMode::Single);
+        EXPECT_EQ(Draws(), of99);
+    }
+    QuellinEngine::PlayerPrefs::DeleteKey("BattleSeed"_s);
+    QuellinEngine::Object::DestroyImmediate(watcher->get_gameObject());
+}
 } // namespace
