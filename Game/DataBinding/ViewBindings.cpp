@@ -177,6 +177,9 @@ void DropdownBinding::ApplyValue(Ref<System::Object> value)
         return;
     Applying guard(applying);
     dropdown->set_value(System::Convert::ToInt32(value));
+    // A value equal to the control's own changes nothing in the control, whose caption would stay
+    // as authored (empty in a fresh scene): the caption shows the bound value either way.
+    dropdown->RefreshCaption();
 }
 
 void DropdownBinding::OnControlChanged(int32_t value)

@@ -14,6 +14,7 @@ MAIN = "Game.MnMainMenu"
 LEVELS = "Game.MnLevelMenu"
 FLEET = "Game.MnFleetMenu"
 SUBSCRIBE = "Game.MnSubscribeView"
+OPTIONS = "Game.MnOptionsMenu"
 TEXT = "QuellinEngine.UI.Text"
 
 # The scene's objects the views name (the start screen's scene loader), and where the views sit.
@@ -90,6 +91,37 @@ def page(name, prop, title_term):
     return p
 
 
+def options_view():
+    # Page 5: the options' view model in a context of its own, its controls bound to its properties
+    # (the drop-downs by index, the volume from 0 to 1); Save keeps them for the next start.
+    n = m.Node("Options", m.full())
+    options = m.ref(n, OPTIONS)
+    rows = (("Quality", "options_quality", m.QUALITY_NAMES, "QualityLevel"),
+            ("InterfaceSize", "options_interface_size", m.INTERFACE_SIZE_NAMES, "InterfaceSize"))
+    for i, (name, term, texts, prop) in enumerate(rows):
+        y = 120 - 60 * i
+        d = m.dropdown(name + "Dropdown", (140, y), texts, None, None)
+        d.comps.append(bound("Game.DropdownBinding", prop, m.ref(d, "QuellinEngine.UI.Dropdown")))
+        n.add(m.label(name + "Caption", term, (-170, y), (300, 36), 20, align=5), d)
+    vy = 120 - 60 * len(rows)
+    slider = m.Node("MusicVolume", m.rect((140, vy), (260, 24)), [m.cr(), m.image(m.col(0.2, 0.3, 0.45))])
+    fill_area = m.Node("FillArea", m.full())
+    fill = m.Node("Fill", m.rect((0, 0), (0, 0), (0, 0), (1, 1)), [m.cr(), m.image(m.col(0.95, 0.75, 0.25), False)])
+    fill_area.add(fill)
+    handle_area = m.Node("HandleArea", m.full())
+    handle = m.Node("Handle", m.rect((0, 0), (20, 30), (1, 0.5), (1, 0.5)), [m.cr(), m.image(m.WHITE)])
+    handle_area.add(handle)
+    slider.add(fill_area, handle_area)
+    slider.comps += [m.script("QuellinEngine.UI.Slider", {
+        "m_TargetGraphic": m.ref(handle, "QuellinEngine.UI.Image"), "m_FillRect": m.ref(fill, "RectTransform"),
+        "m_HandleRect": m.ref(handle, "RectTransform"), "m_MinValue": 0, "m_MaxValue": 1, "m_Value": 1}),
+        bound("Game.SliderBinding", "MusicVolume", m.ref(slider, "QuellinEngine.UI.Slider"))]
+    n.add(m.label("VolumeCaption", "options_music_volume", (-170, vy), (300, 36), 20, align=5), slider,
+          m.button("Save", "viewmenu_save_options", (330, -220), (200, 50), options, "SaveOptions"))
+    n.comps = [m.script(OPTIONS, {}), m.script("Game.BindingContext", {"Mode": 1, "InstanceSource": options})]
+    return n
+
+
 def main_menu(in_scene):
     root = m.Node("MnMainMenu", {})
     view = m.ref(root, MAIN)
@@ -99,6 +131,8 @@ def main_menu(in_scene):
              m.button("CustomBattle", "viewmenu_custom_battle", (0, 20), (320, 56), view, "ShowCustomBattle"),
              m.button("Subscribe", "viewmenu_subscribe", (0, -50), (320, 56), view, "OpenSubView1"),
              m.label("Hint", "viewmenu_play_hint", (0, -130), (700, 40), 18),
+             m.button("TwoPlayers", "viewmenu_two_players", (330, 90), (240, 56), view, "ShowHotSeat"),
+             m.button("Options", "viewmenu_options", (330, 20), (240, 56), view, "ShowPage5"),
              m.button("Back", "menu_back", (-330, -220), (200, 50), view, "Back"))
 
     quick = page("QuickBattlePage", "isQuickBattlePage", "viewmenu_quick_battle")
@@ -119,11 +153,22 @@ def main_menu(in_scene):
     custom = page("CustomBattlePage", "isCustomBattlePage", "viewmenu_custom_battle")
     custom.add(m.label("Hint", "viewmenu_custom_hint", (0, 60), (760, 80), 20),
                m.label("BudgetCaption", "viewmenu_budget", (-60, -20), (240, 40), 20, align=5),
-               text_node("Budget", (100, -20), (100, 40), "fleetBudget", fsize=22, align=3),
+               text_node("Budget", (120, -20), (100, 40), "fleetBudget", fsize=22, align=3),
                m.button("Back", "menu_back", (-330, -220), (200, 50), view, "Back"),
                m.button("Play", "viewmenu_start", (330, -220), (200, 50), view, "Play"))
-    pages.add(play, quick, custom)
-    pages.comps = [bound("Game.ActiveBinding", p.prop, m.ref(p)) for p in (play, quick, custom)]
+    hot_seat = page("HotSeatPage", "isHotSeatPage", "viewmenu_two_players")
+    hot_seat.add(m.label("Hint", "viewmenu_two_players_hint", (0, 60), (760, 80), 20),
+                 m.label("BudgetCaption", "viewmenu_budget", (-60, -20), (240, 40), 20, align=5),
+                 text_node("Budget", (120, -20), (100, 40), "fleetBudget", fsize=22, align=3),
+                 m.button("Back", "menu_back", (-330, -220), (200, 50), view, "Back"),
+                 m.button("Play", "viewmenu_start", (330, -220), (200, 50), view, "Play"))
+
+    options = page("OptionsPage", "isPage5", "viewmenu_options")
+    options.add(options_view(), m.button("Back", "menu_back", (-330, -220), (200, 50), view, "Back"))
+
+    all_pages = (play, quick, custom, hot_seat, options)
+    pages.add(*all_pages)
+    pages.comps = [bound("Game.ActiveBinding", p.prop, m.ref(p)) for p in all_pages]
     holder = m.Node("View", m.full())
     holder.add(pages)
     holder.comps = [bound("Game.ActiveBinding", "IsReady", m.ref(pages))]

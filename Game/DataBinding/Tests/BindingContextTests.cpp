@@ -368,6 +368,9 @@ TEST_F(BindingContextTest, TwoWayBindingsWriteBackThroughRealControls)
     sliderObject->AddComponent<Game::SliderBinding>()->set_PropertyName("Volume"_s);
     Ref<GameObject> dropdownObject = control("quality");
     Ref<UI::Dropdown> dropdown = dropdownObject->AddComponent<UI::Dropdown>();
+    Ref<GameObject> captionObject = control("caption");
+    Ref<UI::Text> caption = captionObject->AddComponent<UI::Text>();
+    dropdown->set_captionLabel(caption);
     auto options = UI::Dropdown::EntryList::New();
     for (const char* option : {"low", "medium", "high"})
         options->Add(UI::OptionEntry::New(System::String::FromUTF8(option)));
@@ -395,6 +398,12 @@ TEST_F(BindingContextTest, TwoWayBindingsWriteBackThroughRealControls)
     EXPECT_FALSE(toggle->get_isOn());
     EXPECT_FLOAT_EQ(slider->get_value(), 2.5f);
     EXPECT_EQ(dropdown->get_value(), 1);
+    EXPECT_EQ(caption->get_text()->ToUTF8(), "medium");
+    // A bound value equal to the control's own still shows in the caption (a scene's caption
+    // starts as authored, empty).
+    caption->set_text(""_s);
+    dropdownObject->GetComponent<Game::DropdownBinding>()->Refresh();
+    EXPECT_EQ(caption->get_text()->ToUTF8(), "medium");
     view->set_Sound(true);
     EXPECT_TRUE(toggle->get_isOn());
     // Controls back to the model.

@@ -700,8 +700,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // holds the physic materials of Content/physics. The Coast's terrain adds its crater deformer
     // and hit receiver, and the shared file holds its terrain data. The view-model menus add ten
     // (the main menu's view model with its level, fleet and subscribe menus, the level service and
-    // its level records, the two start-up steps).
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 158u);
+    // its level records, the two start-up steps); their options page adds three (the options' view
+    // model and its slider and drop-down bindings).
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 161u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(
             localID == 1 || object.className == "GameObject" || object.className == "Transform" ||

@@ -10,7 +10,7 @@
 //     thanks notice, the view closes), Back and Quit.
 //   custom-battle-input.txt: Play, the custom battle, Play: the level menu, the fleet menu with
 //     two ships tapped, Done, the enemy-fleet question declined (a random enemy fleet), the
-//     battle, back in the menu, Quit.
+//     battle, back in the menu; the play page's two-player page and its options page; Quit.
 // Each run's "[menu] " lines must equal its kept log (quick-battle.log, custom-battle.log) and
 // the captures of the play page, the level menu, the subscribe view and the fleet menu must match
 // look/; the service must have received the typed fields once. QUELLIN_UPDATE_VIEW_MENU_WALK=1
@@ -150,10 +150,11 @@ TEST_F(ViewMenuWalk, TheQuickBattleAndTheNewsletter)
         EXPECT_NE(requests[0].body.find(field), std::string::npos) << field << " in " << requests[0].body;
 }
 
-// The capture: the fleet menu with the two ships.
+// The captures: the fleet menu with the two ships; after the battle the two-player page and the
+// options page with the options' controls showing the game's values.
 TEST_F(ViewMenuWalk, TheCustomBattleWithTwoTappedShips)
 {
-    const std::string output = Run(Walk{"custom-battle", "3800", {405}});
+    const std::string output = Run(Walk{"custom-battle", "3950", {405, 3690, 3735}});
     EXPECT_EQ(server.requests(kSubscribePath).size(), 0u);
 }
 } // namespace
