@@ -1197,6 +1197,133 @@ void GfxDeviceGLES::PrepareSurface(RenderSurfaceGLES& surface)
         surface.samples = maxSamples;
 }
 
+bool GfxDeviceGLES::ResolveByAppleGLES(GlesFramebuffer from, const RenderSurfaceGLES& source, GlesFramebuffer to)
+{
+    if (m_Level != kGlesLevelES2 || source.samples < 2 || m_Api.gl.glResolveMultisampleFramebufferAPPLE == nullptr)
+        return false;
+    // The resolve reads the whole read framebuffer into the draw framebuffer.
+    const GlesFramebuffer draw = m_Api.GetBoundFramebuffer(0);
+    const GlesFramebuffer read = m_Api.GetBoundFramebuffer(1);
+    m_Api.BindFramebuffer(1, from);
+    m_Api.BindFramebuffer(0, to);
+    m_Api.gl.glResolveMultisampleFramebufferAPPLE();
+    m_Api.BindFramebuffer(1, read);
+    m_Api.BindFramebuffer(0, draw);
+    return true;
+}
+
+void GfxDeviceGLES::InitPlaceholderSurfaceGLES(RenderSurfaceGLES& surface, bool color, const GlesSurfaceSize& size)
+{
+    std::atomic<int32_t>* count = surface.referenceCount;
+    std::memset(static_cast<void*>(&surface), 0, sizeof(surface));
+    surface.colorSurface = color ? 1 : 0;
+    surface.width = size.width;
+    surface.height = size.height;
+    surface.depth = 1;
+    surface.backBuffer = size.backBuffer ? 1 : 0;
+    surface.samples = 1;
+    surface.flags = kSurfaceNeverUsedFlag;
+    surface.dim = kTexDim2D;
+    surface.formatRow = kGlesNoFormatRow;
+    surface.framebuffer = kGlesNullFramebuffer;
+    surface.referenceCount = count != nullptr ? count : new std::atomic<int32_t>(1);
+}
+
+RenderSurfaceGLES* GfxDeviceGLES::CreatePlaceholderSurfaceGLES(bool color, const GlesSurfaceSize& size)
+{
+    auto* surface = static_cast<RenderSurfaceGLES*>(AllocRenderSurface(color, nullptr));
+    InitPlaceholderSurfaceGLES(*surface, color, size);
+    return surface;
+}
+
+TextureID GfxDeviceGLES::RegisterNativeSurfaceTexture(RenderSurfaceGLES* surface, uint32_t name,
+                                                      const GlesSurfaceSize& size)
+{
+    TextureID texture = surface != nullptr ? surface->textureID : 0;
+    if (texture == 0 && name != 0)
+        texture = CreateTextureID();
+    if (texture == 0)
+        return 0;
+    auto found = m_Textures.try_emplace(texture, TextureRecordGLES{0, kTexDim2D}).first;
+    TextureRecordGLES& record = found->second;
+    record.name = name;
+    record.formatRow = surface != nullptr ? surface->formatRow : 3;
+    // Copies and mip generation read the size from the record: without a surface it is the
+    // size the caller gives (a 1x1 record would make them read the wrong rectangle).
+    record.width = std::max(surface != nullptr ? surface->width : size.width, 1);
+    record.height = std::max(surface != nullptr ? surface->height : size.height, 1);
+    record.depth = 1;
+    record.mipCount = 1;
+    record.hasStorage = name != 0;
+    return texture;
+}
+
+RenderSurfaceGLES* GfxDeviceGLES::CreateSurfaceFromNativeGLES(RenderSurfaceGLES* surface, bool color, int32_t dimension,
+                                                              TextureID texture, uint32_t renderbuffer,
+                                                              uint32_t formatRow, uint32_t flags,
+                                                              const GlesSurfaceSize& size)
+{
+    if ((flags & kSurfaceNeverUsedFlag) != 0)
+    {
+        if (surface == nullptr)
+            surface = static_cast<RenderSurfaceGLES*>(AllocRenderSurface(color, nullptr));
+        InitPlaceholderSurfaceGLES(*surface, color, size);
+        return surface;
+    }
+    const bool given = surface != nullptr;
+    if (!given)
+        surface = static_cast<RenderSurfaceGLES*>(AllocRenderSurface(color, nullptr));
+    surface->colorSurface = color ? 1 : 0;
+    surface->textureID = texture;
+    surface->flags = flags;
+    surface->dim = dimension == 0 ? kTexDim2D : dimension;
+    surface->width = size.width;
+    surface->height = size.height;
+    surface->depth = std::max(size.depth, 1);
+    surface->samples = std::max(size.samples, 1);
+    surface->backBuffer = size.backBuffer ? 1 : 0;
+    if (surface->referenceCount == nullptr)
+        surface->referenceCount = new std::atomic<int32_t>(1);
+    const int32_t maxSamples = GetGlesCaps().maxSamples;
+    if (maxSamples > 0 && surface->samples > maxSamples)
+        surface->samples = maxSamples;
+    surface->renderbuffer = renderbuffer;
+    surface->formatRow = formatRow;
+    surface->stencilRenderbuffer = 0;
+    surface->texture = 0;
+    surface->loadAction = surface->storeAction = 0;
+    // A screen surface draws into its context's own framebuffer.
+    surface->framebuffer = surface->backBuffer ? m_Ctx->defaultFramebuffer : kGlesNullFramebuffer;
+    if (texture != 0 && renderbuffer == 0)
+    {
+        auto found = m_Textures.try_emplace(texture, TextureRecordGLES{0, surface->dim}).first;
+        TextureRecordGLES& record = found->second;
+        if (record.name == 0)
+        {
+            record.name = m_Api.GenTexture();
+            record.dimension = surface->dim;
+        }
+        record.formatRow = formatRow;
+        record.width = std::max(size.width, 1);
+        record.height = std::max(size.height, 1);
+        record.depth = 1;
+        record.mipCount = 1;
+        surface->texture = record.name;
+    }
+    if (surface->texture != 0 || surface->renderbuffer != 0)
+        ++m_LiveSurfaces;
+    return surface;
+}
+
+RenderSurfaceGLES* GfxDeviceGLES::CreateSurfaceFromNativeFormatGLES(RenderSurfaceGLES* surface, bool color,
+                                                                    int32_t dimension, TextureID texture,
+                                                                    uint32_t renderbuffer, uint32_t internalFormat,
+                                                                    uint32_t flags, const GlesSurfaceSize& size)
+{
+    return CreateSurfaceFromNativeGLES(surface, color, dimension, texture, renderbuffer,
+                                       GlesTranslate::FindFormatRow(internalFormat), flags, size);
+}
+
 bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format)
 {
     if (surface == nullptr || surface->width <= 0 || surface->height <= 0)
@@ -1779,6 +1906,9 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
         LogMessage("RenderTexture: Resolving NULL buffers.", 0, __FILE__, __LINE__, kLogModeWarning, 0);
         return;
     }
+    // Where textures take multisampled rendering themselves there is nothing to resolve.
+    if (!GetGraphicsCaps().hasMultiSample || GetGlesCaps().hasMSAARenderToTexture)
+        return;
     RenderTargetSetup from = {};
     from.color[0] = source;
     from.colorCount = 1;
@@ -1788,6 +1918,11 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     ApplyPending();
     const GlesFramebuffer read = SetupFramebuffer(from);
     const GlesFramebuffer draw = SetupFramebuffer(to);
+    if (ResolveByAppleGLES(read, *static_cast<RenderSurfaceGLES*>(source), draw))
+    {
+        BindActiveFramebuffer();
+        return;
+    }
     m_Api.BindFramebuffer(1, read);
     m_Api.BindFramebuffer(0, draw);
     m_Api.gl.glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, destination->width, destination->height,
@@ -1928,7 +2063,8 @@ RenderSurfaceGLES* GfxDeviceGLES::MakeResolvedCopyGLES(RenderSurfaceGLES& source
     copy->texture = m_Api.CreateTexture(kTexDim2D, formatRow, 1, copy->width, copy->height, 1);
     const GlesFramebuffer framebuffer = SetupFramebuffer(MakeBackBufferSetup(copy, nullptr));
     const GlesRect whole = {0, 0, source.width, source.height};
-    m_Api.BlitFramebuffer(m_Api.GetBoundFramebuffer(0), 1, framebuffer, kGlesNullFramebuffer, whole, whole, 0);
+    if (!ResolveByAppleGLES(m_Api.GetBoundFramebuffer(0), source, framebuffer))
+        m_Api.BlitFramebuffer(m_Api.GetBoundFramebuffer(0), 1, framebuffer, kGlesNullFramebuffer, whole, whole, 0);
     m_Api.BindFramebuffer(1, framebuffer);
     ++m_LiveSurfaces;
     return copy;
@@ -1974,8 +2110,9 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x,
         if (whole && (sourceRow == destinationRow || channels))
         {
             const GlesRect rect = {0, 0, width, height};
-            m_Api.BlitFramebuffer(draw, 1, SetupFramebuffer(MakeBackBufferSetup(destination, nullptr)),
-                                  kGlesNullFramebuffer, rect, rect, 0);
+            const GlesFramebuffer to = SetupFramebuffer(MakeBackBufferSetup(destination, nullptr));
+            if (!ResolveByAppleGLES(draw, *source, to))
+                m_Api.BlitFramebuffer(draw, 1, to, kGlesNullFramebuffer, rect, rect, 0);
             m_Api.BindFramebuffer(0, draw);
             m_Api.BindFramebuffer(1, read);
             return;
@@ -2062,9 +2199,9 @@ void GfxDeviceGLES::EndFrameDiscard()
 void GfxDeviceGLES::SetActiveContext(void* context)
 {
     const uint64_t handle = uint64_t(uintptr_t(context));
-    if (context == nullptr || !m_Api.SetCurrentContextHandle(handle))
+    if (context == nullptr || handle == kGlesNoContext)
         return;
-    m_Ctx = &m_Contexts.MakeCurrent(handle);
+    m_Ctx = &m_Contexts.MakeCurrent(m_Api, handle);
     EnsureBackBuffer(*m_Ctx);
     m_BackBufferColor = m_Ctx->backColor;
     m_BackBufferDepth = m_Ctx->backDepth;
@@ -2103,6 +2240,21 @@ void GfxDeviceGLES::FinishCommands()
 
 void GfxDeviceGLES::ReloadResources()
 {
+    // The context's framebuffers and vertex arrays went with it: the caches forget them without
+    // GL calls, and the requested targets get a framebuffer again before the next draw.
+    if (m_Ctx != &m_DetachedContext)
+    {
+        const uint64_t handle = m_Ctx->handle;
+        m_Contexts.ResetAll(m_Api);
+        m_Ctx = &m_Contexts.MakeCurrent(m_Api, handle);
+        m_Ctx->boundValid = false;
+        m_Ctx->boundFramebuffer = kGlesNullFramebuffer;
+        if (m_Ctx->requestedValid)
+        {
+            m_Ctx->requestedFramebuffer = SetupFramebuffer(m_Ctx->requested);
+            m_Ctx->pending = true;
+        }
+    }
     InvalidateState();
     // A fresh DynamicVBO is made on its next use; skinning programs are built again.
     DeleteDynamicVBO();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Runtime/GfxDevice/opengles/GlesCaps.h"
+
 namespace
 {
 constexpr uint32_t kPlaceholderFlag = 0x40;
@@ -173,6 +175,37 @@ GlesContext& GlesContextRegistry::MakeCurrent(uint64_t handle)
     return *m_Current;
 }
 
+GlesContext& GlesContextRegistry::MakeCurrent(GlesApi& api, uint64_t handle)
+{
+    GlesContext* context = nullptr;
+    if (handle == kGlesMainContextHandle && m_Main != nullptr)
+    {
+        api.SetCurrentContextHandle(GetCurrentGLContextHandle());
+        m_Current = m_Main;
+        context = m_Main;
+    }
+    else
+    {
+        api.SetCurrentContextHandle(handle);
+        context = &MakeCurrent(handle);
+    }
+    api.InitCachedState();
+    return *context;
+}
+
+uint32_t GlesContextRegistry::GetDefaultVertexArray(GlesApi& api)
+{
+    if (m_Current == nullptr || !GetGlesCaps().isES31OrDesktop || api.gl.glGenVertexArrays == nullptr)
+        return 0;
+    uint32_t& name = m_Current->vertexArray;
+    // A context that was lost and made again has none of its old vertex arrays.
+    if (name != 0 && api.gl.glIsVertexArray != nullptr && !api.IsVertexArray(name, m_Current->handle))
+        name = 0;
+    if (name == 0)
+        name = api.CreateVertexArray().name;
+    return name;
+}
+
 GlesContext* GlesContextRegistry::Find(uint64_t handle) const
 {
     auto found = m_Contexts.find(handle);
@@ -206,6 +239,18 @@ void GlesContextRegistry::ResetAll()
         entry.second->pending = true;
     }
     m_Current = nullptr;
+}
+
+void GlesContextRegistry::ResetAll(GlesApi& api)
+{
+    for (auto& entry : m_Contexts)
+    {
+        uint32_t& name = entry.second->vertexArray;
+        if (name != 0 && api.gl.glDeleteVertexArrays != nullptr &&
+            entry.second->handle == api.GetCurrentContextHandle())
+            api.gl.glDeleteVertexArrays(1, &name);
+    }
+    ResetAll();
 }
 
 void GlesContextRegistry::Clear()

@@ -107,12 +107,25 @@ public:
     bool ForgetSurface(const RenderSurfaceBase* surface);
 };
 
+// The handle a caller passes for the main context (the one the device started on), whatever its
+// native handle is.
+constexpr uint64_t kGlesMainContextHandle = 1;
+
 class GlesContextRegistry
 {
 public:
     // The entry of the handle, made on first use; the first ever made is the main one.
     GlesContext& MakeCurrent(uint64_t handle);
+    // The same through the GL layer, which records the now current native context: handle 1
+    // stands for the main context once there is one (the GL layer then records the context
+    // current on this thread). The layer's cached state is reset for the context.
+    GlesContext& MakeCurrent(GlesApi& api, uint64_t handle);
     GlesContext* GetCurrent() const { return m_Current; }
+    GlesContext* GetCurrentContext() const { return m_Current; }
+    // The current context's own vertex array (vertex arrays are not shared between contexts),
+    // made on first use and made again when GL says it is gone; 0 where the context has none
+    // (below ES 3.1 on ES).
+    uint32_t GetDefaultVertexArray(GlesApi& api);
     GlesContext* GetMain() const { return m_Main; }
     GlesContext* Find(uint64_t handle) const;
     // For each context but the current one: the surface leaves its setups, and its GL names are
@@ -121,8 +134,10 @@ public:
     // Every context, for teardown.
     const std::map<uint64_t, std::unique_ptr<GlesContext>>& GetAll() const { return m_Contexts; }
     // Drops every cached framebuffer without GL calls and forgets the current context, so that
-    // the next MakeCurrent looks it up again (GL objects are gone with a lost context).
+    // the next MakeCurrent looks it up again (GL objects are gone with a lost context). With the
+    // GL layer, the vertex arrays are deleted too.
     void ResetAll();
+    void ResetAll(GlesApi& api);
     void Clear();
 
 private:
