@@ -1174,9 +1174,8 @@ void GfxDeviceGLES::SetBackBufferWithFramebuffer(GlesFramebuffer framebuffer, in
 
 void GfxDeviceGLES::RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t name, uint64_t contextHandle)
 {
-    GlesContext* context = m_Contexts.Find(contextHandle);
-    if (context != nullptr)
-        context->framebuffers[MakeFramebufferKey(setup)] = GlesFramebuffer{name, contextHandle};
+    if (GlesContext* context = m_Contexts.Find(contextHandle))
+        context->RegisterFramebuffer(setup, name, contextHandle);
 }
 
 namespace
@@ -1421,47 +1420,6 @@ bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface,
     return true;
 }
 
-template<typename Predicate>
-bool GfxDeviceGLES::DeleteFramebuffersWhere(Predicate names)
-{
-    auto& gl = m_Api.gl;
-    const GlesFramebuffer remembered = m_Api.GetBoundFramebuffer(0);
-    bool deletedRemembered = false;
-    for (auto it = m_Ctx->framebuffers.begin(); it != m_Ctx->framebuffers.end();)
-    {
-        const FramebufferKey& key = it->first;
-        GlesFramebuffer framebuffer = it->second;
-        if (!names(key) || framebuffer.name == 0 || framebuffer == m_Ctx->defaultFramebuffer)
-        {
-            ++it;
-            continue;
-        }
-        // Detached first: some drivers keep attachments of a deleted framebuffer alive.
-        m_Api.BindFramebuffer(0, framebuffer);
-        const GLenum target = m_Api.translate.GetFramebufferTarget(0);
-        for (uint32_t i = 0; i < key.colorCount; ++i)
-            gl.glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, 0, 0);
-        if (key.hasDepth != 0)
-        {
-            gl.glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
-            gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-        }
-        deletedRemembered = deletedRemembered || framebuffer == remembered;
-        if (m_Ctx->boundFramebuffer == framebuffer)
-        {
-            m_Ctx->boundFramebuffer = kGlesNullFramebuffer;
-            m_Ctx->boundValid = false;
-        }
-        if (m_Ctx->requestedFramebuffer == framebuffer)
-            m_Ctx->requestedFramebuffer = kGlesNullFramebuffer;
-        m_Api.DeleteFramebuffer(framebuffer, m_Ctx->defaultFramebuffer);
-        it = m_Ctx->framebuffers.erase(it);
-    }
-    if (!deletedRemembered)
-        m_Api.BindFramebuffer(0, remembered);
-    return deletedRemembered;
-}
-
 void GfxDeviceGLES::RepairTargets()
 {
     const RenderTargetSetup back = MakeBackBufferSetup(m_BackBufferColor, m_BackBufferDepth);
@@ -1487,21 +1445,8 @@ void GfxDeviceGLES::RepairTargets()
 
 void GfxDeviceGLES::RunPendingDeletions()
 {
-    std::vector<uint32_t> textures, renderbuffers;
-    textures.swap(m_Ctx->pendingTextureDeletes);
-    renderbuffers.swap(m_Ctx->pendingRenderbufferDeletes);
-    if (textures.empty() && renderbuffers.empty())
-        return;
-    DeleteFramebuffersWhere([&](const FramebufferKey& key) {
-        for (uint32_t texture : textures)
-            if (key.NamesTexture(texture))
-                return true;
-        for (uint32_t renderbuffer : renderbuffers)
-            if (key.NamesRenderbuffer(renderbuffer))
-                return true;
-        return false;
-    });
-    RefreshTargetFramebuffers();
+    if (m_Ctx->RunPendingDeletions(m_Api))
+        RefreshTargetFramebuffers();
 }
 
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
@@ -1513,7 +1458,7 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
     // next activation in others.
     m_Contexts.ForgetSurfaceInOtherContexts(*gles);
     m_MipQueue.erase(std::remove(m_MipQueue.begin(), m_MipQueue.end(), surface), m_MipQueue.end());
-    DeleteFramebuffersWhere([&](const FramebufferKey& key) { return key.NamesSurface(*gles); });
+    m_Ctx->DeleteFramebuffersWhere(m_Api, [&](const FramebufferKey& key) { return key.NamesSurface(*gles); });
     const bool requestedNamed = SetupNamesSurface(m_Ctx->requested, surface);
     const bool boundNamed = SetupNamesSurface(m_Ctx->bound, surface);
     if (requestedNamed)
@@ -1602,117 +1547,7 @@ void GfxDeviceGLES::ReleaseSurfaceGLES(RenderSurfaceGLES& surface)
 
 GlesFramebuffer GfxDeviceGLES::SetupFramebuffer(const RenderTargetSetup& setup)
 {
-    if (setup.color[0] != nullptr && setup.color[0]->backBuffer)
-        return static_cast<RenderSurfaceGLES*>(setup.color[0])->framebuffer;
-    const FramebufferKey key = MakeFramebufferKey(setup);
-    auto found = m_Ctx->framebuffers.find(key);
-    if (found != m_Ctx->framebuffers.end())
-        return found->second;
-
-    const GlesFramebuffer previous = m_Api.GetBoundFramebuffer(0);
-    GlesFramebuffer framebuffer = m_Api.CreateFramebuffer();
-    m_Api.BindFramebuffer(0, framebuffer);
-    auto& gl = m_Api.gl;
-    const GlesCaps& gles = GetGlesCaps();
-    const GLenum target = gles.drawFramebufferTarget != 0 ? GLenum(gles.drawFramebufferTarget) : GLenum(GL_FRAMEBUFFER);
-    int32_t mip = setup.mipLevel;
-    if (mip != 0 && !GetGlesCaps().canRenderToMipLevels)
-    {
-        LogMessage("Warning: Rendering to mipmap levels other than zero is not supported on this device", 0, __FILE__,
-                   __LINE__, kLogModeWarning, 0);
-        mip = 0;
-    }
-    GLenum buffers[kMaxSupportedRenderTargets];
-    for (uint32_t i = 0; i < key.colorCount; ++i)
-    {
-        auto* color = static_cast<RenderSurfaceGLES*>(setup.color[i]);
-        buffers[i] = GL_COLOR_ATTACHMENT0 + GLenum(i);
-        if (IsPlaceholderSurface(color))
-        {
-            buffers[i] = GL_NONE;
-            continue;
-        }
-        if (color->texture == 0)
-        {
-            // No renderbuffer either (a depth-only texture): the attachment stays empty.
-            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, buffers[i], GL_RENDERBUFFER, color->renderbuffer);
-            continue;
-        }
-        if (color->renderbuffer != 0)
-        {
-            // Multisampled: the renderbuffer is drawn to, the texture takes its resolve.
-            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, buffers[i], GL_RENDERBUFFER, color->renderbuffer);
-            continue;
-        }
-        if (color->dim == kTexDim3D || color->dim == kTexDim2DArray)
-        {
-            if (setup.depthSlice == -1 && gl.glFramebufferTexture != nullptr)
-                gl.glFramebufferTexture(GL_FRAMEBUFFER, buffers[i], color->texture, mip);
-            else
-                gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, buffers[i], color->texture, mip,
-                                             std::max(setup.depthSlice, 0));
-        }
-        else if (color->dim == kTexDimCube)
-        {
-            // A named face is drawn alone; with no face, all six are layers of one target.
-            if (setup.cubemapFace < 0 && setup.depthSlice == -1 && gl.glFramebufferTexture != nullptr)
-                gl.glFramebufferTexture(GL_FRAMEBUFFER, buffers[i], color->texture, mip);
-            else
-            {
-                const GLenum face = setup.cubemapFace < 0 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X
-                                    : setup.cubemapFace > 5
-                                        ? GL_TEXTURE_CUBE_MAP_NEGATIVE_Z
-                                        : GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(setup.cubemapFace);
-                gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], face, color->texture, mip);
-            }
-        }
-        else if (color->samples > 1 && gles.hasMSAARenderToTexture && gl.glFramebufferTexture2DMultisample != nullptr)
-            gl.glFramebufferTexture2DMultisample(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, color->texture, mip,
-                                                 color->samples);
-        else
-            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, color->texture, mip);
-    }
-    if (key.colorCount > 0 && gles.hasDrawBuffers)
-        m_Api.DrawBuffers(int32_t(key.colorCount), buffers);
-    else if (key.colorCount == 0 && gles.needsES2CompatibleShaders && gles.hasDrawBuffers)
-    {
-        const GLenum none = GL_NONE;
-        m_Api.DrawBuffers(1, &none);
-    }
-    else if (key.colorCount > 1)
-        m_Api.DrawBuffers(int32_t(key.colorCount), buffers);
-    auto* depth = static_cast<RenderSurfaceGLES*>(setup.depth);
-    if (key.hasDepth != 0 && !IsPlaceholderSurface(depth))
-    {
-        const GLenum attachment =
-            HasDepthAndStencil(depth->formatRow) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-        if (depth->renderbuffer != 0 && depth->stencilRenderbuffer != 0)
-        {
-            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth->renderbuffer);
-            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                         depth->stencilRenderbuffer);
-        }
-        else if (depth->renderbuffer != 0)
-            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depth->renderbuffer);
-        else if (depth->dim == kTexDimCube)
-        {
-            // The same faces as the colour: all six as layers, or the named one.
-            if (setup.cubemapFace < 0 && setup.depthSlice == -1 && gl.glFramebufferTexture != nullptr)
-                gl.glFramebufferTexture(GL_FRAMEBUFFER, attachment, depth->texture, 0);
-            else
-            {
-                const GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(std::clamp(setup.cubemapFace, 0, 5));
-                gl.glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, face, depth->texture, 0);
-            }
-        }
-        else
-            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, depth->texture, 0);
-    }
-    if (!m_Api.CheckFramebufferStatus(framebuffer, 1))
-        LogErrorMessage(m_Api.LastFramebufferFailure());
-    m_Api.BindFramebuffer(0, previous);
-    m_Ctx->framebuffers.emplace(key, framebuffer);
-    return framebuffer;
+    return m_Ctx->SetupFramebuffer(m_Api, setup);
 }
 
 void GfxDeviceGLES::BindActiveFramebuffer()
@@ -1855,23 +1690,7 @@ void GfxDeviceGLES::ApplyPending()
 
 void GfxDeviceGLES::Discard(const bool colors[kMaxSupportedRenderTargets], bool depth)
 {
-    if (!GetGlesCaps().hasInvalidateFramebuffer || m_Api.gl.glInvalidateFramebuffer == nullptr || !m_Ctx->boundValid)
-        return;
-    const bool window = m_Ctx->boundFramebuffer.name == 0;
-    std::vector<GLenum> attachments;
-    for (int32_t i = 0; i < m_Ctx->bound.colorCount; ++i)
-        if (colors[i])
-            attachments.push_back(window ? GLenum(GL_COLOR) : GLenum(GL_COLOR_ATTACHMENT0 + i));
-    if (depth)
-    {
-        attachments.push_back(window ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT));
-        attachments.push_back(window ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT));
-    }
-    if (attachments.empty())
-        return;
-    m_Api.BindFramebuffer(0, m_Ctx->boundFramebuffer);
-    m_Api.BindFramebuffer(1, m_Ctx->boundFramebuffer);
-    m_Api.gl.glInvalidateFramebuffer(GL_FRAMEBUFFER, GLsizei(attachments.size()), attachments.data());
+    m_Ctx->Discard(m_Api, colors, depth);
 }
 
 void GfxDeviceGLES::RunMipQueue()
@@ -2186,14 +2005,7 @@ void GfxDeviceGLES::PresentFrameOnDevice()
 
 void GfxDeviceGLES::EndFrameDiscard()
 {
-    // The back buffer's depth and stencil are not presented: nothing needs to keep them. Only
-    // when the default framebuffer is what is bound: a render texture's depth may be read later.
-    const GlesFramebuffer bound = m_Ctx->boundFramebuffer;
-    const GlesFramebuffer back = m_Ctx->defaultFramebuffer;
-    if (!m_Ctx->boundValid || bound.name != back.name || (bound.name != 0 && bound.context != back.context))
-        return;
-    const bool none[kMaxSupportedRenderTargets] = {};
-    Discard(none, true);
+    m_Ctx->EndFrameDiscard(m_Api);
 }
 
 void GfxDeviceGLES::SetActiveContext(void* context)

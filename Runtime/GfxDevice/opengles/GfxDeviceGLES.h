@@ -545,9 +545,6 @@ private:
     void ReleaseContextBackBuffers();
     // The framebuffer of a setup in the current context, made on first use.
     GlesFramebuffer SetupFramebuffer(const RenderTargetSetup& setup);
-    // Detaches and deletes the current context's framebuffers for which `names` is true.
-    template<typename Predicate>
-    bool DeleteFramebuffersWhere(Predicate names);
     void RunMipQueue();
     // Invalidates the default framebuffer's depth and stencil at the end of a frame, when bound.
     void EndFrameDiscard();

@@ -1,7 +1,9 @@
 #include "Runtime/GfxDevice/opengles/GlesContext.h"
 
 #include <algorithm>
+#include <functional>
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
 
 namespace
@@ -158,6 +160,249 @@ bool GlesContext::ForgetSurface(const RenderSurfaceBase* surface)
         }
     }
     return named;
+}
+
+namespace
+{
+// A framebuffer takes the debug label of its first labelled attachment, so that captures name it
+// after the render texture it draws into.
+void LabelFramebuffer(GlesApi& api, uint32_t framebuffer, const RenderTargetSetup& setup)
+{
+    std::vector<const RenderSurfaceGLES*> attachments;
+    for (int32_t i = 0; i < setup.colorCount && i < kMaxSupportedRenderTargets; ++i)
+        attachments.push_back(static_cast<const RenderSurfaceGLES*>(setup.color[i]));
+    attachments.push_back(static_cast<const RenderSurfaceGLES*>(setup.depth));
+    for (const RenderSurfaceGLES* surface : attachments)
+    {
+        if (IsPlaceholderSurface(surface) || surface->backBuffer)
+            continue;
+        char label[256] = {};
+        int32_t length = 0;
+        if (surface->texture != 0)
+            api.GetObjectLabel(7, surface->texture, int32_t(sizeof(label)), &length, label);
+        else
+            api.GetObjectLabel(8, surface->renderbuffer, int32_t(sizeof(label)), &length, label);
+        if (length > 0 && label[0] != 0)
+        {
+            api.ObjectLabel(9, framebuffer, -1, label);
+            return;
+        }
+    }
+}
+} // namespace
+
+GlesFramebuffer GlesContext::SetupFramebuffer(GlesApi& api, const RenderTargetSetup& setup)
+{
+    if (setup.color[0] != nullptr && setup.color[0]->backBuffer)
+        return static_cast<RenderSurfaceGLES*>(setup.color[0])->framebuffer;
+    const FramebufferKey key = MakeFramebufferKey(setup);
+    auto found = framebuffers.find(key);
+    if (found != framebuffers.end())
+        return found->second;
+
+    const GlesFramebuffer previous = api.GetBoundFramebuffer(0);
+    GlesFramebuffer framebuffer = api.CreateFramebuffer();
+    api.BindFramebuffer(0, framebuffer);
+    auto& gl = api.gl;
+    const GlesCaps& gles = GetGlesCaps();
+    const GLenum target = gles.drawFramebufferTarget != 0 ? GLenum(gles.drawFramebufferTarget) : GLenum(GL_FRAMEBUFFER);
+    int32_t mip = setup.mipLevel;
+    if (mip != 0 && !GetGlesCaps().canRenderToMipLevels)
+    {
+        LogMessage("Warning: Rendering to mipmap levels other than zero is not supported on this device", 0, __FILE__,
+                   __LINE__, kLogModeWarning, 0);
+        mip = 0;
+    }
+    GLenum buffers[kMaxSupportedRenderTargets];
+    for (uint32_t i = 0; i < key.colorCount; ++i)
+    {
+        auto* color = static_cast<RenderSurfaceGLES*>(setup.color[i]);
+        buffers[i] = GL_COLOR_ATTACHMENT0 + GLenum(i);
+        if (IsPlaceholderSurface(color))
+        {
+            buffers[i] = GL_NONE;
+            continue;
+        }
+        if (color->texture == 0)
+        {
+            // No renderbuffer either (a depth-only texture): the attachment stays empty.
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, buffers[i], GL_RENDERBUFFER, color->renderbuffer);
+            continue;
+        }
+        if (color->renderbuffer != 0)
+        {
+            // Multisampled: the renderbuffer is drawn to, the texture takes its resolve.
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, buffers[i], GL_RENDERBUFFER, color->renderbuffer);
+            continue;
+        }
+        if (color->dim == kTexDim3D || color->dim == kTexDim2DArray)
+        {
+            if (setup.depthSlice == -1 && gl.glFramebufferTexture != nullptr)
+                gl.glFramebufferTexture(GL_FRAMEBUFFER, buffers[i], color->texture, mip);
+            else
+                gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, buffers[i], color->texture, mip,
+                                             std::max(setup.depthSlice, 0));
+        }
+        else if (color->dim == kTexDimCube)
+        {
+            // A named face is drawn alone; with no face, all six are layers of one target.
+            if (setup.cubemapFace < 0 && setup.depthSlice == -1 && gl.glFramebufferTexture != nullptr)
+                gl.glFramebufferTexture(GL_FRAMEBUFFER, buffers[i], color->texture, mip);
+            else
+            {
+                const GLenum face = setup.cubemapFace < 0 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X
+                                    : setup.cubemapFace > 5
+                                        ? GL_TEXTURE_CUBE_MAP_NEGATIVE_Z
+                                        : GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(setup.cubemapFace);
+                gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], face, color->texture, mip);
+            }
+        }
+        else if (color->samples > 1 && gles.hasMSAARenderToTexture && gl.glFramebufferTexture2DMultisample != nullptr)
+            gl.glFramebufferTexture2DMultisample(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, color->texture, mip,
+                                                 color->samples);
+        else
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, color->texture, mip);
+    }
+    if (key.colorCount > 0 && gles.hasDrawBuffers)
+        api.DrawBuffers(int32_t(key.colorCount), buffers);
+    else if (key.colorCount == 0 && gles.needsES2CompatibleShaders && gles.hasDrawBuffers)
+    {
+        const GLenum none = GL_NONE;
+        api.DrawBuffers(1, &none);
+    }
+    else if (key.colorCount > 1)
+        api.DrawBuffers(int32_t(key.colorCount), buffers);
+    auto* depth = static_cast<RenderSurfaceGLES*>(setup.depth);
+    if (key.hasDepth != 0 && !IsPlaceholderSurface(depth))
+    {
+        const GLenum attachment =
+            HasDepthAndStencil(depth->formatRow) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        if (depth->renderbuffer != 0 && depth->stencilRenderbuffer != 0)
+        {
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth->renderbuffer);
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                         depth->stencilRenderbuffer);
+        }
+        else if (depth->renderbuffer != 0)
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depth->renderbuffer);
+        else if (depth->dim == kTexDimCube)
+        {
+            // The same faces as the colour: all six as layers, or the named one.
+            if (setup.cubemapFace < 0 && setup.depthSlice == -1 && gl.glFramebufferTexture != nullptr)
+                gl.glFramebufferTexture(GL_FRAMEBUFFER, attachment, depth->texture, 0);
+            else
+            {
+                const GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(std::clamp(setup.cubemapFace, 0, 5));
+                gl.glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, face, depth->texture, 0);
+            }
+        }
+        else
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, depth->texture, 0);
+    }
+    if (gles.hasDebugLabel)
+        LabelFramebuffer(api, framebuffer.name, setup);
+    if (!api.CheckFramebufferStatus(framebuffer, 1))
+        LogErrorMessage(api.LastFramebufferFailure());
+    api.BindFramebuffer(0, previous);
+    framebuffers.emplace(key, framebuffer);
+    return framebuffer;
+}
+
+bool GlesContext::DeleteFramebuffersWhere(GlesApi& api, const std::function<bool(const FramebufferKey&)>& names)
+{
+    auto& gl = api.gl;
+    const GlesFramebuffer remembered = api.GetBoundFramebuffer(0);
+    bool deletedRemembered = false;
+    for (auto it = framebuffers.begin(); it != framebuffers.end();)
+    {
+        const FramebufferKey& key = it->first;
+        GlesFramebuffer framebuffer = it->second;
+        if (!names(key) || framebuffer.name == 0 || framebuffer == defaultFramebuffer)
+        {
+            ++it;
+            continue;
+        }
+        // Detached first: some drivers keep attachments of a deleted framebuffer alive.
+        api.BindFramebuffer(0, framebuffer);
+        const GLenum target = api.translate.GetFramebufferTarget(0);
+        for (uint32_t i = 0; i < key.colorCount; ++i)
+            gl.glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, 0, 0);
+        if (key.hasDepth != 0)
+        {
+            gl.glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+            gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        }
+        deletedRemembered = deletedRemembered || framebuffer == remembered;
+        if (boundFramebuffer == framebuffer)
+        {
+            boundFramebuffer = kGlesNullFramebuffer;
+            boundValid = false;
+        }
+        if (requestedFramebuffer == framebuffer)
+            requestedFramebuffer = kGlesNullFramebuffer;
+        api.DeleteFramebuffer(framebuffer, defaultFramebuffer);
+        it = framebuffers.erase(it);
+    }
+    if (!deletedRemembered)
+        api.BindFramebuffer(0, remembered);
+    return deletedRemembered;
+}
+
+bool GlesContext::RunPendingDeletions(GlesApi& api)
+{
+    std::vector<uint32_t> textures, renderbuffers;
+    textures.swap(pendingTextureDeletes);
+    renderbuffers.swap(pendingRenderbufferDeletes);
+    if (textures.empty() && renderbuffers.empty())
+        return false;
+    DeleteFramebuffersWhere(api, [&](const FramebufferKey& key) {
+        for (uint32_t texture : textures)
+            if (key.NamesTexture(texture))
+                return true;
+        for (uint32_t renderbuffer : renderbuffers)
+            if (key.NamesRenderbuffer(renderbuffer))
+                return true;
+        return false;
+    });
+    return true;
+}
+
+void GlesContext::Discard(GlesApi& api, const bool colors[kMaxSupportedRenderTargets], bool depth)
+{
+    if (!GetGlesCaps().hasInvalidateFramebuffer || api.gl.glInvalidateFramebuffer == nullptr || !boundValid)
+        return;
+    const bool window = boundFramebuffer.name == 0;
+    std::vector<GLenum> attachments;
+    for (int32_t i = 0; i < bound.colorCount; ++i)
+        if (colors[i])
+            attachments.push_back(window ? GLenum(GL_COLOR) : GLenum(GL_COLOR_ATTACHMENT0 + i));
+    if (depth)
+    {
+        attachments.push_back(window ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT));
+        attachments.push_back(window ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT));
+    }
+    if (attachments.empty())
+        return;
+    api.BindFramebuffer(0, boundFramebuffer);
+    api.BindFramebuffer(1, boundFramebuffer);
+    api.gl.glInvalidateFramebuffer(GL_FRAMEBUFFER, GLsizei(attachments.size()), attachments.data());
+}
+
+void GlesContext::EndFrameDiscard(GlesApi& api)
+{
+    // The back buffer's depth and stencil are not presented: nothing needs to keep them. Only
+    // when the default framebuffer is what is bound: a render texture's depth may be read later.
+    const GlesFramebuffer bound = boundFramebuffer;
+    const GlesFramebuffer back = defaultFramebuffer;
+    if (!boundValid || bound.name != back.name || (bound.name != 0 && bound.context != back.context))
+        return;
+    const bool none[kMaxSupportedRenderTargets] = {};
+    Discard(api, none, true);
+}
+
+void GlesContext::RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t name, uint64_t contextHandle)
+{
+    framebuffers[MakeFramebufferKey(setup)] = GlesFramebuffer{name, contextHandle};
 }
 
 GlesContext& GlesContextRegistry::MakeCurrent(uint64_t handle)

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -105,6 +106,26 @@ public:
 
     // Removes the surface from both setups (colour lists compacted); true when it was named.
     bool ForgetSurface(const RenderSurfaceBase* surface);
+
+    // The framebuffer of a setup in this context (which must be current), made on first use.
+    // Back buffers use the framebuffer their record names.
+    GlesFramebuffer SetupFramebuffer(GlesApi& api, const RenderTargetSetup& setup);
+    // Detaches and deletes the cached framebuffers whose key `names` accepts (never the default
+    // one); the bound and requested handles forget a deleted framebuffer. True when the
+    // framebuffer bound for drawing was among them (the default one is bound then).
+    bool DeleteFramebuffersWhere(GlesApi& api, const std::function<bool(const FramebufferKey&)>& names);
+    // Deletes the framebuffers of surfaces destroyed while another context was current; false
+    // when nothing was queued.
+    bool RunPendingDeletions(GlesApi& api);
+    // Invalidates the flagged attachments of the bound framebuffer (colour slots, depth and
+    // stencil), where GL can invalidate.
+    void Discard(GlesApi& api, const bool colors[kMaxSupportedRenderTargets], bool depth);
+    // At the end of a frame: the default framebuffer's depth and stencil are invalidated, only
+    // while it is what is bound (a render texture's depth may still be read).
+    void EndFrameDiscard(GlesApi& api);
+    // Stores a framebuffer made outside the device (a display surface of the platform shell)
+    // for the setup's attachments.
+    void RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t name, uint64_t contextHandle);
 };
 
 // The handle a caller passes for the main context (the one the device started on), whatever its
