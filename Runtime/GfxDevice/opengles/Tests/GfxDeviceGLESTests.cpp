@@ -2029,3 +2029,35 @@ TEST_F(GfxDeviceGLESTest, ReadbackReadsStraightIntoAnImageOfTheReadsRowsAndConve
     }
     api.gl.glReadPixels = &glReadPixels;
 }
+
+TEST_F(GfxDeviceGLESTest, AFramebufferTakesTheDebugLabelOfItsRenderTexture)
+{
+    if (!GetGlesCaps().hasDebugLabel)
+        GTEST_SKIP() << "no debug labels";
+    RenderSurfaceBase* named =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* unnamed =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 1, 1, kTexDim2D, 0, 0);
+    device->SetRenderSurfaceName(named, "Minimap");
+    GlesApi& api = device->GetApi();
+    struct Case
+    {
+        const char* name;
+        RenderSurfaceBase* surface;
+        const char* label;
+    };
+    const Case cases[] = {{"labelled texture", named, "Minimap"}, {"no label", unnamed, ""}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device->SetRenderTargets(TargetOf(c.surface, 0, -1, 0));
+        char label[64] = {};
+        int32_t length = 0;
+        api.GetObjectLabel(9, device->GetCurrentContext().requestedFramebuffer.name, int32_t(sizeof(label)), &length,
+                           label);
+        EXPECT_STREQ(c.label, label);
+    }
+    BindBackBuffer();
+    for (RenderSurfaceBase* surface : {named, unnamed})
+        device->DestroyRenderSurface(surface);
+}
