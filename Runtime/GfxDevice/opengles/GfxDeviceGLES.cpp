@@ -1454,28 +1454,8 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
     if (surface == nullptr || surface->backBuffer)
         return;
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
-    // Framebuffers that use the surface go with it: at once in this context, at their context's
-    // next activation in others.
-    m_Contexts.ForgetSurfaceInOtherContexts(*gles);
     m_MipQueue.erase(std::remove(m_MipQueue.begin(), m_MipQueue.end(), surface), m_MipQueue.end());
-    m_Ctx->DeleteFramebuffersWhere(m_Api, [&](const FramebufferKey& key) { return key.NamesSurface(*gles); });
-    const bool requestedNamed = SetupNamesSurface(m_Ctx->requested, surface);
-    const bool boundNamed = SetupNamesSurface(m_Ctx->bound, surface);
-    if (requestedNamed)
-    {
-        // Drawing on would reach a framebuffer that no longer exists: the back buffer takes over.
-        LogMessage("RenderTexture warning: Destroying active render texture. Switching to main context.", 0, __FILE__,
-                   __LINE__, kLogModeErrorPlain, 0);
-        m_Ctx->requestedValid = false;
-    }
-    if (boundNamed)
-    {
-        m_Ctx->boundValid = false;
-        m_Ctx->bound = {};
-    }
-    if (requestedNamed)
-        m_Ctx->requested = {};
-    if (requestedNamed || boundNamed)
+    if (m_Ctx->DestroySurface(m_Api, *gles, m_Contexts))
         RepairTargets();
     RefreshTargetFramebuffers();
     ReleaseSurfaceGLES(*gles);
@@ -1575,40 +1555,11 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
         if (setup.color[i] == nullptr)
             return;
     constexpr uint32_t kApplyAtOnce = 1u << 4;
-    if (m_Ctx->requestedValid && (setup.flags & kApplyAtOnce) == 0 &&
-        MakeFramebufferKey(setup) == MakeFramebufferKey(m_Ctx->requested) && setup.depth == m_Ctx->requested.depth &&
-        std::equal(setup.color, setup.color + setup.colorCount, m_Ctx->requested.color))
+    if (m_Ctx->IsRequested(setup) && (setup.flags & kApplyAtOnce) == 0)
         return;
-    // What was drawn into the targets being left is final: their mip chains are rebuilt from it,
-    // and contents nobody will read again are invalidated.
+    // What was drawn into the targets being left is final: their mip chains are rebuilt from it.
     RunMipQueue();
-    if (m_Ctx->boundValid)
-    {
-        bool colors[kMaxSupportedRenderTargets] = {};
-        bool depth = false, any = false;
-        for (int32_t i = 0; i < m_Ctx->bound.colorCount; ++i)
-        {
-            auto* color = static_cast<RenderSurfaceGLES*>(m_Ctx->bound.color[i]);
-            colors[i] = color != nullptr && color->storeAction == 1;
-            any = any || colors[i];
-            if (colors[i])
-                color->storeAction = 0;
-        }
-        auto* boundDepth = static_cast<RenderSurfaceGLES*>(m_Ctx->bound.depth);
-        if (boundDepth != nullptr && boundDepth->storeAction == 1)
-        {
-            depth = any = true;
-            boundDepth->storeAction = 0;
-        }
-        if (any)
-            Discard(colors, depth);
-    }
-    m_Ctx->requested = setup;
-    for (int32_t i = setup.colorCount; i < kMaxSupportedRenderTargets; ++i)
-        m_Ctx->requested.color[i] = nullptr;
-    m_Ctx->requestedValid = true;
-    m_Ctx->pending = true;
-    m_Ctx->requestedFramebuffer = SetupFramebuffer(setup);
+    m_Ctx->SetRenderTargets(m_Api, setup);
     const int32_t width = std::max(setup.color[0]->width >> setup.mipLevel, 1);
     const int32_t height = std::max(setup.color[0]->height >> setup.mipLevel, 1);
     m_Viewport = {-1, -1, -1, -1};
@@ -1627,48 +1578,8 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
 
 void GfxDeviceGLES::ApplyPending()
 {
-    if (!m_Ctx->pending || !m_Ctx->requestedValid)
-        return;
-    m_Ctx->pending = false;
-    m_Ctx->bound = m_Ctx->requested;
-    m_Ctx->boundFramebuffer = m_Ctx->requestedFramebuffer;
-    m_Ctx->boundValid = true;
-    m_Api.BindFramebuffer(0, m_Ctx->boundFramebuffer);
-    m_Api.BindFramebuffer(1, m_Ctx->boundFramebuffer);
-    RunMipQueue();
-    bool colors[kMaxSupportedRenderTargets] = {};
-    bool depthMarked = false;
-    uint32_t bits = 0;
-    const uint32_t both = kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips;
-    for (int32_t i = 0; i < m_Ctx->bound.colorCount; ++i)
-    {
-        auto* color = static_cast<RenderSurfaceGLES*>(m_Ctx->bound.color[i]);
-        if (color == nullptr)
-            continue;
-        if (color->loadAction == 2)
-        {
-            colors[i] = true;
-            bits |= GL_COLOR_BUFFER_BIT;
-        }
-        color->loadAction = 0;
-        // Rebuilt once drawing into it is over (at the next binding).
-        if ((color->flags & both) == both && color->texture != 0 && color->renderbuffer == 0 &&
-            std::find(m_MipQueue.begin(), m_MipQueue.end(), color) == m_MipQueue.end())
-            m_MipQueue.push_back(color);
-    }
-    auto* depth = static_cast<RenderSurfaceGLES*>(m_Ctx->bound.depth);
-    if (depth != nullptr && depth->loadAction == 2)
-    {
-        depthMarked = true;
-        bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
-    }
-    if (depth != nullptr)
-        depth->loadAction = 0;
+    const uint32_t bits = m_Ctx->ApplyPending(m_Api, m_MipQueue);
     if (bits == 0)
-        return;
-    if (GetGlesCaps().isAdrenoES)
-        Discard(colors, depthMarked);
-    if (!GetGlesCaps().isTileBased)
         return;
     // Discarded contents start cleared: a tile-based GPU then need not load them from memory.
     auto& gl = m_Api.gl;
@@ -1695,14 +1606,7 @@ void GfxDeviceGLES::Discard(const bool colors[kMaxSupportedRenderTargets], bool 
 
 void GfxDeviceGLES::RunMipQueue()
 {
-    std::vector<RenderSurfaceBase*> queue;
-    queue.swap(m_MipQueue);
-    for (RenderSurfaceBase* surface : queue)
-    {
-        auto* color = static_cast<RenderSurfaceGLES*>(surface);
-        if (color->texture != 0)
-            m_Api.GenerateMipmap(color->texture, uint32_t(color->dim == 0 ? kTexDim2D : color->dim));
-    }
+    ::RunMipQueue(m_Api, m_MipQueue);
 }
 
 RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderColorSurface(int32_t index) const

@@ -405,6 +405,126 @@ void GlesContext::RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t n
     framebuffers[MakeFramebufferKey(setup)] = GlesFramebuffer{name, contextHandle};
 }
 
+void RunMipQueue(GlesApi& api, std::vector<RenderSurfaceBase*>& mipQueue)
+{
+    std::vector<RenderSurfaceBase*> queue;
+    queue.swap(mipQueue);
+    for (RenderSurfaceBase* surface : queue)
+    {
+        auto* color = static_cast<RenderSurfaceGLES*>(surface);
+        if (color->texture != 0)
+            api.GenerateMipmap(color->texture, uint32_t(color->dim == 0 ? kTexDim2D : color->dim));
+    }
+}
+
+uint32_t GlesContext::ApplyPending(GlesApi& api, std::vector<RenderSurfaceBase*>& mipQueue)
+{
+    if (!pending || !requestedValid)
+        return 0;
+    pending = false;
+    bound = requested;
+    boundFramebuffer = requestedFramebuffer;
+    boundValid = true;
+    api.BindFramebuffer(0, boundFramebuffer);
+    api.BindFramebuffer(1, boundFramebuffer);
+    RunMipQueue(api, mipQueue);
+    bool colors[kMaxSupportedRenderTargets] = {};
+    bool depthMarked = false;
+    uint32_t bits = 0;
+    const uint32_t both = kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips;
+    for (int32_t i = 0; i < bound.colorCount; ++i)
+    {
+        auto* color = static_cast<RenderSurfaceGLES*>(bound.color[i]);
+        if (color == nullptr)
+            continue;
+        if (color->loadAction == 2)
+        {
+            colors[i] = true;
+            bits |= GL_COLOR_BUFFER_BIT;
+        }
+        color->loadAction = 0;
+        // Rebuilt once drawing into it is over (at the next binding).
+        if ((color->flags & both) == both && color->texture != 0 && color->renderbuffer == 0 &&
+            std::find(mipQueue.begin(), mipQueue.end(), color) == mipQueue.end())
+            mipQueue.push_back(color);
+    }
+    auto* depth = static_cast<RenderSurfaceGLES*>(bound.depth);
+    if (depth != nullptr && depth->loadAction == 2)
+    {
+        depthMarked = true;
+        bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    }
+    if (depth != nullptr)
+        depth->loadAction = 0;
+    if (bits == 0)
+        return 0;
+    if (GetGlesCaps().isAdrenoES)
+        Discard(api, colors, depthMarked);
+    return GetGlesCaps().isTileBased ? bits : 0;
+}
+
+bool GlesContext::IsRequested(const RenderTargetSetup& setup) const
+{
+    return requestedValid && MakeFramebufferKey(setup) == MakeFramebufferKey(requested) &&
+           setup.depth == requested.depth && std::equal(setup.color, setup.color + setup.colorCount, requested.color);
+}
+
+void GlesContext::SetRenderTargets(GlesApi& api, const RenderTargetSetup& setup)
+{
+    // Contents nobody will read again are invalidated as the targets are left.
+    if (boundValid)
+    {
+        bool colors[kMaxSupportedRenderTargets] = {};
+        bool depth = false, any = false;
+        for (int32_t i = 0; i < bound.colorCount; ++i)
+        {
+            auto* color = static_cast<RenderSurfaceGLES*>(bound.color[i]);
+            colors[i] = color != nullptr && color->storeAction == 1;
+            any = any || colors[i];
+            if (colors[i])
+                color->storeAction = 0;
+        }
+        auto* boundDepth = static_cast<RenderSurfaceGLES*>(bound.depth);
+        if (boundDepth != nullptr && boundDepth->storeAction == 1)
+        {
+            depth = any = true;
+            boundDepth->storeAction = 0;
+        }
+        if (any)
+            Discard(api, colors, depth);
+    }
+    requested = setup;
+    for (int32_t i = setup.colorCount; i < kMaxSupportedRenderTargets; ++i)
+        requested.color[i] = nullptr;
+    requestedValid = true;
+    pending = true;
+    requestedFramebuffer = SetupFramebuffer(api, setup);
+}
+
+bool GlesContext::DestroySurface(GlesApi& api, RenderSurfaceGLES& surface, GlesContextRegistry& registry)
+{
+    // Framebuffers that use the surface go with it: at once in this context, at their context's
+    // next activation in others.
+    registry.ForgetSurfaceInOtherContexts(surface);
+    DeleteFramebuffersWhere(api, [&](const FramebufferKey& key) { return key.NamesSurface(surface); });
+    const bool requestedNamed = SetupNamesSurface(requested, &surface);
+    const bool boundNamed = SetupNamesSurface(bound, &surface);
+    if (requestedNamed)
+    {
+        // Drawing on would reach a framebuffer that no longer exists: the back buffer takes over.
+        LogMessage("RenderTexture warning: Destroying active render texture. Switching to main context.", 0, __FILE__,
+                   __LINE__, kLogModeErrorPlain, 0);
+        requestedValid = false;
+        requested = {};
+    }
+    if (boundNamed)
+    {
+        boundValid = false;
+        bound = {};
+    }
+    return requestedNamed || boundNamed;
+}
+
 GlesContext& GlesContextRegistry::MakeCurrent(uint64_t handle)
 {
     if (m_Current != nullptr && m_Current->handle == handle)

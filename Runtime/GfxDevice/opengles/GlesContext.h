@@ -69,10 +69,14 @@ struct FramebufferKey
 };
 
 FramebufferKey MakeFramebufferKey(const RenderTargetSetup& setup);
+// Generates the mips of each queued colour surface's texture and empties the queue.
+void RunMipQueue(GlesApi& api, std::vector<RenderSurfaceBase*>& mipQueue);
 // The one-colour setup of a back buffer.
 RenderTargetSetup MakeBackBufferSetup(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 // Whether a setup names the surface (a colour below its count, or its depth).
 bool SetupNamesSurface(const RenderTargetSetup& setup, const RenderSurfaceBase* surface);
+
+class GlesContextRegistry;
 
 class GlesContext
 {
@@ -123,6 +127,23 @@ public:
     // At the end of a frame: the default framebuffer's depth and stencil are invalidated, only
     // while it is what is bound (a render texture's depth may still be read).
     void EndFrameDiscard(GlesApi& api);
+    // Whether the setup is what is requested already (same attachments, same surfaces).
+    bool IsRequested(const RenderTargetSetup& setup) const;
+    // Requests the setup: the surfaces left whose store action is DontCare are invalidated
+    // (and go back to Store), and the framebuffer of the setup is found or made. Nothing is bound
+    // until ApplyPending.
+    void SetRenderTargets(GlesApi& api, const RenderTargetSetup& setup);
+    // Binds what is requested, when that is pending: the mip queue runs (mips of what was drawn
+    // before), the load actions of the bound surfaces are read and reset (Adreno invalidates the
+    // cleared attachments first), and colour surfaces that rebuild their mips are queued. The
+    // answer is the GL clear bits the caller clears now: the load clears of a tile-based GPU
+    // (0 elsewhere).
+    uint32_t ApplyPending(GlesApi& api, std::vector<RenderSurfaceBase*>& mipQueue);
+    // The framebuffer part of destroying a surface (this context must be current): other
+    // contexts queue its framebuffers for their next activation, this one's go now, and the
+    // requested and bound setups forget it (destroying the requested target warns). True when
+    // either setup named it: the caller repairs the targets.
+    bool DestroySurface(GlesApi& api, RenderSurfaceGLES& surface, GlesContextRegistry& registry);
     // Stores a framebuffer made outside the device (a display surface of the platform shell)
     // for the setup's attachments.
     void RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t name, uint64_t contextHandle);
