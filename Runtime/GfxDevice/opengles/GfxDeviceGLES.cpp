@@ -1154,6 +1154,10 @@ void GfxDeviceGLES::SetBackBufferWithFramebuffer(GlesFramebuffer framebuffer, in
     for (RenderSurfaceBase* surface : {context->backColor, context->backDepth})
     {
         auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+        // The shell's framebuffer: whatever render surface the records described before is not it.
+        gles->textureID = 0;
+        gles->texture = gles->renderbuffer = gles->stencilRenderbuffer = 0;
+        gles->samples = 1;
         gles->width = width;
         gles->height = height;
         gles->depth = 1;
@@ -1170,6 +1174,29 @@ void GfxDeviceGLES::SetBackBufferWithFramebuffer(GlesFramebuffer framebuffer, in
     if (m_Ctx->requestedValid && MakeFramebufferKey(m_Ctx->requested) == MakeFramebufferKey(back))
         m_Ctx->requestedValid = false;
     SetRenderTargets(back);
+}
+
+void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    // Render surfaces drawn into as the back buffer: the context's default framebuffer becomes
+    // theirs, and the back-buffer records take their description.
+    EnsureBackBuffer(*m_Ctx);
+    m_BackBufferColor = m_Ctx->backColor;
+    m_BackBufferDepth = m_Ctx->backDepth;
+    GlesFramebuffer framebuffer = m_Ctx->defaultFramebuffer;
+    if (color != nullptr && !color->backBuffer)
+    {
+        RenderTargetSetup setup = MakeBackBufferSetup(color, depth != nullptr && !depth->backBuffer ? depth : nullptr);
+        setup.depthSlice = -1;
+        framebuffer = SetupFramebuffer(setup);
+    }
+    GfxDevice::SetBackBufferColorDepthSurface(color, depth);
+    for (RenderSurfaceBase* surface : {m_BackBufferColor, m_BackBufferDepth})
+        static_cast<RenderSurfaceGLES*>(surface)->framebuffer = framebuffer;
+    m_Ctx->defaultFramebuffer = framebuffer;
+    // The same records over another framebuffer are not the same target.
+    m_Ctx->requestedValid = false;
+    SetRenderTargets(MakeBackBufferSetup(m_BackBufferColor, m_BackBufferDepth));
 }
 
 void GfxDeviceGLES::RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t name, uint64_t contextHandle)

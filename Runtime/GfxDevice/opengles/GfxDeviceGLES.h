@@ -137,6 +137,9 @@ public:
     // The framebuffer (of the current context) the device presents: the back buffer records
     // are made for it at the given pixel size.
     void SetBackBufferWithFramebuffer(GlesFramebuffer framebuffer, int32_t width, int32_t height);
+    // Render surfaces the back buffer of the current context draws into: its default framebuffer
+    // becomes the one of those surfaces.
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
     GlesApi& GetApi() { return m_Api; }
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;

@@ -494,4 +494,34 @@ TEST_F(GlesContextES2Test, MultisampledTargetsResolveThroughTheAppleResolve)
     EXPECT_EQ(0u, fake.Count("glBlitFramebuffer"));
     device->SetRenderTargets(Back());
 }
+TEST_F(GlesContextTest, RenderSurfacesSetAsTheBackBufferAreDrawnThroughTheirFramebuffer)
+{
+    RenderSurfaceGLES* color = Surface(true);
+    RenderSurfaceGLES* depth = Surface(false);
+    fake.Clear();
+    device->SetBackBufferColorDepthSurface(color, depth);
+    const GlesFramebuffer framebuffer = device->GetCurrentContext().defaultFramebuffer;
+    EXPECT_NE(0u, framebuffer.name);
+    bool attachedColor = false;
+    for (const FakeGl::Call& call : fake.CallsOf("glFramebufferTexture2D"))
+        attachedColor = attachedColor || call.args[3] == double(color->texture);
+    EXPECT_TRUE(attachedColor);
+    EXPECT_EQ(16, device->GetBackBufferColorSurface()->width);
+    device->BeginFrame();
+    device->ApplyPending();
+    EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetCurrentContext().bound.color[0]);
+    EXPECT_EQ(framebuffer, device->GetCurrentContext().boundFramebuffer);
+    // The frame's end invalidates that framebuffer's depth, by attachment.
+    fake.Clear();
+    device->EndFrame();
+    const std::vector<FakeGl::Call> invalidates = fake.CallsOf("glInvalidateFramebuffer");
+    ASSERT_EQ(1u, invalidates.size());
+    EXPECT_EQ(2.0, invalidates[0].args[1]);
+
+    // The shell's framebuffer again: the records describe it alone.
+    device->SetBackBufferWithFramebuffer({0, device->GetApi().GetCurrentContextHandle()}, 64, 64);
+    device->ApplyPending();
+    EXPECT_EQ(0u, device->GetCurrentContext().boundFramebuffer.name);
+    EXPECT_EQ(0u, device->GetBackBufferColorSurface()->textureID);
+}
 } // namespace
