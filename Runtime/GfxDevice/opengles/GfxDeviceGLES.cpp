@@ -2020,6 +2020,18 @@ bool ReadsAsFloat(GlesApi& api)
     return type == GL_FLOAT || type == GLint(kHalfFloatType);
 }
 
+// Where the driver says how it reads the bound colour buffer best, a read straight into an 8-bit
+// RGBA image only when that is 8-bit RGBA itself; other reads are converted from 8-bit RGBA.
+bool ReadsRgbaBytes(GlesApi& api)
+{
+    if (ReadsAsFloat(api))
+        return false;
+    if (!GetGlesCaps().hasColorReadFormatQuery)
+        return true;
+    return api.GetInteger(GL_IMPLEMENTATION_COLOR_READ_FORMAT) == GL_RGBA &&
+           api.GetInteger(kImplementationColorReadType) == GL_UNSIGNED_BYTE;
+}
+
 uint8_t FloatToByte(float value)
 {
     if (!(value > 0.0f))
@@ -2118,7 +2130,7 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int32_t left, int32_t b
     ApplyPending();
     BindActiveFramebuffer();
     if (format == kTexFormatRGBA32 && destX == 0 && image.GetWidth() == width && image.GetRowBytes() == width * 4 &&
-        !ReadsAsFloat(m_Api))
+        ReadsRgbaBytes(m_Api))
     {
         bool floats = false;
         return ReadActiveColor(left, bottom, width, height, image.GetRowPtr(destY), floats) && !floats;

@@ -564,7 +564,7 @@ uint32_t GlesContextRegistry::GetDefaultVertexArray(GlesApi& api)
         return 0;
     uint32_t& name = m_Current->vertexArray;
     // A context that was lost and made again has none of its old vertex arrays.
-    if (name != 0 && api.gl.glIsVertexArray != nullptr && !api.IsVertexArray(name, m_Current->handle))
+    if (name != 0 && api.gl.glIsVertexArray != nullptr && !api.IsVertexArray(name, api.GetCurrentContextHandle()))
         name = 0;
     if (name == 0)
         name = api.CreateVertexArray().name;

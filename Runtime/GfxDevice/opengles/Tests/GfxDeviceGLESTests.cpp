@@ -2027,6 +2027,27 @@ TEST_F(GfxDeviceGLESTest, ReadbackReadsStraightIntoAnImageOfTheReadsRowsAndConve
                 EXPECT_EQ(kGreen.r, at[0]) << x << "," << y;
             }
     }
+    // A target the driver reads best in another format (16-bit colour) is read converted, even
+    // into an image of the read's rows.
+    RenderSurfaceBase* rgb565 =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 4, 2, 1, 1, kTexDim2D, 4, 0);
+    if (GetGlesCaps().hasColorReadFormatQuery && (rgb565->flags & kSurfaceCreateFailed) == 0)
+    {
+        device->SetRenderTargets(TargetOf(rgb565, 0, -1, 0));
+        ClearTo(kGreen);
+        if (api.GetInteger(GL_IMPLEMENTATION_COLOR_READ_FORMAT) != GL_RGBA)
+        {
+            std::vector<uint8_t> pixels(4 * 2 * 4, 0);
+            ImageReference image(4, 2, 16, kTexFormatRGBA32, pixels.data());
+            s_ReadDestination = nullptr;
+            ASSERT_TRUE(device->ReadbackImage(image, 0, 0, 4, 2, 0, 0));
+            EXPECT_NE(pixels.data(), s_ReadDestination);
+            EXPECT_EQ(kGreen.g, pixels[1]);
+            EXPECT_EQ(kGreen.r, pixels[0]);
+        }
+        BindBackBuffer();
+    }
+    device->DestroyRenderSurface(rgb565);
     api.gl.glReadPixels = &glReadPixels;
 }
 
