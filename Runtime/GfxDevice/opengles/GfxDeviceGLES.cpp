@@ -1470,12 +1470,6 @@ void GfxDeviceGLES::RepairTargets()
     }
 }
 
-void GfxDeviceGLES::RunPendingDeletions()
-{
-    if (m_Ctx->RunPendingDeletions(m_Api))
-        RefreshTargetFramebuffers();
-}
-
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 {
     if (surface == nullptr || surface->backBuffer)
@@ -1950,12 +1944,8 @@ void GfxDeviceGLES::SetActiveContext(void* context)
     m_BackBufferDepth = m_Ctx->backDepth;
     InvalidateState();
     RunMipQueue();
-    // Activation: what is bound in GL is unknown until read; the requested targets (or the back
-    // buffer where there are none) are bound again before the next draw.
-    m_Ctx->boundValid = false;
-    m_Ctx->boundFramebuffer = m_Api.GetBoundFramebuffer(0);
-    m_Ctx->pending = true;
-    RunPendingDeletions();
+    if (m_Ctx->Activate(m_Api))
+        RefreshTargetFramebuffers();
     RepairTargets();
     if (m_Ctx->requestedValid)
     {

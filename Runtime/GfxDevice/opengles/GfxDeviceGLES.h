@@ -553,8 +553,6 @@ private:
     void EndFrameDiscard();
     // Invalidates the flagged attachments of the bound framebuffer (colour slots, depth).
     void Discard(const bool colors[kMaxSupportedRenderTargets], bool depth);
-    // Runs the framebuffer deletions queued while the context was not current.
-    void RunPendingDeletions();
     // After the requested or bound setup lost a surface: binds what is left, or the back buffer.
     void RepairTargets();
     // After framebuffers were deleted: the requested targets get theirs again.

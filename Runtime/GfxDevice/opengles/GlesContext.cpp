@@ -525,6 +525,16 @@ bool GlesContext::DestroySurface(GlesApi& api, RenderSurfaceGLES& surface, GlesC
     return requestedNamed || boundNamed;
 }
 
+bool GlesContext::Activate(GlesApi& api)
+{
+    // What is bound in GL is unknown until read; the requested targets (or the back buffer where
+    // there are none) are bound again before the next draw.
+    boundValid = false;
+    boundFramebuffer = api.GetBoundFramebuffer(0);
+    pending = true;
+    return RunPendingDeletions(api);
+}
+
 GlesContext& GlesContextRegistry::MakeCurrent(uint64_t handle)
 {
     if (m_Current != nullptr && m_Current->handle == handle)

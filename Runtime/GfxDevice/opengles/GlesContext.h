@@ -144,6 +144,11 @@ public:
     // requested and bound setups forget it (destroying the requested target warns). True when
     // either setup named it: the caller repairs the targets.
     bool DestroySurface(GlesApi& api, RenderSurfaceGLES& surface, GlesContextRegistry& registry);
+    // The context has just been made current: the bound framebuffer is read from GL, the
+    // requested setup is bound again at the next ApplyPending, and the framebuffers of surfaces
+    // destroyed meanwhile in other contexts go. True when some went (the caller finds the
+    // requested framebuffer again).
+    bool Activate(GlesApi& api);
     // Stores a framebuffer made outside the device (a display surface of the platform shell)
     // for the setup's attachments.
     void RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t name, uint64_t contextHandle);
