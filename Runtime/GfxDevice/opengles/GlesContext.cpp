@@ -205,7 +205,6 @@ GlesFramebuffer GlesContext::SetupFramebuffer(GlesApi& api, const RenderTargetSe
     api.BindFramebuffer(0, framebuffer);
     auto& gl = api.gl;
     const GlesCaps& gles = GetGlesCaps();
-    const GLenum target = gles.drawFramebufferTarget != 0 ? GLenum(gles.drawFramebufferTarget) : GLenum(GL_FRAMEBUFFER);
     int32_t mip = setup.mipLevel;
     if (mip != 0 && !GetGlesCaps().canRenderToMipLevels)
     {

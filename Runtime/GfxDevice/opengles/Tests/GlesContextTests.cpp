@@ -118,6 +118,48 @@ TEST(FramebufferKey, OrderAndEquality)
     EXPECT_FALSE(MakeFramebufferKey(one).NamesTexture(6));
 }
 
+TEST(GlesContextRegistry, ASurfaceForgottenInOtherContextsIsQueuedThereAndLeavesTheirSetups)
+{
+    GlesContextRegistry registry;
+    GlesContext& first = registry.MakeCurrent(10);
+    GlesContext& second = registry.MakeCurrent(20);
+    EXPECT_EQ(&first, registry.GetMain());
+    RenderSurfaceGLES gone = {}, kept = {};
+    gone.textureID = 5;
+    gone.texture = 1;
+    gone.renderbuffer = 7;
+    gone.stencilRenderbuffer = 8;
+    kept.textureID = 6;
+    kept.texture = 2;
+    RenderTargetSetup both = MakeBackBufferSetup(&gone, nullptr);
+    both.color[1] = &kept;
+    both.colorCount = 2;
+    for (GlesContext* context : {&first, &second})
+    {
+        context->requested = context->bound = both;
+        context->requestedValid = context->boundValid = true;
+    }
+    // The second context is current: only the first queues the names and loses the surface.
+    registry.ForgetSurfaceInOtherContexts(gone);
+    EXPECT_EQ(std::vector<uint32_t>{5}, first.pendingTextureDeletes);
+    EXPECT_EQ((std::vector<uint32_t>{7, 8}), first.pendingRenderbufferDeletes);
+    EXPECT_EQ(1, first.requested.colorCount);
+    EXPECT_EQ(&kept, first.requested.color[0]);
+    EXPECT_EQ(nullptr, first.requested.color[1]);
+    EXPECT_FALSE(first.requestedValid);
+    EXPECT_FALSE(first.boundValid);
+    EXPECT_TRUE(second.pendingTextureDeletes.empty());
+    EXPECT_EQ(2, second.requested.colorCount);
+    EXPECT_TRUE(second.requestedValid);
+
+    // After a reset the next MakeCurrent looks the context up again and finds the same entry.
+    first.framebuffers[MakeFramebufferKey(both)] = GlesFramebuffer{3, 10};
+    registry.ResetAll();
+    EXPECT_TRUE(first.framebuffers.empty());
+    EXPECT_EQ(nullptr, registry.GetCurrentContext());
+    EXPECT_EQ(&second, &registry.MakeCurrent(20));
+}
+
 TEST_F(GlesContextTest, FramebuffersPerAttachmentSet)
 {
     RenderSurfaceGLES* cube = Surface(true, kTexDimCube);
