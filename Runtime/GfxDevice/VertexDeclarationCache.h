@@ -22,6 +22,7 @@
 #include <cstring>
 #include <map>
 
+#include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -73,7 +74,34 @@ private:
             return std::memcmp(&a, &b, sizeof(VertexChannelsInfo)) < 0;
         }
     };
-    using Map = std::map<VertexChannelsInfo, VertexDeclaration*, KeyLess>;
+    // Map nodes count as vertex data in the memory statistics.
+    template<typename T>
+    struct NodeAllocator
+    {
+        using value_type = T;
+        NodeAllocator() = default;
+        template<typename U>
+        NodeAllocator(const NodeAllocator<U>&)
+        {
+        }
+        T* allocate(size_t count)
+        {
+            return static_cast<T*>(LabeledMalloc(count * sizeof(T), alignof(T), kMemVertexData, 0, __FILE__, __LINE__));
+        }
+        void deallocate(T* pointer, size_t) { LabeledFree(pointer, kMemVertexData); }
+        template<typename U>
+        bool operator==(const NodeAllocator<U>&) const
+        {
+            return true;
+        }
+        template<typename U>
+        bool operator!=(const NodeAllocator<U>&) const
+        {
+            return false;
+        }
+    };
+    using Map = std::map<VertexChannelsInfo, VertexDeclaration*, KeyLess,
+                         NodeAllocator<std::pair<const VertexChannelsInfo, VertexDeclaration*>>>;
 
     Map m_Committed;
     Map m_Pending;

@@ -816,10 +816,14 @@ void GfxDeviceGLES::DrawIndexedNullGeometry(int32_t topology, GfxBuffer* indexBu
 
 uint32_t GfxDeviceGLES::IndirectVertexArray()
 {
-    uint32_t& name = m_Ctx->vertexArray;
-    if (name == 0)
-        name = m_Api.CreateVertexArray().name;
-    return name;
+    const uint32_t name = m_Contexts.GetDefaultVertexArray(m_Api);
+    if (name != 0)
+        return name;
+    // Indirect draws offered below ES 3.1 still need an array of their own.
+    uint32_t& own = m_Ctx->vertexArray;
+    if (own == 0)
+        own = m_Api.CreateVertexArray().name;
+    return own;
 }
 
 void GfxDeviceGLES::DrawNullGeometryIndirect(int32_t topology, ComputeBufferID arguments, uint32_t offset)

@@ -1154,6 +1154,10 @@ void GfxDeviceGLES::SetBackBufferWithFramebuffer(GlesFramebuffer framebuffer, in
     for (RenderSurfaceBase* surface : {context->backColor, context->backDepth})
     {
         auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+        // The shell's framebuffer: whatever render surface the records described before is not it.
+        gles->textureID = 0;
+        gles->texture = gles->renderbuffer = gles->stencilRenderbuffer = 0;
+        gles->samples = 1;
         gles->width = width;
         gles->height = height;
         gles->depth = 1;
@@ -1172,11 +1176,33 @@ void GfxDeviceGLES::SetBackBufferWithFramebuffer(GlesFramebuffer framebuffer, in
     SetRenderTargets(back);
 }
 
+void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    // Render surfaces drawn into as the back buffer: the context's default framebuffer becomes
+    // theirs, and the back-buffer records take their description.
+    EnsureBackBuffer(*m_Ctx);
+    m_BackBufferColor = m_Ctx->backColor;
+    m_BackBufferDepth = m_Ctx->backDepth;
+    GlesFramebuffer framebuffer = m_Ctx->defaultFramebuffer;
+    if (color != nullptr && !color->backBuffer)
+    {
+        RenderTargetSetup setup = MakeBackBufferSetup(color, depth != nullptr && !depth->backBuffer ? depth : nullptr);
+        setup.depthSlice = -1;
+        framebuffer = SetupFramebuffer(setup);
+    }
+    GfxDevice::SetBackBufferColorDepthSurface(color, depth);
+    for (RenderSurfaceBase* surface : {m_BackBufferColor, m_BackBufferDepth})
+        static_cast<RenderSurfaceGLES*>(surface)->framebuffer = framebuffer;
+    m_Ctx->defaultFramebuffer = framebuffer;
+    // The same records over another framebuffer are not the same target.
+    m_Ctx->requestedValid = false;
+    SetRenderTargets(MakeBackBufferSetup(m_BackBufferColor, m_BackBufferDepth));
+}
+
 void GfxDeviceGLES::RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t name, uint64_t contextHandle)
 {
-    GlesContext* context = m_Contexts.Find(contextHandle);
-    if (context != nullptr)
-        context->framebuffers[MakeFramebufferKey(setup)] = GlesFramebuffer{name, contextHandle};
+    if (GlesContext* context = m_Contexts.Find(contextHandle))
+        context->RegisterFramebuffer(setup, name, contextHandle);
 }
 
 namespace
@@ -1195,6 +1221,133 @@ void GfxDeviceGLES::PrepareSurface(RenderSurfaceGLES& surface)
     const int32_t maxSamples = GetGlesCaps().maxSamples;
     if (maxSamples > 0 && surface.samples > maxSamples)
         surface.samples = maxSamples;
+}
+
+bool GfxDeviceGLES::ResolveByAppleGLES(GlesFramebuffer from, const RenderSurfaceGLES& source, GlesFramebuffer to)
+{
+    if (m_Level != kGlesLevelES2 || source.samples < 2 || m_Api.gl.glResolveMultisampleFramebufferAPPLE == nullptr)
+        return false;
+    // The resolve reads the whole read framebuffer into the draw framebuffer.
+    const GlesFramebuffer draw = m_Api.GetBoundFramebuffer(0);
+    const GlesFramebuffer read = m_Api.GetBoundFramebuffer(1);
+    m_Api.BindFramebuffer(1, from);
+    m_Api.BindFramebuffer(0, to);
+    m_Api.gl.glResolveMultisampleFramebufferAPPLE();
+    m_Api.BindFramebuffer(1, read);
+    m_Api.BindFramebuffer(0, draw);
+    return true;
+}
+
+void GfxDeviceGLES::InitPlaceholderSurfaceGLES(RenderSurfaceGLES& surface, bool color, const GlesSurfaceSize& size)
+{
+    std::atomic<int32_t>* count = surface.referenceCount;
+    std::memset(static_cast<void*>(&surface), 0, sizeof(surface));
+    surface.colorSurface = color ? 1 : 0;
+    surface.width = size.width;
+    surface.height = size.height;
+    surface.depth = 1;
+    surface.backBuffer = size.backBuffer ? 1 : 0;
+    surface.samples = 1;
+    surface.flags = kSurfaceNeverUsedFlag;
+    surface.dim = kTexDim2D;
+    surface.formatRow = kGlesNoFormatRow;
+    surface.framebuffer = kGlesNullFramebuffer;
+    surface.referenceCount = count != nullptr ? count : new std::atomic<int32_t>(1);
+}
+
+RenderSurfaceGLES* GfxDeviceGLES::CreatePlaceholderSurfaceGLES(bool color, const GlesSurfaceSize& size)
+{
+    auto* surface = static_cast<RenderSurfaceGLES*>(AllocRenderSurface(color, nullptr));
+    InitPlaceholderSurfaceGLES(*surface, color, size);
+    return surface;
+}
+
+TextureID GfxDeviceGLES::RegisterNativeSurfaceTexture(RenderSurfaceGLES* surface, uint32_t name,
+                                                      const GlesSurfaceSize& size)
+{
+    TextureID texture = surface != nullptr ? surface->textureID : 0;
+    if (texture == 0 && name != 0)
+        texture = CreateTextureID();
+    if (texture == 0)
+        return 0;
+    auto found = m_Textures.try_emplace(texture, TextureRecordGLES{0, kTexDim2D}).first;
+    TextureRecordGLES& record = found->second;
+    record.name = name;
+    record.formatRow = surface != nullptr ? surface->formatRow : 3;
+    // Copies and mip generation read the size from the record: without a surface it is the
+    // size the caller gives (a 1x1 record would make them read the wrong rectangle).
+    record.width = std::max(surface != nullptr ? surface->width : size.width, 1);
+    record.height = std::max(surface != nullptr ? surface->height : size.height, 1);
+    record.depth = 1;
+    record.mipCount = 1;
+    record.hasStorage = name != 0;
+    return texture;
+}
+
+RenderSurfaceGLES* GfxDeviceGLES::CreateSurfaceFromNativeGLES(RenderSurfaceGLES* surface, bool color, int32_t dimension,
+                                                              TextureID texture, uint32_t renderbuffer,
+                                                              uint32_t formatRow, uint32_t flags,
+                                                              const GlesSurfaceSize& size)
+{
+    if ((flags & kSurfaceNeverUsedFlag) != 0)
+    {
+        if (surface == nullptr)
+            surface = static_cast<RenderSurfaceGLES*>(AllocRenderSurface(color, nullptr));
+        InitPlaceholderSurfaceGLES(*surface, color, size);
+        return surface;
+    }
+    const bool given = surface != nullptr;
+    if (!given)
+        surface = static_cast<RenderSurfaceGLES*>(AllocRenderSurface(color, nullptr));
+    surface->colorSurface = color ? 1 : 0;
+    surface->textureID = texture;
+    surface->flags = flags;
+    surface->dim = dimension == 0 ? kTexDim2D : dimension;
+    surface->width = size.width;
+    surface->height = size.height;
+    surface->depth = std::max(size.depth, 1);
+    surface->samples = std::max(size.samples, 1);
+    surface->backBuffer = size.backBuffer ? 1 : 0;
+    if (surface->referenceCount == nullptr)
+        surface->referenceCount = new std::atomic<int32_t>(1);
+    const int32_t maxSamples = GetGlesCaps().maxSamples;
+    if (maxSamples > 0 && surface->samples > maxSamples)
+        surface->samples = maxSamples;
+    surface->renderbuffer = renderbuffer;
+    surface->formatRow = formatRow;
+    surface->stencilRenderbuffer = 0;
+    surface->texture = 0;
+    surface->loadAction = surface->storeAction = 0;
+    // A screen surface draws into its context's own framebuffer.
+    surface->framebuffer = surface->backBuffer ? m_Ctx->defaultFramebuffer : kGlesNullFramebuffer;
+    if (texture != 0 && renderbuffer == 0)
+    {
+        auto found = m_Textures.try_emplace(texture, TextureRecordGLES{0, surface->dim}).first;
+        TextureRecordGLES& record = found->second;
+        if (record.name == 0)
+        {
+            record.name = m_Api.GenTexture();
+            record.dimension = surface->dim;
+        }
+        record.formatRow = formatRow;
+        record.width = std::max(size.width, 1);
+        record.height = std::max(size.height, 1);
+        record.depth = 1;
+        record.mipCount = 1;
+        surface->texture = record.name;
+    }
+    if (surface->texture != 0 || surface->renderbuffer != 0)
+        ++m_LiveSurfaces;
+    return surface;
+}
+
+RenderSurfaceGLES* GfxDeviceGLES::CreateSurfaceFromNativeFormatGLES(RenderSurfaceGLES* surface, bool color,
+                                                                    int32_t dimension, TextureID texture,
+                                                                    uint32_t renderbuffer, uint32_t internalFormat,
+                                                                    uint32_t flags, const GlesSurfaceSize& size)
+{
+    return CreateSurfaceFromNativeGLES(surface, color, dimension, texture, renderbuffer,
+                                       GlesTranslate::FindFormatRow(internalFormat), flags, size);
 }
 
 bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format)
@@ -1294,47 +1447,6 @@ bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface,
     return true;
 }
 
-template<typename Predicate>
-bool GfxDeviceGLES::DeleteFramebuffersWhere(Predicate names)
-{
-    auto& gl = m_Api.gl;
-    const GlesFramebuffer remembered = m_Api.GetBoundFramebuffer(0);
-    bool deletedRemembered = false;
-    for (auto it = m_Ctx->framebuffers.begin(); it != m_Ctx->framebuffers.end();)
-    {
-        const FramebufferKey& key = it->first;
-        GlesFramebuffer framebuffer = it->second;
-        if (!names(key) || framebuffer.name == 0 || framebuffer == m_Ctx->defaultFramebuffer)
-        {
-            ++it;
-            continue;
-        }
-        // Detached first: some drivers keep attachments of a deleted framebuffer alive.
-        m_Api.BindFramebuffer(0, framebuffer);
-        const GLenum target = m_Api.translate.GetFramebufferTarget(0);
-        for (uint32_t i = 0; i < key.colorCount; ++i)
-            gl.glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, 0, 0);
-        if (key.hasDepth != 0)
-        {
-            gl.glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
-            gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-        }
-        deletedRemembered = deletedRemembered || framebuffer == remembered;
-        if (m_Ctx->boundFramebuffer == framebuffer)
-        {
-            m_Ctx->boundFramebuffer = kGlesNullFramebuffer;
-            m_Ctx->boundValid = false;
-        }
-        if (m_Ctx->requestedFramebuffer == framebuffer)
-            m_Ctx->requestedFramebuffer = kGlesNullFramebuffer;
-        m_Api.DeleteFramebuffer(framebuffer, m_Ctx->defaultFramebuffer);
-        it = m_Ctx->framebuffers.erase(it);
-    }
-    if (!deletedRemembered)
-        m_Api.BindFramebuffer(0, remembered);
-    return deletedRemembered;
-}
-
 void GfxDeviceGLES::RepairTargets()
 {
     const RenderTargetSetup back = MakeBackBufferSetup(m_BackBufferColor, m_BackBufferDepth);
@@ -1358,52 +1470,13 @@ void GfxDeviceGLES::RepairTargets()
     }
 }
 
-void GfxDeviceGLES::RunPendingDeletions()
-{
-    std::vector<uint32_t> textures, renderbuffers;
-    textures.swap(m_Ctx->pendingTextureDeletes);
-    renderbuffers.swap(m_Ctx->pendingRenderbufferDeletes);
-    if (textures.empty() && renderbuffers.empty())
-        return;
-    DeleteFramebuffersWhere([&](const FramebufferKey& key) {
-        for (uint32_t texture : textures)
-            if (key.NamesTexture(texture))
-                return true;
-        for (uint32_t renderbuffer : renderbuffers)
-            if (key.NamesRenderbuffer(renderbuffer))
-                return true;
-        return false;
-    });
-    RefreshTargetFramebuffers();
-}
-
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 {
     if (surface == nullptr || surface->backBuffer)
         return;
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
-    // Framebuffers that use the surface go with it: at once in this context, at their context's
-    // next activation in others.
-    m_Contexts.ForgetSurfaceInOtherContexts(*gles);
     m_MipQueue.erase(std::remove(m_MipQueue.begin(), m_MipQueue.end(), surface), m_MipQueue.end());
-    DeleteFramebuffersWhere([&](const FramebufferKey& key) { return key.NamesSurface(*gles); });
-    const bool requestedNamed = SetupNamesSurface(m_Ctx->requested, surface);
-    const bool boundNamed = SetupNamesSurface(m_Ctx->bound, surface);
-    if (requestedNamed)
-    {
-        // Drawing on would reach a framebuffer that no longer exists: the back buffer takes over.
-        LogMessage("RenderTexture warning: Destroying active render texture. Switching to main context.", 0, __FILE__,
-                   __LINE__, kLogModeErrorPlain, 0);
-        m_Ctx->requestedValid = false;
-    }
-    if (boundNamed)
-    {
-        m_Ctx->boundValid = false;
-        m_Ctx->bound = {};
-    }
-    if (requestedNamed)
-        m_Ctx->requested = {};
-    if (requestedNamed || boundNamed)
+    if (m_Ctx->DestroySurface(m_Api, *gles, m_Contexts))
         RepairTargets();
     RefreshTargetFramebuffers();
     ReleaseSurfaceGLES(*gles);
@@ -1475,117 +1548,7 @@ void GfxDeviceGLES::ReleaseSurfaceGLES(RenderSurfaceGLES& surface)
 
 GlesFramebuffer GfxDeviceGLES::SetupFramebuffer(const RenderTargetSetup& setup)
 {
-    if (setup.color[0] != nullptr && setup.color[0]->backBuffer)
-        return static_cast<RenderSurfaceGLES*>(setup.color[0])->framebuffer;
-    const FramebufferKey key = MakeFramebufferKey(setup);
-    auto found = m_Ctx->framebuffers.find(key);
-    if (found != m_Ctx->framebuffers.end())
-        return found->second;
-
-    const GlesFramebuffer previous = m_Api.GetBoundFramebuffer(0);
-    GlesFramebuffer framebuffer = m_Api.CreateFramebuffer();
-    m_Api.BindFramebuffer(0, framebuffer);
-    auto& gl = m_Api.gl;
-    const GlesCaps& gles = GetGlesCaps();
-    const GLenum target = gles.drawFramebufferTarget != 0 ? GLenum(gles.drawFramebufferTarget) : GLenum(GL_FRAMEBUFFER);
-    int32_t mip = setup.mipLevel;
-    if (mip != 0 && !GetGlesCaps().canRenderToMipLevels)
-    {
-        LogMessage("Warning: Rendering to mipmap levels other than zero is not supported on this device", 0, __FILE__,
-                   __LINE__, kLogModeWarning, 0);
-        mip = 0;
-    }
-    GLenum buffers[kMaxSupportedRenderTargets];
-    for (uint32_t i = 0; i < key.colorCount; ++i)
-    {
-        auto* color = static_cast<RenderSurfaceGLES*>(setup.color[i]);
-        buffers[i] = GL_COLOR_ATTACHMENT0 + GLenum(i);
-        if (IsPlaceholderSurface(color))
-        {
-            buffers[i] = GL_NONE;
-            continue;
-        }
-        if (color->texture == 0)
-        {
-            // No renderbuffer either (a depth-only texture): the attachment stays empty.
-            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, buffers[i], GL_RENDERBUFFER, color->renderbuffer);
-            continue;
-        }
-        if (color->renderbuffer != 0)
-        {
-            // Multisampled: the renderbuffer is drawn to, the texture takes its resolve.
-            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, buffers[i], GL_RENDERBUFFER, color->renderbuffer);
-            continue;
-        }
-        if (color->dim == kTexDim3D || color->dim == kTexDim2DArray)
-        {
-            if (setup.depthSlice == -1 && gl.glFramebufferTexture != nullptr)
-                gl.glFramebufferTexture(GL_FRAMEBUFFER, buffers[i], color->texture, mip);
-            else
-                gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, buffers[i], color->texture, mip,
-                                             std::max(setup.depthSlice, 0));
-        }
-        else if (color->dim == kTexDimCube)
-        {
-            // A named face is drawn alone; with no face, all six are layers of one target.
-            if (setup.cubemapFace < 0 && setup.depthSlice == -1 && gl.glFramebufferTexture != nullptr)
-                gl.glFramebufferTexture(GL_FRAMEBUFFER, buffers[i], color->texture, mip);
-            else
-            {
-                const GLenum face = setup.cubemapFace < 0 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X
-                                    : setup.cubemapFace > 5
-                                        ? GL_TEXTURE_CUBE_MAP_NEGATIVE_Z
-                                        : GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(setup.cubemapFace);
-                gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], face, color->texture, mip);
-            }
-        }
-        else if (color->samples > 1 && gles.hasMSAARenderToTexture && gl.glFramebufferTexture2DMultisample != nullptr)
-            gl.glFramebufferTexture2DMultisample(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, color->texture, mip,
-                                                 color->samples);
-        else
-            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, color->texture, mip);
-    }
-    if (key.colorCount > 0 && gles.hasDrawBuffers)
-        m_Api.DrawBuffers(int32_t(key.colorCount), buffers);
-    else if (key.colorCount == 0 && gles.needsES2CompatibleShaders && gles.hasDrawBuffers)
-    {
-        const GLenum none = GL_NONE;
-        m_Api.DrawBuffers(1, &none);
-    }
-    else if (key.colorCount > 1)
-        m_Api.DrawBuffers(int32_t(key.colorCount), buffers);
-    auto* depth = static_cast<RenderSurfaceGLES*>(setup.depth);
-    if (key.hasDepth != 0 && !IsPlaceholderSurface(depth))
-    {
-        const GLenum attachment =
-            HasDepthAndStencil(depth->formatRow) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-        if (depth->renderbuffer != 0 && depth->stencilRenderbuffer != 0)
-        {
-            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth->renderbuffer);
-            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                         depth->stencilRenderbuffer);
-        }
-        else if (depth->renderbuffer != 0)
-            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depth->renderbuffer);
-        else if (depth->dim == kTexDimCube)
-        {
-            // The same faces as the colour: all six as layers, or the named one.
-            if (setup.cubemapFace < 0 && setup.depthSlice == -1 && gl.glFramebufferTexture != nullptr)
-                gl.glFramebufferTexture(GL_FRAMEBUFFER, attachment, depth->texture, 0);
-            else
-            {
-                const GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(std::clamp(setup.cubemapFace, 0, 5));
-                gl.glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, face, depth->texture, 0);
-            }
-        }
-        else
-            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, depth->texture, 0);
-    }
-    if (!m_Api.CheckFramebufferStatus(framebuffer, 1))
-        LogErrorMessage(m_Api.LastFramebufferFailure());
-    m_Api.BindFramebuffer(0, previous);
-    m_Ctx->framebuffers.emplace(key, framebuffer);
-    return framebuffer;
+    return m_Ctx->SetupFramebuffer(m_Api, setup);
 }
 
 void GfxDeviceGLES::BindActiveFramebuffer()
@@ -1613,40 +1576,11 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
         if (setup.color[i] == nullptr)
             return;
     constexpr uint32_t kApplyAtOnce = 1u << 4;
-    if (m_Ctx->requestedValid && (setup.flags & kApplyAtOnce) == 0 &&
-        MakeFramebufferKey(setup) == MakeFramebufferKey(m_Ctx->requested) && setup.depth == m_Ctx->requested.depth &&
-        std::equal(setup.color, setup.color + setup.colorCount, m_Ctx->requested.color))
+    if (m_Ctx->IsRequested(setup) && (setup.flags & kApplyAtOnce) == 0)
         return;
-    // What was drawn into the targets being left is final: their mip chains are rebuilt from it,
-    // and contents nobody will read again are invalidated.
+    // What was drawn into the targets being left is final: their mip chains are rebuilt from it.
     RunMipQueue();
-    if (m_Ctx->boundValid)
-    {
-        bool colors[kMaxSupportedRenderTargets] = {};
-        bool depth = false, any = false;
-        for (int32_t i = 0; i < m_Ctx->bound.colorCount; ++i)
-        {
-            auto* color = static_cast<RenderSurfaceGLES*>(m_Ctx->bound.color[i]);
-            colors[i] = color != nullptr && color->storeAction == 1;
-            any = any || colors[i];
-            if (colors[i])
-                color->storeAction = 0;
-        }
-        auto* boundDepth = static_cast<RenderSurfaceGLES*>(m_Ctx->bound.depth);
-        if (boundDepth != nullptr && boundDepth->storeAction == 1)
-        {
-            depth = any = true;
-            boundDepth->storeAction = 0;
-        }
-        if (any)
-            Discard(colors, depth);
-    }
-    m_Ctx->requested = setup;
-    for (int32_t i = setup.colorCount; i < kMaxSupportedRenderTargets; ++i)
-        m_Ctx->requested.color[i] = nullptr;
-    m_Ctx->requestedValid = true;
-    m_Ctx->pending = true;
-    m_Ctx->requestedFramebuffer = SetupFramebuffer(setup);
+    m_Ctx->SetRenderTargets(m_Api, setup);
     const int32_t width = std::max(setup.color[0]->width >> setup.mipLevel, 1);
     const int32_t height = std::max(setup.color[0]->height >> setup.mipLevel, 1);
     m_Viewport = {-1, -1, -1, -1};
@@ -1665,48 +1599,8 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
 
 void GfxDeviceGLES::ApplyPending()
 {
-    if (!m_Ctx->pending || !m_Ctx->requestedValid)
-        return;
-    m_Ctx->pending = false;
-    m_Ctx->bound = m_Ctx->requested;
-    m_Ctx->boundFramebuffer = m_Ctx->requestedFramebuffer;
-    m_Ctx->boundValid = true;
-    m_Api.BindFramebuffer(0, m_Ctx->boundFramebuffer);
-    m_Api.BindFramebuffer(1, m_Ctx->boundFramebuffer);
-    RunMipQueue();
-    bool colors[kMaxSupportedRenderTargets] = {};
-    bool depthMarked = false;
-    uint32_t bits = 0;
-    const uint32_t both = kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips;
-    for (int32_t i = 0; i < m_Ctx->bound.colorCount; ++i)
-    {
-        auto* color = static_cast<RenderSurfaceGLES*>(m_Ctx->bound.color[i]);
-        if (color == nullptr)
-            continue;
-        if (color->loadAction == 2)
-        {
-            colors[i] = true;
-            bits |= GL_COLOR_BUFFER_BIT;
-        }
-        color->loadAction = 0;
-        // Rebuilt once drawing into it is over (at the next binding).
-        if ((color->flags & both) == both && color->texture != 0 && color->renderbuffer == 0 &&
-            std::find(m_MipQueue.begin(), m_MipQueue.end(), color) == m_MipQueue.end())
-            m_MipQueue.push_back(color);
-    }
-    auto* depth = static_cast<RenderSurfaceGLES*>(m_Ctx->bound.depth);
-    if (depth != nullptr && depth->loadAction == 2)
-    {
-        depthMarked = true;
-        bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
-    }
-    if (depth != nullptr)
-        depth->loadAction = 0;
+    const uint32_t bits = m_Ctx->ApplyPending(m_Api, m_MipQueue);
     if (bits == 0)
-        return;
-    if (GetGlesCaps().isAdrenoES)
-        Discard(colors, depthMarked);
-    if (!GetGlesCaps().isTileBased)
         return;
     // Discarded contents start cleared: a tile-based GPU then need not load them from memory.
     auto& gl = m_Api.gl;
@@ -1728,35 +1622,12 @@ void GfxDeviceGLES::ApplyPending()
 
 void GfxDeviceGLES::Discard(const bool colors[kMaxSupportedRenderTargets], bool depth)
 {
-    if (!GetGlesCaps().hasInvalidateFramebuffer || m_Api.gl.glInvalidateFramebuffer == nullptr || !m_Ctx->boundValid)
-        return;
-    const bool window = m_Ctx->boundFramebuffer.name == 0;
-    std::vector<GLenum> attachments;
-    for (int32_t i = 0; i < m_Ctx->bound.colorCount; ++i)
-        if (colors[i])
-            attachments.push_back(window ? GLenum(GL_COLOR) : GLenum(GL_COLOR_ATTACHMENT0 + i));
-    if (depth)
-    {
-        attachments.push_back(window ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT));
-        attachments.push_back(window ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT));
-    }
-    if (attachments.empty())
-        return;
-    m_Api.BindFramebuffer(0, m_Ctx->boundFramebuffer);
-    m_Api.BindFramebuffer(1, m_Ctx->boundFramebuffer);
-    m_Api.gl.glInvalidateFramebuffer(GL_FRAMEBUFFER, GLsizei(attachments.size()), attachments.data());
+    m_Ctx->Discard(m_Api, colors, depth);
 }
 
 void GfxDeviceGLES::RunMipQueue()
 {
-    std::vector<RenderSurfaceBase*> queue;
-    queue.swap(m_MipQueue);
-    for (RenderSurfaceBase* surface : queue)
-    {
-        auto* color = static_cast<RenderSurfaceGLES*>(surface);
-        if (color->texture != 0)
-            m_Api.GenerateMipmap(color->texture, uint32_t(color->dim == 0 ? kTexDim2D : color->dim));
-    }
+    ::RunMipQueue(m_Api, m_MipQueue);
 }
 
 RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderColorSurface(int32_t index) const
@@ -1779,6 +1650,9 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
         LogMessage("RenderTexture: Resolving NULL buffers.", 0, __FILE__, __LINE__, kLogModeWarning, 0);
         return;
     }
+    // Where textures take multisampled rendering themselves there is nothing to resolve.
+    if (!GetGraphicsCaps().hasMultiSample || GetGlesCaps().hasMSAARenderToTexture)
+        return;
     RenderTargetSetup from = {};
     from.color[0] = source;
     from.colorCount = 1;
@@ -1788,6 +1662,11 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     ApplyPending();
     const GlesFramebuffer read = SetupFramebuffer(from);
     const GlesFramebuffer draw = SetupFramebuffer(to);
+    if (ResolveByAppleGLES(read, *static_cast<RenderSurfaceGLES*>(source), draw))
+    {
+        BindActiveFramebuffer();
+        return;
+    }
     m_Api.BindFramebuffer(1, read);
     m_Api.BindFramebuffer(0, draw);
     m_Api.gl.glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, destination->width, destination->height,
@@ -1928,7 +1807,8 @@ RenderSurfaceGLES* GfxDeviceGLES::MakeResolvedCopyGLES(RenderSurfaceGLES& source
     copy->texture = m_Api.CreateTexture(kTexDim2D, formatRow, 1, copy->width, copy->height, 1);
     const GlesFramebuffer framebuffer = SetupFramebuffer(MakeBackBufferSetup(copy, nullptr));
     const GlesRect whole = {0, 0, source.width, source.height};
-    m_Api.BlitFramebuffer(m_Api.GetBoundFramebuffer(0), 1, framebuffer, kGlesNullFramebuffer, whole, whole, 0);
+    if (!ResolveByAppleGLES(m_Api.GetBoundFramebuffer(0), source, framebuffer))
+        m_Api.BlitFramebuffer(m_Api.GetBoundFramebuffer(0), 1, framebuffer, kGlesNullFramebuffer, whole, whole, 0);
     m_Api.BindFramebuffer(1, framebuffer);
     ++m_LiveSurfaces;
     return copy;
@@ -1974,8 +1854,9 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x,
         if (whole && (sourceRow == destinationRow || channels))
         {
             const GlesRect rect = {0, 0, width, height};
-            m_Api.BlitFramebuffer(draw, 1, SetupFramebuffer(MakeBackBufferSetup(destination, nullptr)),
-                                  kGlesNullFramebuffer, rect, rect, 0);
+            const GlesFramebuffer to = SetupFramebuffer(MakeBackBufferSetup(destination, nullptr));
+            if (!ResolveByAppleGLES(draw, *source, to))
+                m_Api.BlitFramebuffer(draw, 1, to, kGlesNullFramebuffer, rect, rect, 0);
             m_Api.BindFramebuffer(0, draw);
             m_Api.BindFramebuffer(1, read);
             return;
@@ -2049,33 +1930,22 @@ void GfxDeviceGLES::PresentFrameOnDevice()
 
 void GfxDeviceGLES::EndFrameDiscard()
 {
-    // The back buffer's depth and stencil are not presented: nothing needs to keep them. Only
-    // when the default framebuffer is what is bound: a render texture's depth may be read later.
-    const GlesFramebuffer bound = m_Ctx->boundFramebuffer;
-    const GlesFramebuffer back = m_Ctx->defaultFramebuffer;
-    if (!m_Ctx->boundValid || bound.name != back.name || (bound.name != 0 && bound.context != back.context))
-        return;
-    const bool none[kMaxSupportedRenderTargets] = {};
-    Discard(none, true);
+    m_Ctx->EndFrameDiscard(m_Api);
 }
 
 void GfxDeviceGLES::SetActiveContext(void* context)
 {
     const uint64_t handle = uint64_t(uintptr_t(context));
-    if (context == nullptr || !m_Api.SetCurrentContextHandle(handle))
+    if (context == nullptr || handle == kGlesNoContext)
         return;
-    m_Ctx = &m_Contexts.MakeCurrent(handle);
+    m_Ctx = &m_Contexts.MakeCurrent(m_Api, handle);
     EnsureBackBuffer(*m_Ctx);
     m_BackBufferColor = m_Ctx->backColor;
     m_BackBufferDepth = m_Ctx->backDepth;
     InvalidateState();
     RunMipQueue();
-    // Activation: what is bound in GL is unknown until read; the requested targets (or the back
-    // buffer where there are none) are bound again before the next draw.
-    m_Ctx->boundValid = false;
-    m_Ctx->boundFramebuffer = m_Api.GetBoundFramebuffer(0);
-    m_Ctx->pending = true;
-    RunPendingDeletions();
+    if (m_Ctx->Activate(m_Api))
+        RefreshTargetFramebuffers();
     RepairTargets();
     if (m_Ctx->requestedValid)
     {
@@ -2103,6 +1973,21 @@ void GfxDeviceGLES::FinishCommands()
 
 void GfxDeviceGLES::ReloadResources()
 {
+    // The context's framebuffers and vertex arrays went with it: the caches forget them without
+    // GL calls, and the requested targets get a framebuffer again before the next draw.
+    if (m_Ctx != &m_DetachedContext)
+    {
+        const uint64_t handle = m_Ctx->handle;
+        m_Contexts.ResetAll(m_Api);
+        m_Ctx = &m_Contexts.MakeCurrent(m_Api, handle);
+        m_Ctx->boundValid = false;
+        m_Ctx->boundFramebuffer = kGlesNullFramebuffer;
+        if (m_Ctx->requestedValid)
+        {
+            m_Ctx->requestedFramebuffer = SetupFramebuffer(m_Ctx->requested);
+            m_Ctx->pending = true;
+        }
+    }
     InvalidateState();
     // A fresh DynamicVBO is made on its next use; skinning programs are built again.
     DeleteDynamicVBO();
@@ -2123,6 +2008,18 @@ bool ReadsAsFloat(GlesApi& api)
 {
     const GLint type = api.GetInteger(kImplementationColorReadType);
     return type == GL_FLOAT || type == GLint(kHalfFloatType);
+}
+
+// Where the driver says how it reads the bound colour buffer best, a read straight into an 8-bit
+// RGBA image only when that is 8-bit RGBA itself; other reads are converted from 8-bit RGBA.
+bool ReadsRgbaBytes(GlesApi& api)
+{
+    if (ReadsAsFloat(api))
+        return false;
+    if (!GetGlesCaps().hasColorReadFormatQuery)
+        return true;
+    return api.GetInteger(GL_IMPLEMENTATION_COLOR_READ_FORMAT) == GL_RGBA &&
+           api.GetInteger(kImplementationColorReadType) == GL_UNSIGNED_BYTE;
 }
 
 uint8_t FloatToByte(float value)
@@ -2223,7 +2120,7 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int32_t left, int32_t b
     ApplyPending();
     BindActiveFramebuffer();
     if (format == kTexFormatRGBA32 && destX == 0 && image.GetWidth() == width && image.GetRowBytes() == width * 4 &&
-        !ReadsAsFloat(m_Api))
+        ReadsRgbaBytes(m_Api))
     {
         bool floats = false;
         return ReadActiveColor(left, bottom, width, height, image.GetRowPtr(destY), floats) && !floats;

@@ -116,6 +116,16 @@ protected:
     void DestroyVertexDeclaration(VertexDeclaration* declaration) override { delete declaration; }
 };
 
+// The size the platform layer gives for a surface it makes or hands in.
+struct GlesSurfaceSize
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t depth = 1; // depth or slices
+    int32_t samples = 1;
+    bool backBuffer = false;
+};
+
 class GfxDeviceGLES : public GfxThreadableDevice
 {
 public:
@@ -127,6 +137,9 @@ public:
     // The framebuffer (of the current context) the device presents: the back buffer records
     // are made for it at the given pixel size.
     void SetBackBufferWithFramebuffer(GlesFramebuffer framebuffer, int32_t width, int32_t height);
+    // Render surfaces the back buffer of the current context draws into: its default framebuffer
+    // becomes the one of those surfaces.
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
     GlesApi& GetApi() { return m_Api; }
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
@@ -255,6 +268,8 @@ public:
     GlesContext& GetCurrentContext() { return *m_Ctx; }
     const GlesContextRegistry& GetContextRegistry() const { return m_Contexts; }
     uint32_t GetContextValue() const { return m_Ctx->contextValue; }
+    // The current context's own vertex array (see GlesContextRegistry::GetDefaultVertexArray).
+    uint32_t GetDefaultVertexArray() { return m_Contexts.GetDefaultVertexArray(m_Api); }
     uint32_t RenderSurfaceStructMemorySize(bool colorSurface, const RenderSurfaceBase* source) const override;
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t depthFormat) override;
@@ -276,6 +291,27 @@ public:
     // bound for reading; ReleaseResolvedCopyGLES rebinds `draw` and destroys it.
     RenderSurfaceGLES* MakeResolvedCopyGLES(RenderSurfaceGLES& source, uint32_t formatRow);
     void ReleaseResolvedCopyGLES(GlesFramebuffer draw, RenderSurfaceGLES* copy);
+    // Surfaces the platform layer makes for the screen. A placeholder has no GL storage and is
+    // left out of framebuffers (the colour of a depth-only display, the depth of a colour-only
+    // one); Init keeps a reference count the record already has.
+    void InitPlaceholderSurfaceGLES(RenderSurfaceGLES& surface, bool color, const GlesSurfaceSize& size);
+    RenderSurfaceGLES* CreatePlaceholderSurfaceGLES(bool color, const GlesSurfaceSize& size);
+    // Gives a GL texture made outside the device a texture identifier (the surface's, or a new one
+    // when it has none and the name is not 0; 0 when neither) and a record of the surface's (or
+    // the size's) format and size.
+    TextureID RegisterNativeSurfaceTexture(RenderSurfaceGLES* surface, uint32_t name, const GlesSurfaceSize& size);
+    // A surface over GL objects made outside the device (the surface given, or a new one): the
+    // texture identifier's GL texture or the renderbuffer. Flag 0x40 makes a placeholder. The
+    // device owns the objects from then on: releasing the surface deletes them.
+    RenderSurfaceGLES* CreateSurfaceFromNativeGLES(RenderSurfaceGLES* surface, bool color, int32_t dimension,
+                                                   TextureID texture, uint32_t renderbuffer, uint32_t formatRow,
+                                                   uint32_t flags, const GlesSurfaceSize& size);
+    // The same with the GL internal format of the objects instead of a format row (formats the
+    // device has no row for count as 8-bit RGBA).
+    RenderSurfaceGLES* CreateSurfaceFromNativeFormatGLES(RenderSurfaceGLES* surface, bool color, int32_t dimension,
+                                                         TextureID texture, uint32_t renderbuffer,
+                                                         uint32_t internalFormat, uint32_t flags,
+                                                         const GlesSurfaceSize& size);
     void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t setBits, uint32_t keepMask) override {}
     void SetRenderTargets(const RenderTargetSetup& setup) override;
 
@@ -512,22 +548,20 @@ private:
     void ReleaseContextBackBuffers();
     // The framebuffer of a setup in the current context, made on first use.
     GlesFramebuffer SetupFramebuffer(const RenderTargetSetup& setup);
-    // Detaches and deletes the current context's framebuffers for which `names` is true.
-    template<typename Predicate>
-    bool DeleteFramebuffersWhere(Predicate names);
     void RunMipQueue();
     // Invalidates the default framebuffer's depth and stencil at the end of a frame, when bound.
     void EndFrameDiscard();
     // Invalidates the flagged attachments of the bound framebuffer (colour slots, depth).
     void Discard(const bool colors[kMaxSupportedRenderTargets], bool depth);
-    // Runs the framebuffer deletions queued while the context was not current.
-    void RunPendingDeletions();
     // After the requested or bound setup lost a surface: binds what is left, or the back buffer.
     void RepairTargets();
     // After framebuffers were deleted: the requested targets get theirs again.
     void RefreshTargetFramebuffers();
     // First step of both creations: the shared count, the sample count the device can give.
     void PrepareSurface(RenderSurfaceGLES& surface);
+    // ES 2 has no framebuffer blit: a multisampled framebuffer resolves into another through the
+    // Apple resolve where the context has it. True when it did (bindings restored).
+    bool ResolveByAppleGLES(GlesFramebuffer from, const RenderSurfaceGLES& source, GlesFramebuffer to);
     size_t m_LiveSurfaces = 0;
     size_t m_LiveBuffers = 0;
     using TextureGLES = TextureRecordGLES;

@@ -1,6 +1,10 @@
 #include "Runtime/GfxDevice/opengles/GlesContext.h"
 
 #include <algorithm>
+#include <functional>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/opengles/GlesCaps.h"
 
 namespace
 {
@@ -158,6 +162,378 @@ bool GlesContext::ForgetSurface(const RenderSurfaceBase* surface)
     return named;
 }
 
+namespace
+{
+// A framebuffer takes the debug label of its first labelled attachment, so that captures name it
+// after the render texture it draws into.
+void LabelFramebuffer(GlesApi& api, uint32_t framebuffer, const RenderTargetSetup& setup)
+{
+    std::vector<const RenderSurfaceGLES*> attachments;
+    for (int32_t i = 0; i < setup.colorCount && i < kMaxSupportedRenderTargets; ++i)
+        attachments.push_back(static_cast<const RenderSurfaceGLES*>(setup.color[i]));
+    attachments.push_back(static_cast<const RenderSurfaceGLES*>(setup.depth));
+    for (const RenderSurfaceGLES* surface : attachments)
+    {
+        if (IsPlaceholderSurface(surface) || surface->backBuffer)
+            continue;
+        char label[256] = {};
+        int32_t length = 0;
+        if (surface->texture != 0)
+            api.GetObjectLabel(7, surface->texture, int32_t(sizeof(label)), &length, label);
+        else
+            api.GetObjectLabel(8, surface->renderbuffer, int32_t(sizeof(label)), &length, label);
+        if (length > 0 && label[0] != 0)
+        {
+            api.ObjectLabel(9, framebuffer, -1, label);
+            return;
+        }
+    }
+}
+} // namespace
+
+GlesFramebuffer GlesContext::SetupFramebuffer(GlesApi& api, const RenderTargetSetup& setup)
+{
+    if (setup.color[0] != nullptr && setup.color[0]->backBuffer)
+        return static_cast<RenderSurfaceGLES*>(setup.color[0])->framebuffer;
+    const FramebufferKey key = MakeFramebufferKey(setup);
+    auto found = framebuffers.find(key);
+    if (found != framebuffers.end())
+        return found->second;
+
+    const GlesFramebuffer previous = api.GetBoundFramebuffer(0);
+    GlesFramebuffer framebuffer = api.CreateFramebuffer();
+    api.BindFramebuffer(0, framebuffer);
+    auto& gl = api.gl;
+    const GlesCaps& gles = GetGlesCaps();
+    int32_t mip = setup.mipLevel;
+    if (mip != 0 && !GetGlesCaps().canRenderToMipLevels)
+    {
+        LogMessage("Warning: Rendering to mipmap levels other than zero is not supported on this device", 0, __FILE__,
+                   __LINE__, kLogModeWarning, 0);
+        mip = 0;
+    }
+    GLenum buffers[kMaxSupportedRenderTargets];
+    for (uint32_t i = 0; i < key.colorCount; ++i)
+    {
+        auto* color = static_cast<RenderSurfaceGLES*>(setup.color[i]);
+        buffers[i] = GL_COLOR_ATTACHMENT0 + GLenum(i);
+        if (IsPlaceholderSurface(color))
+        {
+            buffers[i] = GL_NONE;
+            continue;
+        }
+        if (color->texture == 0)
+        {
+            // No renderbuffer either (a depth-only texture): the attachment stays empty.
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, buffers[i], GL_RENDERBUFFER, color->renderbuffer);
+            continue;
+        }
+        if (color->renderbuffer != 0)
+        {
+            // Multisampled: the renderbuffer is drawn to, the texture takes its resolve.
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, buffers[i], GL_RENDERBUFFER, color->renderbuffer);
+            continue;
+        }
+        if (color->dim == kTexDim3D || color->dim == kTexDim2DArray)
+        {
+            if (setup.depthSlice == -1 && gl.glFramebufferTexture != nullptr)
+                gl.glFramebufferTexture(GL_FRAMEBUFFER, buffers[i], color->texture, mip);
+            else
+                gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, buffers[i], color->texture, mip,
+                                             std::max(setup.depthSlice, 0));
+        }
+        else if (color->dim == kTexDimCube)
+        {
+            // A named face is drawn alone; with no face, all six are layers of one target.
+            if (setup.cubemapFace < 0 && setup.depthSlice == -1 && gl.glFramebufferTexture != nullptr)
+                gl.glFramebufferTexture(GL_FRAMEBUFFER, buffers[i], color->texture, mip);
+            else
+            {
+                const GLenum face = setup.cubemapFace < 0 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X
+                                    : setup.cubemapFace > 5
+                                        ? GL_TEXTURE_CUBE_MAP_NEGATIVE_Z
+                                        : GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(setup.cubemapFace);
+                gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], face, color->texture, mip);
+            }
+        }
+        else if (color->samples > 1 && gles.hasMSAARenderToTexture && gl.glFramebufferTexture2DMultisample != nullptr)
+            gl.glFramebufferTexture2DMultisample(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, color->texture, mip,
+                                                 color->samples);
+        else
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, color->texture, mip);
+    }
+    if (key.colorCount > 0 && gles.hasDrawBuffers)
+        api.DrawBuffers(int32_t(key.colorCount), buffers);
+    else if (key.colorCount == 0 && gles.needsES2CompatibleShaders && gles.hasDrawBuffers)
+    {
+        const GLenum none = GL_NONE;
+        api.DrawBuffers(1, &none);
+    }
+    else if (key.colorCount > 1)
+        api.DrawBuffers(int32_t(key.colorCount), buffers);
+    auto* depth = static_cast<RenderSurfaceGLES*>(setup.depth);
+    if (key.hasDepth != 0 && !IsPlaceholderSurface(depth))
+    {
+        const GLenum attachment =
+            HasDepthAndStencil(depth->formatRow) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        if (depth->renderbuffer != 0 && depth->stencilRenderbuffer != 0)
+        {
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth->renderbuffer);
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                         depth->stencilRenderbuffer);
+        }
+        else if (depth->renderbuffer != 0)
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depth->renderbuffer);
+        else if (depth->dim == kTexDimCube)
+        {
+            // The same faces as the colour: all six as layers, or the named one.
+            if (setup.cubemapFace < 0 && setup.depthSlice == -1 && gl.glFramebufferTexture != nullptr)
+                gl.glFramebufferTexture(GL_FRAMEBUFFER, attachment, depth->texture, 0);
+            else
+            {
+                const GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(std::clamp(setup.cubemapFace, 0, 5));
+                gl.glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, face, depth->texture, 0);
+            }
+        }
+        else
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, depth->texture, 0);
+    }
+    if (gles.hasDebugLabel)
+        LabelFramebuffer(api, framebuffer.name, setup);
+    if (!api.CheckFramebufferStatus(framebuffer, 1))
+        LogErrorMessage(api.LastFramebufferFailure());
+    api.BindFramebuffer(0, previous);
+    framebuffers.emplace(key, framebuffer);
+    return framebuffer;
+}
+
+bool GlesContext::DeleteFramebuffersWhere(GlesApi& api, const std::function<bool(const FramebufferKey&)>& names)
+{
+    auto& gl = api.gl;
+    const GlesFramebuffer remembered = api.GetBoundFramebuffer(0);
+    bool deletedRemembered = false;
+    for (auto it = framebuffers.begin(); it != framebuffers.end();)
+    {
+        const FramebufferKey& key = it->first;
+        GlesFramebuffer framebuffer = it->second;
+        if (!names(key) || framebuffer.name == 0 || framebuffer == defaultFramebuffer)
+        {
+            ++it;
+            continue;
+        }
+        // Detached first: some drivers keep attachments of a deleted framebuffer alive.
+        api.BindFramebuffer(0, framebuffer);
+        const GLenum target = api.translate.GetFramebufferTarget(0);
+        for (uint32_t i = 0; i < key.colorCount; ++i)
+            gl.glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, 0, 0);
+        if (key.hasDepth != 0)
+        {
+            gl.glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+            gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        }
+        deletedRemembered = deletedRemembered || framebuffer == remembered;
+        if (boundFramebuffer == framebuffer)
+        {
+            boundFramebuffer = kGlesNullFramebuffer;
+            boundValid = false;
+        }
+        if (requestedFramebuffer == framebuffer)
+            requestedFramebuffer = kGlesNullFramebuffer;
+        api.DeleteFramebuffer(framebuffer, defaultFramebuffer);
+        it = framebuffers.erase(it);
+    }
+    if (!deletedRemembered)
+        api.BindFramebuffer(0, remembered);
+    return deletedRemembered;
+}
+
+bool GlesContext::RunPendingDeletions(GlesApi& api)
+{
+    std::vector<uint32_t> textures, renderbuffers;
+    textures.swap(pendingTextureDeletes);
+    renderbuffers.swap(pendingRenderbufferDeletes);
+    if (textures.empty() && renderbuffers.empty())
+        return false;
+    DeleteFramebuffersWhere(api, [&](const FramebufferKey& key) {
+        for (uint32_t texture : textures)
+            if (key.NamesTexture(texture))
+                return true;
+        for (uint32_t renderbuffer : renderbuffers)
+            if (key.NamesRenderbuffer(renderbuffer))
+                return true;
+        return false;
+    });
+    return true;
+}
+
+void GlesContext::Discard(GlesApi& api, const bool colors[kMaxSupportedRenderTargets], bool depth)
+{
+    if (!GetGlesCaps().hasInvalidateFramebuffer || api.gl.glInvalidateFramebuffer == nullptr || !boundValid)
+        return;
+    const bool window = boundFramebuffer.name == 0;
+    std::vector<GLenum> attachments;
+    for (int32_t i = 0; i < bound.colorCount; ++i)
+        if (colors[i])
+            attachments.push_back(window ? GLenum(GL_COLOR) : GLenum(GL_COLOR_ATTACHMENT0 + i));
+    if (depth)
+    {
+        attachments.push_back(window ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT));
+        attachments.push_back(window ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT));
+    }
+    if (attachments.empty())
+        return;
+    api.BindFramebuffer(0, boundFramebuffer);
+    api.BindFramebuffer(1, boundFramebuffer);
+    api.gl.glInvalidateFramebuffer(GL_FRAMEBUFFER, GLsizei(attachments.size()), attachments.data());
+}
+
+void GlesContext::EndFrameDiscard(GlesApi& api)
+{
+    // The back buffer's depth and stencil are not presented: nothing needs to keep them. Only
+    // when the default framebuffer is what is bound: a render texture's depth may be read later.
+    const GlesFramebuffer bound = boundFramebuffer;
+    const GlesFramebuffer back = defaultFramebuffer;
+    if (!boundValid || bound.name != back.name || (bound.name != 0 && bound.context != back.context))
+        return;
+    const bool none[kMaxSupportedRenderTargets] = {};
+    Discard(api, none, true);
+}
+
+void GlesContext::RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t name, uint64_t contextHandle)
+{
+    framebuffers[MakeFramebufferKey(setup)] = GlesFramebuffer{name, contextHandle};
+}
+
+void RunMipQueue(GlesApi& api, std::vector<RenderSurfaceBase*>& mipQueue)
+{
+    std::vector<RenderSurfaceBase*> queue;
+    queue.swap(mipQueue);
+    for (RenderSurfaceBase* surface : queue)
+    {
+        auto* color = static_cast<RenderSurfaceGLES*>(surface);
+        if (color->texture != 0)
+            api.GenerateMipmap(color->texture, uint32_t(color->dim == 0 ? kTexDim2D : color->dim));
+    }
+}
+
+uint32_t GlesContext::ApplyPending(GlesApi& api, std::vector<RenderSurfaceBase*>& mipQueue)
+{
+    if (!pending || !requestedValid)
+        return 0;
+    pending = false;
+    bound = requested;
+    boundFramebuffer = requestedFramebuffer;
+    boundValid = true;
+    api.BindFramebuffer(0, boundFramebuffer);
+    api.BindFramebuffer(1, boundFramebuffer);
+    RunMipQueue(api, mipQueue);
+    bool colors[kMaxSupportedRenderTargets] = {};
+    bool depthMarked = false;
+    uint32_t bits = 0;
+    const uint32_t both = kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips;
+    for (int32_t i = 0; i < bound.colorCount; ++i)
+    {
+        auto* color = static_cast<RenderSurfaceGLES*>(bound.color[i]);
+        if (color == nullptr)
+            continue;
+        if (color->loadAction == 2)
+        {
+            colors[i] = true;
+            bits |= GL_COLOR_BUFFER_BIT;
+        }
+        color->loadAction = 0;
+        // Rebuilt once drawing into it is over (at the next binding).
+        if ((color->flags & both) == both && color->texture != 0 && color->renderbuffer == 0 &&
+            std::find(mipQueue.begin(), mipQueue.end(), color) == mipQueue.end())
+            mipQueue.push_back(color);
+    }
+    auto* depth = static_cast<RenderSurfaceGLES*>(bound.depth);
+    if (depth != nullptr && depth->loadAction == 2)
+    {
+        depthMarked = true;
+        bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    }
+    if (depth != nullptr)
+        depth->loadAction = 0;
+    if (bits == 0)
+        return 0;
+    if (GetGlesCaps().isAdrenoES)
+        Discard(api, colors, depthMarked);
+    return GetGlesCaps().isTileBased ? bits : 0;
+}
+
+bool GlesContext::IsRequested(const RenderTargetSetup& setup) const
+{
+    return requestedValid && MakeFramebufferKey(setup) == MakeFramebufferKey(requested) &&
+           setup.depth == requested.depth && std::equal(setup.color, setup.color + setup.colorCount, requested.color);
+}
+
+void GlesContext::SetRenderTargets(GlesApi& api, const RenderTargetSetup& setup)
+{
+    // Contents nobody will read again are invalidated as the targets are left.
+    if (boundValid)
+    {
+        bool colors[kMaxSupportedRenderTargets] = {};
+        bool depth = false, any = false;
+        for (int32_t i = 0; i < bound.colorCount; ++i)
+        {
+            auto* color = static_cast<RenderSurfaceGLES*>(bound.color[i]);
+            colors[i] = color != nullptr && color->storeAction == 1;
+            any = any || colors[i];
+            if (colors[i])
+                color->storeAction = 0;
+        }
+        auto* boundDepth = static_cast<RenderSurfaceGLES*>(bound.depth);
+        if (boundDepth != nullptr && boundDepth->storeAction == 1)
+        {
+            depth = any = true;
+            boundDepth->storeAction = 0;
+        }
+        if (any)
+            Discard(api, colors, depth);
+    }
+    requested = setup;
+    for (int32_t i = setup.colorCount; i < kMaxSupportedRenderTargets; ++i)
+        requested.color[i] = nullptr;
+    requestedValid = true;
+    pending = true;
+    requestedFramebuffer = SetupFramebuffer(api, setup);
+}
+
+bool GlesContext::DestroySurface(GlesApi& api, RenderSurfaceGLES& surface, GlesContextRegistry& registry)
+{
+    // Framebuffers that use the surface go with it: at once in this context, at their context's
+    // next activation in others.
+    registry.ForgetSurfaceInOtherContexts(surface);
+    DeleteFramebuffersWhere(api, [&](const FramebufferKey& key) { return key.NamesSurface(surface); });
+    const bool requestedNamed = SetupNamesSurface(requested, &surface);
+    const bool boundNamed = SetupNamesSurface(bound, &surface);
+    if (requestedNamed)
+    {
+        // Drawing on would reach a framebuffer that no longer exists: the back buffer takes over.
+        LogMessage("RenderTexture warning: Destroying active render texture. Switching to main context.", 0, __FILE__,
+                   __LINE__, kLogModeErrorPlain, 0);
+        requestedValid = false;
+        requested = {};
+    }
+    if (boundNamed)
+    {
+        boundValid = false;
+        bound = {};
+    }
+    return requestedNamed || boundNamed;
+}
+
+bool GlesContext::Activate(GlesApi& api)
+{
+    // What is bound in GL is unknown until read; the requested targets (or the back buffer where
+    // there are none) are bound again before the next draw.
+    boundValid = false;
+    boundFramebuffer = api.GetBoundFramebuffer(0);
+    pending = true;
+    return RunPendingDeletions(api);
+}
+
 GlesContext& GlesContextRegistry::MakeCurrent(uint64_t handle)
 {
     if (m_Current != nullptr && m_Current->handle == handle)
@@ -171,6 +547,37 @@ GlesContext& GlesContextRegistry::MakeCurrent(uint64_t handle)
     }
     m_Current = slot.get();
     return *m_Current;
+}
+
+GlesContext& GlesContextRegistry::MakeCurrent(GlesApi& api, uint64_t handle)
+{
+    GlesContext* context = nullptr;
+    if (handle == kGlesMainContextHandle && m_Main != nullptr)
+    {
+        api.SetCurrentContextHandle(GetCurrentGLContextHandle());
+        m_Current = m_Main;
+        context = m_Main;
+    }
+    else
+    {
+        api.SetCurrentContextHandle(handle);
+        context = &MakeCurrent(handle);
+    }
+    api.InitCachedState();
+    return *context;
+}
+
+uint32_t GlesContextRegistry::GetDefaultVertexArray(GlesApi& api)
+{
+    if (m_Current == nullptr || !GetGlesCaps().isES31OrDesktop || api.gl.glGenVertexArrays == nullptr)
+        return 0;
+    uint32_t& name = m_Current->vertexArray;
+    // A context that was lost and made again has none of its old vertex arrays.
+    if (name != 0 && api.gl.glIsVertexArray != nullptr && !api.IsVertexArray(name, api.GetCurrentContextHandle()))
+        name = 0;
+    if (name == 0)
+        name = api.CreateVertexArray().name;
+    return name;
 }
 
 GlesContext* GlesContextRegistry::Find(uint64_t handle) const
@@ -206,6 +613,18 @@ void GlesContextRegistry::ResetAll()
         entry.second->pending = true;
     }
     m_Current = nullptr;
+}
+
+void GlesContextRegistry::ResetAll(GlesApi& api)
+{
+    for (auto& entry : m_Contexts)
+    {
+        uint32_t& name = entry.second->vertexArray;
+        if (name != 0 && api.gl.glDeleteVertexArrays != nullptr &&
+            entry.second->handle == api.GetCurrentContextHandle())
+            api.gl.glDeleteVertexArrays(1, &name);
+    }
+    ResetAll();
 }
 
 void GlesContextRegistry::Clear()

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -68,10 +69,14 @@ struct FramebufferKey
 };
 
 FramebufferKey MakeFramebufferKey(const RenderTargetSetup& setup);
+// Generates the mips of each queued colour surface's texture and empties the queue.
+void RunMipQueue(GlesApi& api, std::vector<RenderSurfaceBase*>& mipQueue);
 // The one-colour setup of a back buffer.
 RenderTargetSetup MakeBackBufferSetup(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 // Whether a setup names the surface (a colour below its count, or its depth).
 bool SetupNamesSurface(const RenderTargetSetup& setup, const RenderSurfaceBase* surface);
+
+class GlesContextRegistry;
 
 class GlesContext
 {
@@ -105,14 +110,69 @@ public:
 
     // Removes the surface from both setups (colour lists compacted); true when it was named.
     bool ForgetSurface(const RenderSurfaceBase* surface);
+
+    // The framebuffer of a setup in this context (which must be current), made on first use.
+    // Back buffers use the framebuffer their record names.
+    GlesFramebuffer SetupFramebuffer(GlesApi& api, const RenderTargetSetup& setup);
+    // Detaches and deletes the cached framebuffers whose key `names` accepts (never the default
+    // one); the bound and requested handles forget a deleted framebuffer. True when the
+    // framebuffer bound for drawing was among them (the default one is bound then).
+    bool DeleteFramebuffersWhere(GlesApi& api, const std::function<bool(const FramebufferKey&)>& names);
+    // Deletes the framebuffers of surfaces destroyed while another context was current; false
+    // when nothing was queued.
+    bool RunPendingDeletions(GlesApi& api);
+    // Invalidates the flagged attachments of the bound framebuffer (colour slots, depth and
+    // stencil), where GL can invalidate.
+    void Discard(GlesApi& api, const bool colors[kMaxSupportedRenderTargets], bool depth);
+    // At the end of a frame: the default framebuffer's depth and stencil are invalidated, only
+    // while it is what is bound (a render texture's depth may still be read).
+    void EndFrameDiscard(GlesApi& api);
+    // Whether the setup is what is requested already (same attachments, same surfaces).
+    bool IsRequested(const RenderTargetSetup& setup) const;
+    // Requests the setup: the surfaces left whose store action is DontCare are invalidated
+    // (and go back to Store), and the framebuffer of the setup is found or made. Nothing is bound
+    // until ApplyPending.
+    void SetRenderTargets(GlesApi& api, const RenderTargetSetup& setup);
+    // Binds what is requested, when that is pending: the mip queue runs (mips of what was drawn
+    // before), the load actions of the bound surfaces are read and reset (Adreno invalidates the
+    // cleared attachments first), and colour surfaces that rebuild their mips are queued. The
+    // answer is the GL clear bits the caller clears now: the load clears of a tile-based GPU
+    // (0 elsewhere).
+    uint32_t ApplyPending(GlesApi& api, std::vector<RenderSurfaceBase*>& mipQueue);
+    // The framebuffer part of destroying a surface (this context must be current): other
+    // contexts queue its framebuffers for their next activation, this one's go now, and the
+    // requested and bound setups forget it (destroying the requested target warns). True when
+    // either setup named it: the caller repairs the targets.
+    bool DestroySurface(GlesApi& api, RenderSurfaceGLES& surface, GlesContextRegistry& registry);
+    // The context has just been made current: the bound framebuffer is read from GL, the
+    // requested setup is bound again at the next ApplyPending, and the framebuffers of surfaces
+    // destroyed meanwhile in other contexts go. True when some went (the caller finds the
+    // requested framebuffer again).
+    bool Activate(GlesApi& api);
+    // Stores a framebuffer made outside the device (a display surface of the platform shell)
+    // for the setup's attachments.
+    void RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t name, uint64_t contextHandle);
 };
+
+// The handle a caller passes for the main context (the one the device started on), whatever its
+// native handle is.
+constexpr uint64_t kGlesMainContextHandle = 1;
 
 class GlesContextRegistry
 {
 public:
     // The entry of the handle, made on first use; the first ever made is the main one.
     GlesContext& MakeCurrent(uint64_t handle);
+    // The same through the GL layer, which records the now current native context: handle 1
+    // stands for the main context once there is one (the GL layer then records the context
+    // current on this thread). The layer's cached state is reset for the context.
+    GlesContext& MakeCurrent(GlesApi& api, uint64_t handle);
     GlesContext* GetCurrent() const { return m_Current; }
+    GlesContext* GetCurrentContext() const { return m_Current; }
+    // The current context's own vertex array (vertex arrays are not shared between contexts),
+    // made on first use and made again when GL says it is gone; 0 where the context has none
+    // (below ES 3.1 on ES).
+    uint32_t GetDefaultVertexArray(GlesApi& api);
     GlesContext* GetMain() const { return m_Main; }
     GlesContext* Find(uint64_t handle) const;
     // For each context but the current one: the surface leaves its setups, and its GL names are
@@ -121,8 +181,10 @@ public:
     // Every context, for teardown.
     const std::map<uint64_t, std::unique_ptr<GlesContext>>& GetAll() const { return m_Contexts; }
     // Drops every cached framebuffer without GL calls and forgets the current context, so that
-    // the next MakeCurrent looks it up again (GL objects are gone with a lost context).
+    // the next MakeCurrent looks it up again (GL objects are gone with a lost context). With the
+    // GL layer, the vertex arrays are deleted too.
     void ResetAll();
+    void ResetAll(GlesApi& api);
     void Clear();
 
 private:

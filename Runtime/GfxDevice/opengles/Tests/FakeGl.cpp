@@ -259,7 +259,8 @@ void* MapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfie
 GLboolean IsVertexArray(GLuint name)
 {
     FakeGl::Current()->Record("glIsVertexArray", {double(name)});
-    return name != 0 && name != 0xFFFFFFFFu ? GL_TRUE : GL_FALSE;
+    const FakeGl* fake = FakeGl::Current();
+    return name != 0 && name != 0xFFFFFFFFu && fake->goneVertexArrays.count(name) == 0 ? GL_TRUE : GL_FALSE;
 }
 
 void GetFramebufferAttachmentParameteriv(GLenum target, GLenum attachment, GLenum name, GLint* value)

@@ -54,6 +54,7 @@ public:
     std::map<unsigned, int> formatValues;  // glGetInternalformativ answers
     unsigned clientWaitResult = 0x911A;    // GL_ALREADY_SIGNALED
     std::set<std::string> missing;         // names whose lookup answers null
+    std::set<unsigned> goneVertexArrays;   // names glIsVertexArray denies
     std::vector<unsigned char> mapped = std::vector<unsigned char>(1 << 16, 0xCD);
 
     // Record.

@@ -2027,5 +2027,58 @@ TEST_F(GfxDeviceGLESTest, ReadbackReadsStraightIntoAnImageOfTheReadsRowsAndConve
                 EXPECT_EQ(kGreen.r, at[0]) << x << "," << y;
             }
     }
+    // A target the driver reads best in another format (16-bit colour) is read converted, even
+    // into an image of the read's rows.
+    RenderSurfaceBase* rgb565 =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 4, 2, 1, 1, kTexDim2D, 4, 0);
+    if (GetGlesCaps().hasColorReadFormatQuery && (rgb565->flags & kSurfaceCreateFailed) == 0)
+    {
+        device->SetRenderTargets(TargetOf(rgb565, 0, -1, 0));
+        ClearTo(kGreen);
+        if (api.GetInteger(GL_IMPLEMENTATION_COLOR_READ_FORMAT) != GL_RGBA)
+        {
+            std::vector<uint8_t> pixels(4 * 2 * 4, 0);
+            ImageReference image(4, 2, 16, kTexFormatRGBA32, pixels.data());
+            s_ReadDestination = nullptr;
+            ASSERT_TRUE(device->ReadbackImage(image, 0, 0, 4, 2, 0, 0));
+            EXPECT_NE(pixels.data(), s_ReadDestination);
+            EXPECT_EQ(kGreen.g, pixels[1]);
+            EXPECT_EQ(kGreen.r, pixels[0]);
+        }
+        BindBackBuffer();
+    }
+    device->DestroyRenderSurface(rgb565);
     api.gl.glReadPixels = &glReadPixels;
+}
+
+TEST_F(GfxDeviceGLESTest, AFramebufferTakesTheDebugLabelOfItsRenderTexture)
+{
+    if (!GetGlesCaps().hasDebugLabel)
+        GTEST_SKIP() << "no debug labels";
+    RenderSurfaceBase* named =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* unnamed =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 1, 1, kTexDim2D, 0, 0);
+    device->SetRenderSurfaceName(named, "Minimap");
+    GlesApi& api = device->GetApi();
+    struct Case
+    {
+        const char* name;
+        RenderSurfaceBase* surface;
+        const char* label;
+    };
+    const Case cases[] = {{"labelled texture", named, "Minimap"}, {"no label", unnamed, ""}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device->SetRenderTargets(TargetOf(c.surface, 0, -1, 0));
+        char label[64] = {};
+        int32_t length = 0;
+        api.GetObjectLabel(9, device->GetCurrentContext().requestedFramebuffer.name, int32_t(sizeof(label)), &length,
+                           label);
+        EXPECT_STREQ(c.label, label);
+    }
+    BindBackBuffer();
+    for (RenderSurfaceBase* surface : {named, unnamed})
+        device->DestroyRenderSurface(surface);
 }

@@ -27,7 +27,7 @@ protected:
             GTEST_SKIP() << "no surfaceless Mesa context";
         device = std::make_unique<GfxDeviceGLES>();
         device->GetApi().SetProcLookup(&fake);
-        ASSERT_TRUE(device->Init(kGlesLevelES3));
+        ASSERT_TRUE(device->Init(Level()));
         GlesCaps& gles = GetGlesCaps();
         gles.hasDrawBuffers = true;
         gles.hasInvalidateFramebuffer = true;
@@ -37,6 +37,7 @@ protected:
         device->ApplyPending();
         fake.Clear();
     }
+    virtual int32_t Level() const { return kGlesLevelES3; }
     void TearDown() override
     {
         for (RenderSurfaceBase* surface : surfaces)
@@ -115,6 +116,48 @@ TEST(FramebufferKey, OrderAndEquality)
     EXPECT_TRUE(MakeFramebufferKey(depth).NamesRenderbuffer(9));
     EXPECT_TRUE(MakeFramebufferKey(depth).NamesTexture(5));
     EXPECT_FALSE(MakeFramebufferKey(one).NamesTexture(6));
+}
+
+TEST(GlesContextRegistry, ASurfaceForgottenInOtherContextsIsQueuedThereAndLeavesTheirSetups)
+{
+    GlesContextRegistry registry;
+    GlesContext& first = registry.MakeCurrent(10);
+    GlesContext& second = registry.MakeCurrent(20);
+    EXPECT_EQ(&first, registry.GetMain());
+    RenderSurfaceGLES gone = {}, kept = {};
+    gone.textureID = 5;
+    gone.texture = 1;
+    gone.renderbuffer = 7;
+    gone.stencilRenderbuffer = 8;
+    kept.textureID = 6;
+    kept.texture = 2;
+    RenderTargetSetup both = MakeBackBufferSetup(&gone, nullptr);
+    both.color[1] = &kept;
+    both.colorCount = 2;
+    for (GlesContext* context : {&first, &second})
+    {
+        context->requested = context->bound = both;
+        context->requestedValid = context->boundValid = true;
+    }
+    // The second context is current: only the first queues the names and loses the surface.
+    registry.ForgetSurfaceInOtherContexts(gone);
+    EXPECT_EQ(std::vector<uint32_t>{5}, first.pendingTextureDeletes);
+    EXPECT_EQ((std::vector<uint32_t>{7, 8}), first.pendingRenderbufferDeletes);
+    EXPECT_EQ(1, first.requested.colorCount);
+    EXPECT_EQ(&kept, first.requested.color[0]);
+    EXPECT_EQ(nullptr, first.requested.color[1]);
+    EXPECT_FALSE(first.requestedValid);
+    EXPECT_FALSE(first.boundValid);
+    EXPECT_TRUE(second.pendingTextureDeletes.empty());
+    EXPECT_EQ(2, second.requested.colorCount);
+    EXPECT_TRUE(second.requestedValid);
+
+    // After a reset the next MakeCurrent looks the context up again and finds the same entry.
+    first.framebuffers[MakeFramebufferKey(both)] = GlesFramebuffer{3, 10};
+    registry.ResetAll();
+    EXPECT_TRUE(first.framebuffers.empty());
+    EXPECT_EQ(nullptr, registry.GetCurrentContext());
+    EXPECT_EQ(&second, &registry.MakeCurrent(20));
 }
 
 TEST_F(GlesContextTest, FramebuffersPerAttachmentSet)
@@ -331,5 +374,196 @@ TEST_F(GlesContextTest, DepthWithoutPackedStencilGetsAStencilRenderbufferOfItsOw
         device->DestroyRenderSurface(depth);
         EXPECT_EQ(c.packed ? 1u : 2u, fake.Count("glDeleteRenderbuffers"));
     }
+}
+TEST_F(GlesContextTest, EachContextHasItsOwnVertexArrayAndHandleOneIsTheMainContext)
+{
+    GetGlesCaps().isES31OrDesktop = true;
+    GlesApi& api = device->GetApi();
+    GlesContext* main = &device->GetCurrentContext();
+    const uint64_t mainHandle = api.GetCurrentContextHandle();
+    const uint32_t mainArray = device->GetDefaultVertexArray();
+    EXPECT_NE(0u, mainArray);
+    EXPECT_EQ(mainArray, device->GetDefaultVertexArray());
+    EXPECT_EQ(1u, fake.Count("glGenVertexArrays"));
+
+    device->SetActiveContext(reinterpret_cast<void*>(uintptr_t(0x5000)));
+    EXPECT_NE(main, &device->GetCurrentContext());
+    EXPECT_EQ(0x5000u, device->GetCurrentContext().handle);
+    const uint32_t secondArray = device->GetDefaultVertexArray();
+    EXPECT_NE(mainArray, secondArray);
+
+    // Handle 1 names the main context, whatever its native handle.
+    device->SetActiveContext(reinterpret_cast<void*>(uintptr_t(kGlesMainContextHandle)));
+    EXPECT_EQ(main, &device->GetCurrentContext());
+    EXPECT_EQ(mainHandle, api.GetCurrentContextHandle());
+    EXPECT_EQ(mainArray, device->GetDefaultVertexArray());
+
+    // A vertex array GL no longer knows (a lost context) is made again.
+    fake.goneVertexArrays.insert(mainArray);
+    fake.Clear();
+    const uint32_t remade = device->GetDefaultVertexArray();
+    EXPECT_NE(mainArray, remade);
+    EXPECT_EQ(1u, fake.Count("glGenVertexArrays"));
+}
+
+TEST_F(GlesContextTest, ReloadingResourcesForgetsTheContextsFramebuffersAndMakesTheRequestedOneAgain)
+{
+    GetGlesCaps().isES31OrDesktop = true;
+    device->GetDefaultVertexArray();
+    RenderSurfaceGLES* color = Surface(true);
+    RenderSurfaceGLES* other = Surface(true);
+    device->SetRenderTargets(Setup(other, nullptr));
+    device->SetRenderTargets(Setup(color, nullptr));
+    device->ApplyPending();
+    ASSERT_EQ(2u, device->GetCurrentContext().framebuffers.size());
+    fake.Clear();
+    device->ReloadResources();
+    // The lost context's framebuffers are dropped without GL calls; its vertex array is deleted.
+    EXPECT_EQ(0u, fake.Count("glDeleteFramebuffers"));
+    EXPECT_EQ(1u, fake.Count("glDeleteVertexArrays"));
+    EXPECT_EQ(1u, device->GetCurrentContext().framebuffers.size());
+    EXPECT_EQ(1u, fake.Count("glGenFramebuffers"));
+    device->ApplyPending();
+    EXPECT_FALSE(device->GetCurrentContext().pending);
+    EXPECT_EQ(color, device->GetCurrentContext().bound.color[0]);
+    EXPECT_EQ(device->GetCurrentContext().framebuffers.begin()->second, device->GetCurrentContext().boundFramebuffer);
+}
+
+TEST_F(GlesContextTest, PlaceholderAndNativeSurfaces)
+{
+    GetGlesCaps().maxSamples = 4;
+    // A placeholder colour: no GL storage, keyed as no colour, nothing deleted when it goes.
+    RenderSurfaceGLES* placeholder = device->CreatePlaceholderSurfaceGLES(true, {16, 16, 1, 1, false});
+    EXPECT_TRUE(IsPlaceholderSurface(placeholder));
+    EXPECT_EQ(16, placeholder->width);
+    EXPECT_EQ(1, placeholder->referenceCount->load());
+    RenderSurfaceGLES* depth = Surface(false);
+    EXPECT_EQ(0u, MakeFramebufferKey(Setup(placeholder, depth)).colorCount);
+    fake.Clear();
+    RenderSurfaceBase* gone = placeholder;
+    device->DestroyRenderSurface(gone);
+    EXPECT_EQ(0u, fake.Count("glDeleteTextures") + fake.Count("glDeleteRenderbuffers"));
+
+    // A GL texture made outside the device, drawn into as a render surface.
+    EXPECT_EQ(0u, device->RegisterNativeSurfaceTexture(nullptr, 0, {32, 16, 1, 1, false}));
+    const TextureID texture = device->RegisterNativeSurfaceTexture(nullptr, 77, {32, 16, 1, 1, false});
+    ASSERT_NE(0u, texture);
+    const TextureRecordGLES* record = device->FindTextureRecord(texture);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(77u, record->name);
+    EXPECT_EQ(32, record->width);
+    EXPECT_EQ(16, record->height);
+    RenderSurfaceGLES* native = device->CreateSurfaceFromNativeFormatGLES(nullptr, true, kTexDim2D, texture, 0,
+                                                                          GL_RGB565, 0, {32, 16, 1, 8, false});
+    surfaces.push_back(native);
+    EXPECT_EQ(77u, native->texture);
+    EXPECT_EQ(GlesTranslate::FindFormatRow(GL_RGB565), native->formatRow);
+    EXPECT_EQ(4, native->samples); // clamped to what the device offers
+    native->samples = 1;
+    fake.Clear();
+    device->SetRenderTargets(Setup(native, nullptr));
+    const std::vector<FakeGl::Call> attaches = fake.CallsOf("glFramebufferTexture2D");
+    ASSERT_EQ(1u, attaches.size());
+    EXPECT_EQ(77.0, attaches[0].args[3]);
+
+    // A renderbuffer made outside the device.
+    RenderSurfaceGLES* buffer =
+        device->CreateSurfaceFromNativeGLES(nullptr, true, kTexDim2D, 0, 55, 3, 0, {32, 16, 1, 1, false});
+    surfaces.push_back(buffer);
+    fake.Clear();
+    device->SetRenderTargets(Setup(buffer, nullptr));
+    bool attachedRenderbuffer = false;
+    for (const FakeGl::Call& call : fake.CallsOf("glFramebufferRenderbuffer"))
+        attachedRenderbuffer = attachedRenderbuffer || call.args[3] == 55.0;
+    EXPECT_TRUE(attachedRenderbuffer);
+
+    // Flag 0x40 asks for a placeholder, whatever names come with it.
+    RenderSurfaceGLES* asked =
+        device->CreateSurfaceFromNativeGLES(nullptr, false, kTexDim2D, texture, 55, 3, 0x40, {8, 8, 1, 1, true});
+    surfaces.push_back(asked);
+    EXPECT_TRUE((asked->flags & 0x40) != 0);
+    EXPECT_EQ(0u, asked->renderbuffer);
+    EXPECT_EQ(1, asked->backBuffer);
+    device->SetRenderTargets(Back());
+}
+
+class GlesContextES2Test : public GlesContextTest
+{
+protected:
+    int32_t Level() const override { return kGlesLevelES2; }
+};
+
+TEST_F(GlesContextES2Test, MultisampledTargetsResolveThroughTheAppleResolve)
+{
+    ASSERT_EQ(kGlesLevelES2, device->GetDeviceLevel());
+    GetGraphicsCaps().hasMultiSample = true;
+    GlesCaps& gles = GetGlesCaps();
+    gles.hasMSAARenderToTexture = false;
+    gles.hasBlitFramebuffer = false;
+    gles.maxSamples = 4;
+    device->GetApi().gl.glResolveMultisampleFramebufferAPPLE =
+        reinterpret_cast<PFNGLRESOLVEMULTISAMPLEFRAMEBUFFERAPPLEPROC>(
+            fake.FunctionFor("glResolveMultisampleFramebufferAPPLE"));
+    RenderSurfaceBase* source =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 4, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* destination =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 1, 1, kTexDim2D, 0, 0);
+    ASSERT_EQ(0u, (source->flags | destination->flags) & kSurfaceCreateFailed);
+    surfaces.push_back(static_cast<RenderSurfaceGLES*>(source));
+    surfaces.push_back(static_cast<RenderSurfaceGLES*>(destination));
+    struct Case
+    {
+        const char* name;
+        int32_t x, y, width, height;
+        size_t resolves, copies;
+    };
+    const Case cases[] = {{"whole surface: one resolve", 0, 0, 16, 16, 1, 0},
+                          {"a part: a resolved copy, then a texture copy", 4, 4, 8, 8, 1, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device->SetRenderTargets(Setup(source, nullptr));
+        device->ApplyPending();
+        fake.Clear();
+        device->GrabIntoRenderTexture(destination, c.x, c.y, c.width, c.height);
+        EXPECT_EQ(c.resolves, fake.Count("glResolveMultisampleFramebufferAPPLE"));
+        EXPECT_EQ(c.copies, fake.Count("glCopyTexSubImage2D"));
+        EXPECT_EQ(0u, fake.Count("glBlitFramebuffer"));
+    }
+    fake.Clear();
+    device->ResolveColorSurface(source, destination);
+    EXPECT_EQ(1u, fake.Count("glResolveMultisampleFramebufferAPPLE"));
+    EXPECT_EQ(0u, fake.Count("glBlitFramebuffer"));
+    device->SetRenderTargets(Back());
+}
+TEST_F(GlesContextTest, RenderSurfacesSetAsTheBackBufferAreDrawnThroughTheirFramebuffer)
+{
+    RenderSurfaceGLES* color = Surface(true);
+    RenderSurfaceGLES* depth = Surface(false);
+    fake.Clear();
+    device->SetBackBufferColorDepthSurface(color, depth);
+    const GlesFramebuffer framebuffer = device->GetCurrentContext().defaultFramebuffer;
+    EXPECT_NE(0u, framebuffer.name);
+    bool attachedColor = false;
+    for (const FakeGl::Call& call : fake.CallsOf("glFramebufferTexture2D"))
+        attachedColor = attachedColor || call.args[3] == double(color->texture);
+    EXPECT_TRUE(attachedColor);
+    EXPECT_EQ(16, device->GetBackBufferColorSurface()->width);
+    device->BeginFrame();
+    device->ApplyPending();
+    EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetCurrentContext().bound.color[0]);
+    EXPECT_EQ(framebuffer, device->GetCurrentContext().boundFramebuffer);
+    // The frame's end invalidates that framebuffer's depth, by attachment.
+    fake.Clear();
+    device->EndFrame();
+    const std::vector<FakeGl::Call> invalidates = fake.CallsOf("glInvalidateFramebuffer");
+    ASSERT_EQ(1u, invalidates.size());
+    EXPECT_EQ(2.0, invalidates[0].args[1]);
+
+    // The shell's framebuffer again: the records describe it alone.
+    device->SetBackBufferWithFramebuffer({0, device->GetApi().GetCurrentContextHandle()}, 64, 64);
+    device->ApplyPending();
+    EXPECT_EQ(0u, device->GetCurrentContext().boundFramebuffer.name);
+    EXPECT_EQ(0u, device->GetBackBufferColorSurface()->textureID);
 }
 } // namespace
