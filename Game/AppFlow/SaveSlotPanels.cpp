@@ -7,6 +7,7 @@
 #include "Game/AppFlow/MenuNavigator.h"
 #include "Game/AppFlow/MenuTerms.h"
 #include "Game/AppFlow/OnlineFlowController.h"
+#include "Game/DataBinding/BindingContext.h"
 #include "Game/DataBinding/ServiceContainer.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Generated/GameNames.h"
@@ -224,6 +225,29 @@ void SetupListPanel::Back()
 
 // ---- [SaveSlotMenu] ----
 
+Ref<SaveGameRecord> SaveSlotChoice::Record()
+{
+    Ref<BindingContext> context = GetComponent<BindingContext>();
+    return context != nullptr ? scriptrt::As<SaveGameRecord>(context->Model) : nullptr;
+}
+
+void SaveSlotChoice::Start()
+{
+    if (Ref<SavedGameEntry> entry = GetComponent<SavedGameEntry>())
+        entry->Bind(Record(), nullptr);
+}
+
+void SaveSlotChoice::Choose()
+{
+    Ref<SaveSlotMenu> menu = GetComponentInParent<SaveSlotMenu>();
+    if (menu == nullptr)
+    {
+        QuellinEngine::Debug::LogError("A save-slot entry outside a save-slot menu"_s);
+        return;
+    }
+    menu->ChooseSlot(Record());
+}
+
 void SaveSlotMenu::set_IsLoadMode(bool value)
 {
     if (isLoadMode == value)
@@ -247,6 +271,12 @@ void SaveSlotMenu::OnShow()
 
 void SaveSlotMenu::RefreshSlots()
 {
+    // A menu placed in a scene is not injected when it wakes before the services do: it finds
+    // them when it is shown.
+    if (SlotService == nullptr)
+        SlotService = ServiceContainer::Resolve<ISaveSlotService>();
+    if (BattleSaves == nullptr)
+        BattleSaves = ServiceContainer::Resolve<IBattleSaveService>();
     set_Slots(SlotService == nullptr ? nullptr : SlotService->get_Slots());
     SetupSlots = BattleSaves == nullptr ? nullptr : BattleSaves->get_CampaignSlots();
     ChosenSlot = nullptr;
@@ -274,6 +304,7 @@ SCRIPT_REFLECT(Game::SaveSlotListPanel, "Game", SCRIPT_FIELD(entryTemplate), SCR
 SCRIPT_REFLECT(Game::SetupListPanel, "Game", SCRIPT_FIELD(entryPrefab), SCRIPT_FIELD(entryContainer),
                SCRIPT_FIELD(titleText), SCRIPT_FIELD(entries, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(Show),
                SCRIPT_METHOD(Back));
+SCRIPT_REFLECT(Game::SaveSlotChoice, "Game", SCRIPT_METHOD(Start), SCRIPT_METHOD(Choose), SCRIPT_METHOD(Record));
 SCRIPT_REFLECT(Game::SaveSlotMenu, "Game", SCRIPT_FIELD(SlotService, SCRIPT_ATTR(Game::InjectAttribute)),
                SCRIPT_FIELD(BattleSaves, SCRIPT_ATTR(Game::InjectAttribute)),
                SCRIPT_FIELD(SetupSlots, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(ChosenSlot, SCRIPT_NONSERIALIZED),

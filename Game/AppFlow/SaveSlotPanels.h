@@ -7,7 +7,8 @@
 //   panel with two titles), an entry per save slot, rebuilt on every show.
 // - SetupListPanel: the resumable battles against the computer (screen 13), an entry per slot.
 // - SaveSlotMenu: the slot choice as a modal menu view (ShowAndWait); closing it without a pick
-//   leaves ChosenSlot empty, which a flow reads as cancelled.
+//   leaves ChosenSlot empty, which a flow reads as cancelled. Its bound list's entries are
+//   SaveSlotChoice objects.
 //
 //     navigator->ShowScreen(13, true);   // five entries, "Round 4" "Open Sea - 2 minutes ago" ...
 //     entry->Tap();                      // OnlineFlowController::SelectVersusSlot(setup)
@@ -107,6 +108,20 @@ public:
     void SetVisible(bool visible, int32_t code) override;
     void Show(bool on);
     void Back();
+};
+
+// An entry of a bound slot list in a SaveSlotMenu: its binding context holds the slot's record.
+// At start it shows the record through the entry's SavedGameEntry; a tap hands the record to the
+// SaveSlotMenu above it.
+class SaveSlotChoice : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(SaveSlotChoice, QuellinEngine::CodeBehaviour);
+
+public:
+    void Start();
+    void Choose();
+    // The record the entry's context holds; null when it holds none or something else.
+    Ref<SaveGameRecord> Record();
 };
 
 class SaveSlotMenu : public MenuViewBase

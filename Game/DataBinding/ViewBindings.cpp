@@ -260,7 +260,17 @@ void ListBinding::ApplyValue(Ref<System::Object> value)
     }
     auto array = scriptrt::As<System::Array>(value);
     if (array == nullptr)
+    {
+        // Any other collection (a list of records, say) shows as it is now; only an observable
+        // list keeps its entries up to date. A text is no list of entries.
+        auto enumerable = scriptrt::As<System::Collections::IEnumerable>(value);
+        if (enumerable == nullptr || scriptrt::As<System::String>(value) != nullptr)
+            return;
+        auto items = enumerable->GetBoxedEnumerator();
+        for (int32_t i = 0; items->MoveNext(); ++i)
+            AddEntry(items->get_Current(), i);
         return;
+    }
     const bool references = !Ref<System::Type>(scriptrt::ClassGetTypeObject(array->ElementClass()))->get_IsValueType();
     for (int32_t i = 0; i < array->get_Length(); ++i)
     {

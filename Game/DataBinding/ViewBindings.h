@@ -14,8 +14,8 @@
 //     InputFieldBinding  InputField.text <-> text, written back when an edit ends (and, with
 //                        WriteWhileTyping, at every change of the text)
 //     ListBinding        one copy of EntryPrefab under Container per element of an ObservableList
-//                        (following its additions, insertions, removals and clearing) or of an
-//                        array; each copy's BindingContext receives its element through SetModel
+//                        (following its additions, insertions, removals and clearing), of an
+//                        array or of another collection as it is when bound; each copy's BindingContext receives its element through SetModel
 //                        (a context left in mode None is switched to TypeOnly, which keeps it)
 //
 // A write-back is skipped while the binding itself is putting the model's value on the control.

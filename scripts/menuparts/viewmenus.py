@@ -15,6 +15,7 @@ LEVELS = "Game.MnLevelMenu"
 FLEET = "Game.MnFleetMenu"
 SUBSCRIBE = "Game.MnSubscribeView"
 OPTIONS = "Game.MnOptionsMenu"
+SLOTS = "Game.SaveSlotMenu"
 TEXT = "QuellinEngine.UI.Text"
 
 # The scene's objects the views name (the start screen's scene loader), and where the views sit.
@@ -133,6 +134,8 @@ def main_menu(in_scene):
              m.label("Hint", "viewmenu_play_hint", (0, -130), (700, 40), 18),
              m.button("TwoPlayers", "viewmenu_two_players", (330, 90), (240, 56), view, "ShowHotSeat"),
              m.button("Options", "viewmenu_options", (330, 20), (240, 56), view, "ShowPage5"),
+             m.button("Campaign", "viewmenu_campaign", (-330, 90), (240, 56), view, "ShowCampaign"),
+             m.button("Continue", "viewmenu_continue", (-330, 20), (240, 56), view, "Continue"),
              m.button("Back", "menu_back", (-330, -220), (200, 50), view, "Back"))
 
     quick = page("QuickBattlePage", "isQuickBattlePage", "viewmenu_quick_battle")
@@ -163,10 +166,30 @@ def main_menu(in_scene):
                  m.button("Back", "menu_back", (-330, -220), (200, 50), view, "Back"),
                  m.button("Play", "viewmenu_start", (330, -220), (200, 50), view, "Play"))
 
+    campaign = page("CampaignPage", "isCampaignPage", "viewmenu_campaign")
+    campaign.add(m.label("MapCaption", "menu_campaign_map", (-330, 140), (200, 40), 20, align=5))
+    for i in range(4):
+        campaign.add(m.button("Map%d" % i, "menu_campaign_map_%d" % i, (-140 + 160 * i, 140), (150, 50), view,
+                              "ChooseCampaignMap", 3, i, c=m.BUTTON_DIM, fsize=16))
+    campaign.add(text_node("Map", (420, 140), (40, 40), "campaignMap", fsize=22))
+    campaign.add(m.label("DifficultyCaption", "menu_difficulty", (-330, 60), (200, 40), 20, align=5))
+    for i, term in enumerate(DIFFICULTY_TERMS):
+        campaign.add(m.button("Difficulty%d" % i, term, (-120 + 190 * i, 60), (170, 50), view, "ChooseDifficulty", 3,
+                              i, c=m.BUTTON_DIM))
+    campaign.add(text_node("Difficulty", (400, 60), (80, 40), "difficulty", fsize=22))
+    campaign.add(m.label("FactionCaption", "menu_faction", (-330, -20), (200, 40), 20, align=5))
+    for i, term in enumerate(FACTION_TERMS):
+        campaign.add(m.button("Faction%d" % (i + 1), term, (-155 + 150 * i, -20), (140, 50), view, "ChooseFaction",
+                              3, i + 1, c=m.BUTTON_DIM, fsize=16))
+    campaign.add(text_node("Faction", (400, -20), (80, 40), "faction", fsize=22),
+                 m.label("Hint", "viewmenu_campaign_hint", (0, -110), (760, 40), 18),
+                 m.button("Back", "menu_back", (-330, -220), (200, 50), view, "Back"),
+                 m.button("Play", "viewmenu_start", (330, -220), (200, 50), view, "Play"))
+
     options = page("OptionsPage", "isPage5", "viewmenu_options")
     options.add(options_view(), m.button("Back", "menu_back", (-330, -220), (200, 50), view, "Back"))
 
-    all_pages = (play, quick, custom, hot_seat, options)
+    all_pages = (play, quick, custom, campaign, hot_seat, options)
     pages.add(*all_pages)
     pages.comps = [bound("Game.ActiveBinding", p.prop, m.ref(p)) for p in all_pages]
     holder = m.Node("View", m.full())
@@ -296,9 +319,33 @@ def subscribe_view(in_scene):
     return root
 
 
+# ---------------------------------------------------------------- the save-slot menu
+def save_slot_menu(in_scene):
+    # The slots of a new or continued campaign: an entry per slot of the slot service, bound to
+    # the menu's Slots; a tap chooses the slot, Cancel closes without a choice.
+    root, window, view = view_root("SaveSlotMenu", 24, SLOTS, {})
+    b = box((680, 470))
+    start = m.label("StartTitle", "menu_slots_start", (0, 200), (640, 50), 28)
+    load = m.label("LoadTitle", "menu_slots_load", (0, 200), (640, 50), 28)
+    listing = m.Node("Slots", m.rect((0, 10), (640, 320)))
+    listing.comps = [m.script("QuellinEngine.UI.VerticalLayoutGroup", {"m_Spacing": 6, "m_ChildAlignment": 1,
+                                                                       "m_ChildControlWidth": True,
+                                                                       "m_ChildControlHeight": False,
+                                                                       "m_ChildForceExpandWidth": True,
+                                                                       "m_ChildForceExpandHeight": False}),
+                     m.script("Game.ListBinding", {"propertyName": "Slots",
+                                                   "EntryPrefab": "@prefab:menus/ViewSaveSlotEntry"})]
+    b.add(start, load, listing, m.button("Cancel", "menu_cancel", (0, -195), (200, 50), view, "Close"))
+    b.comps.append(m.script("Game.ActiveBinding", {"propertyName": "IsLoadMode", "Target": m.ref(load)}))
+    b.comps.append(m.script("Game.ActiveBinding", {"propertyName": "IsLoadMode", "Target": m.ref(start),
+                                                   "Invert": True}))
+    window.add(shade(), b)
+    return root
+
+
 # ---------------------------------------------------------------- prefabs and the scene
 VIEWS = (("MnMainMenu", main_menu), ("LevelMenu", level_menu), ("FleetMenu", fleet_menu),
-         ("SubscribeView", subscribe_view))
+         ("SubscribeView", subscribe_view), ("SaveSlotMenu", save_slot_menu))
 
 
 def prefabs():
@@ -307,6 +354,7 @@ def prefabs():
         m.PREFIX["v"] = "@prefab:menus/View%s:" % name
         m.write("Content/prefabs/menus/View%s.json" % name, [make(False)])
     fleet_editor()
+    m.saved_game_entry("ViewSaveSlotEntry", bound=True)
 
 
 def scene_nodes():

@@ -10,7 +10,9 @@
 #include "Game/AppFlow/MenuTerms.h"
 #include "Game/AppFlow/SaveSlotPanels.h"
 #include "Game/AppFlow/Tests/MenuFixture.h"
+#include "Game/DataBinding/BindingContext.h"
 #include "Game/DataBinding/ServiceContainer.h"
+#include "Game/DataBinding/ViewBindings.h"
 #include "Generated/GameTables.h"
 #include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptUI/Core/Text.h"
@@ -269,5 +271,50 @@ TEST_F(SaveSlotPanelsTest, TheSlotMenuRefreshesAndChoosesTheBattleOfTheSameSlot)
     menu->RefreshSlots();
     EXPECT_EQ(menu->ChosenSlot, nullptr);
     QuellinEngine::Object::DestroyImmediate(menu->get_gameObject());
+}
+
+// The menu's bound list: an entry per slot showing its record; a tap on one hands that record
+// (and the battle of its slot) to the menu above it; an entry outside a menu chooses nothing.
+TEST_F(SaveSlotPanelsTest, TheSlotMenusBoundEntriesShowTheirRecordsAndATapChoosesOne)
+{
+    Ref<Game::SaveGameRecord> saved = slots->slots->get_Item(3);
+    saved->isEmpty = false;
+    saved->turnNumber = 6;
+    prefab->AddComponent<Game::BindingContext>();
+    prefab->AddComponent<Game::SaveSlotChoice>();
+    prefab->SetActive(false);
+
+    Ref<GameObject> root = GameObject::New("SlotMenu"_s);
+    Ref<Game::SaveSlotMenu> menu = root->AddComponent<Game::SaveSlotMenu>();
+    Ref<Game::BindingContext> context = root->AddComponent<Game::BindingContext>();
+    context->Mode = Game::BindingContextMode::Instance;
+    context->InstanceSource = menu;
+    Ref<GameObject> list = GameObject::New("Slots"_s);
+    list->get_transform()->SetParent(root->get_transform(), false);
+    Ref<Game::ListBinding> binding = list->AddComponent<Game::ListBinding>();
+    binding->set_PropertyName("Slots"_s);
+    binding->EntryPrefab = prefab;
+    Frame();
+    menu->RefreshSlots();
+    Frame();
+    ASSERT_EQ(binding->get_Entries()->get_Count(), slots->slots->get_Count());
+    Ref<GameObject> entry = binding->get_Entries()->get_Item(3);
+    Ref<SavedGameEntry> shown = entry->GetComponent<SavedGameEntry>();
+    EXPECT_EQ(shown->record, saved);
+    EXPECT_NE(shown->roundText->get_text()->ToUTF8().find("7"), std::string::npos) << shown->roundText->get_text()->ToUTF8();
+    EXPECT_EQ(binding->get_Entries()->get_Item(0)->GetComponent<SavedGameEntry>()->record, slots->slots->get_Item(0));
+
+    entry->GetComponent<Game::SaveSlotChoice>()->Choose();
+    EXPECT_EQ(menu->ChosenSlot, saved);
+    EXPECT_EQ(menu->ChosenSetup, battles->CampaignSlots->get_Item(3));
+
+    LogRecorder log;
+    Ref<GameObject> stray = QuellinEngine::Object::Instantiate(prefab);
+    stray->SetActive(true);
+    stray->GetComponent<Game::BindingContext>()->SetModel(Ref<System::Object>(saved));
+    stray->GetComponent<Game::SaveSlotChoice>()->Choose();
+    EXPECT_EQ(log.Count(kLogTypeError, "A save-slot entry outside a save-slot menu"), 1u);
+    QuellinEngine::Object::DestroyImmediate(stray);
+    QuellinEngine::Object::DestroyImmediate(root);
 }
 } // namespace

@@ -202,6 +202,15 @@ TEST_F(ListBindingTest, AListBindingKeepsOneEntryPerElementInOrder)
     ships->Add(ship(9));
     Frame(); // the new entry's binding starts
     EXPECT_EQ(shown(), "8,");
+    // A plain list shows its elements as they are; a text is no list.
+    auto plain = System::Collections::Generic::List<Ref<ScoreModel>>::New();
+    plain->Add(ship(4));
+    plain->Add(ship(6));
+    list->ApplyValue(Ref<System::Object>(plain));
+    Frame();
+    EXPECT_EQ(shown(), "4,6,");
+    list->ApplyValue(Ref<System::Object>("46"_s));
+    EXPECT_EQ(shown(), "");
 }
 
 TEST_F(ListBindingTest, EntriesKeepThePrefabsLocalPoseUnderAScaledContainer)

@@ -701,8 +701,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // and hit receiver, and the shared file holds its terrain data. The view-model menus add ten
     // (the main menu's view model with its level, fleet and subscribe menus, the level service and
     // its level records, the two start-up steps); their options page adds three (the options' view
-    // model and its slider and drop-down bindings).
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 161u);
+    // model and its slider and drop-down bindings), their save-slot menu two (the menu and its
+    // entries' slot choice).
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 163u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(
             localID == 1 || object.className == "GameObject" || object.className == "Transform" ||

@@ -7,7 +7,8 @@
 //     level chosen in the level menu, difficulty 0, faction 2), Play, the battle, back in the
 //     menu; the newsletter filled by the script's text lines on the on-screen keyboard and
 //     submitted to a loopback mailing-list service named by the container's settings file (the
-//     thanks notice, the view closes), Back and Quit.
+//     thanks notice, the view closes), Back; the campaign page and its slot menu, Continue and
+//     its slot menu, each cancelled; Quit.
 //   custom-battle-input.txt: Play, the custom battle, Play: the level menu, the fleet menu with
 //     two ships tapped, Done, the enemy-fleet question declined (a random enemy fleet), the
 //     battle, back in the menu; the play page's two-player page and its options page; Quit.
@@ -138,10 +139,11 @@ protected:
     LoopbackHttpServer server;
 };
 
-// The captures: the play page, the level menu with the second level, the filled subscribe view.
+// The captures: the play page, the level menu with the second level, the filled subscribe view,
+// the campaign page, the slot menu for a new campaign and the one to continue a campaign.
 TEST_F(ViewMenuWalk, TheQuickBattleAndTheNewsletter)
 {
-    const std::string output = Run(Walk{"quick-battle", "2700", {300, 330, 2445}});
+    const std::string output = Run(Walk{"quick-battle", "2900", {300, 330, 2445, 2580, 2610, 2700}});
     // The typed fields reached the service, once.
     const std::vector<LoopbackHttpServer::Request> requests = server.requests(kSubscribePath);
     ASSERT_EQ(requests.size(), 1u) << output;
