@@ -15,8 +15,8 @@
 //                        WriteWhileTyping, at every change of the text)
 //     ListBinding        one copy of EntryPrefab under Container per element of an ObservableList
 //                        (following its additions, insertions, removals and clearing), of an
-//                        array or of another collection as it is when bound; each copy's BindingContext receives its element through SetModel
-//                        (a context left in mode None is switched to TypeOnly, which keeps it)
+//                        array or of another collection as it is when bound; each copy's BindingContext receives its
+//                        element through SetModel (a context left in mode None is switched to TypeOnly, which keeps it)
 //
 // A write-back is skipped while the binding itself is putting the model's value on the control.
 #include "Game/DataBinding/Bindings.h"

@@ -301,7 +301,8 @@ TEST_F(SaveSlotPanelsTest, TheSlotMenusBoundEntriesShowTheirRecordsAndATapChoose
     Ref<GameObject> entry = binding->get_Entries()->get_Item(3);
     Ref<SavedGameEntry> shown = entry->GetComponent<SavedGameEntry>();
     EXPECT_EQ(shown->record, saved);
-    EXPECT_NE(shown->roundText->get_text()->ToUTF8().find("7"), std::string::npos) << shown->roundText->get_text()->ToUTF8();
+    EXPECT_NE(shown->roundText->get_text()->ToUTF8().find("7"), std::string::npos)
+        << shown->roundText->get_text()->ToUTF8();
     EXPECT_EQ(binding->get_Entries()->get_Item(0)->GetComponent<SavedGameEntry>()->record, slots->slots->get_Item(0));
 
     entry->GetComponent<Game::SaveSlotChoice>()->Choose();
