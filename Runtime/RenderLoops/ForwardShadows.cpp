@@ -11,7 +11,9 @@
 #include "Runtime/Camera/Lights/LightCulling.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Geometry/ProjectionPlanes.h"
@@ -284,7 +286,27 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
         CalculateShadowCullPlanes(orthographic, frustum, clipToWorld, camera.GetPosition(), type, lightVector, 0, 1.0f,
                                   1.0f, planes);
         dynamic_array<uint32_t> casters(kMemTempJobAlloc);
-        CollectShadowCasters(queue, light, camera.GetCullingMask(), planes, casters);
+        const RenderNodeQueue* casterQueue = &queue;
+        if (ShadowCasterCullRecord* culled =
+                context.cullResults != nullptr ? FindShadowCasterRecord(*context.cullResults, &light) : nullptr)
+        {
+            // The casters culled over the whole scene for this light, visible or not.
+            culled->Wait();
+            if (record.casterQueue == nullptr)
+            {
+                record.casterQueue = new (LabeledNew(sizeof(RenderNodeQueue), kMemTempJobAlloc, 16, __FILE__, __LINE__))
+                    RenderNodeQueue(kMemTempJobAlloc);
+                PrepareRenderNodesFromLists(context.cullResults->lists, culled->casters,
+                                            context.cullResults->parameters, kRenderNodeShadowCastersOnly,
+                                            *record.casterQueue);
+            }
+            casterQueue = record.casterQueue;
+            for (uint32_t n = 0; n < casterQueue->GetNodeCount(); ++n)
+                if (casterQueue->GetNode(n).materialCount > 0)
+                    casters.push_back(n);
+        }
+        else
+            CollectShadowCasters(queue, light, camera.GetCullingMask(), planes, casters);
         if (casters.empty())
             continue; // no caster: the light renders unshadowed
 
@@ -335,7 +357,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
             MinMaxAABB inView, outOfView;
             for (uint32_t n : casters)
             {
-                const AABB& box = queue.GetNode(n).rendererData.m_WorldAABB;
+                const AABB& box = casterQueue->GetNode(n).rendererData.m_WorldAABB;
                 boxes.push_back(box);
                 (IntersectAABBPlaneBounds(box, frustum, 6) ? inView : outOfView).Encapsulate(MinMaxAABB(box));
             }
@@ -388,7 +410,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
                 for (size_t n = 0; n < casters.size(); ++n)
                     if (masks[n] & (1u << i))
                         cascadeCasters.push_back(casters[n]);
-                DrawCasters(queue, cascadeCasters, c.view, c.projection, passContext);
+                DrawCasters(*casterQueue, cascadeCasters, c.view, c.projection, passContext);
                 if (cascades == 1)
                     device.DisableScissor();
             }
@@ -407,7 +429,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
             MultiplyMatrices4x4(projection, view, viewProjection);
             MultiplyMatrices4x4(TileFlip(device.IsInverted()), ShadowTextureSpaceMatrix(), textureSpace);
             MultiplyMatrices4x4(textureSpace, viewProjection, record.worldToShadow[0]);
-            DrawCasters(queue, casters, view, projection, passContext);
+            DrawCasters(*casterQueue, casters, view, projection, passContext);
         }
         else
         {
@@ -424,7 +446,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
                 PointLightFaceMatrices(face, light.GetWorldPosition(), light.m_Range, light.m_Shadows.m_NearPlane, view,
                                        projection);
                 device.SetViewport({(face % 3) * mapSize, (face / 3) * mapSize, mapSize, mapSize});
-                DrawCasters(queue, casters, view, projection, passContext);
+                DrawCasters(*casterQueue, casters, view, projection, passContext);
             }
             record.nearFar = Vector4f(ShadowProjectionNear(light.m_Shadows.m_NearPlane, light.m_Range),
                                       light.m_Range * 1.01f, device.IsInverted() ? 1.0f : 0.0f, 0);
@@ -508,10 +530,18 @@ void ForwardShadows::SetForwardShadowParameters(const ActiveLight* light, GfxDev
 void ForwardShadows::ReleaseForwardShadowMaps()
 {
     for (ForwardShadowedLight& record : m_Lights)
+    {
         if (record.map != nullptr)
         {
             GetRenderTextureTempManager().ReleaseTemporary(record.map);
             record.map = nullptr;
         }
+        if (record.casterQueue != nullptr)
+        {
+            record.casterQueue->~RenderNodeQueue();
+            LabeledDelete(record.casterQueue, kMemTempJobAlloc);
+            record.casterQueue = nullptr;
+        }
+    }
     m_Lights.clear();
 }

@@ -51,6 +51,8 @@ struct ForwardShadowedLight
     bool screenSpace = false;
     Vector4f maskRect;
     bool rendered = false;
+    // The light's casters culled over the whole scene, flattened (released with the map).
+    RenderNodeQueue* casterQueue = nullptr;
 };
 
 class ForwardShadows
