@@ -28,6 +28,7 @@ class SharedLightData;
 struct ActiveLight;
 struct AABB;
 struct ShadowCullPlanes;
+class ShadowMapJobHeader;
 
 // One shadowed light of a list being drawn.
 struct ForwardShadowedLight
@@ -51,8 +52,8 @@ struct ForwardShadowedLight
     bool screenSpace = false;
     Vector4f maskRect;
     bool rendered = false;
-    // The light's casters culled over the whole scene, flattened (released with the map).
-    RenderNodeQueue* casterQueue = nullptr;
+    // The light's shadow-map job: its casters, matrices and masks (released with the map).
+    ShadowMapJobHeader* header = nullptr;
 };
 
 class ForwardShadows
