@@ -1,6 +1,7 @@
 #include "Runtime/RenderLoops/ForwardShadows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Runtime/Camera/BaseRenderer.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Shadows/LightShadowCache.h"
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Shadows/ShadowCulling.h"
 #include "Runtime/Camera/Shadows/ShadowMapJob.h"
@@ -150,6 +152,8 @@ void WriteShadowValues(const ForwardShadowedLight& record, GfxDevice& device, Gl
 
 // The light's map from its finished job: the "Shadowmap" temporary, light events 0 and 1 around
 // the draws, then the receivers' values. False when no map could be made or no cascade is valid.
+std::atomic<int64_t> s_DrawnMapCount{0};
+
 bool RenderShadowMap(ForwardShadowedLight& record, GfxDevice& device, GlobalShaderState& passContext)
 {
     ShadowMapJobHeader& header = *record.header;
@@ -238,7 +242,53 @@ bool RenderShadowMap(ForwardShadowedLight& record, GfxDevice& device, GlobalShad
                                   light.m_Range * 1.01f, device.IsInverted() ? 1.0f : 0.0f, 0);
     }
     RunLightEvent(light.ownerInstanceID, kLightEventAfterShadowMap, record.map);
+    s_DrawnMapCount.fetch_add(1, std::memory_order_relaxed);
     return true;
+}
+
+void TakeCachedShadowMap(const CachedShadowMap& cached, ForwardShadowedLight& record)
+{
+    record.map = cached.map;
+    record.width = cached.width;
+    record.height = cached.height;
+    record.cascadeCount = cached.cascadeCount;
+    for (int i = 0; i < 4; ++i)
+    {
+        record.worldToShadow[i] = cached.worldToShadow[i];
+        record.splitSpheres[i] = cached.splitSpheres[i];
+    }
+    record.cascadeScales = cached.cascadeScales;
+    record.fade = cached.fade;
+    record.bias = cached.bias;
+    record.nearFar = cached.nearFar;
+    record.splitsFar = cached.splitsFar;
+    record.cascadeLayout = cached.cascadeLayout;
+    record.screenSpace = cached.screenSpace;
+    record.maskRect = cached.maskRect;
+    record.rendered = true;
+    record.cached = true;
+}
+
+void CacheShadowMap(ForwardShadowedLight& record, LightShadowCache& cache)
+{
+    CachedShadowMap& entry = cache.Insert(record.active->light, record.map);
+    entry.width = record.width;
+    entry.height = record.height;
+    entry.cascadeCount = record.cascadeCount;
+    for (int i = 0; i < 4; ++i)
+    {
+        entry.worldToShadow[i] = record.worldToShadow[i];
+        entry.splitSpheres[i] = record.splitSpheres[i];
+    }
+    entry.cascadeScales = record.cascadeScales;
+    entry.fade = record.fade;
+    entry.bias = record.bias;
+    entry.nearFar = record.nearFar;
+    entry.splitsFar = record.splitsFar;
+    entry.cascadeLayout = record.cascadeLayout;
+    entry.screenSpace = record.screenSpace;
+    entry.maskRect = record.maskRect;
+    record.cached = true;
 }
 
 // Window position to mask coordinates: the mask starts at the viewport's corner and is flipped
@@ -284,6 +334,11 @@ const ForwardShadowedLight* ForwardShadows::Find(const ActiveLight* light) const
         if (record.active == light)
             return &record;
     return nullptr;
+}
+
+int64_t ForwardShadows::GetDrawnMapCount()
+{
+    return s_DrawnMapCount.load(std::memory_order_relaxed);
 }
 
 int32_t ForwardShadows::GetRenderedCount() const
@@ -378,6 +433,12 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
         const int32_t type = light.m_Type;
         if (type != kLightDirectional && type != kLightSpot && type != kLightPoint)
             continue;
+        if (const CachedShadowMap* cached = camera.GetLightShadowCache().Find(&light))
+        {
+            // An earlier pass of this render drew the light's map already.
+            TakeCachedShadowMap(*cached, record);
+            continue;
+        }
 
         ShadowMapSizeInput size;
         size.lightType = type;
@@ -452,7 +513,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
     bool collected = false;
     for (ForwardShadowedLight& record : m_Lights)
     {
-        if (!tierCascades || depthTexture == nullptr || record.map == nullptr ||
+        if (!tierCascades || depthTexture == nullptr || record.map == nullptr || record.cached ||
             record.active->light->m_Type != kLightDirectional)
             continue;
         const SharedLightData& light = *record.active->light;
@@ -472,6 +533,10 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
         Camera::SetupRender(camera, matrices, Camera::kRenderFlagSetRenderTarget);
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
+    // The camera keeps the new maps for the later passes of its render.
+    for (ForwardShadowedLight& record : m_Lights)
+        if (record.map != nullptr && !record.cached)
+            CacheShadowMap(record, camera.GetLightShadowCache());
 }
 
 void ForwardShadows::SetForwardShadowParameters(const ActiveLight* light, GfxDevice& device,
@@ -505,11 +570,10 @@ void ForwardShadows::ReleaseForwardShadowMaps()
 {
     for (ForwardShadowedLight& record : m_Lights)
     {
-        if (record.map != nullptr)
-        {
+        // A cached map goes back to the pool with the camera's cache.
+        if (record.map != nullptr && !record.cached)
             GetRenderTextureTempManager().ReleaseTemporary(record.map);
-            record.map = nullptr;
-        }
+        record.map = nullptr;
         if (record.header != nullptr)
         {
             record.header->Release(kMemTempJobAlloc);

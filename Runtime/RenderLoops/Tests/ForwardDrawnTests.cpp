@@ -6,6 +6,10 @@
 #include <set>
 
 #include "Runtime/Camera/ImageFilters/ImageFilters.h"
+#include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/Shadows/LightShadowCache.h"
+#include "Runtime/RenderLoops/ForwardShadows.h"
+#include "Runtime/Textures/RenderTexturePool.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
@@ -306,6 +310,68 @@ TEST_F(ForwardDrawn, LightCommandBuffersRunBeforeAndAfterTheShadowMap)
     // The light gone, its buffers go with it.
     DestroyObjectChecked(Named("Sun"), true);
     EXPECT_EQ(nullptr, FindLightEvents(sun));
+}
+
+// Two cameras in one frame each draw their own map of the sun; each camera's cache keeps its map
+// only during its render, and every map is back in the pool after the frame.
+TEST_F(ForwardDrawn, TwoCamerasDrawTheirOwnShadowMapsAndKeepNoneAfterTheirRender)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    std::string scene = kSunCubeAndFloor;
+    const std::string eye = R"({"name": "Eye", "position": [0, 0, -3],)";
+    const size_t at = scene.find(eye);
+    ASSERT_NE(std::string::npos, at);
+    scene.insert(at, R"({"name": "Second", "position": [0.5, 0, -3.5],
+   "components": [{"class": "Camera", "m_ClearFlags": 3, "m_Depth": 1,
+                   "m_NormalizedViewPortRect": {"x": 0.5, "y": 0, "width": 0.5, "height": 1}}]},
+  )");
+    BuildAndLoad(scene);
+    if (HasFatalFailure())
+        return;
+    GetQualitySettingsPtr()->SetShadowDistance(10.0f);
+    Camera* first = Named("Eye")->QueryComponent<Camera>();
+    Camera* second = Named("Second")->QueryComponent<Camera>();
+    ASSERT_NE(nullptr, second);
+    const int32_t taken = GetRenderTextureTempManager().GetTakenCount();
+    const int64_t drawn = ForwardShadows::GetDrawnMapCount();
+    Frame();
+    EXPECT_EQ(2, ForwardShadows::GetDrawnMapCount() - drawn) << "one map per camera";
+    EXPECT_EQ(0, first->GetLightShadowCache().GetCount());
+    EXPECT_EQ(0, second->GetLightShadowCache().GetCount());
+    EXPECT_EQ(taken, GetRenderTextureTempManager().GetTakenCount()) << "every map is back in the pool";
+}
+
+// The cache owns its maps: a light inserted twice keeps one entry (its old map back in the pool),
+// Clear hands every map back and drops the lights' references.
+TEST_F(ForwardDrawn, LightShadowCacheOwnsItsMapsUntilCleared)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    BuildAndLoad(kSunCubeAndFloor);
+    if (HasFatalFailure())
+        return;
+    SharedLightData* sun = Named("Sun")->QueryComponent<Light>()->GetSharedLightData();
+    RenderTexturePool& pool = GetRenderTextureTempManager();
+    const int32_t taken = pool.GetTakenCount();
+    LightShadowCache cache;
+    RenderTexture* a = pool.GetTemporary(64, 64, 0, kRTFormatARGB32, 0, 1, 0, 1);
+    RenderTexture* b = pool.GetTemporary(64, 64, 0, kRTFormatARGB32, 0, 1, 0, 1);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(nullptr, cache.Find(sun));
+    cache.Insert(sun, a).width = 64;
+    ASSERT_NE(nullptr, cache.Find(sun));
+    EXPECT_EQ(a, cache.Find(sun)->map);
+    EXPECT_EQ(64, cache.Find(sun)->width);
+    cache.Insert(sun, b);
+    EXPECT_EQ(1, cache.GetCount());
+    EXPECT_EQ(b, cache.Find(sun)->map);
+    EXPECT_EQ(taken + 1, pool.GetTakenCount()) << "the replaced map is back in the pool";
+    cache.Clear();
+    EXPECT_EQ(0, cache.GetCount());
+    EXPECT_EQ(nullptr, cache.Find(sun));
+    EXPECT_EQ(taken, pool.GetTakenCount());
 }
 
 // The cube's shadow darkens the floor to one side of it; every shadow map goes back to the pool after
