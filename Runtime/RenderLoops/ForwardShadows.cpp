@@ -14,6 +14,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Shadows/LightShadowCache.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Shadows/ShadowCulling.h"
 #include "Runtime/Camera/Shadows/ShadowMapJob.h"
@@ -547,7 +548,7 @@ void ForwardShadows::SetForwardShadowParameters(const ActiveLight* light, GfxDev
     {
         // Strength 0: receivers skip the lookup. The sampler still needs a texture.
         device.GetBuiltinParamValues().vectors[kLightShadowData] = Vector4f(1, 0, 0, 1);
-        passContext.keywords.Disable(kKeywordShadowsScreen);
+        ClearShadowKeywords(passContext.keywords);
         if (Texture2D* white = builtintex::GetWhiteTexture())
         {
             ShaderTextureInfo info;
@@ -557,13 +558,17 @@ void ForwardShadows::SetForwardShadowParameters(const ActiveLight* light, GfxDev
         return;
     }
     WriteShadowValues(*record, device, passContext);
-    if (record->screenSpace)
-    {
-        passContext.keywords.Enable(kKeywordShadowsScreen);
-        passContext.properties.SetVector(kScreenShadowMaskRect, record->maskRect, 0);
-    }
+    const SharedLightData& shadowed = *record->active->light;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    SetLightShadowKeywords(passContext.keywords, shadowed.m_Type, shadowed.m_Shadows.m_Type,
+                           quality != nullptr ? quality->GetCurrent().shadowProjection : 1, record->screenSpace,
+                           quality != nullptr && SoftShadowsAllowed(quality->GetCurrent()));
+    if (shadowed.m_Type == kLightDirectional)
+        SetCascadeKeyword(passContext.keywords, record->cascadeCount);
     else
-        passContext.keywords.Disable(kKeywordShadowsScreen);
+        passContext.keywords.Disable(kShadowKeywordSingleCascade);
+    if (record->screenSpace)
+        passContext.properties.SetVector(kScreenShadowMaskRect, record->maskRect, 0);
 }
 
 void ForwardShadows::ReleaseForwardShadowMaps()

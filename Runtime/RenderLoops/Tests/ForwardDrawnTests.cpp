@@ -8,6 +8,7 @@
 #include "Runtime/Camera/ImageFilters/ImageFilters.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/Shadows/LightShadowCache.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
 #include "Runtime/RenderLoops/ForwardShadows.h"
 #include "Runtime/Textures/RenderTexturePool.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -372,6 +373,20 @@ TEST_F(ForwardDrawn, LightShadowCacheOwnsItsMapsUntilCleared)
     EXPECT_EQ(0, cache.GetCount());
     EXPECT_EQ(nullptr, cache.Find(sun));
     EXPECT_EQ(taken, pool.GetTakenCount());
+}
+
+// A light without a map (or the end of a light's receivers) leaves no shadow keyword on.
+TEST_F(ForwardDrawn, ALightWithoutAMapClearsEveryShadowKeyword)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    GlobalShaderState state;
+    for (int32_t k = kShadowKeywordDepth; k <= kShadowKeywordSingleCascade; ++k)
+        state.keywords.Enable(k);
+    ForwardShadows shadows;
+    shadows.SetForwardShadowParameters(nullptr, GetGfxDevice(), state);
+    for (int32_t k = kShadowKeywordDepth; k <= kShadowKeywordSingleCascade; ++k)
+        EXPECT_FALSE(state.keywords.IsEnabled(k)) << "keyword " << k;
 }
 
 // The cube's shadow darkens the floor to one side of it; every shadow map goes back to the pool after
