@@ -521,8 +521,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
         const Vector3f toLight = -light.GetForward();
         device.GetBuiltinParamValues().vectors[kWorldSpaceLightPos0] = Vector4f(toLight.x, toLight.y, toLight.z, 0);
         WriteShadowValues(record, device, passContext);
-        record.map = CollectScreenSpaceShadows(camera, record.map, light.m_Shadows.m_Type, quality.shadowProjection,
-                                               soft, passContext);
+        record.map = CollectScreenSpaceShadows(camera, light, record.map, quality.shadowProjection, soft, passContext);
         collected = true;
         if (record.map == nullptr)
             continue; // no screen-space shader: the light renders unshadowed

@@ -484,6 +484,46 @@ TEST_F(ForwardDrawn, CascadedSunShadowsGoThroughTheScreenSpaceMask)
         << "unshadowed";
     ReleaseScreenSpaceShadowMaterial();
 }
+// The sun's command buffers of the screen-space mask events run around the mask with the mask
+// as the active target: one after it clears the mask to 0, and the whole floor falls in shadow.
+TEST_F(ForwardDrawn, LightCommandBuffersRunAroundTheScreenSpaceMask)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    BuildAndLoad(kSunCubeAndFloor);
+    if (HasFatalFailure())
+        return;
+    ReleaseScreenSpaceShadowMaterial();
+    GetQualitySettingsPtr()->SetShadowDistance(10.0f);
+    GraphicsSettings& graphics = GetGraphicsSettings();
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        graphics.GetTierSettings(tier).useCascadedShadowMaps = true;
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    const int32_t sun = Named("Sun")->QueryComponent<Light>()->GetInstanceID();
+    const Vector3f litPoint = camera->WorldToScreenPoint(Vector3f(-1.8f, 1.2f, 2));
+    RenderingCommandBuffer* before = RenderingCommandBuffer::Create("Before the mask");
+    before->SetGlobalFloat(FastPropertyName("_BeforeMaskProbe"), 3.0f);
+    RenderingCommandBuffer* after = RenderingCommandBuffer::Create("After the mask");
+    after->ClearTarget(kGfxClearColor, Vector4f(0, 0, 0, 0), 1.0f, 0);
+    RenderingCommandBufferEvents& events = GetOrCreateLightEvents(sun);
+    events.Add(kLightEventBeforeScreenspaceMask, before);
+
+    const std::vector<uint8_t> first = Frame();
+    const int lit = At(first, int(litPoint.x), int(litPoint.y))[1];
+    EXPECT_GT(lit, 120);
+    const ShaderPropertySheet& globals = GetGlobalShaderState()->properties;
+    const int32_t probe = globals.FindProperty(FastPropertyName("_BeforeMaskProbe"), ShaderPropertySheet::kFloatType);
+    ASSERT_GE(probe, 0);
+    EXPECT_FLOAT_EQ(3.0f, globals.GetFloat(probe));
+
+    events.Add(kLightEventAfterScreenspaceMask, after);
+    const std::vector<uint8_t> second = Frame();
+    EXPECT_LT(int(At(second, int(litPoint.x), int(litPoint.y))[1]), lit / 3);
+    before->Release(kMemRenderer);
+    after->Release(kMemRenderer);
+    DestroyObjectChecked(Named("Sun"), true);
+    ReleaseScreenSpaceShadowMaterial();
+}
 // The water takes the sun's cascaded shadows from the screen-space mask (its own depth is in the
 // camera's depth texture): the cube's shadow darkens the water floor, the rest keeps its colour.
 TEST_F(ForwardDrawn, TheWaterTakesTheSunsCascadedShadows)
