@@ -25,6 +25,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/RenderLoops/DepthPass.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -153,6 +154,50 @@ void WriteShadowValues(const ForwardShadowedLight& record, GfxDevice& device, Gl
 
 // The light's map from its finished job: the "Shadowmap" temporary, light events 0 and 1 around
 // the draws, then the receivers' values. False when no map could be made or no cascade is valid.
+// One chunk of a map: its faces, or its casters into every valid cascade tile or the spot view.
+void RenderShadowMapChunk(const ShadowMapJobHeader& header, int32_t cascades, const ShadowMapChunk& chunk,
+                          GfxDevice& device, GlobalShaderState& passContext)
+{
+    const RenderNodeQueue& queue = header.GetQueue();
+    if (header.lightType == kLightPoint)
+    {
+        const int32_t size = header.width / 3;
+        for (int32_t face = chunk.firstFace; face < chunk.endFace; ++face)
+        {
+            device.SetViewport({(face % 3) * size, (face / 3) * size, size, size});
+            DrawCasters(queue, header.casters, header.faceViews[face], header.faceProjections[face], passContext);
+        }
+        return;
+    }
+    dynamic_array<uint32_t> casters(kMemTempJobAlloc);
+    if (header.lightType == kLightSpot)
+    {
+        casters.assign(header.casters.begin() + chunk.firstCaster, header.casters.begin() + chunk.endCaster);
+        DrawCasters(queue, casters, header.spotView, header.spotProjection, passContext);
+        return;
+    }
+    const CascadeLayout& layout = header.layout;
+    for (int32_t i = 0; i < cascades; ++i)
+    {
+        const ShadowCascade& c = header.cascades[i];
+        if (!c.valid)
+            continue;
+        const int32_t column = i % layout.columns, row = i / layout.columns;
+        const RectInt tile = {column * layout.tileWidth, row * layout.tileHeight, layout.tileWidth, layout.tileHeight};
+        device.SetViewport(tile);
+        if (cascades == 1)
+            // The outer texel ring stays cleared: lookups past the map's edge read "lit".
+            device.SetScissorRect({tile.x + 1, tile.y + 1, tile.width - 2, tile.height - 2});
+        casters.clear();
+        for (uint32_t n = chunk.firstCaster; n < chunk.endCaster; ++n)
+            if (header.cascadeMasks[n] & (1u << i))
+                casters.push_back(header.casters[n]);
+        DrawCasters(queue, casters, c.view, c.projection, passContext);
+        if (cascades == 1)
+            device.DisableScissor();
+    }
+}
+
 std::atomic<int64_t> s_DrawnMapCount{0};
 
 bool RenderShadowMap(ForwardShadowedLight& record, GfxDevice& device, GlobalShaderState& passContext)
@@ -160,7 +205,6 @@ bool RenderShadowMap(ForwardShadowedLight& record, GfxDevice& device, GlobalShad
     ShadowMapJobHeader& header = *record.header;
     WaitForJobFence(header.fence);
     const SharedLightData& light = *header.light;
-    const RenderNodeQueue& queue = header.GetQueue();
     const int32_t type = header.lightType;
     if (type == kLightDirectional && !header.anyCascadeValid)
         return false;
@@ -195,7 +239,6 @@ bool RenderShadowMap(ForwardShadowedLight& record, GfxDevice& device, GlobalShad
         record.nearFar = Vector4f(splits.distances[0], splits.distances[1], splits.distances[2], splits.distances[3]);
         record.splitsFar = Vector4f(splits.distances[1], splits.distances[2], splits.distances[3], splits.distances[4]);
         record.cascadeLayout = Vector4f(float(layout.columns), float(layout.rows), 0, 0);
-        dynamic_array<uint32_t> cascadeCasters(kMemTempJobAlloc);
         const float firstScale = Magnitude(header.cascades[0].worldToShadow.GetAxisX()) + 1e-6f;
         for (int32_t i = 0; i < cascades; ++i)
         {
@@ -209,19 +252,6 @@ bool RenderShadowMap(ForwardShadowedLight& record, GfxDevice& device, GlobalShad
             record.splitSpheres[i] =
                 Vector4f(c.sphereCenter.x, c.sphereCenter.y, c.sphereCenter.z, c.sphereRadius * c.sphereRadius);
             (&record.cascadeScales.x)[i] = firstScale / (Magnitude(c.worldToShadow.GetAxisX()) + 1e-6f);
-            const RectInt tile = {column * layout.tileWidth, row * layout.tileHeight, layout.tileWidth,
-                                  layout.tileHeight};
-            device.SetViewport(tile);
-            if (cascades == 1)
-                // The outer texel ring stays cleared: lookups past the map's edge read "lit".
-                device.SetScissorRect({tile.x + 1, tile.y + 1, tile.width - 2, tile.height - 2});
-            cascadeCasters.clear();
-            for (size_t n = 0; n < header.casters.size(); ++n)
-                if (header.cascadeMasks[n] & (1u << i))
-                    cascadeCasters.push_back(header.casters[n]);
-            DrawCasters(queue, cascadeCasters, c.view, c.projection, passContext);
-            if (cascades == 1)
-                device.DisableScissor();
         }
     }
     else if (type == kLightSpot)
@@ -229,19 +259,18 @@ bool RenderShadowMap(ForwardShadowedLight& record, GfxDevice& device, GlobalShad
         Matrix4x4f textureSpace;
         MultiplyMatrices4x4(TileFlip(device.IsInverted()), ShadowTextureSpaceMatrix(), textureSpace);
         MultiplyMatrices4x4(textureSpace, header.spotViewProjection, record.worldToShadow[0]);
-        DrawCasters(queue, header.casters, header.spotView, header.spotProjection, passContext);
     }
     else
-    {
-        const int32_t size = header.width / 3;
-        for (int32_t face = 0; face < 6; ++face)
-        {
-            device.SetViewport({(face % 3) * size, (face / 3) * size, size, size});
-            DrawCasters(queue, header.casters, header.faceViews[face], header.faceProjections[face], passContext);
-        }
         record.nearFar = Vector4f(ShadowProjectionNear(light.m_Shadows.m_NearPlane, light.m_Range),
                                   light.m_Range * 1.01f, device.IsInverted() ? 1.0f : 0.0f, 0);
-    }
+
+    // The casters in chunks: a point light's faces, else runs of casters into every view.
+    ShadowMapChunk chunks[kMaxShadowMapChunks];
+    int32_t chunkCount = 0;
+    ComputeShadowMapChunks(type, RenderLoopSplitsIntoJobs() ? GetRenderLoopChunkWorkers() : 1,
+                           uint32_t(header.casters.size()), chunks, chunkCount);
+    for (int32_t c = 0; c < chunkCount; ++c)
+        RenderShadowMapChunk(header, record.cascadeCount, chunks[c], device, passContext);
     RunLightEvent(light.ownerInstanceID, kLightEventAfterShadowMap, record.map);
     s_DrawnMapCount.fetch_add(1, std::memory_order_relaxed);
     return true;

@@ -3,7 +3,9 @@
 // receivers is never made.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Camera/Lights/Tests/LightTestUtilities.h"
 #include "Runtime/Camera/Shadows/ShadowMapJob.h"
@@ -192,4 +194,49 @@ TEST(ShadowMapJobHeader, NoHeaderWithoutReceiversCastersOrAMapShape)
     ASSERT_NE(nullptr, header);
     EXPECT_EQ(sun->GetSharedLightData(), header->light);
     header->Release(kMemTempJobAlloc);
+}
+
+TEST(ShadowMapChunks, PointLightsSplitByFacesOtherLightsByCasters)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t lightType, workers;
+        uint32_t casters;
+        std::vector<std::array<uint32_t, 4>> chunks; // first face, end face, first caster, end caster
+    } cases[] = {
+        {"point, 300 casters on 4 workers", kLightPoint, 4, 300, {{0, 3, 0, 300}, {3, 6, 0, 300}}},
+        {"point, 800 casters on 8 workers",
+         kLightPoint,
+         8,
+         800,
+         {{0, 1, 0, 800}, {1, 2, 0, 800}, {2, 3, 0, 800}, {3, 4, 0, 800}, {4, 5, 0, 800}, {5, 6, 0, 800}}},
+        {"point, 400 casters on 4 workers", kLightPoint, 4, 400, {{0, 2, 0, 400}, {2, 4, 0, 400}, {4, 6, 0, 400}}},
+        {"point, 200 casters", kLightPoint, 4, 200, {{0, 6, 0, 200}}},
+        {"spot, 1000 casters on 4 workers",
+         kLightSpot,
+         4,
+         1000,
+         {{0, 6, 0, 250}, {0, 6, 250, 500}, {0, 6, 500, 750}, {0, 6, 750, 1000}}},
+        {"directional, 300 casters on 4 workers",
+         kLightDirectional,
+         4,
+         300,
+         {{0, 6, 0, 100}, {0, 6, 100, 200}, {0, 6, 200, 300}}},
+        {"spot, one worker", kLightSpot, 1, 1000, {{0, 6, 0, 1000}}},
+        {"no casters", kLightSpot, 4, 0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        ShadowMapChunk chunks[kMaxShadowMapChunks];
+        int32_t count = -1;
+        ComputeShadowMapChunks(c.lightType, c.workers, c.casters, chunks, count);
+        ASSERT_EQ(int32_t(c.chunks.size()), count) << c.name;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const std::array<uint32_t, 4> got = {uint32_t(chunks[i].firstFace), uint32_t(chunks[i].endFace),
+                                                 chunks[i].firstCaster, chunks[i].endCaster};
+            EXPECT_EQ(c.chunks[size_t(i)], got) << c.name << " chunk " << i;
+        }
+    }
 }
