@@ -55,6 +55,12 @@ void CasterCullBlock(void* userData, uint32_t index)
         case kLightSpot: FilterSpotLightShadowCasters(record.test, list.records, list.bounds, out, count); break;
         default: FilterShadowCasters(record.test, list.records, list.bounds, out, count); break;
     }
+    if (block.list >= kCullListSceneIntermediate && record.visible != nullptr)
+    {
+        // Visible indices are ascending: the list is compacted in index order.
+        const dynamic_array<int32_t>& seen = record.visible[block.list];
+        KeepIndices(out, count, [&](int32_t i) { return std::binary_search(seen.begin(), seen.end(), i); });
+    }
     block.kept = count;
 }
 
@@ -331,6 +337,7 @@ void ScheduleShadowCasterCulling(CullResults& results)
             continue;
         ShadowCasterCullRecord& record = *NewRecord(results, active);
         SetupLightShadowCulling(*light, *results.shadowCullContext, results.lists, record);
+        record.visible = results.visible;
         ScheduleRecord(record);
     }
 }
@@ -350,6 +357,7 @@ void ScheduleOffscreenShadowCasterCulling(size_t first, size_t end, CullResults&
             continue;
         ShadowCasterCullRecord& record = *NewRecord(results, int32_t(i));
         SetupLightShadowCulling(*light, *results.shadowCullContext, results.lists, record);
+        record.visible = results.visible;
         ScheduleRecord(record);
     }
 }

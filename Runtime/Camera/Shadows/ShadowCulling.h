@@ -124,6 +124,9 @@ struct ShadowCasterCullRecord
     CullingParameters parameters; // the camera's, with the light's planes and caster mask
     ShadowCasterTestData test;
     const CullingList* lists = nullptr;
+    // The camera's visible indices per list: the intermediate lists (made for this view by their
+    // owners, the terrain's patches and trees among them) keep only casters the camera sees.
+    const dynamic_array<int32_t>* visible = nullptr;
 
     // The job blocks: list, first, end; and each block's kept count.
     struct Block
