@@ -481,6 +481,8 @@ void ShadowMap2048With1000Casters(benchmark::State& state)
         const ForwardShadowedLight* record = shadows.Find(scene->sun);
         width = record != nullptr && record->map != nullptr ? record->width : 0;
         shadows.ReleaseForwardShadowMaps();
+        // The end of the camera's render: its cache hands the map back, the next pass draws anew.
+        scene->camera->GetLightShadowCache().Clear();
     }
     if (width != kMapSize)
         state.SkipWithError("the sun's map is not 2048 wide");
