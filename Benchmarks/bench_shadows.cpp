@@ -4,6 +4,11 @@
 //                          among 10,000 render nodes (casting mode, layer masks, box against the
 //                          planes), one core
 //   PlainPlaneLoop10k      a loop testing the same 10,000 boxes against the same planes
+//   ScheduleShadowCasterCulling10k  the casters of one directional light among 10,000 scene
+//                          renderers through the culling results' caster jobs (blocks of 4096, the
+//                          caster planes, mask and LOD, the caster filters), waited for
+//   PlainCasterFilterLoop10k        a loop testing the same boxes against the same planes with the
+//                          same filters (casting mode, layer mask, lightmap indices)
 //   ShadowMap2048With1000Casters  one directional light's 2048 shadow map of 1,000 cubes drawn by
 //                          the forward shadows on the OpenGL ES device (Mesa, surfaceless)
 //   PlainDepthLoop1000Draws       the same 2048 shadow-map target (a depth texture) cleared and the
@@ -26,6 +31,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Geometry/ProjectionPlanes.h"
@@ -167,6 +173,122 @@ void PlainPlaneLoop10k(benchmark::State& state)
     state.counters["casters"] = double(casters.size());
 }
 BENCHMARK(PlainPlaneLoop10k);
+
+// ---- The culling results' caster jobs ----------------------------------------------------------
+
+// A renderer of the scene lists: casting on, no lightmap.
+class BenchCaster : public BaseRenderer
+{
+public:
+    BenchCaster() : BaseRenderer(0)
+    {
+        SetShadowCastingMode(1);
+        GetRendererData().m_LightmapIndex = 0xFFFF;
+        GetRendererData().m_LightmapIndexDynamic = 0xFFFF;
+    }
+    uint32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return 1; }
+    int32_t GetMaterialInstanceID(int32_t) const override { return 0; }
+    void UpdateTransformData() override {}
+};
+
+// The field's boxes as one scene renderer list, and the camera's shadow cull context.
+struct SceneCasterField
+{
+    SceneCasterField()
+    {
+        CasterField& field = Field();
+        for (size_t i = 0; i < field.bounds.size(); ++i)
+        {
+            renderers.push_back(std::make_unique<BenchCaster>());
+            records.push_back(SceneRendererRecord{renderers.back().get(), 0, -1, 0, 0});
+        }
+        context.shadowCullingMatrix = field.worldToClip;
+        context.clipToWorld = field.clipToWorld;
+        for (int i = 0; i < 6; ++i)
+            context.shadowFrustumPlanes[i] = context.cameraFrustumPlanes[i] = field.frustum[i];
+        context.cullingMask = 0xFFFFFFFFu;
+        context.shadowDistance = context.projectionFar = context.cameraFar = 150.0f;
+        context.shadowDistanceOverFar = 1.0f;
+        field.light->m_Shadows.m_Type = 1;
+        // The light's forward axis is the field's light direction.
+        Matrix4x4f axes;
+        axes.SetIdentity();
+        axes.SetPosition(Vector3f(0, 0, 0));
+        const Vector3f z = field.lightDirection;
+        const Vector3f x = Normalize(Cross(Vector3f(0, 1, 0), z));
+        const Vector3f y = Cross(z, x);
+        for (int r = 0; r < 3; ++r)
+        {
+            axes.Get(r, 0) = x[r];
+            axes.Get(r, 1) = y[r];
+            axes.Get(r, 2) = z[r];
+        }
+        field.light->localToWorld = axes;
+    }
+    std::vector<std::unique_ptr<BenchCaster>> renderers;
+    std::vector<SceneRendererRecord> records;
+    ShadowCullContext context;
+};
+
+SceneCasterField& SceneField()
+{
+    static SceneCasterField field;
+    return field;
+}
+
+void ScheduleShadowCasterCulling10k(benchmark::State& state)
+{
+    CasterField& field = Field();
+    SceneCasterField& scene = SceneField();
+    uint32_t found = 0;
+    for (auto _ : state)
+    {
+        CullResults results;
+        results.parameters.cullingMask = 0xFFFFFFFFu;
+        results.lists[kCullListDynamic] = CullingList{scene.records.data(), field.bounds.data(), uint32_t(kNodes)};
+        ActiveLight& active = results.activeLights.Add();
+        active.light = field.light;
+        field.light->AddRef();
+        results.shadowedLights.push_back(ShadowedLight{0});
+        results.shadowCullContext = &scene.context;
+        scene.context.sceneParameters = &results.parameters;
+        ScheduleShadowCasterCulling(results);
+        results.SyncJobs();
+        found = results.shadowCasterRecords[0]->GetCasterCount();
+        benchmark::DoNotOptimize(found);
+        results.shadowCullContext = nullptr; // the field's
+    }
+    state.counters["casters"] = double(found);
+}
+BENCHMARK(ScheduleShadowCasterCulling10k);
+
+void PlainCasterFilterLoop10k(benchmark::State& state)
+{
+    CasterField& field = Field();
+    SceneCasterField& scene = SceneField();
+    ShadowCullPlanes planes;
+    CalculateShadowCullPlanes(false, field.frustum, field.clipToWorld, Vector3f(0, 0, 0), kLightDirectional,
+                              field.light->GetForward(), 0, 1.0f, 1.0f, planes);
+    std::vector<int32_t> casters;
+    casters.reserve(kNodes);
+    for (auto _ : state)
+    {
+        casters.clear();
+        for (uint32_t i = 0; i < uint32_t(kNodes); ++i)
+        {
+            const SceneRendererRecord& record = scene.records[i];
+            const RendererData& data = record.renderer->GetRendererData();
+            if (IntersectAABBPlaneBounds(field.bounds[i], planes.planes, planes.count) &&
+                record.renderer->GetShadowCastingMode() != 0 && (field.light->m_CullingMask & 1u) != 0 &&
+                data.m_LightmapIndex == 0xFFFF && data.m_LightmapIndexDynamic == 0xFFFF)
+                casters.push_back(int32_t(i));
+        }
+        benchmark::DoNotOptimize(casters.data());
+    }
+    state.counters["casters"] = double(casters.size());
+}
+BENCHMARK(PlainCasterFilterLoop10k);
 
 // ---- One shadow map on the device ---------------------------------------------------------------
 
@@ -359,6 +481,8 @@ void ShadowMap2048With1000Casters(benchmark::State& state)
         const ForwardShadowedLight* record = shadows.Find(scene->sun);
         width = record != nullptr && record->map != nullptr ? record->width : 0;
         shadows.ReleaseForwardShadowMaps();
+        // The end of the camera's render: its cache hands the map back, the next pass draws anew.
+        scene->camera->GetLightShadowCache().Clear();
     }
     if (width != kMapSize)
         state.SkipWithError("the sun's map is not 2048 wide");

@@ -172,6 +172,7 @@ void Camera::CleanupBeforeDestroy()
     if (m_TargetTexture.GetInstanceID() != 0 && s_TargetTextures.releaseSurfaces != nullptr)
         s_TargetTextures.releaseSurfaces(m_TargetTexture.GetInstanceID());
     CleanupAfterRender(*this, nullptr);
+    m_LightShadowCache.Clear();
     ForgetImageFilters(*this);
     ForgetCameraEvents(*this);
     ForgetCameraIntermediateRenderers(*this);

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Camera/Shadows/LightShadowCache.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -204,6 +205,8 @@ public:
     Vector3f GetPosition() const;
     float GetShadowDistance() const;
     bool IsRendering() const { return m_IsRendering; }
+    // The shadow maps drawn during the current render, by light (cleared after the render).
+    LightShadowCache& GetLightShadowCache() { return m_LightShadowCache; }
     bool IsCulling() const { return m_IsCulling; }
 
     // ---- targets ----------------------------------------------------------------------------
@@ -367,6 +370,7 @@ private:
     bool m_DirtyWorldToClip;
     bool m_DirtyNonJitteredProjection;
     bool m_ImplicitWorldToCamera;
+    LightShadowCache m_LightShadowCache;
     bool m_ImplicitProjection;
     bool m_ImplicitNonJitteredProjection;
     bool m_ImplicitCullingMatrix;

@@ -16,6 +16,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Geometry/ProjectionPlanes.h"
@@ -36,6 +37,7 @@ CullResults::CullResults()
         intermediateBounds[i].set_memory_label(kMemTempJobAlloc);
     }
     willRenderObject.set_memory_label(kMemTempJobAlloc);
+    shadowCasterRecords.set_memory_label(kMemTempJobAlloc);
 }
 
 CullResults::~CullResults()
@@ -43,11 +45,23 @@ CullResults::~CullResults()
     SyncJobs();
     if (sharedScene != nullptr)
         sharedScene->Release(kMemTempJobAlloc);
+    for (ShadowCasterCullRecord* record : shadowCasterRecords)
+    {
+        record->~ShadowCasterCullRecord();
+        LabeledDelete(record, kMemTempJobAlloc);
+    }
+    if (shadowCullContext != nullptr)
+    {
+        shadowCullContext->~ShadowCullContext();
+        LabeledDelete(shadowCullContext, kMemTempJobAlloc);
+    }
 }
 
 void CullResults::SyncJobs()
 {
     WaitForJobFence(sceneCullingFence);
+    for (ShadowCasterCullRecord* record : shadowCasterRecords)
+        record->Wait();
 }
 
 SharedRendererScene& CullResults::GetOrCreateSharedScene()
@@ -427,6 +441,24 @@ void Camera::Cull(Camera& camera, uint32_t requestFlags, CullResults& results)
     {
         CalculateLightCullingParameters(camera, results);
         CullLights(results.lightParameters, results.activeLights, results.shadowedLights, true);
+        // Casters of every shadowed light, over the whole scene: a renderer outside the view can
+        // still throw its shadow into it.
+        if (!results.shadowedLights.empty())
+        {
+            if (results.shadowCullContext == nullptr)
+                results.shadowCullContext =
+                    new (LabeledNew(sizeof(ShadowCullContext), kMemTempJobAlloc, 16, __FILE__, __LINE__))
+                        ShadowCullContext();
+            SetupShadowCullContext(camera, results.replacementShader, results.replacementTagIndex, results.parameters,
+                                   *results.shadowCullContext);
+            // The scene's arrays stay as they are until the jobs are done: renderers added by
+            // scripts later in the frame wait for the next cull.
+            scene.SetRendering(true);
+            ScheduleShadowCasterCulling(results);
+            ScheduleOffscreenShadowCasterCulling(0, results.activeLights.size(), results);
+            results.SyncJobs();
+            scene.SetRendering(false);
+        }
     }
 
     results.culled = true;

@@ -266,6 +266,9 @@ void Camera::CleanupAfterRender(Camera& camera, CullResults* results)
     (void)results;
     if (ImageFilters* filters = FindImageFilters(camera))
         filters->ReleaseTemporaries();
+    // Both eyes of a stereo render share the maps of the first.
+    if (!camera.GetStereoEnabled())
+        camera.m_LightShadowCache.Clear();
     ResetCameraEvents(camera);
     ResetAllLightEvents();
     if (GetRenderLoopHooks().cleanupAfterRender != nullptr)

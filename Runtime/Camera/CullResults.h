@@ -25,6 +25,8 @@ class Shader;
 class RenderNodeQueue;
 class SharedRendererScene;
 struct SceneRendererRecord;
+struct ShadowCasterCullRecord;
+struct ShadowCullContext;
 
 enum CullListIndex
 {
@@ -50,7 +52,8 @@ struct CullingParameters
     float lodFieldOfView;
     float orthoSize;
     int32_t cameraPixelHeight;
-    Plane cullingPlanes[6];
+    // A camera's six; a shadowed light's caster planes take up to ten.
+    Plane cullingPlanes[10];
     int32_t cullingPlaneCount;
     uint32_t cullingMask;
     float layerFarCullDistances[32];
@@ -100,7 +103,7 @@ public:
     CullResults& operator=(const CullResults&) = delete;
 
     bool IsCulled() const { return culled; }
-    // Waits for every outstanding fence.
+    // Waits for every outstanding fence, the shadow casters' too.
     void SyncJobs();
     // The shared snapshot of this cull (SharedRendererScene.h), built on first request: its
     // render-node queue (flags 3), the lights, the probe data, and the light-list jobs started.
@@ -128,6 +131,10 @@ public:
     LightCullingParameters lightParameters;
     ActiveLights activeLights;
     dynamic_array<ShadowedLight> shadowedLights;
+    // Shadow-caster culling (request bit 2, Runtime/Camera/Shadows/ShadowCulling.h): what every
+    // shadow computation reads of the camera, and one record of casters per shadowed light.
+    ShadowCullContext* shadowCullContext = nullptr;
+    dynamic_array<ShadowCasterCullRecord*> shadowCasterRecords;
 };
 
 // ---- filters ----------------------------------------------------------------------------------

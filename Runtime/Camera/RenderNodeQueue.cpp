@@ -163,7 +163,8 @@ void ClearProbeUsage(RenderNode& node)
 struct RenderNodeBuild
 {
     RenderNodeQueue* queue;
-    CullResults* results;
+    const dynamic_array<int32_t>* visible;
+    const CullingList* lists;
     uint32_t flags;
     uint32_t total;
     uint32_t rangeCount;
@@ -183,8 +184,8 @@ BaseRenderer* RendererAt(const RenderNodeJobContext& context)
 void MakeListCurrent(RenderNodeBuild& build, RenderNodeJobContext& context, uint32_t list)
 {
     context.listIndex = list;
-    context.indices = build.results->visible[list].data();
-    context.source = build.results->lists[list].records;
+    context.indices = build.visible[list].data();
+    context.source = build.lists[list].records;
 }
 
 void DeferNodesToMainThread(RenderNodeJobContext& context)
@@ -228,7 +229,7 @@ void PrepareRenderNodesJob(void* userData, uint32_t rangeIndex)
     uint32_t base = 0;
     for (uint32_t list = 0; list < kCullListCount && s < e; ++list)
     {
-        const uint32_t count = static_cast<uint32_t>(build.results->visible[list].size());
+        const uint32_t count = static_cast<uint32_t>(build.visible[list].size());
         if (count != 0 && s < base + count)
         {
             MakeListCurrent(build, context, list);
@@ -298,15 +299,22 @@ void SetRenderNodeWorkerCountOverride(int32_t workers)
 
 bool PrepareRenderNodes(CullResults& results, uint32_t flags, RenderNodeQueue& queue)
 {
+    return PrepareRenderNodesFromLists(results.lists, results.visible, results.parameters, flags, queue);
+}
+
+bool PrepareRenderNodesFromLists(const CullingList* lists, const dynamic_array<int32_t>* visible,
+                                 const CullingParameters& parameters, uint32_t flags, RenderNodeQueue& queue)
+{
     uint32_t total = 0;
     for (uint32_t list = 0; list < kCullListCount; ++list)
-        total += static_cast<uint32_t>(results.visible[list].size());
+        total += static_cast<uint32_t>(visible[list].size());
     if (total == 0)
         return false;
 
     RenderNodeBuild build;
     build.queue = &queue;
-    build.results = &results;
+    build.visible = visible;
+    build.lists = lists;
     build.flags = flags;
     build.total = total;
     dynamic_array<RenderNode>& nodes = queue.GetNodeStorage();
@@ -341,7 +349,7 @@ bool PrepareRenderNodes(CullResults& results, uint32_t flags, RenderNodeQueue& q
         context.deferred.set_memory_label(kMemTempJobAlloc);
         context.buildFlags = flags;
         context.queue = &queue;
-        context.parameters = &results.parameters;
+        context.parameters = &parameters;
     }
     const uint32_t jobNodeCountBefore = queue.GetJobNodeCount();
 
@@ -363,7 +371,7 @@ bool PrepareRenderNodes(CullResults& results, uint32_t flags, RenderNodeQueue& q
         context.nextNodeIndex = 0;
         for (uint32_t list = 0; list < kCullListCount; ++list)
         {
-            const uint32_t count = static_cast<uint32_t>(results.visible[list].size());
+            const uint32_t count = static_cast<uint32_t>(visible[list].size());
             if (count == 0)
                 continue;
             MakeListCurrent(build, context, list);

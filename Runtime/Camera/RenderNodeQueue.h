@@ -19,6 +19,8 @@
 #include "Runtime/Core/Memory/PageAllocatorCursor.h"
 
 class CullResults;
+struct CullingList;
+struct CullingParameters;
 struct RenderNode;
 struct SceneRendererRecord;
 
@@ -128,6 +130,10 @@ enum
 // differs from the job node count the queue held before the build; an empty visible set builds
 // nothing, returns false and leaves the queue as it was.
 bool PrepareRenderNodes(CullResults& results, uint32_t flags, RenderNodeQueue& queue);
+// The same over index lists of one's own into the results' five renderer lists (a shadowed
+// light's casters, built with kRenderNodeShadowCastersOnly).
+bool PrepareRenderNodesFromLists(const CullingList* lists, const dynamic_array<int32_t>* visible,
+                                 const CullingParameters& parameters, uint32_t flags, RenderNodeQueue& queue);
 // Tests and benchmarks fix the worker count the build splits for (-1: the job queue's).
 void SetRenderNodeWorkerCountOverride(int32_t workers);
 

@@ -1,6 +1,7 @@
 #include "Runtime/RenderLoops/ForwardShadows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Runtime/Camera/BaseRenderer.h"
@@ -11,13 +12,20 @@
 #include "Runtime/Camera/Lights/LightCulling.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Shadows/LightShadowCache.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
+#include "Runtime/Camera/Shadows/ShadowMapJob.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Geometry/ProjectionPlanes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/RenderLoops/DepthPass.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -144,6 +152,175 @@ void WriteShadowValues(const ForwardShadowedLight& record, GfxDevice& device, Gl
     values.vectors[kShadowOffsets0 + 3] = Vector4f(h, v, 0, 0);
 }
 
+// The light's map from its finished job: the "Shadowmap" temporary, light events 0 and 1 around
+// the draws, then the receivers' values. False when no map could be made or no cascade is valid.
+// One chunk of a map: its faces, or its casters into every valid cascade tile or the spot view.
+void RenderShadowMapChunk(const ShadowMapJobHeader& header, int32_t cascades, const ShadowMapChunk& chunk,
+                          GfxDevice& device, GlobalShaderState& passContext)
+{
+    const RenderNodeQueue& queue = header.GetQueue();
+    if (header.lightType == kLightPoint)
+    {
+        const int32_t size = header.width / 3;
+        for (int32_t face = chunk.firstFace; face < chunk.endFace; ++face)
+        {
+            device.SetViewport({(face % 3) * size, (face / 3) * size, size, size});
+            DrawCasters(queue, header.casters, header.faceViews[face], header.faceProjections[face], passContext);
+        }
+        return;
+    }
+    dynamic_array<uint32_t> casters(kMemTempJobAlloc);
+    if (header.lightType == kLightSpot)
+    {
+        casters.assign(header.casters.begin() + chunk.firstCaster, header.casters.begin() + chunk.endCaster);
+        DrawCasters(queue, casters, header.spotView, header.spotProjection, passContext);
+        return;
+    }
+    const CascadeLayout& layout = header.layout;
+    for (int32_t i = 0; i < cascades; ++i)
+    {
+        const ShadowCascade& c = header.cascades[i];
+        if (!c.valid)
+            continue;
+        const int32_t column = i % layout.columns, row = i / layout.columns;
+        const RectInt tile = {column * layout.tileWidth, row * layout.tileHeight, layout.tileWidth, layout.tileHeight};
+        device.SetViewport(tile);
+        if (cascades == 1)
+            // The outer texel ring stays cleared: lookups past the map's edge read "lit".
+            device.SetScissorRect({tile.x + 1, tile.y + 1, tile.width - 2, tile.height - 2});
+        casters.clear();
+        for (uint32_t n = chunk.firstCaster; n < chunk.endCaster; ++n)
+            if (header.cascadeMasks[n] & (1u << i))
+                casters.push_back(header.casters[n]);
+        DrawCasters(queue, casters, c.view, c.projection, passContext);
+        if (cascades == 1)
+            device.DisableScissor();
+    }
+}
+
+std::atomic<int64_t> s_DrawnMapCount{0};
+
+bool RenderShadowMap(ForwardShadowedLight& record, GfxDevice& device, GlobalShaderState& passContext)
+{
+    ShadowMapJobHeader& header = *record.header;
+    WaitForJobFence(header.fence);
+    const SharedLightData& light = *header.light;
+    const int32_t type = header.lightType;
+    if (type == kLightDirectional && !header.anyCascadeValid)
+        return false;
+
+    record.width = header.width;
+    record.height = header.height;
+    record.cascadeCount = type == kLightDirectional ? header.input.cascadeCount : 1;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const bool soft = quality != nullptr && SoftShadowsAllowed(quality->GetCurrent());
+    record.bias = Vector4f(light.m_Shadows.m_Bias, light.m_Shadows.m_Type == 2 && soft ? 1.0f : 0.0f,
+                           light.m_Shadows.m_NormalBias, 0.0f);
+    // Cascades left out map every point to depth 0 of the map's corner: lit.
+    for (Matrix4x4f& m : record.worldToShadow)
+        for (float& element : m.m_Data)
+            element = 0.0f;
+    for (Vector4f& s : record.splitSpheres)
+        s = Vector4f(0, 0, 0, -1);
+    record.cascadeScales = Vector4f(1, 1, 1, 1);
+    record.nearFar = Vector4f(0, 0, 0, 0);
+    record.splitsFar = Vector4f(0, 0, 0, 0);
+    record.cascadeLayout = Vector4f(1, 1, 0, 0);
+
+    RunLightEvent(light.ownerInstanceID, kLightEventBeforeShadowMap, nullptr);
+    record.map = TakeShadowMap(record.width, record.height, header.input.filtered);
+    if (record.map == nullptr)
+        return false;
+    if (type == kLightDirectional)
+    {
+        const int32_t cascades = record.cascadeCount;
+        const CascadeLayout& layout = header.layout;
+        const ShadowSplits& splits = header.input.splits;
+        record.nearFar = Vector4f(splits.distances[0], splits.distances[1], splits.distances[2], splits.distances[3]);
+        record.splitsFar = Vector4f(splits.distances[1], splits.distances[2], splits.distances[3], splits.distances[4]);
+        record.cascadeLayout = Vector4f(float(layout.columns), float(layout.rows), 0, 0);
+        const float firstScale = Magnitude(header.cascades[0].worldToShadow.GetAxisX()) + 1e-6f;
+        for (int32_t i = 0; i < cascades; ++i)
+        {
+            const ShadowCascade& c = header.cascades[i];
+            if (!c.valid)
+                continue; // its tile stays cleared
+            const int32_t column = i % layout.columns, row = i / layout.columns;
+            Matrix4x4f flipped;
+            MultiplyMatrices4x4(TileFlip(device.IsInverted()), c.worldToShadow, flipped);
+            MultiplyMatrices4x4(CascadeAtlasMatrix(layout, column, row), flipped, record.worldToShadow[i]);
+            record.splitSpheres[i] =
+                Vector4f(c.sphereCenter.x, c.sphereCenter.y, c.sphereCenter.z, c.sphereRadius * c.sphereRadius);
+            (&record.cascadeScales.x)[i] = firstScale / (Magnitude(c.worldToShadow.GetAxisX()) + 1e-6f);
+        }
+    }
+    else if (type == kLightSpot)
+    {
+        Matrix4x4f textureSpace;
+        MultiplyMatrices4x4(TileFlip(device.IsInverted()), ShadowTextureSpaceMatrix(), textureSpace);
+        MultiplyMatrices4x4(textureSpace, header.spotViewProjection, record.worldToShadow[0]);
+    }
+    else
+        record.nearFar = Vector4f(ShadowProjectionNear(light.m_Shadows.m_NearPlane, light.m_Range),
+                                  light.m_Range * 1.01f, device.IsInverted() ? 1.0f : 0.0f, 0);
+
+    // The casters in chunks: a point light's faces, else runs of casters into every view.
+    ShadowMapChunk chunks[kMaxShadowMapChunks];
+    int32_t chunkCount = 0;
+    ComputeShadowMapChunks(type, RenderLoopSplitsIntoJobs() ? GetRenderLoopChunkWorkers() : 1,
+                           uint32_t(header.casters.size()), chunks, chunkCount);
+    for (int32_t c = 0; c < chunkCount; ++c)
+        RenderShadowMapChunk(header, record.cascadeCount, chunks[c], device, passContext);
+    RunLightEvent(light.ownerInstanceID, kLightEventAfterShadowMap, record.map);
+    s_DrawnMapCount.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+void TakeCachedShadowMap(const CachedShadowMap& cached, ForwardShadowedLight& record)
+{
+    record.map = cached.map;
+    record.width = cached.width;
+    record.height = cached.height;
+    record.cascadeCount = cached.cascadeCount;
+    for (int i = 0; i < 4; ++i)
+    {
+        record.worldToShadow[i] = cached.worldToShadow[i];
+        record.splitSpheres[i] = cached.splitSpheres[i];
+    }
+    record.cascadeScales = cached.cascadeScales;
+    record.fade = cached.fade;
+    record.bias = cached.bias;
+    record.nearFar = cached.nearFar;
+    record.splitsFar = cached.splitsFar;
+    record.cascadeLayout = cached.cascadeLayout;
+    record.screenSpace = cached.screenSpace;
+    record.maskRect = cached.maskRect;
+    record.rendered = true;
+    record.cached = true;
+}
+
+void CacheShadowMap(ForwardShadowedLight& record, LightShadowCache& cache)
+{
+    CachedShadowMap& entry = cache.Insert(record.active->light, record.map);
+    entry.width = record.width;
+    entry.height = record.height;
+    entry.cascadeCount = record.cascadeCount;
+    for (int i = 0; i < 4; ++i)
+    {
+        entry.worldToShadow[i] = record.worldToShadow[i];
+        entry.splitSpheres[i] = record.splitSpheres[i];
+    }
+    entry.cascadeScales = record.cascadeScales;
+    entry.fade = record.fade;
+    entry.bias = record.bias;
+    entry.nearFar = record.nearFar;
+    entry.splitsFar = record.splitsFar;
+    entry.cascadeLayout = record.cascadeLayout;
+    entry.screenSpace = record.screenSpace;
+    entry.maskRect = record.maskRect;
+    record.cached = true;
+}
+
 // Window position to mask coordinates: the mask starts at the viewport's corner and is flipped
 // vertically when it and the camera's target are drawn the other way up.
 Vector4f MaskRect(const RectInt& viewport, int32_t width, int32_t height, bool flipped)
@@ -187,6 +364,11 @@ const ForwardShadowedLight* ForwardShadows::Find(const ActiveLight* light) const
         if (record.active == light)
             return &record;
     return nullptr;
+}
+
+int64_t ForwardShadows::GetDrawnMapCount()
+{
+    return s_DrawnMapCount.load(std::memory_order_relaxed);
 }
 
 int32_t ForwardShadows::GetRenderedCount() const
@@ -271,22 +453,22 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
     const Matrix4x4f savedView = device.GetViewMatrix();
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
     bool drewAny = false;
+    // Every light's matrices and caster lists are computed on workers at once; the maps are drawn
+    // afterwards, one light after the other.
     for (ForwardShadowedLight& record : m_Lights)
     {
         const SharedLightData& light = *record.active->light;
-        if (light.m_Shadows.m_Type == 0 || record.map != nullptr)
+        if (light.m_Shadows.m_Type == 0 || record.map != nullptr || record.header != nullptr)
             continue;
         const int32_t type = light.m_Type;
         if (type != kLightDirectional && type != kLightSpot && type != kLightPoint)
             continue;
-        const Vector3f lightVector = type == kLightDirectional ? light.GetForward() : light.GetWorldPosition();
-        ShadowCullPlanes planes;
-        CalculateShadowCullPlanes(orthographic, frustum, clipToWorld, camera.GetPosition(), type, lightVector, 0, 1.0f,
-                                  1.0f, planes);
-        dynamic_array<uint32_t> casters(kMemTempJobAlloc);
-        CollectShadowCasters(queue, light, camera.GetCullingMask(), planes, casters);
-        if (casters.empty())
-            continue; // no caster: the light renders unshadowed
+        if (const CachedShadowMap* cached = camera.GetLightShadowCache().Find(&light))
+        {
+            // An earlier pass of this render drew the light's map already.
+            TakeCachedShadowMap(*cached, record);
+            continue;
+        }
 
         ShadowMapSizeInput size;
         size.lightType = type;
@@ -300,141 +482,46 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
         size.graphicsMemoryMB = caps.videoMemoryMB;
         size.maxRenderTextureSize = caps.maxRenderTextureSize;
         size.maxCubemapSize = std::min(caps.maxRenderTextureSize / 3, caps.maxCubeMapSize);
-        const int32_t mapSize = CalculateShadowMapSize(size);
-        const bool filtered = tierCascades || light.m_Shadows.m_Type > 1;
 
-        record.bias = Vector4f(light.m_Shadows.m_Bias, light.m_Shadows.m_Type == 2 && soft ? 1.0f : 0.0f,
-                               light.m_Shadows.m_NormalBias, 0.0f);
-        // Cascades left out map every point to depth 0 of the map's corner: lit.
-        for (Matrix4x4f& m : record.worldToShadow)
-            for (float& element : m.m_Data)
-                element = 0.0f;
-        for (Vector4f& s : record.splitSpheres)
-            s = Vector4f(0, 0, 0, -1);
-        record.cascadeScales = Vector4f(1, 1, 1, 1);
-        record.nearFar = Vector4f(0, 0, 0, 0);
-        record.splitsFar = Vector4f(0, 0, 0, 0);
-        record.cascadeLayout = Vector4f(1, 1, 0, 0);
+        ShadowMapInput input;
+        input.light = &light;
+        input.receiverBounds = record.receiverBounds;
+        input.camera = cameraData;
+        std::copy(frustum, frustum + 6, input.frustumPlanes);
+        input.clipToWorld = clipToWorld;
+        input.cameraPosition = camera.GetPosition();
+        input.mapSize = CalculateShadowMapSize(size);
+        input.cascadeCount = type == kLightDirectional
+                                 ? ShadowCascadeCount(type, orthographic, tierCascades, quality.shadowCascades)
+                                 : 1;
+        ComputeShadowSplits(input.cascadeCount, nearPlane, shadowDistance, quality.shadowCascade2Split,
+                            quality.shadowCascade4Split, input.splits);
+        input.filtered = tierCascades || light.m_Shadows.m_Type > 1;
 
-        RunLightEvent(light.ownerInstanceID, kLightEventBeforeShadowMap, nullptr);
-        if (type == kLightDirectional)
-        {
-            const int32_t cascades = ShadowCascadeCount(type, orthographic, tierCascades, quality.shadowCascades);
-            record.width = mapSize;
-            record.height = cascades == 2 ? mapSize / 2 : mapSize;
-            record.cascadeCount = cascades;
-            ShadowSplits splits;
-            ComputeShadowSplits(cascades, nearPlane, shadowDistance, quality.shadowCascade2Split,
-                                quality.shadowCascade4Split, splits);
-            Matrix4x4f axes = light.localToWorld;
-            axes.SetPosition(Vector3f(0, 0, 0));
-            const CascadeLayout layout = ComputeCascadeLayout(cascades, record.width, record.height);
-            // Close fit fits the cascades to the casters in view (to all of them when none is).
-            dynamic_array<AABB> boxes(kMemTempJobAlloc);
-            boxes.reserve(casters.size());
-            MinMaxAABB inView, outOfView;
-            for (uint32_t n : casters)
-            {
-                const AABB& box = queue.GetNode(n).rendererData.m_WorldAABB;
-                boxes.push_back(box);
-                (IntersectAABBPlaneBounds(box, frustum, 6) ? inView : outOfView).Encapsulate(MinMaxAABB(box));
-            }
-            if (!inView.IsValid())
-                inView = outOfView;
-            cameraData.casterBounds = inView;
-            ShadowCascade computed[4];
-            bool anyValid = false;
-            for (int32_t i = 0; i < cascades; ++i)
-            {
-                ComputeDirectionalCascade(cameraData, axes, splits, i, layout.tileWidth, layout.tileHeight, cascades,
-                                          computed[i]);
-                anyValid = anyValid || computed[i].valid;
-            }
-            if (!anyValid)
-                continue;
-            dynamic_array<uint32_t> masks(kMemTempJobAlloc);
-            masks.resize_uninitialized(casters.size());
-            CalculateCascadeCasterMasks(boxes.data(), int32_t(boxes.size()), computed, cascades, axes, cameraData,
-                                        frustum, clipToWorld, camera.GetPosition(), masks.data());
-            record.map = TakeShadowMap(record.width, record.height, filtered);
-            if (record.map == nullptr)
-                continue;
-            record.nearFar =
-                Vector4f(splits.distances[0], splits.distances[1], splits.distances[2], splits.distances[3]);
-            record.splitsFar =
-                Vector4f(splits.distances[1], splits.distances[2], splits.distances[3], splits.distances[4]);
-            record.cascadeLayout = Vector4f(float(layout.columns), float(layout.rows), 0, 0);
-            dynamic_array<uint32_t> cascadeCasters(kMemTempJobAlloc);
-            const float firstScale = Magnitude(computed[0].worldToShadow.GetAxisX()) + 1e-6f;
-            for (int32_t i = 0; i < cascades; ++i)
-            {
-                const ShadowCascade& c = computed[i];
-                if (!c.valid)
-                    continue; // its tile stays cleared
-                const int32_t column = i % layout.columns, row = i / layout.columns;
-                Matrix4x4f flipped;
-                MultiplyMatrices4x4(TileFlip(device.IsInverted()), c.worldToShadow, flipped);
-                MultiplyMatrices4x4(CascadeAtlasMatrix(layout, column, row), flipped, record.worldToShadow[i]);
-                record.splitSpheres[i] =
-                    Vector4f(c.sphereCenter.x, c.sphereCenter.y, c.sphereCenter.z, c.sphereRadius * c.sphereRadius);
-                (&record.cascadeScales.x)[i] = firstScale / (Magnitude(c.worldToShadow.GetAxisX()) + 1e-6f);
-                const RectInt tile = {column * layout.tileWidth, row * layout.tileHeight, layout.tileWidth,
-                                      layout.tileHeight};
-                device.SetViewport(tile);
-                if (cascades == 1)
-                    // The outer texel ring stays cleared: lookups past the map's edge read "lit".
-                    device.SetScissorRect({tile.x + 1, tile.y + 1, tile.width - 2, tile.height - 2});
-                cascadeCasters.clear();
-                for (size_t n = 0; n < casters.size(); ++n)
-                    if (masks[n] & (1u << i))
-                        cascadeCasters.push_back(casters[n]);
-                DrawCasters(queue, cascadeCasters, c.view, c.projection, passContext);
-                if (cascades == 1)
-                    device.DisableScissor();
-            }
-        }
-        else if (type == kLightSpot)
-        {
-            record.width = record.height = mapSize;
-            record.cascadeCount = 1;
-            Matrix4x4f view, projection, viewProjection;
-            SpotLightMatrices(light.worldToLocal, light.cotanHalfSpotAngle, light.m_Range, light.m_Shadows.m_NearPlane,
-                              view, projection);
-            record.map = TakeShadowMap(mapSize, mapSize, filtered);
-            if (record.map == nullptr)
-                continue;
-            Matrix4x4f textureSpace;
-            MultiplyMatrices4x4(projection, view, viewProjection);
-            MultiplyMatrices4x4(TileFlip(device.IsInverted()), ShadowTextureSpaceMatrix(), textureSpace);
-            MultiplyMatrices4x4(textureSpace, viewProjection, record.worldToShadow[0]);
-            DrawCasters(queue, casters, view, projection, passContext);
-        }
+        if (ShadowCasterCullRecord* culled =
+                context.cullResults != nullptr ? FindShadowCasterRecord(*context.cullResults, &light) : nullptr)
+            // The casters culled over the whole scene for this light, visible or not.
+            record.header = PrepareShadowMap(input, *culled, *context.cullResults);
         else
         {
-            // Six faces in a 3 x 2 atlas of one 2D target.
-            record.width = mapSize * 3;
-            record.height = mapSize * 2;
-            record.cascadeCount = 1;
-            record.map = TakeShadowMap(record.width, record.height, filtered);
-            if (record.map == nullptr)
-                continue;
-            for (int32_t face = 0; face < 6; ++face)
-            {
-                Matrix4x4f view, projection;
-                PointLightFaceMatrices(face, light.GetWorldPosition(), light.m_Range, light.m_Shadows.m_NearPlane, view,
-                                       projection);
-                device.SetViewport({(face % 3) * mapSize, (face / 3) * mapSize, mapSize, mapSize});
-                DrawCasters(queue, casters, view, projection, passContext);
-            }
-            record.nearFar = Vector4f(ShadowProjectionNear(light.m_Shadows.m_NearPlane, light.m_Range),
-                                      light.m_Range * 1.01f, device.IsInverted() ? 1.0f : 0.0f, 0);
+            const Vector3f lightVector = type == kLightDirectional ? light.GetForward() : light.GetWorldPosition();
+            ShadowCullPlanes planes;
+            CalculateShadowCullPlanes(orthographic, frustum, clipToWorld, camera.GetPosition(), type, lightVector, 0,
+                                      1.0f, 1.0f, planes);
+            dynamic_array<uint32_t> casters(kMemTempJobAlloc);
+            CollectShadowCasters(queue, light, camera.GetCullingMask(), planes, casters);
+            record.header = PrepareShadowMapFromQueue(input, queue, casters);
         }
-        RunLightEvent(light.ownerInstanceID, kLightEventAfterShadowMap, record.map);
-        record.fade =
-            CalculateShadowFadeParams(camera.GetFar(), light.m_Shadows.m_Strength, shadowDistance, shadowDistance);
-        record.rendered = true;
-        drewAny = true;
     }
+
+    for (ForwardShadowedLight& record : m_Lights)
+        if (record.header != nullptr && record.map == nullptr && RenderShadowMap(record, device, passContext))
+        {
+            record.fade = CalculateShadowFadeParams(camera.GetFar(), record.active->light->m_Shadows.m_Strength,
+                                                    shadowDistance, shadowDistance);
+            record.rendered = true;
+            drewAny = true;
+        }
 
     if (!drewAny)
     {
@@ -456,15 +543,14 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
     bool collected = false;
     for (ForwardShadowedLight& record : m_Lights)
     {
-        if (!tierCascades || depthTexture == nullptr || record.map == nullptr ||
+        if (!tierCascades || depthTexture == nullptr || record.map == nullptr || record.cached ||
             record.active->light->m_Type != kLightDirectional)
             continue;
         const SharedLightData& light = *record.active->light;
         const Vector3f toLight = -light.GetForward();
         device.GetBuiltinParamValues().vectors[kWorldSpaceLightPos0] = Vector4f(toLight.x, toLight.y, toLight.z, 0);
         WriteShadowValues(record, device, passContext);
-        record.map = CollectScreenSpaceShadows(camera, record.map, light.m_Shadows.m_Type, quality.shadowProjection,
-                                               soft, passContext);
+        record.map = CollectScreenSpaceShadows(camera, light, record.map, quality.shadowProjection, soft, passContext);
         collected = true;
         if (record.map == nullptr)
             continue; // no screen-space shader: the light renders unshadowed
@@ -476,6 +562,10 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
         Camera::SetupRender(camera, matrices, Camera::kRenderFlagSetRenderTarget);
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
+    // The camera keeps the new maps for the later passes of its render.
+    for (ForwardShadowedLight& record : m_Lights)
+        if (record.map != nullptr && !record.cached)
+            CacheShadowMap(record, camera.GetLightShadowCache());
 }
 
 void ForwardShadows::SetForwardShadowParameters(const ActiveLight* light, GfxDevice& device,
@@ -486,7 +576,7 @@ void ForwardShadows::SetForwardShadowParameters(const ActiveLight* light, GfxDev
     {
         // Strength 0: receivers skip the lookup. The sampler still needs a texture.
         device.GetBuiltinParamValues().vectors[kLightShadowData] = Vector4f(1, 0, 0, 1);
-        passContext.keywords.Disable(kKeywordShadowsScreen);
+        ClearShadowKeywords(passContext.keywords);
         if (Texture2D* white = builtintex::GetWhiteTexture())
         {
             ShaderTextureInfo info;
@@ -496,22 +586,32 @@ void ForwardShadows::SetForwardShadowParameters(const ActiveLight* light, GfxDev
         return;
     }
     WriteShadowValues(*record, device, passContext);
-    if (record->screenSpace)
-    {
-        passContext.keywords.Enable(kKeywordShadowsScreen);
-        passContext.properties.SetVector(kScreenShadowMaskRect, record->maskRect, 0);
-    }
+    const SharedLightData& shadowed = *record->active->light;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    SetLightShadowKeywords(passContext.keywords, shadowed.m_Type, shadowed.m_Shadows.m_Type,
+                           quality != nullptr ? quality->GetCurrent().shadowProjection : 1, record->screenSpace,
+                           quality != nullptr && SoftShadowsAllowed(quality->GetCurrent()));
+    if (shadowed.m_Type == kLightDirectional)
+        SetCascadeKeyword(passContext.keywords, record->cascadeCount);
     else
-        passContext.keywords.Disable(kKeywordShadowsScreen);
+        passContext.keywords.Disable(kShadowKeywordSingleCascade);
+    if (record->screenSpace)
+        passContext.properties.SetVector(kScreenShadowMaskRect, record->maskRect, 0);
 }
 
 void ForwardShadows::ReleaseForwardShadowMaps()
 {
     for (ForwardShadowedLight& record : m_Lights)
-        if (record.map != nullptr)
-        {
+    {
+        // A cached map goes back to the pool with the camera's cache.
+        if (record.map != nullptr && !record.cached)
             GetRenderTextureTempManager().ReleaseTemporary(record.map);
-            record.map = nullptr;
+        record.map = nullptr;
+        if (record.header != nullptr)
+        {
+            record.header->Release(kMemTempJobAlloc);
+            record.header = nullptr;
         }
+    }
     m_Lights.clear();
 }

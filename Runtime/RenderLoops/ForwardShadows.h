@@ -28,6 +28,7 @@ class SharedLightData;
 struct ActiveLight;
 struct AABB;
 struct ShadowCullPlanes;
+class ShadowMapJobHeader;
 
 // One shadowed light of a list being drawn.
 struct ForwardShadowedLight
@@ -51,6 +52,11 @@ struct ForwardShadowedLight
     bool screenSpace = false;
     Vector4f maskRect;
     bool rendered = false;
+    // The map belongs to the camera's shadow-map cache (drawn by an earlier pass, or handed to
+    // the cache after drawing): the cache returns it to the pool.
+    bool cached = false;
+    // The light's shadow-map job: its casters, matrices and masks (released with the map).
+    ShadowMapJobHeader* header = nullptr;
 };
 
 class ForwardShadows
@@ -73,6 +79,8 @@ public:
     void ReleaseForwardShadowMaps();
 
     const ForwardShadowedLight* Find(const ActiveLight* light) const;
+    // Maps drawn since the process started (a map taken from the camera's cache is not drawn).
+    static int64_t GetDrawnMapCount();
     int32_t GetLightCount() const { return int32_t(m_Lights.size()); }
     int32_t GetRenderedCount() const;
 

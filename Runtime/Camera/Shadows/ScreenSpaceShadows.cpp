@@ -1,6 +1,8 @@
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -90,9 +92,10 @@ int32_t ChooseScreenSpaceShadowPass(const Velmar::SubShader& subShader, bool sof
     return pass < 0 ? 0 : pass;
 }
 
-RenderTexture* CollectScreenSpaceShadows(Camera& camera, RenderTexture* shadowMap, int32_t shadowType,
+RenderTexture* CollectScreenSpaceShadows(Camera& camera, const SharedLightData& light, RenderTexture* shadowMap,
                                          int32_t projection, bool soft, GlobalShaderState& passContext)
 {
+    const int32_t shadowType = light.m_Shadows.m_Type;
     RenderTexturePool& pool = GetRenderTextureTempManager();
     Material* material = ScreenSpaceMaterial();
     const RectInt rect = camera.GetScreenViewportRectInt();
@@ -134,6 +137,9 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, RenderTexture* shadowMa
         device.SetViewport({0, 0, rect.width, rect.height});
         const float clearColor[4] = {1, 0, 1, 0};
         GraphicsHelper::Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, clearColor, 1.0f, 0);
+        // The light's command buffers before the mask draw into it; the quad's matrices come after.
+        RunLightEvent(light.ownerInstanceID, kLightEventBeforeScreenspaceMask, mask);
+        device.SetViewport({0, 0, rect.width, rect.height});
         const Matrix4x4f world = device.GetWorldMatrix();
         const Matrix4x4f view = device.GetViewMatrix();
         const Matrix4x4f projectionMatrix = device.GetProjectionMatrix();
@@ -161,6 +167,7 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, RenderTexture* shadowMa
         device.SetWorldMatrix(world);
         device.SetViewMatrix(view);
         device.SetProjectionMatrix(projectionMatrix);
+        RunLightEvent(light.ownerInstanceID, kLightEventAfterScreenspaceMask, mask);
     }
     // The mask replaces the map for every receiver.
     if (shadowMap != nullptr)

@@ -15,6 +15,7 @@
 class Camera;
 class GlobalShaderState;
 class RenderTexture;
+class SharedLightData;
 namespace Velmar
 {
 class SubShader;
@@ -26,14 +27,15 @@ class SubShader;
 // tag value asked for.
 int32_t ChooseScreenSpaceShadowPass(const Velmar::SubShader& subShader, bool soft, bool inverseProjection);
 
-// Draws the mask of `shadowMap` (a directional light's cascaded map) and returns it, a temporary
-// the caller releases; the map goes back to the pool either way. Without a usable screen-space
-// shader it logs "Screenspace cascaded shadow map support is disabled in graphics settings" (once)
+// Draws the mask of `shadowMap` (the cascaded map of the directional `light`) and returns it, a
+// temporary the caller releases; the map goes back to the pool either way. Without a usable
+// screen-space shader it logs "Screenspace cascaded shadow map support is disabled in graphics settings" (once)
 // and returns null: the light then renders unshadowed. `soft` is whether soft shadows apply to
-// this light (its shadow type 2 and soft shadows allowed). Keywords of `passContext` end as the
-// receivers need them: SHADOWS_SCREEN on, SHADOWS_SOFT for shadow type 2, SHADOWS_SPLIT_SPHERES
-// for stable fit.
-RenderTexture* CollectScreenSpaceShadows(Camera& camera, RenderTexture* shadowMap, int32_t shadowType,
+// this light (its shadow type 2 and soft shadows allowed). The light's command buffers of the
+// before- and after-mask events run with the mask as the active target, around its draw.
+// Keywords of `passContext` end as the receivers need them: SHADOWS_SCREEN on, SHADOWS_SOFT for
+// shadow type 2, SHADOWS_SPLIT_SPHERES for stable fit.
+RenderTexture* CollectScreenSpaceShadows(Camera& camera, const SharedLightData& light, RenderTexture* shadowMap,
                                          int32_t projection, bool soft, GlobalShaderState& passContext);
 
 // Forgets the screen-space material and the logged message (shut-down, and tests that start over).

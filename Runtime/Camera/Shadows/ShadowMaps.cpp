@@ -613,3 +613,26 @@ int32_t ShadowMapChunkCount(int32_t lightType, int32_t workers, int32_t casters)
     }
     return std::max(1, std::min(std::max(workers, 1), casters / 128 + 1));
 }
+
+void ComputeShadowMapChunks(int32_t lightType, int32_t workers, uint32_t casters, ShadowMapChunk* out,
+                            int32_t& outCount)
+{
+    outCount = 0;
+    if (casters == 0)
+        return;
+    const int32_t count =
+        std::min<int32_t>(kMaxShadowMapChunks, ShadowMapChunkCount(lightType, workers, int32_t(casters)));
+    if (lightType == 2)
+    {
+        const int32_t faces = 6 / count;
+        for (int32_t c = 0; c < count; ++c)
+            out[outCount++] = {c * faces, c == count - 1 ? 6 : (c + 1) * faces, 0, casters};
+        return;
+    }
+    const uint32_t each = casters / uint32_t(count);
+    for (int32_t c = 0; c < count; ++c)
+    {
+        const uint32_t first = uint32_t(c) * each;
+        out[outCount++] = {0, 6, first, c == count - 1 ? casters : first + each};
+    }
+}

@@ -182,3 +182,21 @@ Vector4f CalculateShadowFadeParams(float cameraFar, float strength, float shadow
 // Chunks of one shadow map's casters: point lights split by faces (6, 3, 2 or 1 chunks over 769,
 // 385, 257 casters), other lights min(workers, casters / 128 + 1).
 int32_t ShadowMapChunkCount(int32_t lightType, int32_t workers, int32_t casters);
+
+// One chunk of a shadow map: a point light's faces [firstFace, endFace) with every caster, or, for
+// other lights, the casters [firstCaster, endCaster) into every cascade or the spot view.
+struct ShadowMapChunk
+{
+    int32_t firstFace = 0;
+    int32_t endFace = 0;
+    uint32_t firstCaster = 0;
+    uint32_t endCaster = 0;
+};
+// The chunks of ShadowMapChunkCount: faces split evenly, casters in equal runs (the last takes the
+// rest). None without casters.
+void ComputeShadowMapChunks(int32_t lightType, int32_t workers, uint32_t casters, ShadowMapChunk* out,
+                            int32_t& outCount);
+enum
+{
+    kMaxShadowMapChunks = 64
+};

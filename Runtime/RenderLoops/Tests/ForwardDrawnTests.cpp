@@ -6,6 +6,11 @@
 #include <set>
 
 #include "Runtime/Camera/ImageFilters/ImageFilters.h"
+#include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/Shadows/LightShadowCache.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
+#include "Runtime/RenderLoops/ForwardShadows.h"
+#include "Runtime/Textures/RenderTexturePool.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
@@ -308,6 +313,82 @@ TEST_F(ForwardDrawn, LightCommandBuffersRunBeforeAndAfterTheShadowMap)
     EXPECT_EQ(nullptr, FindLightEvents(sun));
 }
 
+// Two cameras in one frame each draw their own map of the sun; each camera's cache keeps its map
+// only during its render, and every map is back in the pool after the frame.
+TEST_F(ForwardDrawn, TwoCamerasDrawTheirOwnShadowMapsAndKeepNoneAfterTheirRender)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    std::string scene = kSunCubeAndFloor;
+    const std::string eye = R"({"name": "Eye", "position": [0, 0, -3],)";
+    const size_t at = scene.find(eye);
+    ASSERT_NE(std::string::npos, at);
+    scene.insert(at, R"({"name": "Second", "position": [0.5, 0, -3.5],
+   "components": [{"class": "Camera", "m_ClearFlags": 3, "m_Depth": 1,
+                   "m_NormalizedViewPortRect": {"x": 0.5, "y": 0, "width": 0.5, "height": 1}}]},
+  )");
+    BuildAndLoad(scene);
+    if (HasFatalFailure())
+        return;
+    GetQualitySettingsPtr()->SetShadowDistance(10.0f);
+    Camera* first = Named("Eye")->QueryComponent<Camera>();
+    Camera* second = Named("Second")->QueryComponent<Camera>();
+    ASSERT_NE(nullptr, second);
+    const int32_t taken = GetRenderTextureTempManager().GetTakenCount();
+    const int64_t drawn = ForwardShadows::GetDrawnMapCount();
+    Frame();
+    EXPECT_EQ(2, ForwardShadows::GetDrawnMapCount() - drawn) << "one map per camera";
+    EXPECT_EQ(0, first->GetLightShadowCache().GetCount());
+    EXPECT_EQ(0, second->GetLightShadowCache().GetCount());
+    EXPECT_EQ(taken, GetRenderTextureTempManager().GetTakenCount()) << "every map is back in the pool";
+}
+
+// The cache owns its maps: a light inserted twice keeps one entry (its old map back in the pool),
+// Clear hands every map back and drops the lights' references.
+TEST_F(ForwardDrawn, LightShadowCacheOwnsItsMapsUntilCleared)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    BuildAndLoad(kSunCubeAndFloor);
+    if (HasFatalFailure())
+        return;
+    SharedLightData* sun = Named("Sun")->QueryComponent<Light>()->GetSharedLightData();
+    RenderTexturePool& pool = GetRenderTextureTempManager();
+    const int32_t taken = pool.GetTakenCount();
+    LightShadowCache cache;
+    RenderTexture* a = pool.GetTemporary(64, 64, 0, kRTFormatARGB32, 0, 1, 0, 1);
+    RenderTexture* b = pool.GetTemporary(64, 64, 0, kRTFormatARGB32, 0, 1, 0, 1);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(nullptr, cache.Find(sun));
+    cache.Insert(sun, a).width = 64;
+    ASSERT_NE(nullptr, cache.Find(sun));
+    EXPECT_EQ(a, cache.Find(sun)->map);
+    EXPECT_EQ(64, cache.Find(sun)->width);
+    cache.Insert(sun, b);
+    EXPECT_EQ(1, cache.GetCount());
+    EXPECT_EQ(b, cache.Find(sun)->map);
+    EXPECT_EQ(taken + 1, pool.GetTakenCount()) << "the replaced map is back in the pool";
+    cache.Clear();
+    EXPECT_EQ(0, cache.GetCount());
+    EXPECT_EQ(nullptr, cache.Find(sun));
+    EXPECT_EQ(taken, pool.GetTakenCount());
+}
+
+// A light without a map (or the end of a light's receivers) leaves no shadow keyword on.
+TEST_F(ForwardDrawn, ALightWithoutAMapClearsEveryShadowKeyword)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    GlobalShaderState state;
+    for (int32_t k = kShadowKeywordDepth; k <= kShadowKeywordSingleCascade; ++k)
+        state.keywords.Enable(k);
+    ForwardShadows shadows;
+    shadows.SetForwardShadowParameters(nullptr, GetGfxDevice(), state);
+    for (int32_t k = kShadowKeywordDepth; k <= kShadowKeywordSingleCascade; ++k)
+        EXPECT_FALSE(state.keywords.IsEnabled(k)) << "keyword " << k;
+}
+
 // The cube's shadow darkens the floor to one side of it; every shadow map goes back to the pool after
 // the frame; with the light's shadows off the same spot is lit.
 TEST_F(ForwardDrawn, SunCastsTheCubeShadowOntoTheFloor)
@@ -401,6 +482,46 @@ TEST_F(ForwardDrawn, CascadedSunShadowsGoThroughTheScreenSpaceMask)
     EXPECT_NEAR(int(At(second, int(shadowPoint.x), int(shadowPoint.y))[1]),
                 int(At(second, int(litPoint.x), int(litPoint.y))[1]), 12)
         << "unshadowed";
+    ReleaseScreenSpaceShadowMaterial();
+}
+// The sun's command buffers of the screen-space mask events run around the mask with the mask
+// as the active target: one after it clears the mask to 0, and the whole floor falls in shadow.
+TEST_F(ForwardDrawn, LightCommandBuffersRunAroundTheScreenSpaceMask)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    BuildAndLoad(kSunCubeAndFloor);
+    if (HasFatalFailure())
+        return;
+    ReleaseScreenSpaceShadowMaterial();
+    GetQualitySettingsPtr()->SetShadowDistance(10.0f);
+    GraphicsSettings& graphics = GetGraphicsSettings();
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        graphics.GetTierSettings(tier).useCascadedShadowMaps = true;
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    const int32_t sun = Named("Sun")->QueryComponent<Light>()->GetInstanceID();
+    const Vector3f litPoint = camera->WorldToScreenPoint(Vector3f(-1.8f, 1.2f, 2));
+    RenderingCommandBuffer* before = RenderingCommandBuffer::Create("Before the mask");
+    before->SetGlobalFloat(FastPropertyName("_BeforeMaskProbe"), 3.0f);
+    RenderingCommandBuffer* after = RenderingCommandBuffer::Create("After the mask");
+    after->ClearTarget(kGfxClearColor, Vector4f(0, 0, 0, 0), 1.0f, 0);
+    RenderingCommandBufferEvents& events = GetOrCreateLightEvents(sun);
+    events.Add(kLightEventBeforeScreenspaceMask, before);
+
+    const std::vector<uint8_t> first = Frame();
+    const int lit = At(first, int(litPoint.x), int(litPoint.y))[1];
+    EXPECT_GT(lit, 120);
+    const ShaderPropertySheet& globals = GetGlobalShaderState()->properties;
+    const int32_t probe = globals.FindProperty(FastPropertyName("_BeforeMaskProbe"), ShaderPropertySheet::kFloatType);
+    ASSERT_GE(probe, 0);
+    EXPECT_FLOAT_EQ(3.0f, globals.GetFloat(probe));
+
+    events.Add(kLightEventAfterScreenspaceMask, after);
+    const std::vector<uint8_t> second = Frame();
+    EXPECT_LT(int(At(second, int(litPoint.x), int(litPoint.y))[1]), lit / 3);
+    before->Release(kMemRenderer);
+    after->Release(kMemRenderer);
+    DestroyObjectChecked(Named("Sun"), true);
     ReleaseScreenSpaceShadowMaterial();
 }
 // The water takes the sun's cascaded shadows from the screen-space mask (its own depth is in the

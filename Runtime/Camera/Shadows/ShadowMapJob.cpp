@@ -1,0 +1,160 @@
+#include "Runtime/Camera/Shadows/ShadowMapJob.h"
+
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
+#include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+
+ShadowMapJobHeader::ShadowMapJobHeader(const ShadowMapInput& in)
+    : light(const_cast<SharedLightData*>(in.light))
+    , input(in)
+    , casterQueue(kMemTempJobAlloc)
+    , casters(kMemTempJobAlloc)
+    , cascadeMasks(kMemTempJobAlloc)
+{
+    light->AddRef();
+    lightType = light->m_Type;
+    spotView.SetIdentity();
+    spotProjection.SetIdentity();
+    spotViewProjection.SetIdentity();
+}
+
+ShadowMapJobHeader::~ShadowMapJobHeader()
+{
+    // Never while the job runs: its last holder releases it after the fence.
+    WaitForJobFence(fence);
+    light->Release(light->GetMemoryLabel());
+}
+
+namespace
+{
+// Size and atlas of the map by light type; false for a type that draws none.
+bool ChooseMapShape(ShadowMapJobHeader& header)
+{
+    const int32_t size = header.input.mapSize;
+    if (size <= 0)
+        return false;
+    switch (header.lightType)
+    {
+        case kLightDirectional:
+            header.width = size;
+            header.height = header.input.cascadeCount == 2 ? size / 2 : size;
+            header.layout = ComputeCascadeLayout(header.input.cascadeCount, header.width, header.height);
+            return true;
+        case kLightSpot: header.width = header.height = size; return true;
+        case kLightPoint:
+            // Six faces in a 3 x 2 atlas of one 2D target.
+            header.width = size * 3;
+            header.height = size * 2;
+            return true;
+        default: return false;
+    }
+}
+
+ShadowMapJobHeader* NewHeader(const ShadowMapInput& input)
+{
+    return new (LabeledNew(sizeof(ShadowMapJobHeader), kMemTempJobAlloc, 16, __FILE__, __LINE__))
+        ShadowMapJobHeader(input);
+}
+} // namespace
+
+ShadowMapJobHeader* PrepareShadowMap(const ShadowMapInput& input, ShadowCasterCullRecord& record,
+                                     const CullResults& results)
+{
+    if (input.light == nullptr || !input.receiverBounds.IsValid())
+        return nullptr;
+    record.Wait();
+    if (record.GetCasterCount() == 0)
+        return nullptr;
+    ShadowMapJobHeader* header = NewHeader(input);
+    if (!ChooseMapShape(*header))
+    {
+        header->Release(kMemTempJobAlloc);
+        return nullptr;
+    }
+    PrepareRenderNodesFromLists(results.lists, record.casters, results.parameters, kRenderNodeShadowCastersOnly,
+                                header->casterQueue);
+    for (uint32_t n = 0; n < header->casterQueue.GetNodeCount(); ++n)
+        if (header->casterQueue.GetNode(n).materialCount > 0)
+            header->casters.push_back(n);
+    if (header->casters.empty())
+    {
+        header->Release(kMemTempJobAlloc);
+        return nullptr;
+    }
+    ScheduleJob(header->fence, &ComputeShadowMatrices, header);
+    return header;
+}
+
+ShadowMapJobHeader* PrepareShadowMapFromQueue(const ShadowMapInput& input, const RenderNodeQueue& queue,
+                                              const dynamic_array<uint32_t>& casterNodes)
+{
+    if (input.light == nullptr || !input.receiverBounds.IsValid() || casterNodes.empty())
+        return nullptr;
+    ShadowMapJobHeader* header = NewHeader(input);
+    if (!ChooseMapShape(*header))
+    {
+        header->Release(kMemTempJobAlloc);
+        return nullptr;
+    }
+    header->casters.assign(casterNodes.begin(), casterNodes.end());
+    header->externalQueue = &queue;
+    ScheduleJob(header->fence, &ComputeShadowMatrices, header);
+    return header;
+}
+
+void ComputeShadowMatrices(void* userData)
+{
+    ShadowMapJobHeader& header = *static_cast<ShadowMapJobHeader*>(userData);
+    const SharedLightData& light = *header.light;
+    const RenderNodeQueue& queue = header.GetQueue();
+    const ShadowMapInput& in = header.input;
+    switch (header.lightType)
+    {
+        case kLightDirectional:
+        {
+            const int32_t cascades = in.cascadeCount;
+            Matrix4x4f axes = light.localToWorld;
+            axes.SetPosition(Vector3f(0, 0, 0));
+            // Close fit fits the cascades to the casters in view (to all of them when none is).
+            dynamic_array<AABB> boxes(kMemTempJobAlloc);
+            boxes.reserve(header.casters.size());
+            MinMaxAABB inView, outOfView;
+            for (uint32_t n : header.casters)
+            {
+                const AABB& box = queue.GetNode(n).rendererData.m_WorldAABB;
+                boxes.push_back(box);
+                (IntersectAABBPlaneBounds(box, in.frustumPlanes, 6) ? inView : outOfView).Encapsulate(MinMaxAABB(box));
+            }
+            if (!inView.IsValid())
+                inView = outOfView;
+            header.fittedBounds = inView;
+            ShadowCameraData camera = in.camera;
+            camera.casterBounds = inView;
+            header.anyCascadeValid = false;
+            for (int32_t i = 0; i < cascades; ++i)
+            {
+                ComputeDirectionalCascade(camera, axes, in.splits, i, header.layout.tileWidth, header.layout.tileHeight,
+                                          cascades, header.cascades[i]);
+                header.anyCascadeValid = header.anyCascadeValid || header.cascades[i].valid;
+            }
+            header.cascadeMasks.resize_uninitialized(header.casters.size());
+            CalculateCascadeCasterMasks(boxes.data(), int32_t(boxes.size()), header.cascades, cascades, axes, camera,
+                                        in.frustumPlanes, in.clipToWorld, in.cameraPosition,
+                                        header.cascadeMasks.data());
+            break;
+        }
+        case kLightSpot:
+            SpotLightMatrices(light.worldToLocal, light.cotanHalfSpotAngle, light.m_Range, light.m_Shadows.m_NearPlane,
+                              header.spotView, header.spotProjection);
+            MultiplyMatrices4x4(header.spotProjection, header.spotView, header.spotViewProjection);
+            break;
+        case kLightPoint:
+            for (int32_t face = 0; face < 6; ++face)
+                PointLightFaceMatrices(face, light.GetWorldPosition(), light.m_Range, light.m_Shadows.m_NearPlane,
+                                       header.faceViews[face], header.faceProjections[face]);
+            break;
+        default: break;
+    }
+}
