@@ -126,8 +126,11 @@ int32_t SubstanceSystem::ShuffleOutputs(SubstanceLinkerHandle* linker, Procedura
             rgba[0] = {id, 0, 0.0f, 1.0f};
             rgba[1] = {id, 1, 0.0f, 1.0f};
             rgba[2] = {id, 2, 0.0f, 1.0f};
-            const uint32_t source = output.alphaSource != 0 && output.AlphaLinkedID() != 0 ? output.AlphaLinkedID() : id;
-            rgba[3] = {source, output.alphaSourceIsGrayscale ? 0 : 3, 0.0f, 1.0f};
+            // Without an alpha source the output keeps its own alpha: reading its red channel as
+            // alpha (the grayscale default) would make opaque outputs translucent.
+            const bool hasSource = output.alphaSource != 0 && output.AlphaLinkedID() != 0;
+            const uint32_t source = hasSource ? output.AlphaLinkedID() : id;
+            rgba[3] = {source, hasSource && output.alphaSourceIsGrayscale ? 0 : 3, 0.0f, 1.0f};
             if (output.alphaSourceIsInverted)
             {
                 levels = 1;

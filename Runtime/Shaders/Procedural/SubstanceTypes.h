@@ -328,3 +328,26 @@ private:
     size_t m_Size = 0;
     size_t m_Capacity = 0;
 };
+
+// SubstanceInput::type of a package input's kind: 0-3 float with 1-4 components, 4 colour (RGB),
+// 5 colour (RGBA), 6 boolean, 7 enumeration, 8 image, 9-12 integer with 1-4 components.
+inline int32_t SubstanceInputTypeForKind(uint8_t kind)
+{
+    switch (kind)
+    {
+    case kSubstanceKindFloat: return 0;
+    case kSubstanceKindFloat2: return 1;
+    case kSubstanceKindFloat3: return 2;
+    case kSubstanceKindFloat4: return 3;
+    case kSubstanceKindColor3: return 4;
+    case kSubstanceKindColor4: return 5;
+    case kSubstanceKindBool: return 6;
+    case kSubstanceKindEnum: return kSubstanceInputTypeEnum;
+    case kSubstanceKindImage: return kSubstanceInputTypeImage;
+    case kSubstanceKindInt: return 9;
+    case kSubstanceKindInt2: return 10;
+    case kSubstanceKindInt3: return 11;
+    case kSubstanceKindInt4: return 12;
+    default: return 0;
+    }
+}
