@@ -220,6 +220,17 @@ void ProceduralTexture::RebindMaterialProperties()
             for (FastPropertyName name : names)
                 m_Owner->SetTexture(name, this);
         }
+        // The stored properties name the source texture by object; a material without a built
+        // sheet (no shader yet) is re-pointed there too.
+        if (Texture* source = m_SourceTextureID != 0 ? TextureIdRegistry::Find(m_SourceTextureID) : nullptr)
+        {
+            std::vector<FastPropertyName> names;
+            for (const auto& entry : m_Owner->GetSavedProperties().m_TexEnvs)
+                if (entry.second.m_Texture.GetInstanceID() == source->GetInstanceID())
+                    names.push_back(entry.first);
+            for (FastPropertyName name : names)
+                m_Owner->SetTexture(name, this);
+        }
     }
     m_Output.outputFlags &= ~kSubstanceOutputRebind;
 }
