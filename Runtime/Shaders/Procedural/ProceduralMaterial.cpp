@@ -558,7 +558,8 @@ void ProceduralMaterial::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_Width, "m_Width");
         transfer.Transfer(m_Height, "m_Height");
     }
-    transfer.Transfer(m_GenerateMipmaps, "m_GenerateMipmaps", kAlignBytesFlag);
+    transfer.Transfer(m_GenerateMipmaps, "m_GenerateMipmaps");
+    transfer.Align();
     if constexpr (kTypeTreeRead)
         if (!transfer.DidReadLastProperty())
             m_GenerateMipmaps = true;

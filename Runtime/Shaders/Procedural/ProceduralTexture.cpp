@@ -318,13 +318,15 @@ void ProceduralTexture::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_Output.alphaSource, "AlphaSource");
         transfer.Transfer(m_Output.alphaSourceUID, "m_AlphaSourceUID");
         transfer.Transfer(m_Output.alphaSourceIsGrayscale, "AlphaSourceIsGrayscale");
-        transfer.Transfer(m_Output.alphaSourceIsInverted, "m_AlphaSourceIsInverted", kAlignBytesFlag);
+        transfer.Transfer(m_Output.alphaSourceIsInverted, "m_AlphaSourceIsInverted");
+        transfer.Align();
         transfer.Transfer(m_Output.mipmaps, "m_Mipmaps");
         transfer.Transfer(m_Output.format, "Format");
         if (uint32_t(m_Output.format) > 3)
             m_Output.format = 0;
         transfer.Transfer(m_TextureSettings, "m_TextureSettings");
         transfer.Transfer(m_BakedData, "m_BakedData", kAlignBytesFlag);
+        transfer.Align();
         transfer.Transfer(m_BakedParameters, "m_BakedParameters");
         transfer.Transfer(m_TextureParameters, "m_TextureParameters");
         transfer.Transfer(m_UsageMode, "m_LightmapFormat");

@@ -88,6 +88,7 @@ void SubstanceArchive::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_PackageData, "m_PackageData", kAlignBytesFlag);
+    transfer.Align();
     transfer.Transfer(m_LinkedBinaryData, "m_LinkedBinaryData");
 }
 
