@@ -37,10 +37,9 @@ bool UsesCache(const ProceduralMaterialData& snapshot)
 
 Cache* GetOutputCache()
 {
-    CachingManager* manager = GetCachingManagerPtr();
-    if (manager == nullptr || GetCacheRootPath().empty())
+    if (GetCacheRootPath().empty())
         return nullptr;
-    return manager->GetCaches();
+    return GetCachingManager().GetCaches();
 }
 
 void Put32(uint8_t* p, uint32_t v)

@@ -34,6 +34,7 @@ EngineStartupOptions Options()
     EngineStartupOptions options = EngineStartupOptions::ObjectModelOnly();
     options.memoryManager = true;
     options.memoryManagerShutdown = false;
+    options.fileSystem = true; // the output cache's index files
     options.classRegistrations = {&RegisterProceduralTestClasses};
     return options;
 }
