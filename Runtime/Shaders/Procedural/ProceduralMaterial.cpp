@@ -145,8 +145,8 @@ ProceduralMaterial::~ProceduralMaterial()
 
 ProceduralMaterial* ProceduralMaterial::Create(int32_t awakeMode, MemLabelIdentifier label)
 {
-    ProceduralMaterial* material = static_cast<ProceduralMaterial*>(
-        Object::Produce(TypeOf<ProceduralMaterial>(), 0, label, kCreateObjectDefault));
+    ProceduralMaterial* material =
+        static_cast<ProceduralMaterial*>(Object::Produce(TypeOf<ProceduralMaterial>(), 0, label, kCreateObjectDefault));
     if (material == nullptr)
         return nullptr;
     material->Reset();
@@ -297,8 +297,8 @@ ProceduralMaterial* ProceduralMaterial::CreateInstanceCopy(const ProceduralMater
     copy->m_Data.SetPackageData(source.m_Data.m_PackageData);
     copy->m_Data.m_LoadingBehavior = source.m_Data.m_LoadingBehavior;
     copy->m_Data.m_Hash = source.m_Data.m_Hash;
-    copy->m_Data.m_Flags = (source.m_Data.m_Flags | kSubstanceCloneTextures | kSubstanceKeepLinkedData) &
-                           ~kSubstanceFixedSizeAndSeed;
+    copy->m_Data.m_Flags =
+        (source.m_Data.m_Flags | kSubstanceCloneTextures | kSubstanceKeepLinkedData) & ~kSubstanceFixedSizeAndSeed;
     if ((source.m_Data.m_Flags & kSubstanceFrozen) == 0)
         copy->RebuildRecords();
     return copy;
@@ -325,7 +325,8 @@ void ProceduralMaterial::CloneTextures(bool name)
         input.flags |= kSubstanceInputForce;
     m_Data.m_Flags |= kSubstanceForceAll;
     RebuildRecords();
-    if (m_Data.m_LoadingBehavior == kSubstanceLoadNothing || m_Data.m_LoadingBehavior == kSubstanceLoadDoNothingAndCache)
+    if (m_Data.m_LoadingBehavior == kSubstanceLoadNothing ||
+        m_Data.m_LoadingBehavior == kSubstanceLoadDoNothingAndCache)
         m_Data.m_Flags |= kSubstanceGenerationRequested;
     SubstanceSystem* system = GetSubstanceSystem();
     if (system == nullptr)

@@ -67,8 +67,8 @@ void SubstanceArchive::RebuildShared()
 {
     if (m_Shared != nullptr)
         m_Shared->Release(kMemSubstance);
-    m_Shared = new (LabeledNew(sizeof(SubstancePackageData), kMemSubstance, 16, __FILE__, __LINE__))
-        SubstancePackageData();
+    m_Shared =
+        new (LabeledNew(sizeof(SubstancePackageData), kMemSubstance, 16, __FILE__, __LINE__)) SubstancePackageData();
     m_Shared->assembly = m_PackageData;
     for (const auto& entry : m_LinkedBinaryData)
         if (!entry.second.empty())

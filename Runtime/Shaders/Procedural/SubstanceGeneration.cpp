@@ -170,9 +170,8 @@ void SubstanceSystem::ApplyInputs(ProceduralMaterialData& snapshot, bool& change
             {
                 if ((input.flags & kSubstanceInputNoHint) == 0 && !skip)
                 {
-                    const int32_t e =
-                        SubstanceEngine::HandleOpC(handle, kSubstanceHint, input.internalIndex, input.internalType,
-                                                   nullptr, nullptr);
+                    const int32_t e = SubstanceEngine::HandleOpC(handle, kSubstanceHint, input.internalIndex,
+                                                                 input.internalType, nullptr, nullptr);
                     if (e != 0)
                         PostErrorLocked(snapshot.m_MaterialID, e, "Failed to apply substance input as hint");
                 }
@@ -227,8 +226,8 @@ void SubstanceSystem::ApplyInputs(ProceduralMaterialData& snapshot, bool& change
                             image.pixels.resize(rowBytes * size_t(read.GetHeight()));
                             for (int32_t y = 0; y < read.GetHeight(); ++y)
                                 std::memcpy(image.pixels.data() + rowBytes * size_t(y), read.GetRowPtr(y), rowBytes);
-                            image.desc = SubstanceImageDesc{read.GetWidth(), read.GetHeight(), image.pixels.data(),
-                                                            rowBytes};
+                            image.desc =
+                                SubstanceImageDesc{read.GetWidth(), read.GetHeight(), image.pixels.data(), rowBytes};
                         }
                     }
                     if (image.desc.pixels == nullptr)
@@ -349,9 +348,8 @@ bool SubstanceSystem::ReadCacheFile(const std::string& folder, const SubstanceTe
     if (ok)
     {
         pixels = OnMalloc(u, 16);
-        ok = pixels != nullptr &&
-             LZ4_decompress_safe(static_cast<const char*>(packed), static_cast<char*>(pixels), int(c), int(u)) ==
-                 int(u);
+        ok = pixels != nullptr && LZ4_decompress_safe(static_cast<const char*>(packed), static_cast<char*>(pixels),
+                                                      int(c), int(u)) == int(u);
     }
     if (packed != nullptr)
         LabeledFree(packed, kMemTempAlloc);

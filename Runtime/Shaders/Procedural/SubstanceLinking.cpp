@@ -151,16 +151,16 @@ int32_t SubstanceSystem::ShuffleOutputs(SubstanceLinkerHandle* linker, Procedura
         int32_t kitFormat = kSubstanceFormatRGBA8;
         switch (output.engineFormat)
         {
-        case 10: kitFormat = kSubstanceFormatDXT1; break;
-        case 12: kitFormat = kSubstanceFormatDXT5; break;
-        case 32:
-        case 33: kitFormat = kSubstanceFormatPVRTC4; break;
-        case 34: kitFormat = kSubstanceFormatUnsupported11; break;
-        default: break;
+            case 10: kitFormat = kSubstanceFormatDXT1; break;
+            case 12: kitFormat = kSubstanceFormatDXT5; break;
+            case 32:
+            case 33: kitFormat = kSubstanceFormatPVRTC4; break;
+            case 34: kitFormat = kSubstanceFormatUnsupported11; break;
+            default: break;
         }
         uint32_t created = 0;
-        const int32_t r = SubstanceLinker::HandleCreateOutput(linker, kitFormat, output.mipmaps,
-                                                              kSubstanceCreateOutputChannels, channels, levels, &created);
+        const int32_t r = SubstanceLinker::HandleCreateOutput(
+            linker, kitFormat, output.mipmaps, kSubstanceCreateOutputChannels, channels, levels, &created);
         if (r != 0)
             return r;
         output.SetLinkedID(created);
@@ -288,7 +288,8 @@ void SubstanceSystem::PackSubstances(std::vector<ProceduralMaterialData*>& batch
                 const int32_t r = substanceLinkerHandleSelectOutputs(lh, kSubstanceSelectOutput, output.LinkedID());
                 if (r != 0)
                 {
-                    std::snprintf(text, sizeof(text), "Failed to pack substance (Substance_Linker_Select_Select, %d)", r);
+                    std::snprintf(text, sizeof(text), "Failed to pack substance (Substance_Linker_Select_Select, %d)",
+                                  r);
                     LogWithMaterial(text, s.m_MaterialID);
                     MarkBroken(s);
                     packed.erase(packed.begin() + long(i));
@@ -337,7 +338,8 @@ void SubstanceSystem::PackSubstances(std::vector<ProceduralMaterialData*>& batch
             stored = first.m_PackageData->FindLinked(first.m_PrototypeName);
         else if (stored == nullptr)
         {
-            std::snprintf(text, sizeof(text), "Failed to save SBSBIN data for material %s", first.m_PrototypeName.c_str());
+            std::snprintf(text, sizeof(text), "Failed to save SBSBIN data for material %s",
+                          first.m_PrototypeName.c_str());
             LogWarningMessage(text);
         }
     }

@@ -30,7 +30,7 @@ ProceduralMaterial* FindMaterial(int32_t id)
 {
     Object* object = id != 0 ? Object::IDToPointer(id) : nullptr;
     return object != nullptr && object->IsDerivedFrom<ProceduralMaterial>() ? static_cast<ProceduralMaterial*>(object)
-                                                                             : nullptr;
+                                                                            : nullptr;
 }
 } // namespace
 
@@ -64,8 +64,8 @@ void SubstanceCommandList::PushBack(const SubstanceCommand& command)
     if (m_Size == m_Capacity)
     {
         const size_t capacity = m_Capacity == 0 ? 1 : m_Capacity * 2;
-        void* grown = LabeledRealloc(m_Data, capacity * sizeof(SubstanceCommand), 16, kMemSubstance, 0, __FILE__,
-                                     __LINE__);
+        void* grown =
+            LabeledRealloc(m_Data, capacity * sizeof(SubstanceCommand), 16, kMemSubstance, 0, __FILE__, __LINE__);
         if (grown == nullptr)
         {
             LogErrorMessage("Could not grow a substance command list");
@@ -175,16 +175,18 @@ void SubstanceSystem::DestroySnapshotList(SubstanceCommandList& list)
         SubstanceCommand& c = list[i];
         switch (c.kind)
         {
-        case kSubstanceCmdResetHandle:
-        case kSubstanceCmdGenerate:
-        case kSubstanceCmdQueueLink:
-        case kSubstanceCmdLinked:
-        case kSubstanceCmdCopyBack:
-            ProceduralMaterialData::DestroySnapshot(static_cast<ProceduralMaterialData*>(c.pointer));
-            break;
-        case kSubstanceCmdDeliver: OnFree(c.output.pixels); break;
-        case kSubstanceCmdReleaseHandle: SubstanceEngine::HandleRelease(static_cast<SubstanceHandle*>(c.pointer)); break;
-        default: break;
+            case kSubstanceCmdResetHandle:
+            case kSubstanceCmdGenerate:
+            case kSubstanceCmdQueueLink:
+            case kSubstanceCmdLinked:
+            case kSubstanceCmdCopyBack:
+                ProceduralMaterialData::DestroySnapshot(static_cast<ProceduralMaterialData*>(c.pointer));
+                break;
+            case kSubstanceCmdDeliver: OnFree(c.output.pixels); break;
+            case kSubstanceCmdReleaseHandle:
+                SubstanceEngine::HandleRelease(static_cast<SubstanceHandle*>(c.pointer));
+                break;
+            default: break;
         }
     }
     list.Release();
@@ -414,8 +416,8 @@ void SubstanceSystem::ServeTextureRead()
         return;
     Image& image = *m_TextureRead.image;
     Object* object = Object::IDToPointer(m_TextureRead.textureID);
-    Texture2D* texture = object != nullptr && object->IsDerivedFrom<Texture2D>() ? static_cast<Texture2D*>(object)
-                                                                               : nullptr;
+    Texture2D* texture =
+        object != nullptr && object->IsDerivedFrom<Texture2D>() ? static_cast<Texture2D*>(object) : nullptr;
     bool read = false;
     if (texture != nullptr)
     {
@@ -443,12 +445,13 @@ void SubstanceSystem::ServeTextureRead()
         {
             ProceduralMaterial* material = FindMaterial(m_TextureRead.materialID);
             char text[512];
-            std::snprintf(text, sizeof(text),
-                          texture->IsReadable()
-                              ? "ProceduralMaterial(%s): Texture input is compressed in undecompressable format, you "
-                                "should switch it to RAW, then reimport the material"
-                              : "ProceduralMaterial(%s): Unexpected error (Texture input is not in RAM), try a reimport",
-                          material != nullptr ? material->GetName() : "");
+            std::snprintf(
+                text, sizeof(text),
+                texture->IsReadable()
+                    ? "ProceduralMaterial(%s): Texture input is compressed in undecompressable format, you "
+                      "should switch it to RAW, then reimport the material"
+                    : "ProceduralMaterial(%s): Unexpected error (Texture input is not in RAM), try a reimport",
+                material != nullptr ? material->GetName() : "");
             LogMessage(text, 0, __FILE__, __LINE__, kLogModeError, texture->GetInstanceID());
         }
     }
@@ -522,80 +525,83 @@ void SubstanceSystem::ProcessCommands(SubstanceCommandList& list)
         ProceduralMaterialData* snapshot = static_cast<ProceduralMaterialData*>(command.pointer);
         switch (command.kind)
         {
-        case kSubstanceCmdRegisterMember:
-        {
-            MutexLockGuard lock(m_HandleMembersLock);
-            m_HandleMembers[static_cast<SubstanceHandle*>(command.pointer)].insert(command.first);
-            break;
-        }
-        case kSubstanceCmdResetHandle:
-            if (snapshot->m_Linked != nullptr && snapshot->m_Linked->m_Handle != nullptr)
-                UpdateMemoryBudget(*snapshot->m_Linked, false);
-            ProceduralMaterialData::DestroySnapshot(snapshot);
-            break;
-        case kSubstanceCmdError:
-        {
-            ProceduralMaterial* material = FindMaterial(command.first);
-            char text[512];
-            std::snprintf(text, sizeof(text), "%s Material(%s) Error Code (%u)", command.text ? command.text : "",
-                          material != nullptr ? material->GetName() : "INVALID", uint32_t(command.second));
-            LogMessage(text, 0, __FILE__, __LINE__, kLogModeError, material != nullptr ? material->GetInstanceID() : 0);
-            break;
-        }
-        case kSubstanceCmdLinkQueued: LinkQueued(); break;
-        case kSubstanceCmdEnableGeneration:
-        {
-            int32_t value = m_GenerationEnabled.load();
-            while (!m_GenerationEnabled.compare_exchange_weak(value, 1))
+            case kSubstanceCmdRegisterMember:
             {
+                MutexLockGuard lock(m_HandleMembersLock);
+                m_HandleMembers[static_cast<SubstanceHandle*>(command.pointer)].insert(command.first);
+                break;
             }
-            break;
-        }
-        case kSubstanceCmdGenerate: GenerateMaterial(snapshot); break;
-        case kSubstanceCmdRequeue:
-            if (ProceduralMaterial* material = FindMaterial(command.first))
-                QueueSubstance(*material, true);
-            break;
-        case kSubstanceCmdQueueLink: m_ToLink.push_back(snapshot); break;
-        case kSubstanceCmdLinked:
-        case kSubstanceCmdCopyBack:
-        {
-            const int32_t id = snapshot->m_MaterialID;
-            ProceduralMaterial::CopyBackFromData(snapshot);
-            ProceduralMaterial* material = FindMaterial(id);
-            if (material != nullptr)
+            case kSubstanceCmdResetHandle:
+                if (snapshot->m_Linked != nullptr && snapshot->m_Linked->m_Handle != nullptr)
+                    UpdateMemoryBudget(*snapshot->m_Linked, false);
+                ProceduralMaterialData::DestroySnapshot(snapshot);
+                break;
+            case kSubstanceCmdError:
             {
-                // Register the material with the handle it now shares, once.
-                LinkedSubstanceData* linked = material->GetData().m_Linked;
-                if (linked != nullptr && linked->m_Handle != nullptr &&
-                    GetHandleMembers(linked->m_Handle).count(id) == 0)
+                ProceduralMaterial* material = FindMaterial(command.first);
+                char text[512];
+                std::snprintf(text, sizeof(text), "%s Material(%s) Error Code (%u)", command.text ? command.text : "",
+                              material != nullptr ? material->GetName() : "INVALID", uint32_t(command.second));
+                LogMessage(text, 0, __FILE__, __LINE__, kLogModeError,
+                           material != nullptr ? material->GetInstanceID() : 0);
+                break;
+            }
+            case kSubstanceCmdLinkQueued: LinkQueued(); break;
+            case kSubstanceCmdEnableGeneration:
+            {
+                int32_t value = m_GenerationEnabled.load();
+                while (!m_GenerationEnabled.compare_exchange_weak(value, 1))
                 {
-                    SubstanceCommand member;
-                    member.kind = kSubstanceCmdRegisterMember;
-                    member.pointer = linked->m_Handle;
-                    member.first = id;
-                    AppendFront(member);
                 }
-                if (command.kind == kSubstanceCmdLinked)
-                    QueueSubstance(*material, false);
+                break;
             }
-            break;
-        }
-        case kSubstanceCmdReleaseHandle: SubstanceEngine::HandleRelease(static_cast<SubstanceHandle*>(command.pointer)); break;
-        case kSubstanceCmdDeliver:
-            m_Deliveries[command.first].emplace_back(command.second, command.output);
-            m_OutputsPending.fetch_add(1);
-            break;
-        case kSubstanceCmdWaitFence:
-            if (IsGfxDevice())
-                GetGfxDevice().WaitOnCPUFence(command.first);
-            m_FencesPending.fetch_sub(1);
-            break;
-        case kSubstanceCmdGenerationDone:
-            if (ProceduralMaterial* material = FindMaterial(command.first))
-                material->AddPendingGenerations(-1);
-            break;
-        default: break;
+            case kSubstanceCmdGenerate: GenerateMaterial(snapshot); break;
+            case kSubstanceCmdRequeue:
+                if (ProceduralMaterial* material = FindMaterial(command.first))
+                    QueueSubstance(*material, true);
+                break;
+            case kSubstanceCmdQueueLink: m_ToLink.push_back(snapshot); break;
+            case kSubstanceCmdLinked:
+            case kSubstanceCmdCopyBack:
+            {
+                const int32_t id = snapshot->m_MaterialID;
+                ProceduralMaterial::CopyBackFromData(snapshot);
+                ProceduralMaterial* material = FindMaterial(id);
+                if (material != nullptr)
+                {
+                    // Register the material with the handle it now shares, once.
+                    LinkedSubstanceData* linked = material->GetData().m_Linked;
+                    if (linked != nullptr && linked->m_Handle != nullptr &&
+                        GetHandleMembers(linked->m_Handle).count(id) == 0)
+                    {
+                        SubstanceCommand member;
+                        member.kind = kSubstanceCmdRegisterMember;
+                        member.pointer = linked->m_Handle;
+                        member.first = id;
+                        AppendFront(member);
+                    }
+                    if (command.kind == kSubstanceCmdLinked)
+                        QueueSubstance(*material, false);
+                }
+                break;
+            }
+            case kSubstanceCmdReleaseHandle:
+                SubstanceEngine::HandleRelease(static_cast<SubstanceHandle*>(command.pointer));
+                break;
+            case kSubstanceCmdDeliver:
+                m_Deliveries[command.first].emplace_back(command.second, command.output);
+                m_OutputsPending.fetch_add(1);
+                break;
+            case kSubstanceCmdWaitFence:
+                if (IsGfxDevice())
+                    GetGfxDevice().WaitOnCPUFence(command.first);
+                m_FencesPending.fetch_sub(1);
+                break;
+            case kSubstanceCmdGenerationDone:
+                if (ProceduralMaterial* material = FindMaterial(command.first))
+                    material->AddPendingGenerations(-1);
+                break;
+            default: break;
         }
         m_PendingCommands.fetch_sub(1);
     }
@@ -624,10 +630,9 @@ void SubstanceSystem::UpdateMemoryBudget(LinkedSubstanceData& linked, bool activ
     if (linked.m_Handle == nullptr)
         return;
     static const uint64_t kIdle[4] = {0x4000000ull, 0x8000000ull, 0x10000000ull, 0};
-    const uint64_t budget = active ? 0x4000000ull
-                                   : (linked.m_CacheSizeIndex >= 0 && linked.m_CacheSizeIndex < 4
-                                          ? kIdle[linked.m_CacheSizeIndex]
-                                          : 1ull);
+    const uint64_t budget =
+        active ? 0x4000000ull
+               : (linked.m_CacheSizeIndex >= 0 && linked.m_CacheSizeIndex < 4 ? kIdle[linked.m_CacheSizeIndex] : 1ull);
     uint8_t block[kSubstanceResourcesSize];
     BuildResourcesBlock(m_ProcessorUsage, m_ProcessorCount, budget, block);
     if (m_ResourcesObserver != nullptr)

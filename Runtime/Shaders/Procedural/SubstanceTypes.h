@@ -141,15 +141,15 @@ inline uint32_t SubstanceInputComponents(int32_t internalType)
 {
     switch (internalType)
     {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 3;
-    case 3: return 4;
-    case 4: return 1;
-    case 8: return 2;
-    case 9: return 3;
-    case 10: return 4;
-    default: return 0;
+        case 0: return 1;
+        case 1: return 2;
+        case 2: return 3;
+        case 3: return 4;
+        case 4: return 1;
+        case 8: return 2;
+        case 9: return 3;
+        case 10: return 4;
+        default: return 0;
     }
 }
 
@@ -228,10 +228,10 @@ inline int32_t SubstanceEngineFormat(int32_t format)
 {
     switch (format)
     {
-    case 1: return 4;
-    case 2: return 32;
-    case 3: return 4;
-    default: return 33;
+        case 1: return 4;
+        case 2: return 32;
+        case 3: return 4;
+        default: return 33;
     }
 }
 
@@ -335,19 +335,19 @@ inline int32_t SubstanceInputTypeForKind(uint8_t kind)
 {
     switch (kind)
     {
-    case kSubstanceKindFloat: return 0;
-    case kSubstanceKindFloat2: return 1;
-    case kSubstanceKindFloat3: return 2;
-    case kSubstanceKindFloat4: return 3;
-    case kSubstanceKindColor3: return 4;
-    case kSubstanceKindColor4: return 5;
-    case kSubstanceKindBool: return 6;
-    case kSubstanceKindEnum: return kSubstanceInputTypeEnum;
-    case kSubstanceKindImage: return kSubstanceInputTypeImage;
-    case kSubstanceKindInt: return 9;
-    case kSubstanceKindInt2: return 10;
-    case kSubstanceKindInt3: return 11;
-    case kSubstanceKindInt4: return 12;
-    default: return 0;
+        case kSubstanceKindFloat: return 0;
+        case kSubstanceKindFloat2: return 1;
+        case kSubstanceKindFloat3: return 2;
+        case kSubstanceKindFloat4: return 3;
+        case kSubstanceKindColor3: return 4;
+        case kSubstanceKindColor4: return 5;
+        case kSubstanceKindBool: return 6;
+        case kSubstanceKindEnum: return kSubstanceInputTypeEnum;
+        case kSubstanceKindImage: return kSubstanceInputTypeImage;
+        case kSubstanceKindInt: return 9;
+        case kSubstanceKindInt2: return 10;
+        case kSubstanceKindInt3: return 11;
+        case kSubstanceKindInt4: return 12;
+        default: return 0;
     }
 }

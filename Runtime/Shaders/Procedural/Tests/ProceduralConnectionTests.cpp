@@ -64,7 +64,8 @@ TEST_F(ProceduralConnectionTest, AnInstanceOfAProceduralMaterialIsAProceduralCop
     EXPECT_NE(TextureOf(copy, 0), TextureOf(*material, 0));
     EXPECT_EQ(TextureOf(copy, 0)->GetOutputBlock().uploadState, kSubstanceUploadGenerated);
     // A plain material stays a plain material.
-    Material* plain = static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Material* plain =
+        static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
     made.push_back(plain->GetInstanceID());
     Material* plainInstance = Material::CreateInstance(plain, nullptr, 1);
     made.push_back(plainInstance->GetInstanceID());

@@ -52,11 +52,10 @@ TEST_F(ProceduralMaterialTest, SetInputValueRoundsClampsAndPicksChoices)
         float set;
         float stored;
     };
-    for (const Case& c : {Case{"count", true, 7.6f, 5.0f}, Case{"count", false, 7.6f, 8.0f},
-                          Case{"count", true, -3.2f, 0.0f}, Case{"count", false, 2.4f, 2.0f},
-                          Case{"contrast", true, 2.5f, 2.0f}, Case{"contrast", true, -1.0f, 0.0f},
-                          Case{"contrast", false, 2.5f, 2.5f}, Case{"pattern", false, 5.0f, 2.0f},
-                          Case{"pattern", false, 6.0f, 6.0f}})
+    for (const Case& c :
+         {Case{"count", true, 7.6f, 5.0f}, Case{"count", false, 7.6f, 8.0f}, Case{"count", true, -3.2f, 0.0f},
+          Case{"count", false, 2.4f, 2.0f}, Case{"contrast", true, 2.5f, 2.0f}, Case{"contrast", true, -1.0f, 0.0f},
+          Case{"contrast", false, 2.5f, 2.5f}, Case{"pattern", false, 5.0f, 2.0f}, Case{"pattern", false, 6.0f, 6.0f}})
     {
         SubstanceInput* input = material->FindInput(c.name);
         ASSERT_NE(input, nullptr);
@@ -177,8 +176,8 @@ TEST_F(ProceduralMaterialTest, MissingPackageOrTextureBreaksTheMaterial)
     ProceduralMaterial* baked = MakeMaterial(nullptr, p.package, kSubstanceLoadBakeAndDiscard);
     EXPECT_FALSE(baked->IsBroken());
 
-    ProceduralMaterial* lostTexture = MakeMaterial(MakeArchive(p.package), p.package, kSubstanceLoadGenerate, {}, 0,
-                                                   false);
+    ProceduralMaterial* lostTexture =
+        MakeMaterial(MakeArchive(p.package), p.package, kSubstanceLoadGenerate, {}, 0, false);
     Destroy(TextureOf(*lostTexture, 0));
     lostTexture->AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
     EXPECT_TRUE(lostTexture->IsBroken());

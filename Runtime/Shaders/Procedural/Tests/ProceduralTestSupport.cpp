@@ -73,8 +73,8 @@ SubstanceArchive* ProceduralTest::MakeArchive(const proctex::Package& package)
 }
 
 ProceduralMaterial* ProceduralTest::MakeMaterial(SubstanceArchive* archive, const proctex::Package& package,
-                                                 int32_t loadingBehavior, std::vector<uint32_t> outputs,
-                                                 uint32_t flags, bool awake)
+                                                 int32_t loadingBehavior, std::vector<uint32_t> outputs, uint32_t flags,
+                                                 bool awake)
 {
     const Graph& g = package.graphs[0];
     ProceduralMaterial* material = static_cast<ProceduralMaterial*>(

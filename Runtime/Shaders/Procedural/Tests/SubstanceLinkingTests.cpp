@@ -53,8 +53,8 @@ TEST_F(SubstanceLinkingTest, FixedSizeAndSeedAreFoldedInAndAnyOtherMissingInputB
 {
     const PlankPackage p = MakePlankPackage(6);
     SubstanceArchive* archive = MakeArchive(p.package);
-    ProceduralMaterial* fixed = MakeMaterial(archive, p.package, kSubstanceLoadGenerate, {}, kSubstanceFixedSizeAndSeed,
-                                             false);
+    ProceduralMaterial* fixed =
+        MakeMaterial(archive, p.package, kSubstanceLoadGenerate, {}, kSubstanceFixedSizeAndSeed, false);
     fixed->FindInput("$outputsize")->value.scalar[0] = 4;
     fixed->FindInput("$outputsize")->value.scalar[1] = 4;
     fixed->AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
@@ -80,7 +80,8 @@ TEST_F(SubstanceLinkingTest, FixedSizeAndSeedAreFoldedInAndAnyOtherMissingInputB
 TEST_F(SubstanceLinkingTest, InputsStoredWithoutIdentifiersAreDiscovered)
 {
     const PlankPackage p = MakePlankPackage();
-    ProceduralMaterial* material = MakeMaterial(MakeArchive(p.package), p.package, kSubstanceLoadGenerate, {}, 0, false);
+    ProceduralMaterial* material =
+        MakeMaterial(MakeArchive(p.package), p.package, kSubstanceLoadGenerate, {}, 0, false);
     // Stored by index only, in the graph's order.
     for (size_t i = 0; i < material->GetInputs().size(); ++i)
     {
