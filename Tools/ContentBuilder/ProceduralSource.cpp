@@ -51,8 +51,7 @@ std::string BuildPackages(ContentBuild& build)
         archive->ResetToDefaults();
         archive->SetName(source.stem().string().c_str());
         archive->SetAssembly(assembly.data(), assembly.size());
-        build.AddAsset("procedural/" + fs::relative(source, folder, ec).replace_extension().generic_string(),
-                       *archive);
+        build.AddAsset("procedural/" + fs::relative(source, folder, ec).replace_extension().generic_string(), *archive);
     }
     return std::string();
 }
@@ -126,7 +125,8 @@ void Deliver(void* user, SubstanceHandle*, const SubstanceOutputData* output)
     Computed& computed = *static_cast<Computed*>(user);
     const uint8_t* p = static_cast<const uint8_t*>(output->pixels);
     computed.pixels[output->outputId].assign(p, p + output->size);
-    computed.sizes[output->outputId] = {int32_t(output->descriptor & 0xFFFF), int32_t((output->descriptor >> 16) & 0xFFFF)};
+    computed.sizes[output->outputId] = {int32_t(output->descriptor & 0xFFFF),
+                                        int32_t((output->descriptor >> 16) & 0xFFFF)};
     std::free(output->pixels);
 }
 
@@ -199,8 +199,9 @@ bool IsProceduralMaterialSource(const rapidjson::Value& document)
 
 bool IsProceduralMember(const std::string& key)
 {
-    static const char* const kMembers[] = {"m_SubstancePackage", "m_PrototypeName", "m_LoadingBehavior", "m_Size",
-                                           "m_AnimationUpdateRate", "m_Inputs", "m_Outputs", "m_GenerateMipmaps"};
+    static const char* const kMembers[] = {
+        "m_SubstancePackage",    "m_PrototypeName", "m_LoadingBehavior", "m_Size",
+        "m_AnimationUpdateRate", "m_Inputs",        "m_Outputs",         "m_GenerateMipmaps"};
     for (const char* member : kMembers)
         if (key == member)
             return true;
@@ -218,7 +219,8 @@ std::string FillProceduralMaterial(const rapidjson::Value& document, const std::
                         ? findAsset(reference.substr(sizeof(kAssetPrefix) - 1))
                         : nullptr;
     if (found == nullptr || !found->IsDerivedFrom<SubstanceArchive>())
-        return Fault(where, "m_SubstancePackage", "expected \"@asset:procedural/<package>\" naming a package of the build");
+        return Fault(where, "m_SubstancePackage",
+                     "expected \"@asset:procedural/<package>\" naming a package of the build");
     SubstanceArchive& archive = *static_cast<SubstanceArchive*>(found);
     proctex::Package package;
     if (proctex::ReadAssembly(archive.GetAssembly().data(), archive.GetAssembly().size(), package) != 0)
@@ -297,8 +299,8 @@ std::string FillProceduralMaterial(const rapidjson::Value& document, const std::
             if (key == "output" && f->value.IsString())
             {
                 if ((w.output = findOutput(f->value.GetString())) == nullptr)
-                    return Fault(where, at + ".output", "graph '" + prototype + "' has no output '" +
-                                                            f->value.GetString() + "'");
+                    return Fault(where, at + ".output",
+                                 "graph '" + prototype + "' has no output '" + f->value.GetString() + "'");
             }
             else if (key == "Format" && f->value.IsInt() && f->value.GetInt() >= 0 && f->value.GetInt() <= 3)
                 w.format = f->value.GetInt();
@@ -371,7 +373,8 @@ std::string FillProceduralMaterial(const rapidjson::Value& document, const std::
         for (auto m = it->value.MemberBegin(); m != it->value.MemberEnd(); ++m)
         {
             const std::string name = m->name.GetString();
-            auto input = std::find_if(inputs.begin(), inputs.end(), [&](const SubstanceInput& x) { return x.name == name; });
+            auto input =
+                std::find_if(inputs.begin(), inputs.end(), [&](const SubstanceInput& x) { return x.name == name; });
             if (input == inputs.end())
                 return Fault(where, "m_Inputs." + name, "graph '" + prototype + "' has no such input");
             const uint32_t n = std::max<uint32_t>(SubstanceInputComponents(input->internalType), 1);

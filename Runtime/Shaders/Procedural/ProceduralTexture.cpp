@@ -327,7 +327,7 @@ void ProceduralTexture::Transfer(TransferFunction& transfer)
         if (uint32_t(m_Output.format) > 3)
             m_Output.format = 0;
         transfer.Transfer(m_TextureSettings, "m_TextureSettings");
-        transfer.Transfer(m_BakedData, "m_BakedData", kAlignBytesFlag);
+        transfer.Transfer(m_BakedData, "m_BakedData");
         transfer.Align();
         transfer.Transfer(m_BakedParameters, "m_BakedParameters");
         transfer.Transfer(m_TextureParameters, "m_TextureParameters");

@@ -70,9 +70,6 @@ void SubstanceArchive::RebuildShared()
     m_Shared =
         new (LabeledNew(sizeof(SubstancePackageData), kMemSubstance, 16, __FILE__, __LINE__)) SubstancePackageData();
     m_Shared->assembly = m_PackageData;
-    for (const auto& entry : m_LinkedBinaryData)
-        if (!entry.second.empty())
-            m_Shared->StoreLinked(entry.first, entry.second.data(), entry.second.size());
 }
 
 SubstancePackageData* SubstanceArchive::GetPackageData()
@@ -87,9 +84,8 @@ template<class TransferFunction>
 void SubstanceArchive::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_PackageData, "m_PackageData", kAlignBytesFlag);
+    transfer.Transfer(m_PackageData, "m_PackageData");
     transfer.Align();
-    transfer.Transfer(m_LinkedBinaryData, "m_LinkedBinaryData");
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(SubstanceArchive)

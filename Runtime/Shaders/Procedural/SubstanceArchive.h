@@ -1,6 +1,7 @@
 #pragma once
 // SubstanceArchive: a package of procedural-texture graphs as the content builder stores it: the
-// kit's assembly bytes and, by prototype name, linked data kept from earlier links. Every material
+// kit's assembly bytes; at run time its shared data also keeps, by prototype name, linked data
+// of earlier links. Every material
 // of the package holds the package's shared data object, which outlives the asset while any
 // material or worker snapshot still holds it.
 //
@@ -64,8 +65,6 @@ private:
     void RebuildShared();
 
     std::vector<uint8_t> m_PackageData;
-    // Linked data stored with the asset, by prototype name.
-    std::map<std::string, std::vector<uint8_t>> m_LinkedBinaryData;
     SubstancePackageData* m_Shared = nullptr;
 };
 
