@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "Runtime/Shaders/Procedural/Tests/ProceduralTestSupport.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -191,4 +192,39 @@ TEST_F(SubstanceSystemTest, WithoutASystemMaterialsLoadAndNothingIsQueued)
     ProceduralMaterial::ReloadAll(false, true);
     Destroy(material);
     system = CreateSubstanceSystem();
+}
+
+TEST_F(SubstanceSystemTest, AnImageInputIsReadFromItsTextureOnTheMainThread)
+{
+    using namespace proctextest;
+    proctex::Package package;
+    package.graphs.push_back(MakeGraph("Picture", 1)); // 2 x 2
+    proctex::Graph& g = package.graphs[0];
+    const uint32_t input = AddInput(g, "photo", kSubstanceKindImage);
+    const uint32_t node = AddNode(g, NodeType::Image, 0, {});
+    Bind(g, node, 0, input);
+    AddOutput(g, "out", node);
+    Texture2D* picture = CreateTexture2D(2, 2, kTexFormatRGBA32, false);
+    ASSERT_NE(picture, nullptr);
+    made.push_back(picture->GetInstanceID());
+    // Rows bottom first: the kit reads them top first.
+    picture->SetPixel(0, 0, 0, ColorRGBAf(1, 0, 0, 1));
+    picture->SetPixel(0, 1, 0, ColorRGBAf(0, 1, 0, 1));
+    picture->SetPixel(0, 0, 1, ColorRGBAf(0, 0, 1, 1));
+    picture->SetPixel(0, 1, 1, ColorRGBAf(1, 1, 1, 1));
+    ProceduralMaterial* material = MakeMaterial(MakeArchive(package), package, kSubstanceLoadGenerate, {}, 0, false);
+    SubstanceInput* photo = material->FindInput("photo");
+    ASSERT_NE(photo, nullptr);
+    photo->value.texture = PPtr<Texture2D>(picture->GetInstanceID());
+    material->AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
+    Finish();
+    const UploadRecordingDevice::Upload* last = nullptr;
+    for (const auto& upload : device.uploads)
+        if (upload.texture == TextureOf(*material, 0)->GetTextureID())
+            last = &upload;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->bytes, (std::vector<uint8_t>{0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255}));
+    // The copy is kept for the next computation.
+    ASSERT_EQ(material->GetData().m_ImageInputs.size(), 1u);
+    EXPECT_EQ(material->GetData().m_ImageInputs[0].textureID, picture->GetInstanceID());
 }
