@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/Procedural/SubstanceSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -204,6 +205,11 @@ void* SubstanceSystem::WorkerLoop(void* user)
         int32_t busy = 1;
         while (!system.m_WorkerBusy.compare_exchange_weak(busy, 0))
             busy = 1;
+        {
+            std::lock_guard<std::mutex> lock(system.m_ProgressMutex);
+            ++system.m_ProgressCount;
+        }
+        system.m_Progress.notify_all();
     }
     return nullptr;
 }
@@ -313,11 +319,21 @@ void SubstanceSystem::Update(bool skipAnimation)
 void SubstanceSystem::WaitForAllSubstances()
 {
     m_Busy = true;
+    const bool mainThread = Thread::CurrentThreadIsMainThread();
     while (IsProcessing())
     {
-        if (Thread::CurrentThreadIsMainThread())
+        uint64_t seen;
+        {
+            std::lock_guard<std::mutex> lock(m_ProgressMutex);
+            seen = m_ProgressCount;
+        }
+        if (mainThread)
             Update(false);
-        Thread::Sleep(0.001);
+        if (!IsProcessing())
+            break;
+        // At most a millisecond; less when the worker finishes a list before that.
+        std::unique_lock<std::mutex> lock(m_ProgressMutex);
+        m_Progress.wait_for(lock, std::chrono::milliseconds(1), [&] { return m_ProgressCount != seen; });
     }
     m_Busy = false;
 }

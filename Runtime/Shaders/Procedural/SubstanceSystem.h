@@ -13,6 +13,8 @@
 // Every caller outside this module tests GetSubstanceSystem() for null first. Linking
 // (PackSubstances) and generation (GenerateMaterial) run on the worker only.
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -176,6 +178,11 @@ private:
     void* m_ResourcesObserverUser = nullptr;
     Thread m_Worker;
     std::atomic<bool> m_Quit{false};
+    // Told each time the worker has executed a list, so a wait steps on at once instead of
+    // sleeping out its millisecond.
+    std::mutex m_ProgressMutex;
+    std::condition_variable m_Progress;
+    uint64_t m_ProgressCount = 0;
 };
 
 // The system, or null when none exists.
