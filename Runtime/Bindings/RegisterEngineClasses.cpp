@@ -25,6 +25,9 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GUI/GUITexture.h"
+#include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
+#include "Runtime/Shaders/Procedural/ProceduralTexture.h"
+#include "Runtime/Shaders/Procedural/SubstanceArchive.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/Lines/LineRenderer.h"
 #include "Runtime/Camera/Lines/TrailRenderer.h"
@@ -271,6 +274,10 @@ void RegisterEngineClasses()
     RegisterClass_TreeWindComponent();
     // And the animator controllers the content builder makes from controller sources.
     RegisterClass_AnimatorController();
+    // And the procedural materials, their textures and packages.
+    RegisterClass_SubstanceArchive();
+    RegisterClass_ProceduralMaterial();
+    RegisterClass_ProceduralTexture();
 }
 
 const EngineClassRegistration* GetEngineClassRegistrations(size_t* count)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Shaders/Procedural/SubstanceSystem.h"
 #include "Runtime/Assets/Loading/LoadOperation.h"
 #include "Runtime/Assets/Loading/LoadResourceOperation.h"
 #include "Runtime/Assets/Loading/UnloadUnusedAssetsOperation.h"
@@ -73,10 +74,14 @@ ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingTypeObjectPt
     std::vector<PPtr<Object>> pointers;
     for (auto it = entries.first; it != entries.second; ++it)
         pointers.push_back(it->second);
+    ScriptingObjectPtr result = nullptr;
     for (const PPtr<Object>& pointer : pointers)
-        if (ScriptingObjectPtr found = TakeEntry(*manager, pointer, klass, type))
-            return found;
-    return nullptr;
+        if ((result = TakeEntry(*manager, pointer, klass, type)) != nullptr)
+            break;
+    // Loaded procedural materials come back with their textures generated.
+    if (SubstanceSystem* substances = GetSubstanceSystem())
+        substances->WaitForAllSubstances();
+    return result;
 }
 
 ScriptingArrayPtr Resources_LoadAll(ScriptingStringPtr path, ScriptingTypeObjectPtr type)
@@ -98,6 +103,8 @@ ScriptingArrayPtr Resources_LoadAll(ScriptingStringPtr path, ScriptingTypeObject
                 if (Object* native = ScriptingObjectGetCachedPtr(taken))
                     found.push_back(native->GetInstanceID());
     }
+    if (SubstanceSystem* substances = GetSubstanceSystem())
+        substances->WaitForAllSubstances();
     // Resolved again by identifier: what a later entry's loading destroyed stays null.
     std::vector<Object*> objects;
     objects.reserve(found.size());

@@ -2,6 +2,9 @@
 #include "Runtime/Player/TouchScreenKeyboard.h"
 #include "Runtime/Player/EngineStartup.h"
 
+#include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
+#include "Runtime/Shaders/Procedural/ProceduralMaterialHooks.h"
+#include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "Runtime/CloudServices/CloudWebServicesManager.h"
 #include "Runtime/CloudServices/QuellinAnalytics.h"
 #include "Runtime/CloudServices/QuellinConnectService.h"
@@ -641,6 +644,13 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     SetSplashScreenClock(&GetMonotonicSeconds);
     InstallPlayerLoopCallbacks();
     PlayerLoopCallbacks[kPlayerLoopNetworkPhase] = &NetworkPhase;
+    // Procedural materials (the full engine): the system exists before any procedural material
+    // loads; operations on a frozen one raise the script exception.
+    if (options.engineModules)
+    {
+        InstallProceduralMaterials(true);
+        SetProceduralInvalidOperationHook([](const char* message) { RaiseInvalidOperationException("%s", message); });
+    }
     NetworkManager::SetQuitQuery(&IsApplicationQuitting);
     InstallNetworkScriptBridge(options.scriptRuntime);
     InstallGameCenterDelivery();
@@ -737,6 +747,8 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     SetBuildSettingsExitHook(nullptr);
     UninstallGameCenterDelivery();
     UninstallNotificationServices();
+    InstallProceduralMaterials(false);
+    SetProceduralInvalidOperationHook(nullptr);
     ClearPlayerLoopCallbacks();
     InstallDefaultCursorHook(false);
     InstallGraphicsSettingsHooks(false);

@@ -720,6 +720,16 @@ void Material::CopySettingsFrom(Material& source)
     }
 }
 
+namespace
+{
+Material::InstanceCopyFunction* s_InstanceCopy = nullptr;
+}
+
+void Material::SetInstanceCopyFunction(InstanceCopyFunction* function)
+{
+    s_InstanceCopy = function;
+}
+
 Material* Material::CreateInstance(Material* material, Object* renderer, int32_t quiet)
 {
     if (material == nullptr)
@@ -734,6 +744,17 @@ Material* Material::CreateInstance(Material* material, Object* renderer, int32_t
                    "materials into the scene. You most likely want to use renderer.sharedMaterial instead.",
                    0, __FILE__, __LINE__, kLogModeError, rendererID);
     material->BuildIfNeeded();
+    if (s_InstanceCopy != nullptr)
+        if (Material* copy = s_InstanceCopy(*material))
+        {
+            copy->SetName((std::string(material->GetName()) + " (Instance)").c_str());
+            copy->m_Shader = material->m_Shader;
+            copy->m_OwnerRendererID = rendererID;
+            copy->CopySettingsFrom(*material);
+            copy->m_SavedProperties = material->m_SavedProperties;
+            copy->ReleaseSharedData();
+            return copy;
+        }
     Material* instance =
         static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
     instance->Reset();

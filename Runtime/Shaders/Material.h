@@ -129,6 +129,10 @@ public:
     // The renderer's own instance of `material` (the default material for null). quiet bit 0
     // silences the edit-mode message.
     static Material* CreateInstance(Material* material, Object* renderer, int32_t quiet);
+    // Makes the instance of a material whose class keeps more than a material's state (a
+    // procedural material's own copy); null: the plain copy below. Installed by the start-up.
+    typedef Material* InstanceCopyFunction(Material& source);
+    static void SetInstanceCopyFunction(InstanceCopyFunction* function);
     void CopySettingsFrom(Material& source);
     void CopyPropertiesFrom(Material& source);
     static Material* GetDefault();

@@ -7,6 +7,7 @@
 namespace
 {
 void (*s_ReloadListener)() = nullptr;
+void (*s_GeneratedReload)(bool, bool) = nullptr;
 
 void NotifyReload()
 {
@@ -14,6 +15,11 @@ void NotifyReload()
         s_ReloadListener();
 }
 } // namespace
+
+void SetGeneratedTextureReloadFunction(void (*reload)(bool unload, bool upload))
+{
+    s_GeneratedReload = reload;
+}
 
 void SetTextureReloadListener(void (*listener)())
 {
@@ -66,12 +72,14 @@ void ReloadAllTextures(bool unload, bool upload, bool forceUnload)
     {
         // Resolved again: an earlier texture's reload may have loaded or replaced objects.
         Texture* texture = PPtr<Texture>(id).Resolve();
-        if (texture == nullptr)
+        if (texture == nullptr || (s_GeneratedReload != nullptr && !texture->GetClassQueryFlag()))
             continue;
         if (unload)
             texture->UnloadFromGfxDevice(forceUnload);
         if (upload)
             texture->UploadToGfxDevice();
     }
+    if (s_GeneratedReload != nullptr)
+        s_GeneratedReload(unload, upload);
     NotifyReload();
 }

@@ -16,3 +16,6 @@ void ReloadAllTextures(bool unload, bool upload, bool forceUnload);
 
 // What else a reload rebuilds (the sprites' render data, their own module); null for nothing.
 void SetTextureReloadListener(void (*listener)());
+// Reloads the textures a generator owns (procedural materials regenerate theirs); with it
+// installed, ReloadAllTextures leaves textures whose class query answers false to it.
+void SetGeneratedTextureReloadFunction(void (*reload)(bool unload, bool upload));

@@ -17,6 +17,7 @@
 #include "Tools/ContentBuilder/FlareSource.h"
 #include "Tools/ContentBuilder/FontSource.h"
 #include "Tools/ContentBuilder/GameSkinSource.h"
+#include "Tools/ContentBuilder/ProceduralSource.h"
 #include "Tools/ContentBuilder/MaterialSource.h"
 #include "Tools/ContentBuilder/MeshSource.h"
 #include "Tools/ContentBuilder/MovieSource.h"
@@ -45,6 +46,7 @@ const std::vector<ContentKind>& ContentKinds()
         PatternTextureSourceKind(),  // textures/
         LevelPictureSourceKind(),    // the level set-up's pictures, from the map table and scenes
         TerrainSplatSourceKind(),    // terrains/: the splat layers, once the textures exist
+        ProceduralSourceKind(),      // procedural/
         MaterialSourceKind(),        // shaders/, materials/
         BillboardSourceKind(),       // billboards/: after the materials they name
         FlareSourceKind(),           // flares/

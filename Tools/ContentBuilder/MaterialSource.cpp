@@ -1,3 +1,6 @@
+#include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
+#include "Runtime/Shaders/Procedural/ProceduralTexture.h"
+#include "Tools/ContentBuilder/ProceduralSource.h"
 #include "Tools/ContentBuilder/MaterialSource.h"
 #include "Tools/ContentBuilder/ContentKind.h"
 
@@ -69,7 +72,7 @@ public:
         {
             const std::string key(member->name.GetString(), member->name.GetStringLength());
             const rapidjson::Value& value = member->value;
-            if (key == "m_Shader")
+            if (key == "m_Shader" || (IsProceduralMaterialSource(document) && IsProceduralMember(key)))
                 continue;
             if (key == "m_ShaderKeywords")
             {
@@ -220,7 +223,8 @@ std::string CollectShaderAssets(const fs::path& folder, std::vector<ShaderAsset>
 
 std::string CollectMaterials(const fs::path& folder, const std::vector<ShaderAsset>& shaders,
                              const std::function<Object*(const std::string&)>& findTexture,
-                             std::vector<MaterialAsset>& out)
+                             std::vector<MaterialAsset>& out,
+                             const std::function<Object*(const std::string&)>& findPackage)
 {
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
@@ -250,14 +254,26 @@ std::string CollectMaterials(const fs::path& folder, const std::vector<ShaderAss
                                    [&](const ShaderAsset& s) { return !shaderName.empty() && s.name == shaderName; });
         if (shader == shaders.end())
             return asset.where + ": m_Shader: expected \"@asset:shaders/<name>\" naming a shader of the build";
-        asset.material =
-            static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+        const bool procedural = IsProceduralMaterialSource(document);
+        asset.material = static_cast<Material*>(Object::Produce(
+            procedural ? TypeOf<ProceduralMaterial>() : TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
         out.push_back(asset);
         asset.material->SetName(source.stem().string().c_str());
         asset.material->SetShaderPPtr(PPtr<Shader>(shader->shader));
         MaterialReader reader(asset.where, *shader, findTexture);
         if (std::string error = reader.Fill(document, *asset.material); !error.empty())
             return error;
+        if (procedural)
+        {
+            std::vector<std::pair<std::string, ProceduralTexture*>> textures;
+            const std::string error =
+                FillProceduralMaterial(document, asset.where, findPackage ? findPackage : findTexture,
+                                       *static_cast<ProceduralMaterial*>(asset.material), textures);
+            for (const auto& texture : textures)
+                out.back().textures.emplace_back(texture.first, texture.second);
+            if (!error.empty())
+                return error;
+        }
     }
     return std::string();
 }
@@ -316,9 +332,13 @@ std::string BuildShadersAndMaterials(ContentBuild& build)
     if (error.empty())
         error = CollectMaterials(
             build.source / "materials", shaders, [&](const std::string& name) { return build.FindTexture(name); },
-            materials);
+            materials, [&](const std::string& name) { return build.FindAsset(name); });
     for (const MaterialAsset& material : materials)
+    {
         build.Own(material.material);
+        for (const auto& texture : material.textures)
+            build.Own(texture.second);
+    }
     if (!error.empty())
         return error;
     // The ScriptMapper lists every stored shader under its declared name.
@@ -333,7 +353,11 @@ std::string BuildShadersAndMaterials(ContentBuild& build)
         }
     }
     for (const MaterialAsset& material : materials)
+    {
         build.AddAsset(material.name, *material.material);
+        for (const auto& texture : material.textures)
+            build.AddAsset(material.name + "/" + texture.first, *texture.second);
+    }
     build.hasShaders = !shaders.empty();
     return std::string();
 }
@@ -348,6 +372,6 @@ ContentKind MaterialSourceKind()
             "every variant compiles and validates; saved properties are the shader's; textures are images "
             "of the build",
             "each shader's parsed form and program blobs, each material's saved properties",
-            {"art", "rendertextures", "textures", "engine"},
+            {"art", "rendertextures", "textures", "engine", "procedural"},
             &BuildShadersAndMaterials};
 }

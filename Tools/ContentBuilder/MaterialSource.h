@@ -52,6 +52,8 @@ struct MaterialAsset
     std::string name;  // "materials/" + path without extension
     std::string where; // the source file, as messages name it
     Material* material = nullptr;
+    // A procedural material's textures, by texture property.
+    std::vector<std::pair<std::string, Object*>> textures;
 };
 
 // No folder: no shaders, no error.
@@ -59,7 +61,8 @@ std::string CollectShaderAssets(const std::filesystem::path& folder, std::vector
 // `findTexture` gives the texture of a reference name ("art/hull"), null when the build has none.
 std::string CollectMaterials(const std::filesystem::path& folder, const std::vector<ShaderAsset>& shaders,
                              const std::function<Object*(const std::string&)>& findTexture,
-                             std::vector<MaterialAsset>& out);
+                             std::vector<MaterialAsset>& out,
+                             const std::function<Object*(const std::string&)>& findPackage = {});
 
 // The source kind "materials": Content/shaders and Content/materials into the shared assets.
 struct ContentKind;

@@ -11,6 +11,7 @@
 namespace
 {
 const PreloadThreadHooks* s_ThreadHooks = nullptr;
+const PreloadGenerationHooks* s_GenerationHooks = nullptr;
 PreloadManager* s_Manager = nullptr;
 } // namespace
 
@@ -34,6 +35,11 @@ PreloadManager::PreloadManager()
 PreloadManager::~PreloadManager()
 {
     Stop();
+}
+
+void PreloadManager::SetGenerationHooks(const PreloadGenerationHooks* hooks)
+{
+    s_GenerationHooks = hooks;
 }
 
 void PreloadManager::SetThreadHooks(const PreloadThreadHooks* hooks)
@@ -235,6 +241,13 @@ bool PreloadManager::UpdatePreloadingSingleStep(int32_t flags, int32_t budgetMs)
     if (status != PreloadManagerOperation::kStatusPerformed ||
         !((flags & (kStepForced | kStepSynchronous)) != 0 || activationAllowed))
         return false;
+    // Generation still running: advance it, and finish the operation once it is idle.
+    if (s_GenerationHooks != nullptr && s_GenerationHooks->isProcessing())
+    {
+        s_GenerationHooks->step((flags & (kStepForced | kStepSynchronous)) != 0);
+        if (s_GenerationHooks->isProcessing())
+            return false;
+    }
 
     const uint64_t mainThreadStart = Ticks();
     {
@@ -242,6 +255,9 @@ bool PreloadManager::UpdatePreloadingSingleStep(int32_t flags, int32_t budgetMs)
         m_Integrating.erase(m_Integrating.begin());
     }
     operation->IntegrateMainThread();
+    // What the integration's awakes queued is generated before the operation counts as done.
+    if (s_GenerationHooks != nullptr && s_GenerationHooks->isProcessing())
+        s_GenerationHooks->waitForAll();
     if (!operation->GetAllowParallelExecution())
         m_IntegratedSemaphore.Signal();
 

@@ -37,6 +37,16 @@ struct PreloadThreadHooks
     void (*detachThread)(void* token);
 };
 
+// Generation that loads wait for (procedural materials), installed by the engine start-up: while
+// it is processing, the integration step advances it instead of finishing an operation, and an
+// operation's integration waits for what it started, so the first frame shows generated textures.
+struct PreloadGenerationHooks
+{
+    bool (*isProcessing)();
+    void (*step)(bool blocking);
+    void (*waitForAll)();
+};
+
 // The per-frame integration budget in whole milliseconds for a background loading priority.
 int32_t LoadingTimeBudget(int32_t priority);
 
@@ -87,6 +97,7 @@ public:
     void SetUploadStep(void (*step)());
 
     static void SetThreadHooks(const PreloadThreadHooks* hooks);
+    static void SetGenerationHooks(const PreloadGenerationHooks* hooks);
 
 private:
     static void* ThreadEntry(void* userData);
