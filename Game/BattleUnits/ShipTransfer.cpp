@@ -82,11 +82,30 @@ std::vector<std::u16string> SplitArray(std::u16string_view text, bool& complete)
     return elements;
 }
 
+// While a whole fleet is read, the first problem is kept instead of logged.
+struct ProblemSink
+{
+    bool collecting = false;
+    Ref<String> first;
+};
+ProblemSink& Sink()
+{
+    static ProblemSink sink;
+    return sink;
+}
+void Problem(Ref<String> text)
+{
+    if (!Sink().collecting)
+        Debug::LogError(text);
+    else if (Sink().first == nullptr)
+        Sink().first = text;
+}
+
 void Reject(Ref<String> shipName, int32_t index, Ref<String> reason)
 {
     Ref<String> who = shipName != nullptr ? String::Concat("Received ship \""_s, shipName, "\""_s)
                                           : String::Concat("Received ship "_s, scriptrt::ToStringOf(int64_t(index)));
-    Debug::LogError(String::Concat(who, " is left out: "_s, reason));
+    Problem(String::Concat(who, " is left out: "_s, reason));
 }
 
 int32_t LengthOf(Ref<scriptrt::Array<int32_t>> a)
@@ -149,13 +168,13 @@ ShipTransfer::ShipList ShipTransfer::ReadFleet(Ref<String> text, int32_t owner, 
     ShipList fleet = List<Ref<ShipData>>::New();
     if (text == nullptr)
     {
-        Debug::LogError("The received fleet is empty text."_s);
+        Problem("The received fleet is empty text."_s);
         return fleet;
     }
     bool complete = false;
     std::vector<std::u16string> elements = SplitArray(text->View(), complete);
     if (!complete)
-        Debug::LogError(elements.empty() ? "The received fleet is no JSON array."_s
+        Problem(elements.empty() ? "The received fleet is no JSON array."_s
                                          : "The received fleet text ends early; its last ship is left out."_s);
     Ref<ShipFactory> factory = ShipFactory::get_Instance();
     std::vector<int32_t> slotsTaken;
@@ -217,10 +236,33 @@ ShipTransfer::ShipList ShipTransfer::ReadFleet(Ref<String> text, int32_t owner, 
     }
     return fleet;
 }
+
+ShipTransfer::ShipList ShipTransfer::ReadWholeFleet(Ref<String> text, int32_t owner, bool withAircraft)
+{
+    Sink().collecting = true;
+    Sink().first = nullptr;
+    ShipList fleet;
+    try
+    {
+        fleet = ReadFleet(text, owner, withAircraft);
+    }
+    catch (...)
+    {
+        Sink().collecting = false;
+        throw;
+    }
+    Sink().collecting = false;
+    Ref<String> problem = Sink().first;
+    Sink().first = nullptr;
+    if (problem == nullptr)
+        return fleet;
+    Debug::LogError(String::Concat("The received fleet is refused: "_s, problem));
+    return nullptr;
+}
 } // namespace Game
 
 SCRIPT_REFLECT(Game::ShipTransferRecord, "Game", SCRIPT_FIELD(typeId), SCRIPT_FIELD(name), SCRIPT_FIELD(weaponTypes),
                SCRIPT_FIELD(aircraftTypes), SCRIPT_FIELD(captainName), SCRIPT_FIELD(captainLevel),
                SCRIPT_FIELD(captainPowerUps), SCRIPT_FIELD(startSlot), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(Game::ShipTransfer, "Game", SCRIPT_METHOD(AssignStartSlots), SCRIPT_METHOD(WriteFleet),
-               SCRIPT_METHOD(ReadFleet));
+               SCRIPT_METHOD(ReadFleet), SCRIPT_METHOD(ReadWholeFleet));
