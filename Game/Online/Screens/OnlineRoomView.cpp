@@ -41,7 +41,9 @@ namespace
 // The match manager when one lives; none is made here.
 Ref<MatchNetworkManager> Match()
 {
-    return MatchNetworkManager::S().FastInstance() != nullptr ? MatchNetworkManager::get_Instance() : nullptr;
+    if (MatchNetworkManager::S().FastInstance() != nullptr)
+        return MatchNetworkManager::get_Instance();
+    return QuellinEngine::Object::FindObjectOfType<MatchNetworkManager>();
 }
 
 // The text as a whole number (an optional sign and digits, nothing else), 0 when it is not one.
