@@ -847,7 +847,13 @@ MnHostMenu::IEnumerator MnHostMenu::ChooseFleetRoutine()
         Debug::LogError("[menu] the host menu has no fleet menu"_s);
         co_return;
     }
-    Ref<RoomPlayer> local = self->RoomPlayers != nullptr ? self->RoomPlayers->GetLocalPlayer() : nullptr;
+    // The local player as the room's records hold it (its PlayerIndex is the one RebuildPlayers gave).
+    Ref<RoomPlayer> local;
+    for (const Ref<RoomPlayer>& p : *self->players)
+        if (p != nullptr && p->IsLocal)
+            local = p;
+    if (local == nullptr && self->RoomPlayers != nullptr)
+        local = self->RoomPlayers->GetLocalPlayer();
     self->set_IsLoading(true);
     fleet->set_Budget(self->budget);
     fleet->set_EditorMode(local != nullptr && local->IsMasterClient ? kOwnerEditor : kGuestEditor);
