@@ -311,12 +311,12 @@ void OnlineRoomView::SetPlayerFaction(int32_t playerId, int32_t faction)
 
 // ---- Controls ----
 
-void OnlineRoomView::OnLevelChanged(int32_t)
+void OnlineRoomView::OnLevelChanged()
 {
     ApplyLevelDropdown();
 }
 
-void OnlineRoomView::OnPointsChanged(int32_t)
+void OnlineRoomView::OnPointsChanged()
 {
     Ref<String> text = CurrentText(pointsDropdown);
     const int32_t value = WholeNumber(text);

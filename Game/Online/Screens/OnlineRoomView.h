@@ -123,8 +123,8 @@ public:
     void ShowHostControls() override { UpdateInteractivity(); }
 
     // ---- The view's controls ----
-    void OnLevelChanged(int32_t index);
-    void OnPointsChanged(int32_t index);
+    void OnLevelChanged();
+    void OnPointsChanged();
     void OnMatchFlagButton();
     void OnFactionButton(int32_t button); // buttons 0-3 choose the factions 1, 2, 4 and 3
     void OnStartButton();
