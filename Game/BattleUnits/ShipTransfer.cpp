@@ -175,7 +175,7 @@ ShipTransfer::ShipList ShipTransfer::ReadFleet(Ref<String> text, int32_t owner, 
     std::vector<std::u16string> elements = SplitArray(text->View(), complete);
     if (!complete)
         Problem(elements.empty() ? "The received fleet is no JSON array."_s
-                                         : "The received fleet text ends early; its last ship is left out."_s);
+                                 : "The received fleet text ends early; its last ship is left out."_s);
     Ref<ShipFactory> factory = ShipFactory::get_Instance();
     std::vector<int32_t> slotsTaken;
     for (size_t e = 0; e < elements.size(); ++e)

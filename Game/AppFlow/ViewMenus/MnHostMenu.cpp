@@ -41,24 +41,45 @@ using System::String;
 namespace
 {
 // Remote-call arguments, boxed in order.
-inline Ref<System::Object> Arg(bool v) { return scriptrt::Box(v); }
-inline Ref<System::Object> Arg(int32_t v) { return scriptrt::Box(v); }
-inline Ref<System::Object> Arg(Ref<String> v) { return Ref<System::Object>(v == nullptr ? String::Empty() : v); }
+inline Ref<System::Object> Arg(bool v)
+{
+    return scriptrt::Box(v);
+}
+inline Ref<System::Object> Arg(int32_t v)
+{
+    return scriptrt::Box(v);
+}
+inline Ref<System::Object> Arg(Ref<String> v)
+{
+    return Ref<System::Object>(v == nullptr ? String::Empty() : v);
+}
 template<class... T>
 Ref<ObjectArray> Args(T... values)
 {
     Ref<ObjectArray> args = ObjectArray::New(int32_t(sizeof...(T)));
     int32_t i = 0;
-    ((( *args)[i++] = Arg(values)), ...);
+    (((*args)[i++] = Arg(values)), ...);
     return args;
 }
 
-Ref<System::Object> BoxedBool(bool v) { return scriptrt::Box(v); }
-Ref<System::Object> BoxedInt(int32_t v) { return scriptrt::Box(v); }
+Ref<System::Object> BoxedBool(bool v)
+{
+    return scriptrt::Box(v);
+}
+Ref<System::Object> BoxedInt(int32_t v)
+{
+    return scriptrt::Box(v);
+}
 
-bool ConnectedAndReady() { return MultiplayerNetwork::get_connectedAndReady(); }
+bool ConnectedAndReady()
+{
+    return MultiplayerNetwork::get_connectedAndReady();
+}
 
-Ref<AppBootstrap> State() { return AppBootstrap::get_Instance(); }
+Ref<AppBootstrap> State()
+{
+    return AppBootstrap::get_Instance();
+}
 
 int32_t CountOf(Ref<System::Collections::Generic::List<Ref<PlayerRecord>>> list)
 {
@@ -866,8 +887,8 @@ MnHostMenu::IEnumerator MnHostMenu::ChooseFleetRoutine()
     Ref<AppBootstrap> state = State();
     if (index < 0 || index >= CountOf(state->players))
     {
-        Debug::LogError(String::FromUTF8("[menu] the local player's index " + std::to_string(index) +
-                                         " has no player record"));
+        Debug::LogError(
+            String::FromUTF8("[menu] the local player's index " + std::to_string(index) + " has no player record"));
         co_return;
     }
     Ref<PlayerRecord> record = state->players->get_Item(index);
@@ -877,8 +898,8 @@ MnHostMenu::IEnumerator MnHostMenu::ChooseFleetRoutine()
     for (int32_t i = 0; fleet->SelectedShips != nullptr && i < fleet->SelectedShips->get_Length(); ++i)
         if (Ref<ShipData> ship = (*fleet->SelectedShips)[i])
             record->battleShips->Add(ship);
-    MenuLine("view host: player " + std::to_string(index) + " chose " + std::to_string(record->battleShips->get_Count()) +
-             " ships");
+    MenuLine("view host: player " + std::to_string(index) + " chose " +
+             std::to_string(record->battleShips->get_Count()) + " ships");
     self->set_StatusText(ViewMenuTexts::Term(ViewMenuTexts::HostWaitingForFleet));
     self->set_IsBusy(true);
     self->set_IsFleetReady(true);
@@ -957,8 +978,8 @@ void MnHostMenu::TryStartMatch()
     Ref<String> title = selectedLevel != nullptr ? selectedLevel->get_Title() : String::Empty();
     AnalyticsManager::LogEvent(String::Concat("LevelStart_"_s, title), System::Nullable<int32_t>());
     AnalyticsManager::LogEvent("OnlineBudget"_s, System::Nullable<int32_t>(budget));
-    MenuLine("view host: both fleets are in; loading " + Utf8(selectedLevel != nullptr ? selectedLevel->get_LevelName()
-                                                                                          : String::Empty()));
+    MenuLine("view host: both fleets are in; loading " +
+             Utf8(selectedLevel != nullptr ? selectedLevel->get_LevelName() : String::Empty()));
     if (LevelService != nullptr)
         LevelService->LoadLevel(selectedLevel);
 }
@@ -1012,26 +1033,26 @@ SCRIPT_REFLECT(
     SCRIPT_PRIVATE_FIELD(roomName), SCRIPT_PRIVATE_FIELD(roomCount), SCRIPT_PRIVATE_FIELD(players),
     SCRIPT_PRIVATE_FIELD(selectedRoom), SCRIPT_PRIVATE_FIELD(budget), SCRIPT_PRIVATE_FIELD(ruleFlag),
     SCRIPT_PRIVATE_FIELD(selectedLevel), SCRIPT_PRIVATE_FIELD(hasLevel), SCRIPT_PRIVATE_FIELD(levels),
-    SCRIPT_PRIVATE_FIELD(isFleetReady), SCRIPT_PRIVATE_FIELD(isOtherTyping), SCRIPT_PRIVATE_FIELD(view), SCRIPT_PRIVATE_FIELD(typingUntil),
-    SCRIPT_PROPERTY(ChatLines), SCRIPT_PROPERTY(ChatInput), SCRIPT_PROPERTY(TurnTimeText), SCRIPT_PROPERTY(IsSwitchOn),
-    SCRIPT_PROPERTY(HasNoRooms), SCRIPT_PROPERTY(TitleText), SCRIPT_PROPERTY(IsInRoom), SCRIPT_PROPERTY(IsRoomOwner),
-    SCRIPT_PROPERTY(MaxPlayers), SCRIPT_PROPERTY(MaxPlayersSlider), SCRIPT_PROPERTY(Rooms),
-    SCRIPT_PROPERTY(PlayersText), SCRIPT_PROPERTY(PlayerCount), SCRIPT_PROPERTY(RoomName), SCRIPT_PROPERTY(RoomCount),
-    SCRIPT_PROPERTY(Players), SCRIPT_PROPERTY(SelectedRoom), SCRIPT_PROPERTY(Budget), SCRIPT_PROPERTY(RuleFlag),
-    SCRIPT_PROPERTY(SelectedLevel), SCRIPT_PROPERTY(HasLevel), SCRIPT_PROPERTY(Levels), SCRIPT_PROPERTY(IsFleetReady),
-    SCRIPT_PROPERTY(IsOtherTyping), SCRIPT_PROPERTY(View), SCRIPT_METHOD(ShowRoutine), SCRIPT_METHOD(OnUiStateChanged),
-    SCRIPT_METHOD(ListRoomsCommand), SCRIPT_METHOD(JoinRoomCommand), SCRIPT_METHOD(LeaveRoomCommand),
-    SCRIPT_METHOD(CreateRoomCommand), SCRIPT_METHOD(QuickJoinCommand), SCRIPT_METHOD(ShowLeaderboardsCommand),
-    SCRIPT_METHOD(StartMatchCommand), SCRIPT_METHOD(ChooseFleetCommand), SCRIPT_METHOD(SendChatCommand),
-    SCRIPT_METHOD(KickCommand), SCRIPT_METHOD(SelectLevelCommand), SCRIPT_METHOD(SelectRoomCommand),
-    SCRIPT_METHOD(CloseRoomCommand), SCRIPT_METHOD(EnterRoutine), SCRIPT_METHOD(ListRoomsRoutine),
-    SCRIPT_METHOD(JoinRoomRoutine), SCRIPT_METHOD(CreateRoomRoutine), SCRIPT_METHOD(QuickJoinRoutine),
-    SCRIPT_METHOD(StartMatchRoutine), SCRIPT_METHOD(ChooseFleetRoutine), SCRIPT_METHOD(ShowLeaderboardsRoutine),
-    SCRIPT_METHOD(TypingCountdown), SCRIPT_METHOD(HostSetUp), SCRIPT_METHOD(RefreshPlayers),
-    SCRIPT_METHOD(RebuildPlayers), SCRIPT_METHOD(SendFleet), SCRIPT_METHOD(TryStartMatch), SCRIPT_METHOD(ApplyBudget),
-    SCRIPT_METHOD(SetOtherTyping), HANDLER(OnRoomEntered), HANDLER(OnPlayerListChanged), HANDLER(OnPlayerLeftList),
-    HANDLER(OnMasterSwitched), SCRIPT_METHOD(OnPlayersChanged), HANDLER(OnLeftRoom), REMOTE(ReceiveTyping),
-    REMOTE(ReceiveRuleFlag), REMOTE(ReceiveBudget), REMOTE(ReceiveTurnTime), REMOTE(ReceiveLevel), REMOTE(ReceiveFleet),
-    REMOTE(OnReadyRequest), REMOTE(ReceiveChat), REMOTE(ReceiveKick), REMOTE(ReceiveStart), SCRIPT_METHOD(ParseDigits),
-    SCRIPT_METHOD(PlayersForSlider), SCRIPT_METHOD(OnlineLevels), SCRIPT_METHOD(IdleTitle), SCRIPT_METHOD(LobbyTitle),
-    SCRIPT_METHOD(RoomTitle), SCRIPT_METHOD(CountOfLimit));
+    SCRIPT_PRIVATE_FIELD(isFleetReady), SCRIPT_PRIVATE_FIELD(isOtherTyping), SCRIPT_PRIVATE_FIELD(view),
+    SCRIPT_PRIVATE_FIELD(typingUntil), SCRIPT_PROPERTY(ChatLines), SCRIPT_PROPERTY(ChatInput),
+    SCRIPT_PROPERTY(TurnTimeText), SCRIPT_PROPERTY(IsSwitchOn), SCRIPT_PROPERTY(HasNoRooms), SCRIPT_PROPERTY(TitleText),
+    SCRIPT_PROPERTY(IsInRoom), SCRIPT_PROPERTY(IsRoomOwner), SCRIPT_PROPERTY(MaxPlayers),
+    SCRIPT_PROPERTY(MaxPlayersSlider), SCRIPT_PROPERTY(Rooms), SCRIPT_PROPERTY(PlayersText),
+    SCRIPT_PROPERTY(PlayerCount), SCRIPT_PROPERTY(RoomName), SCRIPT_PROPERTY(RoomCount), SCRIPT_PROPERTY(Players),
+    SCRIPT_PROPERTY(SelectedRoom), SCRIPT_PROPERTY(Budget), SCRIPT_PROPERTY(RuleFlag), SCRIPT_PROPERTY(SelectedLevel),
+    SCRIPT_PROPERTY(HasLevel), SCRIPT_PROPERTY(Levels), SCRIPT_PROPERTY(IsFleetReady), SCRIPT_PROPERTY(IsOtherTyping),
+    SCRIPT_PROPERTY(View), SCRIPT_METHOD(ShowRoutine), SCRIPT_METHOD(OnUiStateChanged), SCRIPT_METHOD(ListRoomsCommand),
+    SCRIPT_METHOD(JoinRoomCommand), SCRIPT_METHOD(LeaveRoomCommand), SCRIPT_METHOD(CreateRoomCommand),
+    SCRIPT_METHOD(QuickJoinCommand), SCRIPT_METHOD(ShowLeaderboardsCommand), SCRIPT_METHOD(StartMatchCommand),
+    SCRIPT_METHOD(ChooseFleetCommand), SCRIPT_METHOD(SendChatCommand), SCRIPT_METHOD(KickCommand),
+    SCRIPT_METHOD(SelectLevelCommand), SCRIPT_METHOD(SelectRoomCommand), SCRIPT_METHOD(CloseRoomCommand),
+    SCRIPT_METHOD(EnterRoutine), SCRIPT_METHOD(ListRoomsRoutine), SCRIPT_METHOD(JoinRoomRoutine),
+    SCRIPT_METHOD(CreateRoomRoutine), SCRIPT_METHOD(QuickJoinRoutine), SCRIPT_METHOD(StartMatchRoutine),
+    SCRIPT_METHOD(ChooseFleetRoutine), SCRIPT_METHOD(ShowLeaderboardsRoutine), SCRIPT_METHOD(TypingCountdown),
+    SCRIPT_METHOD(HostSetUp), SCRIPT_METHOD(RefreshPlayers), SCRIPT_METHOD(RebuildPlayers), SCRIPT_METHOD(SendFleet),
+    SCRIPT_METHOD(TryStartMatch), SCRIPT_METHOD(ApplyBudget), SCRIPT_METHOD(SetOtherTyping), HANDLER(OnRoomEntered),
+    HANDLER(OnPlayerListChanged), HANDLER(OnPlayerLeftList), HANDLER(OnMasterSwitched), SCRIPT_METHOD(OnPlayersChanged),
+    HANDLER(OnLeftRoom), REMOTE(ReceiveTyping), REMOTE(ReceiveRuleFlag), REMOTE(ReceiveBudget), REMOTE(ReceiveTurnTime),
+    REMOTE(ReceiveLevel), REMOTE(ReceiveFleet), REMOTE(OnReadyRequest), REMOTE(ReceiveChat), REMOTE(ReceiveKick),
+    REMOTE(ReceiveStart), SCRIPT_METHOD(ParseDigits), SCRIPT_METHOD(PlayersForSlider), SCRIPT_METHOD(OnlineLevels),
+    SCRIPT_METHOD(IdleTitle), SCRIPT_METHOD(LobbyTitle), SCRIPT_METHOD(RoomTitle), SCRIPT_METHOD(CountOfLimit));

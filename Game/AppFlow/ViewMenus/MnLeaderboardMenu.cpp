@@ -97,7 +97,8 @@ Ref<System::Collections::IEnumerator> MnLeaderboardMenu::LoadPageRoutine()
         self->set_ErrorMessage(result->get_Message());
     else
     {
-        auto page = scriptrt::Cast<System::Collections::Generic::List<Ref<Backend::LeaderboardEntry>>>(result->get_Data());
+        auto page =
+            scriptrt::Cast<System::Collections::Generic::List<Ref<Backend::LeaderboardEntry>>>(result->get_Data());
         const int32_t count = page == nullptr ? 0 : page->get_Count();
         for (int32_t i = 0; i < count; ++i)
         {
@@ -152,7 +153,8 @@ SCRIPT_REFLECT(Game::MnLeaderboardMenu, "Game",
                SCRIPT_PRIVATE_FIELD(loading), SCRIPT_PRIVATE_FIELD(entries), SCRIPT_PROPERTY(IsEndReached),
                SCRIPT_PROPERTY(IsAlternateMode), SCRIPT_PROPERTY(Entries), SCRIPT_METHOD(ReloadCommand),
                SCRIPT_METHOD(Reload), SCRIPT_METHOD(LoadMoreCommand), SCRIPT_METHOD(LoadPageRoutine));
-SCRIPT_REFLECT(Game::MnLagView, "Game", SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "Foundation/Views/MnLagView"_s),
+SCRIPT_REFLECT(Game::MnLagView, "Game",
+               SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "Foundation/Views/MnLagView"_s),
                SCRIPT_PRIVATE_FIELD(isShown), SCRIPT_PRIVATE_FIELD(picture), SCRIPT_PROPERTY(IsShown),
                SCRIPT_PROPERTY(Picture), SCRIPT_METHOD(Show), SCRIPT_METHOD(Hide),
                SCRIPT_METHOD(OnDisplayMessage, SCRIPT_ATTR(Game::HandlerAttribute)));

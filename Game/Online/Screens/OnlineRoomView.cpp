@@ -166,9 +166,9 @@ void OnlineRoomView::Show(bool visible)
 void OnlineRoomView::UpdateInteractivity()
 {
     isConnected = MatchNetworkManager::IsConnectedAndReady();
-    for (Ref<QuellinEngine::UI::Selectable> s : {Ref<QuellinEngine::UI::Selectable>(levelDropdown),
-                                                 Ref<QuellinEngine::UI::Selectable>(pointsDropdown), optionSelectable,
-                                                 stateSelectable, extraSelectable})
+    for (Ref<QuellinEngine::UI::Selectable> s :
+         {Ref<QuellinEngine::UI::Selectable>(levelDropdown), Ref<QuellinEngine::UI::Selectable>(pointsDropdown),
+          optionSelectable, stateSelectable, extraSelectable})
         if (s != nullptr)
             s->set_interactable(isConnected);
     if (hostOnlyObjectA != nullptr)
@@ -383,8 +383,8 @@ void OnlineRoomView::OnHelpButton()
 
 SCRIPT_REFLECT(Game::RoomPlayerEntry, "Game", SCRIPT_FIELD(nameText), SCRIPT_FIELD(flagImage), SCRIPT_FIELD(badgeImage),
                SCRIPT_FIELD(detailText), SCRIPT_FIELD(actionButton), SCRIPT_FIELD(player), SCRIPT_FIELD(faction),
-               SCRIPT_METHOD(ctor), SCRIPT_METHOD(Setup),
-               SCRIPT_METHOD(SetFlag), SCRIPT_METHOD(OnAction), SCRIPT_METHOD(DetailOf));
+               SCRIPT_METHOD(ctor), SCRIPT_METHOD(Setup), SCRIPT_METHOD(SetFlag), SCRIPT_METHOD(OnAction),
+               SCRIPT_METHOD(DetailOf));
 SCRIPT_REFLECT(Game::OnlineRoomView, "Game", SCRIPT_IMPLEMENTS(Game::IRoomView), SCRIPT_FIELD(panel),
                SCRIPT_FIELD(playerEntryPrefab), SCRIPT_FIELD(startButton), SCRIPT_FIELD(levelDropdown),
                SCRIPT_FIELD(hostOnlyObjectA), SCRIPT_FIELD(hostOnlyObjectB), SCRIPT_FIELD(pointsDropdown),

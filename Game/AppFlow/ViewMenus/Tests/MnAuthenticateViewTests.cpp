@@ -81,10 +81,7 @@ public:
     Ref<ServiceResult> Login() override { return Answer("login"); }
     Ref<ServiceResult> RefreshAccount() override { return Answer("refresh"); }
     Ref<ServiceResult> Register() override { return Answer("register"); }
-    Ref<ServiceResult> RequestPasswordReset(Ref<String> e) override
-    {
-        return Answer(("reset " + e->ToUTF8()).c_str());
-    }
+    Ref<ServiceResult> RequestPasswordReset(Ref<String> e) override { return Answer(("reset " + e->ToUTF8()).c_str()); }
     void Logout() override { Calls().push_back("logout"); }
 };
 } // namespace AuthTest

@@ -137,8 +137,7 @@ protected:
         network->inRoom = true;
         network->owner = true;
         roomPlayers = FakeRoomPlayers::New();
-        roomPlayers->players = RoomPlayer_Array(
-            {Player("guest", 2, false, false), Player("owner", 1, true, true)});
+        roomPlayers->players = RoomPlayer_Array({Player("guest", 2, false, false), Player("owner", 1, true, true)});
         levelService->networkService = Ref<INetworkService>(network);
         Ref<QuellinEngine::GameObject> object = QuellinEngine::GameObject::New("HostMenu"_s);
         object->SetActive(false);
@@ -248,8 +247,8 @@ TEST_F(MnHostMenuTest, TheSliderGivesThePlayerLimitHalvesToEven)
         float slider;
         int32_t players;
     };
-    const Row rows[] = {{2, 0.0f, 2}, {2, 1.0f, 3}, {2, 0.5f, 2}, {2, -3.0f, 2}, {2, 7.0f, 3},
-                        {4, 0.5f, 4}, {4, 1.0f, 5}, {3, 0.25f, 2}, {3, 0.5f, 3}, {3, 0.75f, 4}};
+    const Row rows[] = {{2, 0.0f, 2}, {2, 1.0f, 3}, {2, 0.5f, 2},  {2, -3.0f, 2}, {2, 7.0f, 3},
+                        {4, 0.5f, 4}, {4, 1.0f, 5}, {3, 0.25f, 2}, {3, 0.5f, 3},  {3, 0.75f, 4}};
     for (const Row& row : rows)
         EXPECT_EQ(Game::MnHostMenu::PlayersForSlider(row.slider, row.option), row.players)
             << row.option << " at " << row.slider;
@@ -383,8 +382,11 @@ TEST_F(MnHostMenuTest, ALevelNameTheGameDoesNotKnowKeepsTheChoice)
         const char* selected;
         size_t errors;
     };
-    const Row rows[] = {{"atlantis", "harbour", 1}, {"", "harbour", 1},       {"menu", "harbour", 1},
-                        {"Narrows", "harbour", 1},  {"narrows", "narrows", 0}};
+    const Row rows[] = {{"atlantis", "harbour", 1},
+                        {"", "harbour", 1},
+                        {"menu", "harbour", 1},
+                        {"Narrows", "harbour", 1},
+                        {"narrows", "narrows", 0}};
     for (const Row& row : rows)
     {
         LogRecorder log;

@@ -130,14 +130,14 @@ TEST_F(OnlineRoomViewTest, DropDownsMoveToTheFirstEntryThatContainsTheValue)
         int32_t after;
     };
     const Row rows[] = {
-        {true, 2, 100, 0},  // "1000" comes before "100"
-        {true, 0, 200, 2},  // plain
-        {true, 2, 300, 2},  // none contains it: nothing changes
-        {true, 1, 0, 0},    // "1000" contains "0"
-        {false, 2, 12, 1},  // "Level 1" does not contain "12"
-        {false, 1, 0, 0},   // the level's 0 is the first entry
-        {false, 1, 7, 1},   // none
-        {false, 0, 2, 1},   // "Level 12" holds "2" before "Level 2"
+        {true, 2, 100, 0}, // "1000" comes before "100"
+        {true, 0, 200, 2}, // plain
+        {true, 2, 300, 2}, // none contains it: nothing changes
+        {true, 1, 0, 0},   // "1000" contains "0"
+        {false, 2, 12, 1}, // "Level 1" does not contain "12"
+        {false, 1, 0, 0},  // the level's 0 is the first entry
+        {false, 1, 7, 1},  // none
+        {false, 0, 2, 1},  // "Level 12" holds "2" before "Level 2"
     };
     for (const Row& row : rows)
     {
