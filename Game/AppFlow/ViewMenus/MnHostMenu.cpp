@@ -95,7 +95,8 @@ void MnHostMenu::ctor()
     chatLines = ObservableList<Ref<HostChatLine>>::Make();
     chatInput = String::Empty();
     turnTimeText = String::Empty();
-    titleText = IdleTitle();
+    // The idle title is read when first asked for: terms cannot be translated while the scene loads.
+    titleText = nullptr;
     maxPlayersSlider = 1.0f;
     maxPlayers = PlayersForSlider(maxPlayersSlider, MaxPlayersOption);
     rooms = Rooms::New(0);

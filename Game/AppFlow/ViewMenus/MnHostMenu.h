@@ -75,7 +75,7 @@ public:
     void set_IsSwitchOn(bool value);
     bool get_HasNoRooms() { return hasNoRooms; }
     void set_HasNoRooms(bool value);
-    Ref<System::String> get_TitleText() { return titleText; }
+    Ref<System::String> get_TitleText() { return titleText != nullptr ? titleText : IdleTitle(); }
     void set_TitleText(Ref<System::String> value);
     bool get_IsInRoom() { return isInRoom; }
     void set_IsInRoom(bool value);
