@@ -6,7 +6,7 @@
 # (Content/resources/Achievements/: a numbered icon per achievement, the rank insignia among them,
 # the named icons of category 6, the locked and the fallback icon). Called by
 # scripts/make-menu-interface, whose helpers it uses.
-import csv, json, os
+import csv, json, os, sys
 
 M = None  # the writer script's module: Node, rect, button, label, ...
 
@@ -123,6 +123,7 @@ def online_menu(navigator, home_panel):
              recent, friends, prompt, anchor,
              M.button("Back", "menu_back", (-330, -220), (200, 50), om, "LeaveOnline"),
              M.button("LocalPlay", "menu_online_local", (330, -220), (200, 50), om, "PlayLocal"),
+             rooms_button(),
              add)
     n.comps = [M.script("Game.OnlineMenu", {"screenCode": 10, "root": M.ref(root), "statusLabel": M.ref(status, T),
                "actionButtons": [M.ref(b, "QuellinEngine.UI.Button") for b in tabs],
@@ -135,6 +136,12 @@ def online_menu(navigator, home_panel):
                "addNameField": M.ref(name, FIELD), "addNameButton": M.ref(add_button, "QuellinEngine.UI.Button"),
                "sharedPanelAnchor": M.ref(anchor, "RectTransform")})]
     return n
+
+def rooms_button():
+    """The battle rooms: the view-model host menu of the menu scene, found among the registered
+    services (the canvas is a prefab made at run time, which cannot name a scene object)."""
+    return sys.modules["menuparts.viewmenus"].view_button("Rooms", "menu_online_rooms", (0, -220), (200, 50),
+                                                          "Game.MnHostMenu", "Open", fsize=18)
 
 def friend_entry():
     M.PREFIX["v"] = "@prefab:menus/FriendEntry:"

@@ -81,6 +81,16 @@ def home_play_button(main_buttons):
     main_buttons.add(b)
 
 
+def view_button(name, term, pos, size, cls, method, fsize=16):
+    # A button that calls `method` of the registered view model of class `cls`, wherever it lies.
+    b = m.button(name, term, pos, size, None, "Call", fsize=fsize)
+    b.comps[2] = m.script("QuellinEngine.UI.Button", {"m_TargetGraphic": m.ref(b, "QuellinEngine.UI.Image"),
+                                                      "m_OnClick": m.calls(m.ref(b, "Game.MethodBinding"), "Call")})
+    b.comps += [m.script("Game.BindingContext", {"Mode": 4, "Namespace": "Game", "FullName": cls}),
+                m.script("Game.MethodBinding", {"methodName": method})]
+    return b
+
+
 # ---------------------------------------------------------------- the main menu's pages
 FACTION_TERMS = ["menu_faction_1", "menu_faction_2", "menu_faction_3", "menu_faction_4"]
 DIFFICULTY_TERMS = ["menu_easy", "menu_normal", "menu_hard"]
@@ -298,7 +308,8 @@ def host_menu(in_scene):
               m.button("QuickJoin", "viewmenu_host_quick_join", (100, -180), (180, 44), view, "QuickJoinCommand",
                        fsize=16),
               m.button("Leaderboard", "viewmenu_host_leaderboard", (300, -180), (180, 44), view,
-                       "ShowLeaderboardsCommand", fsize=16))
+                       "ShowLeaderboardsCommand", fsize=16),
+              view_button("Account", "viewmenu_host_account", (300, -130), (180, 40), AUTH, "Open", fsize=15))
     # In a room: the players, the chat and the owner's choices.
     room = m.Node("Room", m.full(), active=False)
     typing = text_node("Typing", (200, -110), (400, 24), term="viewmenu_host_typing", fsize=14,
