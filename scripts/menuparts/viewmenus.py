@@ -280,13 +280,24 @@ def list_area(name, pos, size, prop, entry):
     return n
 
 
-def row_prefab(name, width, fields):
-    # A list row: one bound text per (member, x, width) of its element.
+def row_prefab(name, width, fields, action=None):
+    # A list row: one bound text per (member, x, width) of its element, and an optional button
+    # (term, view model class, command) handing the row's element to that view model.
     m.PREFIX["v"] = "@prefab:menus/%s:" % name
     e = m.Node(name, m.rect((0, 0), (width, 30)))
     for member, x, w in fields:
         e.add(m.Node(member, m.rect((x, 0), (w, 28), (0, 0.5), (0, 0.5), (0, 0.5)),
                      [m.cr(), m.text_comp("", 16, m.WHITE, 3), bound("Game.TextBinding", member)]))
+    if action:
+        term, cls, command = action
+        b = m.button("Action", term, (-44, 0), (80, 26), None, "Call", fsize=14)
+        b.r = m.rect((-44, 0), (80, 26), (1, 0.5), (1, 0.5))
+        b.comps[2] = m.script("QuellinEngine.UI.Button", {"m_TargetGraphic": m.ref(b, "QuellinEngine.UI.Image"),
+                                                          "m_OnClick": m.calls(m.ref(b, "Game.ElementArgument"), "Call")})
+        b.comps += [m.script("Game.BindingContext", {"Mode": 4, "Namespace": "Game", "FullName": cls}),
+                    m.script("Game.MethodBinding", {"methodName": command}),
+                    m.script("Game.ElementArgument", {})]
+        e.add(b)
     e.comps = [m.cr(), m.image(m.col(0.1, 0.2, 0.32, 0.9), False),
                m.script("QuellinEngine.UI.LayoutElement", {"m_MinWidth": -1, "m_PreferredWidth": -1,
                         "m_FlexibleWidth": -1, "m_MinHeight": 30, "m_PreferredHeight": 30, "m_FlexibleHeight": -1}),
@@ -384,8 +395,9 @@ def leaderboard_menu(in_scene):
 
 
 def list_rows():
-    row_prefab("ViewRoomRow", 800, [("hostText", 10, 240), ("titleText", 260, 300), ("occupancyText", 570, 200)])
-    row_prefab("ViewPlayerRow", 340, [("DisplayName", 10, 320)])
+    row_prefab("ViewRoomRow", 800, [("hostText", 10, 240), ("titleText", 260, 300), ("occupancyText", 570, 130)],
+               ("viewmenu_host_join", HOST, "JoinRoomCommand"))
+    row_prefab("ViewPlayerRow", 340, [("DisplayName", 10, 240)], ("room_kick", HOST, "KickCommand"))
     row_prefab("ViewChatRow", 440, [("Sender", 10, 110), ("Text", 126, 300)])
     row_prefab("ViewLeaderboardRow", 540, [("Rank", 10, 60), ("Name", 80, 320), ("Score", 410, 120)])
 

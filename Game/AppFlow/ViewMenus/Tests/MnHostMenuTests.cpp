@@ -12,9 +12,13 @@
 #include "Game/AppFlow/ViewMenus/Tests/ViewMenuFixture.h"
 #include "Game/BattleUnits/ShipFactory.h"
 #include "Game/BattleUnits/ShipTransfer.h"
+#include "Game/DataBinding/BindingContext.h"
+#include "Game/DataBinding/Bindings.h"
 #include "Game/DataBinding/CensorService.h"
+#include "Game/DataBinding/ElementArgument.h"
 #include "Game/Online/Lobby/LobbyRecords.h"
 #include "Game/Records/MatchInfo.h"
+#include "ScriptAPI/Transform.h"
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Reflect.h"
 
@@ -525,6 +529,41 @@ TEST_F(MnHostMenuTest, AFailedRoomListLogsOutAndCloses)
     EXPECT_TRUE(host->get_IsVisible());
     EXPECT_TRUE(host->get_HasNoRooms());
     EXPECT_EQ(host->get_TitleText()->ToUTF8(), "viewmenu_host_title_lobby");
+}
+} // namespace
+} // namespace HostMenuTest
+
+namespace HostMenuTest
+{
+namespace
+{
+// A list row's button hands the row's element to the host menu it finds among the services.
+TEST_F(MnHostMenuTest, ARowsButtonHandsItsElementToTheHostMenu)
+{
+    Ref<Game::RoomEntryModel> open = Game::RoomEntryModel::New();
+    open->set_isOpenFlag(true);
+    Ref<QuellinEngine::GameObject> row = QuellinEngine::GameObject::New("Row"_s);
+    // As a list binding makes its rows: a type-only context holding the element.
+    Ref<Game::BindingContext> rowContext = row->AddComponent<Game::BindingContext>();
+    rowContext->Mode = Game::BindingContextMode::TypeOnly;
+    rowContext->SetModel(Ref<System::Object>(open));
+    Ref<QuellinEngine::GameObject> button = QuellinEngine::GameObject::New("Join"_s);
+    button->get_transform()->SetParent(row->get_transform(), false);
+    button->SetActive(false);
+    Ref<Game::BindingContext> context = button->AddComponent<Game::BindingContext>();
+    context->Mode = Game::BindingContextMode::Service;
+    context->Namespace = "Game"_s;
+    context->FullName = "Game.MnHostMenu"_s;
+    Ref<Game::MethodBinding> binding = button->AddComponent<Game::MethodBinding>();
+    binding->set_MethodName("SelectRoomCommand"_s);
+    Ref<Game::ElementArgument> argument = button->AddComponent<Game::ElementArgument>();
+    button->SetActive(true);
+    Frame();
+    Frame();
+    EXPECT_EQ(argument->Element().object(), open.object());
+    argument->Call();
+    EXPECT_EQ(host->get_SelectedRoom().object(), open.object());
+    QuellinEngine::Object::DestroyImmediate(row);
 }
 } // namespace
 } // namespace HostMenuTest
