@@ -423,5 +423,9 @@ def scene_nodes():
     views = m.Node("ViewMenus", None)
     steps = m.Node("StartupSteps", None, [m.script("Game.ProfileLoadStep", {}),
                                           m.script("Game.AchievementDefinitionsStep", {})])
-    views.add(level_descriptions(), steps, *[make(True) for _, make in VIEWS])
+    # The word filters: the menus' censor (which the host menu's chat is cleaned by) and the chat's
+    # filter (which the match manager's chat lines are masked by); each loads its list from the
+    # resources when it wakes.
+    filters = m.Node("WordFilters", None, [m.script("Game.CensorService", {}), m.script("Game.ChatWordFilter", {})])
+    views.add(level_descriptions(), steps, filters, *[make(True) for _, make in VIEWS])
     return [views]

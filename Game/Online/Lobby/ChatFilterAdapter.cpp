@@ -7,12 +7,10 @@ namespace Game
 {
 namespace
 {
-// The scene's filter when one lives; none is made here.
+// The scene's filter; a scene without one (a battle scene) gets one, which loads its list.
 Ref<ChatWordFilter> Filter()
 {
-    if (ChatWordFilter::S().FastInstance() != nullptr)
-        return ChatWordFilter::get_Instance();
-    return QuellinEngine::Object::FindObjectOfType<ChatWordFilter>();
+    return ChatWordFilter::get_Instance();
 }
 } // namespace
 

@@ -18,25 +18,24 @@ TEST(ChatFilterAdapterTest, FollowsTheScenesFilter)
     ChatFilterAdapter::Install();
     Ref<Game::IWordFilter> adapter = Game::OnlineServices::S().wordFilter;
     ASSERT_NE(adapter, nullptr);
-    EXPECT_FALSE(adapter->get_IsReady()) << "no filter in the scene";
+    // The scene had no filter: the adapter's first call made one, whose list is not among the
+    // test program's resources.
+    EXPECT_FALSE(adapter->get_IsReady());
     EXPECT_EQ(adapter->Censor("you fool"_s)->ToUTF8(), "you fool");
-
-    Ref<QuellinEngine::GameObject> holder = QuellinEngine::GameObject::New("Filter"_s);
-    Ref<Game::ChatWordFilter> filter = holder->AddComponent<Game::ChatWordFilter>();
-    filter->set_Enabled(false);
-    EXPECT_FALSE(adapter->get_IsReady()) << "a filter without its list";
+    Ref<Game::ChatWordFilter> filter = Game::ChatWordFilter::get_Instance();
     auto words = Game::MaskedWordList::Words::New(1);
     (*words)[0] = "fool"_s;
     filter->set_Words(words);
     filter->set_Enabled(true);
     EXPECT_TRUE(adapter->get_IsReady());
     EXPECT_EQ(adapter->Censor("you FOOL"_s)->ToUTF8(), "you f***");
+    filter->set_Enabled(false);
+    EXPECT_FALSE(adapter->get_IsReady()) << "a filter without its list";
 
     // A registered filter stays.
     ChatFilterAdapter::Install();
     EXPECT_EQ(Game::OnlineServices::S().wordFilter.object(), adapter.object());
-    QuellinEngine::Object::DestroyImmediate(holder);
-    EXPECT_FALSE(adapter->get_IsReady()) << "the filter's scene is gone";
+    QuellinEngine::Object::DestroyImmediate(filter->get_gameObject());
     Game::OnlineServices::S().wordFilter = nullptr;
 }
 } // namespace
