@@ -82,11 +82,30 @@ std::vector<std::u16string> SplitArray(std::u16string_view text, bool& complete)
     return elements;
 }
 
+// While a whole fleet is read, the first problem is kept instead of logged.
+struct ProblemSink
+{
+    bool collecting = false;
+    Ref<String> first;
+};
+ProblemSink& Sink()
+{
+    static ProblemSink sink;
+    return sink;
+}
+void Problem(Ref<String> text)
+{
+    if (!Sink().collecting)
+        Debug::LogError(text);
+    else if (Sink().first == nullptr)
+        Sink().first = text;
+}
+
 void Reject(Ref<String> shipName, int32_t index, Ref<String> reason)
 {
     Ref<String> who = shipName != nullptr ? String::Concat("Received ship \""_s, shipName, "\""_s)
                                           : String::Concat("Received ship "_s, scriptrt::ToStringOf(int64_t(index)));
-    Debug::LogError(String::Concat(who, " is left out: "_s, reason));
+    Problem(String::Concat(who, " is left out: "_s, reason));
 }
 
 int32_t LengthOf(Ref<scriptrt::Array<int32_t>> a)
@@ -144,19 +163,68 @@ Ref<String> ShipTransfer::WriteFleet(ShipList fleet, bool withAircraft)
     return JsonHelper::ToJson(records);
 }
 
+// Ship `index` of a received fleet rebuilt from its record, or null (one rejection) when the
+// record does not fit its type or repeats a start slot.
+static Ref<ShipData> BuildShip(Ref<ShipTransferRecord> r, int32_t index, int32_t owner, bool withAircraft,
+                               std::vector<int32_t>& slotsTaken, const Ref<ShipFactory>& factory)
+{
+    if (r == nullptr)
+    {
+        Reject(nullptr, index, "it is no record."_s);
+        return nullptr;
+    }
+    if (r->typeId < ShipFactory::kFirstShipType || r->typeId > ShipFactory::kLastShipType)
+    {
+        Reject(r->name, index,
+               String::Concat("ship type "_s, scriptrt::ToStringOf(int64_t(r->typeId)), " does not exist."_s));
+        return nullptr;
+    }
+    Ref<ShipData> ship = factory->CreateShipData(r->typeId, false, 1);
+    if (LengthOf(r->weaponTypes) > LengthOf(ship->weaponTypes))
+    {
+        Reject(r->name, index, "it has more weapons than its type has mounts."_s);
+        return nullptr;
+    }
+    if (withAircraft && LengthOf(r->aircraftTypes) > LengthOf(ship->aircraftTypes))
+    {
+        Reject(r->name, index, "it has more aircraft than its type has mounts."_s);
+        return nullptr;
+    }
+    if (r->startSlot < 0 || std::find(slotsTaken.begin(), slotsTaken.end(), r->startSlot) != slotsTaken.end())
+    {
+        Reject(r->name, index, "its start position is negative or taken."_s);
+        return nullptr;
+    }
+    slotsTaken.push_back(r->startSlot);
+    ship->name = r->name;
+    ship->owner = owner;
+    for (int32_t i = 0; i < LengthOf(r->weaponTypes); ++i)
+        (*ship->weaponTypes)[i] = (*r->weaponTypes)[i];
+    if (withAircraft && r->aircraftTypes != nullptr)
+        for (int32_t i = 0; i < LengthOf(r->aircraftTypes); ++i)
+            (*ship->aircraftTypes)[i] = (*r->aircraftTypes)[i];
+    ship->extra->cost = r->captainLevel;
+    ship->extra->name = r->captainName;
+    ship->extra->items = List<int32_t>::New();
+    for (int32_t i = 0; i < LengthOf(r->captainPowerUps); ++i)
+        ship->extra->items->Add((*r->captainPowerUps)[i]);
+    ship->startSlot = r->startSlot;
+    return ship;
+}
+
 ShipTransfer::ShipList ShipTransfer::ReadFleet(Ref<String> text, int32_t owner, bool withAircraft)
 {
     ShipList fleet = List<Ref<ShipData>>::New();
     if (text == nullptr)
     {
-        Debug::LogError("The received fleet is empty text."_s);
+        Problem("The received fleet is empty text."_s);
         return fleet;
     }
     bool complete = false;
     std::vector<std::u16string> elements = SplitArray(text->View(), complete);
     if (!complete)
-        Debug::LogError(elements.empty() ? "The received fleet is no JSON array."_s
-                                         : "The received fleet text ends early; its last ship is left out."_s);
+        Problem(elements.empty() ? "The received fleet is no JSON array."_s
+                                 : "The received fleet text ends early; its last ship is left out."_s);
     Ref<ShipFactory> factory = ShipFactory::get_Instance();
     std::vector<int32_t> slotsTaken;
     for (size_t e = 0; e < elements.size(); ++e)
@@ -172,50 +240,63 @@ ShipTransfer::ShipList ShipTransfer::ReadFleet(Ref<String> text, int32_t owner, 
             Reject(nullptr, index, String::Concat("it cannot be read: "_s, failure->get_Message()));
             continue;
         }
-        if (r == nullptr)
-        {
-            Reject(nullptr, index, "it is no record."_s);
-            continue;
-        }
-        if (r->typeId < ShipFactory::kFirstShipType || r->typeId > ShipFactory::kLastShipType)
-        {
-            Reject(r->name, index,
-                   String::Concat("ship type "_s, scriptrt::ToStringOf(int64_t(r->typeId)), " does not exist."_s));
-            continue;
-        }
-        Ref<ShipData> ship = factory->CreateShipData(r->typeId, false, 1);
-        if (LengthOf(r->weaponTypes) > LengthOf(ship->weaponTypes))
-        {
-            Reject(r->name, index, "it has more weapons than its type has mounts."_s);
-            continue;
-        }
-        if (withAircraft && LengthOf(r->aircraftTypes) > LengthOf(ship->aircraftTypes))
-        {
-            Reject(r->name, index, "it has more aircraft than its type has mounts."_s);
-            continue;
-        }
-        if (r->startSlot < 0 || std::find(slotsTaken.begin(), slotsTaken.end(), r->startSlot) != slotsTaken.end())
-        {
-            Reject(r->name, index, "its start position is negative or taken."_s);
-            continue;
-        }
-        slotsTaken.push_back(r->startSlot);
-        ship->name = r->name;
-        ship->owner = owner;
-        for (int32_t i = 0; i < LengthOf(r->weaponTypes); ++i)
-            (*ship->weaponTypes)[i] = (*r->weaponTypes)[i];
-        if (withAircraft && r->aircraftTypes != nullptr)
-            for (int32_t i = 0; i < LengthOf(r->aircraftTypes); ++i)
-                (*ship->aircraftTypes)[i] = (*r->aircraftTypes)[i];
-        ship->extra->cost = r->captainLevel;
-        ship->extra->name = r->captainName;
-        ship->extra->items = List<int32_t>::New();
-        for (int32_t i = 0; i < LengthOf(r->captainPowerUps); ++i)
-            ship->extra->items->Add((*r->captainPowerUps)[i]);
-        ship->startSlot = r->startSlot;
-        fleet->Add(ship);
+        if (Ref<ShipData> ship = BuildShip(r, index, owner, withAircraft, slotsTaken, factory))
+            fleet->Add(ship);
     }
     return fleet;
+}
+
+ShipTransfer::ShipList ShipTransfer::ReadWholeFleet(Ref<String> text, int32_t owner, bool withAircraft)
+{
+    if (text == nullptr)
+    {
+        Debug::LogError("The received fleet is refused: it is empty text."_s);
+        return nullptr;
+    }
+    // One reading of the whole list: a text that is no complete array of records is refused as it is.
+    Ref<scriptrt::Array<Ref<ShipTransferRecord>>> records;
+    try
+    {
+        records = scriptrt::Cast<scriptrt::Array<Ref<ShipTransferRecord>>>(
+            JsonHelper::FromJson(text, scriptrt::typeof<scriptrt::Array<Ref<ShipTransferRecord>>>()));
+    }
+    catch (scriptrt::Catch<System::Exception> failure)
+    {
+        Debug::LogError(String::Concat("The received fleet is refused: it cannot be read: "_s, failure->get_Message()));
+        return nullptr;
+    }
+    if (records == nullptr)
+    {
+        Debug::LogError("The received fleet is refused: it is no JSON array."_s);
+        return nullptr;
+    }
+    Ref<ShipFactory> factory = ShipFactory::get_Instance();
+    ShipList fleet = List<Ref<ShipData>>::New();
+    std::vector<int32_t> slotsTaken;
+    Sink().collecting = true;
+    Sink().first = nullptr;
+    for (int32_t i = 0; i < records->get_Length() && Sink().first == nullptr; ++i)
+    {
+        Ref<ShipData> ship;
+        try
+        {
+            ship = BuildShip((*records)[i], i, owner, withAircraft, slotsTaken, factory);
+        }
+        catch (...)
+        {
+            Sink().collecting = false;
+            throw;
+        }
+        if (ship != nullptr)
+            fleet->Add(ship);
+    }
+    Sink().collecting = false;
+    Ref<String> problem = Sink().first;
+    Sink().first = nullptr;
+    if (problem == nullptr)
+        return fleet;
+    Debug::LogError(String::Concat("The received fleet is refused: "_s, problem));
+    return nullptr;
 }
 } // namespace Game
 
@@ -223,4 +304,4 @@ SCRIPT_REFLECT(Game::ShipTransferRecord, "Game", SCRIPT_FIELD(typeId), SCRIPT_FI
                SCRIPT_FIELD(aircraftTypes), SCRIPT_FIELD(captainName), SCRIPT_FIELD(captainLevel),
                SCRIPT_FIELD(captainPowerUps), SCRIPT_FIELD(startSlot), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(Game::ShipTransfer, "Game", SCRIPT_METHOD(AssignStartSlots), SCRIPT_METHOD(WriteFleet),
-               SCRIPT_METHOD(ReadFleet));
+               SCRIPT_METHOD(ReadFleet), SCRIPT_METHOD(ReadWholeFleet));

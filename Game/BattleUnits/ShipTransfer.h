@@ -53,5 +53,8 @@ public:
     static Ref<System::String> WriteFleet(ShipList fleet, bool withAircraft);
     // The received fleet of player `owner`; aircraft types are restored when `withAircraft`.
     static ShipList ReadFleet(Ref<System::String> text, int32_t owner, bool withAircraft);
+    // The same, all or nothing: any ship that cannot be read, or a text that is no complete JSON
+    // array, refuses the whole fleet with one error naming the first problem (null).
+    static ShipList ReadWholeFleet(Ref<System::String> text, int32_t owner, bool withAircraft);
 };
 } // namespace Game

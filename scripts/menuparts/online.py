@@ -1,11 +1,12 @@
 # The online screens of the menu interface: the online menu (screen 10) with its friend rows, the
-# account views (screen 9), the achievements screen (screen 14) with its items, the home screen's
+# account views (screen 9), the online room (screen 11) with its player rows, the achievements
+# screen (screen 14) with its items, the home screen's
 # buttons that open them, the chat panel with its menu and battle layouts (kept with the interface
 # across scenes) and the achievement icons the items and friend rows load from the resources
 # (Content/resources/Achievements/: a numbered icon per achievement, the rank insignia among them,
 # the named icons of category 6, the locked and the fallback icon). Called by
 # scripts/make-menu-interface, whose helpers it uses.
-import csv, json, os
+import csv, json, os, sys
 
 M = None  # the writer script's module: Node, rect, button, label, ...
 
@@ -122,6 +123,7 @@ def online_menu(navigator, home_panel):
              recent, friends, prompt, anchor,
              M.button("Back", "menu_back", (-330, -220), (200, 50), om, "LeaveOnline"),
              M.button("LocalPlay", "menu_online_local", (330, -220), (200, 50), om, "PlayLocal"),
+             rooms_button(),
              add)
     n.comps = [M.script("Game.OnlineMenu", {"screenCode": 10, "root": M.ref(root), "statusLabel": M.ref(status, T),
                "actionButtons": [M.ref(b, "QuellinEngine.UI.Button") for b in tabs],
@@ -134,6 +136,12 @@ def online_menu(navigator, home_panel):
                "addNameField": M.ref(name, FIELD), "addNameButton": M.ref(add_button, "QuellinEngine.UI.Button"),
                "sharedPanelAnchor": M.ref(anchor, "RectTransform")})]
     return n
+
+def rooms_button():
+    """The battle rooms: the view-model host menu of the menu scene, found among the registered
+    services (the canvas is a prefab made at run time, which cannot name a scene object)."""
+    return sys.modules["menuparts.viewmenus"].view_button("Rooms", "menu_online_rooms", (0, -220), (200, 50),
+                                                          "Game.MnHostMenu", "Open", fsize=18)
 
 def friend_entry():
     M.PREFIX["v"] = "@prefab:menus/FriendEntry:"
@@ -295,11 +303,74 @@ def achievement_item():
                         "percentText": M.ref(percent, T), "fillBar": M.ref(fill, IMG)})]
     M.write("Content/prefabs/menus/AchievementItem.json", [n])
 
+# ---------------------------------------------------------------- screen 11
+def online_room():
+    """The room of an online match: the two players' rows, the match's rounds and fleet points, the
+    factions, the match flag and the start."""
+    n = M.Node("OnlineRoom", M.full())
+    root = M.Node("Root", M.full(), active=False)
+    n.add(root)
+    rv = M.ref(n, "Game.OnlineRoomView")
+    rows = area("Players", (-200, 40), (520, 200))
+    content = column("Content")
+    rows.add(content)
+    level_title = M.Node("LevelTitle", M.rect((260, 150), (300, 30)), [M.cr(), M.text_comp("", 20, M.WHITE, 4)])
+    level_image = M.Node("LevelImage", M.rect((260, 60), (240, 135)),
+                         [M.cr(), M.script("QuellinEngine.UI.RawImage", {"m_RaycastTarget": False})])
+    rounds = M.dropdown("Rounds", (260, -30), ["10 rounds", "20 rounds", "30 rounds"], rv, "OnLevelChanged", (240, 36))
+    points = M.dropdown("Points", (260, -80), ["400", "600", "800", "1000"], rv, "OnPointsChanged", (240, 36))
+    flag_button = M.button("MatchFlag", "room_match_flag", (260, -130), (240, 40), rv, "OnMatchFlagButton", fsize=16)
+    flag_on = M.Node("FlagOn", M.rect((-104, 0), (16, 16)), [M.cr(), M.image(M.col(1, 0.85, 0.3), False)])
+    flag_on_right = M.Node("FlagOnRight", M.rect((104, 0), (16, 16)), [M.cr(), M.image(M.col(1, 0.85, 0.3), False)])
+    flag_button.add(flag_on, flag_on_right)
+    factions = M.Node("Factions", M.rect((-200, -110), (520, 44)))
+    for i, term in enumerate(["room_faction_1", "room_faction_2", "room_faction_4", "room_faction_3"]):
+        factions.add(M.button("Faction%d" % (i + 1), term, (-195 + 130 * i, 0), (120, 40), rv, "OnFactionButton", 3, i,
+                              fsize=15))
+    host_only = M.label("HostOnly", "room_host_controls", (260, 190), (300, 26), 16)
+    start = M.button("Start", "room_start", (330, -220), (200, 50), rv, "OnStartButton")
+    root.add(M.panel_bg(), M.label("Title", "room_title", (0, 215), (700, 56), 34), rows, level_title, level_image,
+             rounds, points, flag_button, factions, host_only, start,
+             M.button("Back", "menu_back", (-330, -220), (200, 50), rv, "OnBackButton"),
+             M.button("Help", "room_help", (0, -220), (200, 50), rv, "OnHelpButton"))
+    sel = "QuellinEngine.UI.Selectable"
+    n.comps = [M.script("Game.OnlineRoomView", {"screenCode": 11, "root": M.ref(root), "panel": M.ref(root),
+               "playerEntryPrefab": "@prefab:menus/RoomPlayerEntry",
+               "startButton": M.ref(start, "QuellinEngine.UI.Button"),
+               "levelDropdown": M.ref(rounds, "QuellinEngine.UI.Dropdown"),
+               "pointsDropdown": M.ref(points, "QuellinEngine.UI.Dropdown"),
+               "hostOnlyObjectA": M.ref(host_only), "hostOnlyObjectB": M.ref(factions),
+               "optionSelectable": M.ref(flag_button, "QuellinEngine.UI.Button"),
+               "flagControlA": M.ref(flag_on, IMG), "flagControlB": M.ref(flag_on_right, IMG),
+               "levelImage": M.ref(level_image, "QuellinEngine.UI.RawImage"), "levelTitle": M.ref(level_title, T),
+               "entryParent": M.ref(content, "RectTransform")})]
+    return n
+
+def room_player_entry():
+    M.PREFIX["v"] = "@prefab:menus/RoomPlayerEntry:"
+    n = M.Node("RoomPlayerEntry", M.rect((0, 0), (500, 44)))
+    pe = M.ref(n, "Game.RoomPlayerEntry")
+    flag = M.Node("Flag", M.rect((24, 0), (36, 24), (0, 0.5), (0, 0.5)), [M.cr(), M.image(M.WHITE, False)])
+    badge = M.Node("Badge", M.rect((66, 0), (32, 32), (0, 0.5), (0, 0.5)),
+                   [M.cr(), M.script("QuellinEngine.UI.RawImage", {"m_RaycastTarget": False})])
+    name = M.Node("Name", M.rect((90, 0), (180, 40), (0, 0.5), (0, 0.5), (0, 0.5)), [M.cr(), M.text_comp("", 18, M.WHITE, 3)])
+    detail = M.Node("Detail", M.rect((276, 0), (130, 40), (0, 0.5), (0, 0.5), (0, 0.5)),
+                    [M.cr(), M.text_comp("", 14, M.col(0.85, 0.9, 1), 3)])
+    action = M.button("Action", "room_kick", (-46, 0), (84, 32), pe, "OnAction", fsize=14)
+    action.r = M.rect(action.r["anchoredPosition"], action.r["sizeDelta"], (1, 0.5), (1, 0.5))
+    n.add(flag, badge, name, detail, action)
+    n.comps = [M.cr(), M.image(M.col(0.1, 0.2, 0.32, 0.9), False), M.entry_layout(500, 44),
+               M.script("Game.RoomPlayerEntry", {"nameText": M.ref(name, T), "flagImage": M.ref(flag, IMG),
+                        "badgeImage": M.ref(badge, "QuellinEngine.UI.RawImage"), "detailText": M.ref(detail, T),
+                        "actionButton": M.ref(action, "QuellinEngine.UI.Button")})]
+    M.write("Content/prefabs/menus/RoomPlayerEntry.json", [n])
+
 def screens(navigator, home_panel):
-    """Screens 9, 10 and 14 of the navigator's canvas, and the panel references in code order."""
-    acc, onl, ach = account_views(navigator), online_menu(navigator, home_panel), achievements_screen()
-    return [acc, onl, ach], [M.ref(acc, "Game.AccountViews"), M.ref(onl, "Game.OnlineMenu"),
-                             M.ref(ach, "Game.AchievementsScreen")]
+    """Screens 9, 10, 11 and 14 of the navigator's canvas, and the panel references in code order."""
+    acc, onl, room, ach = (account_views(navigator), online_menu(navigator, home_panel), online_room(),
+                           achievements_screen())
+    return [acc, onl, room, ach], [M.ref(acc, "Game.AccountViews"), M.ref(onl, "Game.OnlineMenu"),
+                                   M.ref(room, "Game.OnlineRoomView"), M.ref(ach, "Game.AchievementsScreen")]
 
 # ---------------------------------------------------------------- the chat panel
 def chat_layout(name, pos, width, cp):
@@ -405,6 +476,7 @@ def icons():
 
 def prefabs():
     friend_entry()
+    room_player_entry()
     achievement_item()
     chat_line()
     M.write("Content/prefabs/menus/ChatPanel.json", [chat_panel("@prefab:menus/ChatPanel:")])

@@ -1,7 +1,9 @@
 # The view-model menus of the menu scene, for scripts/make-menu-interface: the main menu's view
 # model (MnMainMenu) with its own canvas (the play page, the quick-battle and custom-battle pages
 # and the busy overlay), the level menu, the fleet menu with its editor prefab, the subscribe view,
-# the level descriptions with their service and the start-up steps; the home screen's entry button
+# the host menu of two-device battles with its room, player, chat and leaderboard rows, the
+# authentication view and the leaderboard menu, the level descriptions with their service and the
+# start-up steps; the home screen's entry button
 # bound to the view model's ShowPlay. Each view is written as a prefab of its own
 # (Content/prefabs/menus/View*.json) and placed in the scene as the same tree, as the notices are.
 #
@@ -16,6 +18,9 @@ FLEET = "Game.MnFleetMenu"
 SUBSCRIBE = "Game.MnSubscribeView"
 OPTIONS = "Game.MnOptionsMenu"
 SLOTS = "Game.SaveSlotMenu"
+HOST = "Game.MnHostMenu"
+AUTH = "Game.MnAuthenticateView"
+BOARD = "Game.MnLeaderboardMenu"
 TEXT = "QuellinEngine.UI.Text"
 
 # The scene's objects the views name (the start screen's scene loader), and where the views sit.
@@ -76,6 +81,16 @@ def home_play_button(main_buttons):
     b.comps += [m.script("Game.BindingContext", {"Mode": 4, "Namespace": "Game", "FullName": MAIN}),
                 m.script("Game.MethodBinding", {"methodName": "ShowPlay"})]
     main_buttons.add(b)
+
+
+def view_button(name, term, pos, size, cls, method, fsize=16):
+    # A button that calls `method` of the registered view model of class `cls`, wherever it lies.
+    b = m.button(name, term, pos, size, None, "Call", fsize=fsize)
+    b.comps[2] = m.script("QuellinEngine.UI.Button", {"m_TargetGraphic": m.ref(b, "QuellinEngine.UI.Image"),
+                                                      "m_OnClick": m.calls(m.ref(b, "Game.MethodBinding"), "Call")})
+    b.comps += [m.script("Game.BindingContext", {"Mode": 4, "Namespace": "Game", "FullName": cls}),
+                m.script("Game.MethodBinding", {"methodName": method})]
+    return b
 
 
 # ---------------------------------------------------------------- the main menu's pages
@@ -283,7 +298,7 @@ def fleet_editor():
 
 
 # ---------------------------------------------------------------- the subscribe view
-def input_field(name, pos, prop, placeholder_term, keyboard):
+def input_field(name, pos, prop, placeholder_term, keyboard, password=False):
     n = m.Node(name, m.rect(pos, (360, 40)))
     label = m.Node("Text", m.rect((0, 0), (-16, 0), (0, 0), (1, 1)), [m.cr(), m.text_comp("", 20, m.WHITE, 3)])
     hint = m.Node("Placeholder", m.rect((0, 0), (-16, 0), (0, 0), (1, 1)),
@@ -295,7 +310,8 @@ def input_field(name, pos, prop, placeholder_term, keyboard):
                                                         "m_Label": m.ref(label, TEXT),
                                                         "m_Placeholder": m.ref(hint, TEXT),
                                                         "m_Text": "", "m_CharacterLimit": 80,
-                                                        "m_KeyboardType": keyboard}),
+                                                        "m_KeyboardType": keyboard,
+                                                        **({"m_ContentKind": 7, "m_InputType": 2} if password else {})}),
                bound("Game.InputFieldBinding", prop)]
     return n
 
@@ -343,9 +359,145 @@ def save_slot_menu(in_scene):
     return root
 
 
+# ---------------------------------------------------------------- the host, account and leaderboard menus
+def list_area(name, pos, size, prop, entry):
+    # A column of rows, one per element of the view's list property `prop`.
+    n = m.Node(name, m.rect(pos, size), [m.cr(), m.image(m.col(0.04, 0.08, 0.14, 0.8), False)])
+    col = m.Node("Rows", m.rect((0, 0), (-12, -12), (0, 0), (1, 1)))
+    col.comps = [m.script("QuellinEngine.UI.VerticalLayoutGroup", {"m_Spacing": 4, "m_ChildForceExpandHeight": False,
+                          "m_ChildForceExpandWidth": True, "m_ChildAlignment": 1}),
+                 m.script("Game.ListBinding", {"propertyName": prop, "EntryPrefab": "@prefab:menus/" + entry,
+                          "Container": m.ref(col, "RectTransform")})]
+    n.add(col)
+    return n
+
+
+def row_prefab(name, width, fields, action=None):
+    # A list row: one bound text per (member, x, width) of its element, and an optional button
+    # (term, view model class, command) handing the row's element to that view model.
+    m.PREFIX["v"] = "@prefab:menus/%s:" % name
+    e = m.Node(name, m.rect((0, 0), (width, 30)))
+    for member, x, w in fields:
+        e.add(m.Node(member, m.rect((x, 0), (w, 28), (0, 0.5), (0, 0.5), (0, 0.5)),
+                     [m.cr(), m.text_comp("", 16, m.WHITE, 3), bound("Game.TextBinding", member)]))
+    if action:
+        term, cls, command = action
+        b = m.button("Action", term, (-44, 0), (80, 26), None, "Call", fsize=14)
+        b.r = m.rect((-44, 0), (80, 26), (1, 0.5), (1, 0.5))
+        b.comps[2] = m.script("QuellinEngine.UI.Button", {"m_TargetGraphic": m.ref(b, "QuellinEngine.UI.Image"),
+                                                          "m_OnClick": m.calls(m.ref(b, "Game.ElementArgument"), "Call")})
+        b.comps += [m.script("Game.BindingContext", {"Mode": 4, "Namespace": "Game", "FullName": cls}),
+                    m.script("Game.MethodBinding", {"methodName": command}),
+                    m.script("Game.ElementArgument", {})]
+        e.add(b)
+    e.comps = [m.cr(), m.image(m.col(0.1, 0.2, 0.32, 0.9), False),
+               m.script("QuellinEngine.UI.LayoutElement", {"m_MinWidth": -1, "m_PreferredWidth": -1,
+                        "m_FlexibleWidth": -1, "m_MinHeight": 30, "m_PreferredHeight": 30, "m_FlexibleHeight": -1}),
+               m.script("Game.BindingContext", {})]
+    m.write("Content/prefabs/menus/%s.json" % name, [e])
+
+
+def host_menu(in_scene):
+    root, window, view = view_root("HostMenu", 27, HOST, {"MaxPlayersOption": 2})
+    b = box((900, 500))
+    b.add(text_node("Title", (0, 220), (700, 44), "TitleText", fsize=30),
+          text_node("RoomName", (-220, 180), (400, 30), "RoomName", fsize=18),
+          text_node("PlayersText", (220, 180), (300, 30), "PlayersText", fsize=18))
+    # Out of a room: the open rooms and the ways in.
+    lobby = m.Node("Lobby", m.full())
+    lobby.add(list_area("Rooms", (0, 20), (820, 260), "Rooms", "ViewRoomRow"),
+              m.button("Refresh", "viewmenu_host_refresh", (-300, -180), (180, 44), view, "ListRoomsCommand", fsize=16),
+              m.button("Create", "viewmenu_host_create", (-100, -180), (180, 44), view, "CreateRoomCommand", fsize=16),
+              m.button("QuickJoin", "viewmenu_host_quick_join", (100, -180), (180, 44), view, "QuickJoinCommand",
+                       fsize=16),
+              m.button("Leaderboard", "viewmenu_host_leaderboard", (300, -180), (180, 44), view,
+                       "ShowLeaderboardsCommand", fsize=16),
+              view_button("Account", "viewmenu_host_account", (300, -130), (180, 40), AUTH, "Open", fsize=15))
+    # In a room: the players, the chat and the owner's choices.
+    room = m.Node("Room", m.full(), active=False)
+    typing = text_node("Typing", (200, -110), (400, 24), term="viewmenu_host_typing", fsize=14,
+                       c=m.col(0.8, 0.85, 0.95))
+    room.add(list_area("Players", (-250, 70), (360, 160), "Players", "ViewPlayerRow"),
+             list_area("Chat", (200, 60), (460, 180), "ChatLines", "ViewChatRow"),
+             input_field("ChatInput", (130, -70), "ChatInput", "viewmenu_host_chat_hint", 0),
+             m.button("Send", "viewmenu_host_send", (380, -70), (100, 40), view, "SendChatCommand", fsize=16),
+             typing,
+             m.label("TurnCaption", "viewmenu_host_turn_time", (-340, -60), (160, 30), 16, align=5),
+             input_field("TurnTime", (-130, -60), "TurnTimeText", "viewmenu_host_turn_time", 4),
+             m.button("Start", "viewmenu_host_start", (300, -180), (180, 44), view, "StartMatchCommand", fsize=16),
+             m.button("Leave", "viewmenu_host_leave", (100, -180), (180, 44), view, "LeaveRoomCommand", fsize=16))
+    room.children[3].r = m.rect((130, -70), (260, 40))
+    room.children[6].r = m.rect((-130, -60), (120, 40))
+    busy = text_node("Status", (0, -140), (600, 30), "StatusText", fsize=16, c=m.col(1, 0.85, 0.4))
+    # The box switches its parts: lobby or room, the typing line and the busy status.
+    b.comps += [bound("Game.ActiveBinding", "IsInRoom", m.ref(lobby), True),
+                bound("Game.ActiveBinding", "IsInRoom", m.ref(room)),
+                bound("Game.ActiveBinding", "IsOtherTyping", m.ref(typing)),
+                bound("Game.ActiveBinding", "IsBusy", m.ref(busy))]
+    b.add(lobby, room, busy, m.button("Close", "menu_back", (-300, -220), (180, 44), view, "CloseRoomCommand", fsize=16))
+    window.add(shade(), b)
+    return root
+
+
+def authenticate_view(in_scene):
+    root, window, view = view_root("AuthenticateView", 28, AUTH, {})
+    b = box((620, 480))
+    b.add(m.label("Title", "viewmenu_auth_title", (0, 200), (580, 50), 30))
+    for i, (name, term, keyboard) in enumerate((("UserName", "viewmenu_auth_name", 0),
+                                                ("Password", "viewmenu_auth_password", 0),
+                                                ("Email", "viewmenu_email", 7))):
+        field = input_field(name, (90, 130 - 56 * i), name, term, keyboard, password=name == "Password")
+        b.add(m.label(name + "Caption", term, (-200, 130 - 56 * i), (180, 40), 18, align=5), field)
+    for i, (name, prop, term) in enumerate((("RememberMe", "RememberMe", "viewmenu_auth_remember"),
+                                            ("Subscribe", "SubscribeAfterRegister", "viewmenu_auth_subscribe"))):
+        t = m.Node(name, m.rect((-150 + 300 * i, -40), (260, 34)))
+        check = m.Node("Check", m.rect((-110, 0), (24, 24)), [m.cr(), m.image(m.col(1, 0.85, 0.3))])
+        t.add(check, m.label("Label", term, (20, 0), (210, 30), 16, align=3))
+        t.comps = [m.cr(), m.image(m.col(0.16, 0.24, 0.36)),
+                   m.script("QuellinEngine.UI.Toggle", {"m_TargetGraphic": m.ref(t, "QuellinEngine.UI.Image"),
+                                                       "m_CheckGraphic": m.ref(check, "QuellinEngine.UI.Image"),
+                                                       "m_IsOn": True}),
+                   bound("Game.ToggleBinding", prop)]
+        b.add(t)
+    busy = text_node("Status", (0, -90), (580, 30), "StatusText", fsize=16, c=m.col(1, 0.85, 0.4))
+    b.comps.append(bound("Game.ActiveBinding", "IsBusy", m.ref(busy)))
+    b.add(busy,
+          m.button("Login", "viewmenu_auth_login", (-210, -150), (190, 46), view, "LoginCommand", fsize=16),
+          m.button("Register", "viewmenu_auth_register", (0, -150), (190, 46), view, "RegisterCommand", fsize=16),
+          m.button("Reset", "viewmenu_auth_reset", (210, -150), (190, 46), view, "ResetPasswordCommand", fsize=15),
+          m.button("Close", "menu_back", (-210, -205), (190, 46), view, "Close", fsize=16),
+          m.button("Refresh", "viewmenu_auth_refresh", (0, -205), (190, 46), view, "RefreshAccountCommand", fsize=16),
+          m.button("Logout", "viewmenu_auth_logout", (210, -205), (190, 46), view, "LogoutCommand", fsize=16))
+    window.add(shade(), b)
+    return root
+
+
+def leaderboard_menu(in_scene):
+    root, window, view = view_root("LeaderboardMenu", 29, BOARD, {"PageSize": 10})
+    b = box((620, 480))
+    end = text_node("End", (0, -160), (560, 30), term="viewmenu_leaderboard_end", fsize=16, c=m.col(0.8, 0.85, 0.95))
+    b.comps.append(bound("Game.ActiveBinding", "IsEndReached", m.ref(end)))
+    b.add(m.label("Title", "viewmenu_leaderboard_title", (0, 200), (580, 50), 30),
+          list_area("Entries", (0, 10), (560, 320), "Entries", "ViewLeaderboardRow"), end,
+          m.button("Close", "menu_back", (-200, -205), (180, 46), view, "Close", fsize=16),
+          m.button("Reload", "viewmenu_leaderboard_reload", (0, -205), (180, 46), view, "ReloadCommand", fsize=16),
+          m.button("More", "viewmenu_leaderboard_more", (200, -205), (180, 46), view, "LoadMoreCommand", fsize=16))
+    window.add(shade(), b)
+    return root
+
+
+def list_rows():
+    row_prefab("ViewRoomRow", 800, [("hostText", 10, 240), ("titleText", 260, 300), ("occupancyText", 570, 130)],
+               ("viewmenu_host_join", HOST, "JoinRoomCommand"))
+    row_prefab("ViewPlayerRow", 340, [("DisplayName", 10, 240)], ("room_kick", HOST, "KickCommand"))
+    row_prefab("ViewChatRow", 440, [("Sender", 10, 110), ("Text", 126, 300)])
+    row_prefab("ViewLeaderboardRow", 540, [("Rank", 10, 60), ("Name", 80, 320), ("Score", 410, 120)])
+
+
 # ---------------------------------------------------------------- prefabs and the scene
 VIEWS = (("MnMainMenu", main_menu), ("LevelMenu", level_menu), ("FleetMenu", fleet_menu),
-         ("SubscribeView", subscribe_view), ("SaveSlotMenu", save_slot_menu))
+         ("SubscribeView", subscribe_view), ("HostMenu", host_menu), ("AuthenticateView", authenticate_view),
+         ("LeaderboardMenu", leaderboard_menu), ("SaveSlotMenu", save_slot_menu))
 
 
 def prefabs():
@@ -355,6 +507,7 @@ def prefabs():
         m.write("Content/prefabs/menus/View%s.json" % name, [make(False)])
     fleet_editor()
     m.saved_game_entry("ViewSaveSlotEntry", bound=True)
+    list_rows()
 
 
 def scene_nodes():
@@ -363,5 +516,9 @@ def scene_nodes():
     views = m.Node("ViewMenus", None)
     steps = m.Node("StartupSteps", None, [m.script("Game.ProfileLoadStep", {}),
                                           m.script("Game.AchievementDefinitionsStep", {})])
-    views.add(level_descriptions(), steps, *[make(True) for _, make in VIEWS])
+    # The word filters: the menus' censor (which the host menu's chat is cleaned by) and the chat's
+    # filter (which the match manager's chat lines are masked by); each loads its list from the
+    # resources when it wakes.
+    filters = m.Node("WordFilters", None, [m.script("Game.CensorService", {}), m.script("Game.ChatWordFilter", {})])
+    views.add(level_descriptions(), steps, filters, *[make(True) for _, make in VIEWS])
     return [views]

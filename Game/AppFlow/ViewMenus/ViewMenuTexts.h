@@ -27,6 +27,16 @@ inline constexpr const char* SubscribeSending = "viewmenu_subscribe_sending";
 inline constexpr const char* SubscribeThanks = "mailing_subscribed";
 inline constexpr const char* SubscribeAlready = "mailing_already_subscribed";
 inline constexpr const char* SubscribeFailed = "mailing_failed";
+inline constexpr const char* HostIdleTitle = "viewmenu_host_title_idle";
+inline constexpr const char* HostLobbyTitle = "viewmenu_host_title_lobby";
+inline constexpr const char* HostRoomTitle = "viewmenu_host_title_room";
+inline constexpr const char* HostWaitingForOpponent = "viewmenu_host_waiting_for_opponent";
+inline constexpr const char* HostNotEverybodyReady = "viewmenu_host_not_everybody_ready";
+inline constexpr const char* HostOnlyOwnerStarts = "viewmenu_host_only_owner_starts";
+inline constexpr const char* HostWaitingForFleet = "viewmenu_host_waiting_for_fleet";
+inline constexpr const char* HostOwnFleetIn = "viewmenu_host_own_fleet_in";
+inline constexpr const char* LeaderboardEnd = "viewmenu_leaderboard_end";
+inline constexpr const char* AuthNoConnection = "viewmenu_auth_no_connection";
 
 // The mailing-list form's own messages (not translated: the form is a stand-alone tool).
 inline constexpr const char* FormSubscribing = "Subscribing...";

@@ -129,6 +129,20 @@ void AccountService::Awake()
         if (!String::IsNullOrEmpty(password))
             Password = password;
     }
+    // The account screen remembers what the player typed under these entries of the secure store;
+    // they win over the backend's own memory.
+    if (Ref<ICredentialStore> store = OnlineServices::S().credentials)
+    {
+        Ref<String> user = store->Get("UserName"_s);
+        Ref<String> email = store->Get("Email"_s);
+        Ref<String> password = store->Get("Password"_s);
+        if (!String::IsNullOrEmpty(user))
+            UserName = user;
+        if (!String::IsNullOrEmpty(email))
+            Email = email;
+        if (!String::IsNullOrEmpty(password))
+            Password = password;
+    }
     BoundBehaviour::Awake();
 }
 

@@ -1,5 +1,7 @@
 #include "Game/Online/Lobby/MultiplayerNetworkService.h"
 
+#include "Game/Online/Lobby/ChatFilterAdapter.h"
+
 #include <string>
 
 #include "Game/DataBinding/EventAggregator.h"
@@ -67,6 +69,8 @@ void MultiplayerNetworkService::ctor()
 
 void MultiplayerNetworkService::Awake()
 {
+    // The match manager masks received chat lines with the menu scene's word filter.
+    ChatFilterAdapter::Install();
     RegisterRelayType<LobbyPlayerUpdateMessage>();
     RegisterRelayType<LobbyPlayerRemovalMessage>();
     RegisterRelayType<LevelChangeRequest>();

@@ -1,5 +1,7 @@
 #include "Game/Online/Screens/ChatInputPanel.h"
 
+#include "Game/Online/Lobby/ChatFilterAdapter.h"
+
 #include <string>
 
 #include "Game/Foundation/PlatformFlags.h"
@@ -85,6 +87,8 @@ void ChatInputPanel::Awake()
     SetUpLayout();
     OnlineServices::S().chat = Ref<IChatPanel>(this);
     KeypadServices::S().chatInput = Ref<IChatInputSubmitter>(this);
+    // The lines the match manager hands this panel are masked by the chat word filter.
+    ChatFilterAdapter::Install();
 }
 
 void ChatInputPanel::OnDestroy()

@@ -702,8 +702,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // (the main menu's view model with its level, fleet and subscribe menus, the level service and
     // its level records, the two start-up steps); their options page adds three (the options' view
     // model and its slider and drop-down bindings), their save-slot menu two (the menu and its
-    // entries' slot choice).
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 163u);
+    // entries' slot choice); the online menus nine (the room view and its player entry, the host,
+    // authentication and leaderboard menus, the two word filters, the list rows' element argument).
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 172u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(
             localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
