@@ -137,7 +137,11 @@ Ref<System::Collections::IEnumerator> BattleSetupRoutine::Run()
         {
             owner->PlacePowerUpPickups();
         }
-        else if (OnlineReady())
+        else if (!OnlineReady())
+        {
+            Debug::Log("[online] the battle set-up finds no connected opponent: no pickups"_s);
+        }
+        else
         {
             OnlineBattle::Match()->StartBattleSync();
             while (OnlineBattle::WaitingForPeer())

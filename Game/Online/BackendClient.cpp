@@ -617,7 +617,8 @@ void BackendClient::RegisterAccount(bool link, Ref<String> extra, Ref<String> ni
     Ref<String> remembered = get_RememberedEmail();
     if (!Empty(remembered) && !Same(remembered, email))
     {
-        Log("Backend: another account is created than the remembered one: ", email);
+        // The address is the player's sign-up input: it is not written to the log.
+        Log("Backend: another account is created than the remembered one");
         SignOut();
     }
     Ref<BackendClient> self(this);

@@ -125,6 +125,7 @@ int32_t OnlineBattle::ApplyPickupLayout(Ref<scriptrt::Array<Ref<PickupLayoutReco
         manager->crates->Add(object);
         ++placed;
     }
+    Debug::Log(String::FromUTF8("[online] the host's pickup layout: " + std::to_string(placed) + " crates placed"));
     if (refusedCount > 0)
         Debug::LogWarning(String::FromUTF8("[online] the opponent's pickup layout: " + std::to_string(refusedCount) +
                                            " record(s) refused: " + refused + "; " + std::to_string(placed) +

@@ -55,8 +55,6 @@ public:
     virtual void Surrender() = 0;
     // The host's crates (the peer's power-up objects), replacing this device's.
     virtual void SpawnNetworkObjects(Ref<scriptrt::Array<Ref<PickupLayoutRecord>>> records) = 0;
-    // A player left the match's room during the battle.
-    virtual void OnPlayerLeft() = 0;
 };
 
 class OnlineBattle : public System::Object

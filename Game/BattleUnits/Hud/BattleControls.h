@@ -209,8 +209,9 @@ public:
     void SpawnNetworkObjects(Ref<scriptrt::Array<Ref<PickupLayoutRecord>>> records);
     // The peer fired: a power-up order gives the selected ship its selection back first.
     void FireFromNetwork();
-    // A player left the room: with fewer than two left, unless the battle is over, the game over
-    // with the match's result; with two or more, this side concedes.
+    // The disconnect window's leave (through the HUD's relay): with fewer than two players left in
+    // the room, unless the battle is over, the game over with the match's result; with two or
+    // more, this side concedes.
     void OnPlayerLeft();
 
     // ---- Console commands ----

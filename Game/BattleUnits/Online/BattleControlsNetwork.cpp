@@ -136,11 +136,6 @@ void BattleControlsNetwork::SpawnNetworkObjects(Ref<scriptrt::Array<Ref<PickupLa
     if (controls != nullptr)
         controls->SpawnNetworkObjects(records);
 }
-void BattleControlsNetwork::OnPlayerLeft()
-{
-    if (controls != nullptr)
-        controls->OnPlayerLeft();
-}
 } // namespace Game
 
 SCRIPT_REFLECT(Game::BattleControlsNetwork, "Game", SCRIPT_IMPLEMENTS(Game::IBattleControls), SCRIPT_FIELD(controls));

@@ -1,8 +1,8 @@
 #pragma once
 // BattleControlsNetwork: the battle controls as the match's receivers reach them. The battle
 // scene's BattleControls makes one when it wakes and registers it (`OnlineBattle::S().controls`),
-// so the peer's actions replay through the controls' ...FromNetwork operations, the host's
-// crates arrive through SpawnNetworkObjects and a player leaving the room reaches OnPlayerLeft.
+// so the peer's actions replay through the controls' ...FromNetwork operations and the host's
+// crates arrive through SpawnNetworkObjects.
 //
 //     OnlineBattle::S().controls->Fire();   // the peer fired: BattleControls::FireFromNetwork
 #include <cstdint>
@@ -27,6 +27,5 @@ public:
     void SelectUnit(int32_t unitIndex) override;
     void Surrender() override;
     void SpawnNetworkObjects(Ref<scriptrt::Array<Ref<PickupLayoutRecord>>> records) override;
-    void OnPlayerLeft() override;
 };
 } // namespace Game

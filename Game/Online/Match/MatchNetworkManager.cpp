@@ -1651,8 +1651,6 @@ void MatchNetworkManager::OnPlayerLeftRoom(Ref<Multiplayer::MultiplayerPlayer> p
     if (Mode() != PlatformMode::kMenu)
     {
         Log("the opponent left the room");
-        if (Mode() == PlatformMode::kBattleRunning && AppBootstrap::get_Instance()->gameMode == 3)
-            BattleControlRelay::PlayerLeft();
         return;
     }
     if (IsMasterClient())
@@ -2129,22 +2127,6 @@ void BattleControlRelay::PlacePickups(Ref<scriptrt::Array<Ref<PickupLayoutRecord
     OnlineBattle::ApplyPickupLayout(records, setup == nullptr ? nullptr : setup->powerUpPrefab);
 }
 
-void BattleControlRelay::PlayerLeft()
-{
-    if (S().controls != nullptr)
-        return S().controls->OnPlayerLeft();
-    Ref<BattleManager> battle = Battle();
-    if (battle == nullptr)
-        return;
-    if (MatchNetworkManager::GetRoomPlayerCount() < 2)
-    {
-        const int32_t side = MatchNetworkManager::get_Instance()->get_ResultSide();
-        if (!battle->gameOver && side >= 0)
-            battle->GameOver(side, false);
-        return;
-    }
-    battle->Surrender();
-}
 } // namespace Game
 
 SCRIPT_REFLECT(Game::ChatEntry, "Game", SCRIPT_FIELD(text), SCRIPT_FIELD(sender));

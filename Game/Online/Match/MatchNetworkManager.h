@@ -310,8 +310,5 @@ public:
     // The host's crates replace this device's: through the controls' SpawnNetworkObjects, else
     // with the battle set-up's power-up prefab (OnlineBattle::ApplyPickupLayout).
     static void PlacePickups(Ref<scriptrt::Array<Ref<PickupLayoutRecord>>> records);
-    // The opponent left the room during the battle: the controls' OnPlayerLeft, else the same
-    // rule here (fewer than two players: the match's result; else this side concedes).
-    static void PlayerLeft();
 };
 } // namespace Game

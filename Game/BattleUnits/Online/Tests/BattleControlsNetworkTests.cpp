@@ -110,7 +110,7 @@ TEST_F(BattleControlsNetworkTest, ConcedeTellsThePeerOnlyOnlineAndBeforeTheBattl
     }
 }
 
-TEST_F(BattleControlsNetworkTest, APlayerLeavingEndsTheBattleByTheRoomsCount)
+TEST_F(BattleControlsNetworkTest, LeavingADisconnectedBattleEndsItByTheRoomsCount)
 {
     struct Case
     {
@@ -141,7 +141,7 @@ TEST_F(BattleControlsNetworkTest, APlayerLeavingEndsTheBattleByTheRoomsCount)
         manager->gameOver = c.overBefore;
         TakeTrace();
         LogRecorder log;
-        OnlineBattle::S().controls->OnPlayerLeft();
+        controls->OnPlayerLeft();
         EXPECT_EQ(Outcome(), c.outcome);
         EXPECT_EQ(log.Count(kLogTypeWarning, "knows no local player"), c.warned ? 1u : 0u);
         EXPECT_EQ(manager->gameOver, c.overBefore || !c.outcome.empty());
