@@ -1,4 +1,5 @@
 #include "Game/AppFlow/MenuNavigator.h"
+#include "Game/BattleUnits/Online/Menus/ChallengePanel.h"
 
 #include <algorithm>
 
@@ -134,6 +135,10 @@ void MenuNavigator::Show(int32_t screen)
 {
     currentScreen = screen;
     SetPanelVisible(screen, true);
+    // A screen that opens takes the player's attention from a challenge on view.
+    if (Ref<ChallengePanel> challenge = ChallengePanel::Live())
+        if (challenge->IsShowing())
+            challenge->HideNow();
 }
 
 void MenuNavigator::ShowScreen(int32_t screen, bool pushHistory, bool hideCurrent)

@@ -9,6 +9,7 @@
 #include "Game/BattleFlow/ExtraUnitMarker.h"
 #include "Game/BattleFlow/FleetGroupMarker.h"
 #include "Game/BattleFlow/GameSetupModel.h"
+#include "Game/BattleFlow/Online/OnlineBattle.h"
 #include "Game/BattleFlow/UnitPlaceholder.h"
 #include "Game/BattleUnits/PowerUp.h"
 #include "Game/BattleUnits/ShipFactory.h"
@@ -130,10 +131,26 @@ Ref<System::Collections::IEnumerator> BattleSetupRoutine::Run()
         RegisterByPlayer();
         RegisterInitiatives();
         Ref<AppBootstrap> state = AppBootstrap::get_Instance();
-        // The online wait is not built: an online match never counts as connected, so it places no
-        // pickups.
-        if (state->gameMode != 3 || OnlineReady())
+        // Online, the pickups wait for the peer's word that its battle stands, a frame at a time;
+        // without a connected peer there are none.
+        if (state->gameMode != OnlineBattle::kOnlineMode)
+        {
             owner->PlacePowerUpPickups();
+        }
+        else if (!OnlineReady())
+        {
+            Debug::Log("[online] the battle set-up finds no connected opponent: no pickups"_s);
+        }
+        else
+        {
+            OnlineBattle::Match()->StartBattleSync();
+            while (OnlineBattle::WaitingForPeer())
+            {
+                OnlineBattle::LogPeerWait();
+                co_yield nullptr;
+            }
+            owner->PlacePowerUpPickups();
+        }
         // A resumed battle takes its turn, units, crate owners, held power-ups, scores and drop
         // positions back now that its fleets stand; the rest when the units are ready.
         if (state->resumeFromSetup)
@@ -154,7 +171,7 @@ Ref<System::Collections::IEnumerator> BattleSetupRoutine::Run()
 
 bool BattleSetupRoutine::OnlineReady()
 {
-    return false;
+    return OnlineBattle::PeerConnected();
 }
 
 // ---- [Checks and reset] ----
@@ -848,7 +865,8 @@ void BattleSetup::PlacePowerUpPickups()
                 manager->crates->Add(pickup);
             }
     }
-    else if (state->matchInfo->flagA && !state->resumeFromSetup && powerUpPrefab != nullptr && PickupArea(halfX, halfZ))
+    else if (state->matchInfo->flagA && !state->resumeFromSetup && powerUpPrefab != nullptr &&
+             OnlineBattle::PlacesOwnPickups() && PickupArea(halfX, halfZ))
     {
         std::vector<Vector3> unitPositions;
         for (int32_t k = 0; k < manager->units->get_Count(); ++k)
@@ -890,6 +908,9 @@ void BattleSetup::PlacePowerUpPickups()
     for (const Ref<GameObject>& object : *tagged)
         if (!manager->crates->Contains(object))
             manager->crates->Add(object);
+    // The guest takes the host's crates as they come (OnlineBattle::ApplyPickupLayout).
+    if (Ref<IMatchNetwork> match = OnlineBattle::Match())
+        match->SendPickupLayout();
 }
 
 // ---- [Delayed calls] ----

@@ -17,9 +17,12 @@
 // A scene without the battle manager, the marker and shot objects or the camera rig is refused
 // with one error naming what it lacks, and no battle starts. A fleet that finds no group (more
 // drawing players than groups) or whose group prefab does not load is left out with one error.
+// An online match (game mode 3) without a connected peer gets no pickups and no carried
+// power-ups; with one, the routine says it is ready and waits frame by frame, one log line a
+// frame, until the peer has said so too, then places the pickups (only the host scatters new
+// ones) and sends their layout, which the guest adopts (OnlineBattle).
 // Not built here: terrain detail, the grid map's smoothing, VR rigs, the battle playlist, fog
-// colour, the online wait (an online match never counts as connected: no pickups, no carried
-// power-ups), camera paths beyond their shorter delay, and analytics.
+// colour, camera paths beyond their shorter delay, and analytics.
 //
 // A resumed battle (the central state's `resumeFromSetup` with its `gameSetup` record) places
 // its saved ships with their unit ids, its saved crates instead of new ones, restores the first

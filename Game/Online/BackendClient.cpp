@@ -219,6 +219,7 @@ void BackendClient::ctor()
     ChallengeTimeout = 15.0f;
     OwnEntry = MatchEntry::New();
     HandledOwners = System::Collections::Generic::Dictionary<Ref<String>, Ref<String>>::New();
+    IgnoredSenders = System::Collections::Generic::Dictionary<Ref<String>, Ref<String>>::New();
     LocalPlayerInfo = OnlinePlayerInfo::New();
     MatchPlayers = List<Ref<OnlinePlayerInfo>>::New();
     PollInterval = 5.0f;
@@ -616,7 +617,8 @@ void BackendClient::RegisterAccount(bool link, Ref<String> extra, Ref<String> ni
     Ref<String> remembered = get_RememberedEmail();
     if (!Empty(remembered) && !Same(remembered, email))
     {
-        Log("Backend: another account is created than the remembered one: ", email);
+        // The address is the player's sign-up input: it is not written to the log.
+        Log("Backend: another account is created than the remembered one");
         SignOut();
     }
     Ref<BackendClient> self(this);
@@ -1397,6 +1399,11 @@ void BackendClient::AcceptEntry(Ref<MatchEntry> entry)
     }
     if (entry->OwnerPlayerId != nullptr && HandledOwners->ContainsKey(entry->OwnerPlayerId))
         return;
+    if (IsIgnored(entry->OwnerPlayerId))
+    {
+        Log("Backend: an ignored challenger's game is not offered: ", entry->OwnerPlayerId);
+        return;
+    }
     if (Empty(entry->OwnerPlayerId))
         entry->OwnerPlayerId = String::FromUTF16(kPlaceholderOwner);
     Log("Backend: offering the game of ", entry->OwnerPlayerId);
@@ -1497,6 +1504,21 @@ void BackendClient::DisableChallenges()
 {
     SetChallengeOption(false);
     Polling = false;
+}
+
+void BackendClient::IgnoreSender(Ref<String> sender)
+{
+    if (Empty(sender))
+        return;
+    if (IgnoredSenders == nullptr)
+        IgnoredSenders = System::Collections::Generic::Dictionary<Ref<String>, Ref<String>>::New();
+    if (!IgnoredSenders->ContainsKey(sender))
+        IgnoredSenders->Add(sender, sender);
+}
+
+bool BackendClient::IsIgnored(Ref<String> sender)
+{
+    return !Empty(sender) && IgnoredSenders != nullptr && IgnoredSenders->ContainsKey(sender);
 }
 
 void BackendClient::set_PollInterval(float seconds)
@@ -1925,6 +1947,7 @@ SCRIPT_REFLECT(Game::BackendClient, "Game", SCRIPT_IMPLEMENTS(Game::IProfileBack
                SCRIPT_FIELD(ChallengeTimeout), SCRIPT_FIELD(PendingChallengeTarget, SCRIPT_NONSERIALIZED),
                SCRIPT_FIELD(PendingRoomName, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(GamerId, SCRIPT_NONSERIALIZED),
                SCRIPT_FIELD(OwnEntry, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(HandledOwners, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(IgnoredSenders, SCRIPT_NONSERIALIZED),
                SCRIPT_FIELD(PendingRoomAction, SCRIPT_NONSERIALIZED),
                SCRIPT_FIELD(LocalPlayerInfo, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(MatchPlayers, SCRIPT_NONSERIALIZED),
                SCRIPT_FIELD(Searching, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(Polling, SCRIPT_NONSERIALIZED),

@@ -73,6 +73,8 @@ public:
     Ref<System::String> GamerId;
     Ref<MatchEntry> OwnEntry;
     Ref<System::Collections::Generic::Dictionary<Ref<System::String>, Ref<System::String>>> HandledOwners;
+    // Challengers the player chose to ignore: their offers never reach the challenge dialog.
+    Ref<System::Collections::Generic::Dictionary<Ref<System::String>, Ref<System::String>>> IgnoredSenders;
     int32_t PendingRoomAction;
     Ref<OnlinePlayerInfo> LocalPlayerInfo;
     Ref<List<Ref<OnlinePlayerInfo>>> MatchPlayers;
@@ -192,6 +194,9 @@ public:
     void StopPolling() { Polling = false; }
     void EnableChallenges();
     void DisableChallenges();
+    // Later offers from `sender` (the offer's owner id) are dropped before the dialog.
+    void IgnoreSender(Ref<System::String> sender);
+    bool IsIgnored(Ref<System::String> sender);
     void set_PollInterval(float seconds);
     bool ShouldStopPolling();
     bool CanSearchNow();

@@ -64,6 +64,13 @@ public:
     Ref<System::String> rankTitle;
     bool own;
     void ctor() {}
+    // What a summary row shows: the name, the number (the points), the level, the caption (the
+    // rank title) and the flag (the player's own row).
+    Ref<System::String> get_displayName() { return name; }
+    int32_t get_number() { return points; }
+    int32_t get_level() { return level; }
+    Ref<System::String> get_caption() { return rankTitle; }
+    bool get_flag() { return own; }
 };
 
 // The panel that shows the player list, a page at a time.

@@ -68,7 +68,7 @@ TEST_F(BattleSetupScenes, GroupsAreUsedInNameOrderAndOnlineRowsTakeTheirOwnUnshu
     EXPECT_EQ(SpotOf(0), "A/2");
     EXPECT_EQ(SpotOf(1), "B/2");
     EXPECT_EQ(SpotOf(2), "C/2");
-    // An online match never counts as connected here: no pickups are placed.
+    // Without a connected match no pickups are placed.
     EXPECT_EQ(manager->crates->get_Count(), 0);
 }
 

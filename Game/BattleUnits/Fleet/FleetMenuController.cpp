@@ -253,11 +253,7 @@ void FleetMenuController::OnDone()
     LogFleet(currentPlayer, central->players->get_Item(currentPlayer)->battleShips);
     if (central->gameMode == kOnlineMode)
     {
-        // The online exchange of fleets belongs to the match flow; offline builds never get here.
-        LoadingIndicator::get_Instance()->Show(true, false);
-        PopupPanel::get_Instance()->Show(true, MenuTerm(Names::WaitingTerm), false);
-        if (doneButton != nullptr)
-            doneButton->SetActive(false);
+        SendFleetAndWait();
         return;
     }
     const int32_t players = central->players != nullptr ? central->players->get_Count() : 0;
@@ -282,8 +278,45 @@ void FleetMenuController::OnStartOnline()
 {
     Ref<OnlineFlowController> flow = OnlineFlowController::get_Instance();
     flow->CreateFleet(currentPlayer, true);
+    // Online the battle cannot start on this device's word alone: the random fleet goes to the
+    // peer like a built one, and the match flow starts the battle once every fleet is in.
+    if (AppBootstrap::get_Instance()->gameMode == kOnlineMode)
+    {
+        SendFleetAndWait();
+        return;
+    }
     Show(false);
     flow->BeginHosting();
+}
+
+void FleetMenuController::LeaveToLobby()
+{
+    // The match leaves its room first (it resets the room's chat while the fleet screen still
+    // shows), then the online menu shows whatever the match did.
+    if (Ref<IMatchNetwork> match = AppBootstrap::get_Instance()->matchNetwork)
+        match->LeaveToLobby();
+    Ref<MenuNavigator> navigator = MenuNavigator::get_Instance();
+    if (navigator->currentScreen != kOnlineMenuScreen)
+        navigator->ShowScreen(kOnlineMenuScreen, false);
+}
+
+void FleetMenuController::SendFleetAndWait()
+{
+    Ref<AppBootstrap> central = AppBootstrap::get_Instance();
+    Ref<PlayerRecord> player =
+        central->players != nullptr && currentPlayer >= 0 && currentPlayer < central->players->get_Count()
+            ? central->players->get_Item(currentPlayer)
+            : Ref<PlayerRecord>(nullptr);
+    if (central->matchNetwork == nullptr || player == nullptr)
+        QuellinEngine::Debug::LogError(String::Concat("The online fleet of player "_s,
+                                                      scriptrt::Box(currentPlayer)->ToString(),
+                                                      " cannot be sent: there is no match or no such player"_s));
+    else
+        central->matchNetwork->SendFleet(player);
+    LoadingIndicator::get_Instance()->Show(true, false);
+    PopupPanel::get_Instance()->Show(true, MenuTerm(Names::WaitingTerm), false);
+    if (doneButton != nullptr)
+        doneButton->SetActive(false);
 }
 
 // ---- Forwards ----
@@ -390,5 +423,6 @@ SCRIPT_REFLECT(Game::FleetMenuController, "Game", SCRIPT_FIELD(builderPrefab), S
                SCRIPT_PRIVATE_FIELD(previousInstance), SCRIPT_PRIVATE_FIELD(previousScreens), SCRIPT_METHOD(ctor),
                SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(Show), SCRIPT_METHOD(SetVisible),
                SCRIPT_METHOD(BuildView), SCRIPT_METHOD(Teardown), SCRIPT_METHOD(NextPlayer), SCRIPT_METHOD(OnBack),
-               SCRIPT_METHOD(OnDone), SCRIPT_METHOD(OnStartOnline), SCRIPT_METHOD(SelectSlotObject),
-               SCRIPT_METHOD(ScrollFleetList), SCRIPT_METHOD(SelectExtra), SCRIPT_IMPLEMENTS(Game::IFleetScreens));
+               SCRIPT_METHOD(OnDone), SCRIPT_METHOD(OnStartOnline), SCRIPT_METHOD(LeaveToLobby),
+               SCRIPT_METHOD(SendFleetAndWait), SCRIPT_METHOD(SelectSlotObject), SCRIPT_METHOD(ScrollFleetList),
+               SCRIPT_METHOD(SelectExtra), SCRIPT_IMPLEMENTS(Game::IFleetScreens));

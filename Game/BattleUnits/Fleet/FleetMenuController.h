@@ -47,6 +47,7 @@ public:
 
     static constexpr int32_t kScreenCode = 8;
     static constexpr int32_t kOnlineMode = 3;
+    static constexpr int32_t kOnlineMenuScreen = 10;
 
     Ref<QuellinEngine::GameObject> builderPrefab;
     Ref<QuellinEngine::GameObject> builderPrefabVr;
@@ -77,8 +78,14 @@ public:
     Ref<System::Collections::IEnumerator> FleetMenuNextPlayerRoutine();
     void OnBack();
     void OnDone();
-    // A random fleet for the current player, then the battle.
+    // A random fleet for the current player, then the battle; online the fleet is sent and the
+    // screen waits, like a built one.
     void OnStartOnline();
+    // Online: the current player's fleet to the peer as transfer records, the loading indicator
+    // and the waiting popup, the done button hidden; the match flow starts the battle.
+    void SendFleetAndWait();
+    // An online fleet exchange is abandoned: the match leaves its room and the online menu shows.
+    static void LeaveToLobby();
 
     static bool IsEmptySlot(Ref<ShipData> slot) { return slot == nullptr; }
     static bool IsFilledSlot(Ref<ShipData> slot) { return slot != nullptr; }

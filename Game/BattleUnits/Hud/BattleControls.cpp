@@ -106,6 +106,7 @@ void BattleControls::Awake()
         Ref<CommandConsole::WaitCondition>(scriptrt::Lambda([] { return ConsoleMayGoOn(); }));
     if (touchControlsObject != nullptr)
         touchControlsObject->SetActive(!PlatformFlags::get_Instance()->IsVrBuild());
+    RegisterNetworkControls(true);
 }
 
 void BattleControls::OnEnable()
@@ -126,6 +127,7 @@ void BattleControls::OnDestroy()
         Ref<CommandConsole::WaitCondition>(scriptrt::Lambda([] { return false; }));
     if (S().instance.object() == this)
         S().instance = nullptr;
+    RegisterNetworkControls(false);
 }
 
 void BattleControls::Subscribe(bool on)
@@ -467,6 +469,9 @@ void BattleControls::ConfirmConcede()
     Ref<BattleManager> manager = BattleManager::Existing();
     if (manager == nullptr || manager->concedeBlocked)
         return;
+    if (AppBootstrap::get_Instance()->gameMode == OnlineBattle::kOnlineMode)
+        if (Ref<IMatchNetwork> match = AppBootstrap::get_Instance()->matchNetwork)
+            match->Surrender();
     manager->Surrender();
 }
 
@@ -970,20 +975,21 @@ using CommandConsole::ConsoleCommandAttribute;
 SCRIPT_REFLECT(Game::BattleControlsCamera, "Game", SCRIPT_METHOD(MoveTo), SCRIPT_METHOD(Pan), SCRIPT_METHOD(Zoom),
                SCRIPT_METHOD(SetInputEnabled), SCRIPT_METHOD(SetAllowedInput), SCRIPT_METHOD(IsPositionAllowed));
 SCRIPT_REFLECT(
-    Game::BattleControls, "Game", SCRIPT_FIELD(touchControlsObject), SCRIPT_FIELD(gestureMode),
-    SCRIPT_FIELD(dragOrigin), SCRIPT_PRIVATE_FIELD(tapHandler), SCRIPT_PRIVATE_FIELD(swipeHandler),
-    SCRIPT_PRIVATE_FIELD(swipeEndHandler), SCRIPT_PRIVATE_FIELD(pinchInHandler), SCRIPT_PRIVATE_FIELD(pinchOutHandler),
-    SCRIPT_PRIVATE_FIELD(pinchEndHandler), SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable),
-    SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(OnTap), SCRIPT_METHOD(OnSwipe), SCRIPT_METHOD(OnPinchIn),
-    SCRIPT_METHOD(OnPinchOut), SCRIPT_METHOD(OnPinchEnd), SCRIPT_METHOD(OnSwipeEnd), SCRIPT_METHOD(OnTwist),
-    SCRIPT_METHOD(OnLongPress), SCRIPT_METHOD(CycleSelection), SCRIPT_METHOD(SelectUnitAt),
-    SCRIPT_METHOD(SelectUnitIfActive), SCRIPT_METHOD(SelectUnitFromNetwork), SCRIPT_METHOD(UsePowerUpNamed),
-    SCRIPT_METHOD(SetDragOrigin), SCRIPT_METHOD(SetHeadingFromPointer), SCRIPT_METHOD(SetHeadingFromStick),
-    SCRIPT_METHOD(ConfirmTarget), SCRIPT_METHOD(ExitBattle), SCRIPT_METHOD(ToggleOptions), SCRIPT_METHOD(AskConcede),
-    SCRIPT_METHOD(ConfirmConcede), SCRIPT_METHOD(SetMusicVolume), SCRIPT_METHOD(ApplyOptionToggle),
-    SCRIPT_METHOD(ZoomIn), SCRIPT_METHOD(ZoomOut), SCRIPT_METHOD(TurnRight), SCRIPT_METHOD(TurnLeft),
-    SCRIPT_METHOD(RaiseElevation), SCRIPT_METHOD(LowerElevation), SCRIPT_METHOD(SelectHelm),
-    SCRIPT_METHOD(DeselectTurret), SCRIPT_METHOD(EnterAimView), SCRIPT_METHOD(LeaveAimView),
+    Game::BattleControls, "Game", SCRIPT_FIELD(touchControlsObject), SCRIPT_FIELD(networkObjectPrefab),
+    SCRIPT_FIELD(gestureMode), SCRIPT_FIELD(dragOrigin), SCRIPT_PRIVATE_FIELD(tapHandler),
+    SCRIPT_PRIVATE_FIELD(swipeHandler), SCRIPT_PRIVATE_FIELD(swipeEndHandler), SCRIPT_PRIVATE_FIELD(pinchInHandler),
+    SCRIPT_PRIVATE_FIELD(pinchOutHandler), SCRIPT_PRIVATE_FIELD(pinchEndHandler), SCRIPT_METHOD(Awake),
+    SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(OnTap),
+    SCRIPT_METHOD(OnSwipe), SCRIPT_METHOD(OnPinchIn), SCRIPT_METHOD(OnPinchOut), SCRIPT_METHOD(OnPinchEnd),
+    SCRIPT_METHOD(OnSwipeEnd), SCRIPT_METHOD(OnTwist), SCRIPT_METHOD(OnLongPress), SCRIPT_METHOD(CycleSelection),
+    SCRIPT_METHOD(SelectUnitAt), SCRIPT_METHOD(SelectUnitIfActive), SCRIPT_METHOD(SelectUnitFromNetwork),
+    SCRIPT_METHOD(UsePowerUpNamed), SCRIPT_METHOD(SetDragOrigin), SCRIPT_METHOD(SetHeadingFromPointer),
+    SCRIPT_METHOD(SetHeadingFromStick), SCRIPT_METHOD(ConfirmTarget), SCRIPT_METHOD(ExitBattle),
+    SCRIPT_METHOD(ToggleOptions), SCRIPT_METHOD(AskConcede), SCRIPT_METHOD(ConfirmConcede),
+    SCRIPT_METHOD(SpawnNetworkObjects), SCRIPT_METHOD(FireFromNetwork), SCRIPT_METHOD(OnPlayerLeft),
+    SCRIPT_METHOD(SetMusicVolume), SCRIPT_METHOD(ApplyOptionToggle), SCRIPT_METHOD(ZoomIn), SCRIPT_METHOD(ZoomOut),
+    SCRIPT_METHOD(TurnRight), SCRIPT_METHOD(TurnLeft), SCRIPT_METHOD(RaiseElevation), SCRIPT_METHOD(LowerElevation),
+    SCRIPT_METHOD(SelectHelm), SCRIPT_METHOD(DeselectTurret), SCRIPT_METHOD(EnterAimView), SCRIPT_METHOD(LeaveAimView),
     SCRIPT_METHOD(SelectTurret), SCRIPT_METHOD(SelectTurretFromNetwork), SCRIPT_METHOD(SelectSpecial),
     SCRIPT_METHOD(SelectSpecialFromNetwork), SCRIPT_METHOD(ApplyThrottleFromSlider), SCRIPT_METHOD(Fire),
     SCRIPT_METHOD(SignalShip), SCRIPT_METHOD(ToggleOption), SCRIPT_METHOD(ToggleOptionAndFire),

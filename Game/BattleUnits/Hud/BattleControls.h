@@ -24,6 +24,7 @@
 // and change nothing. Main thread only.
 #include <cstdint>
 
+#include "Game/BattleFlow/Online/OnlineBattle.h"
 #include "Kits/Packages/TouchControls/TouchGestures.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/GameObject.h"
@@ -88,6 +89,7 @@ public:
 
     // ---- Scene fields ----
     Ref<GameObject> touchControlsObject; // the on-screen touch controls; shown outside VR only
+    Ref<GameObject> networkObjectPrefab; // what the peer's power-up objects are made from
     int32_t gestureMode;
     Vector3 dragOrigin; // the heading drag's origin in screen pixels (z 0)
 
@@ -144,9 +146,11 @@ public:
     void ConfirmTarget();
     // On the local turn back to the menu; otherwise a notice and the options window toggles.
     void ExitBattle();
-    void ToggleOptions();  // the options window; the camera is held while it is open
-    void AskConcede();     // the options window closes and the concede question shows
-    void ConfirmConcede(); // the question hides; the battle is surrendered unless concede is blocked
+    void ToggleOptions(); // the options window; the camera is held while it is open
+    void AskConcede();    // the options window closes and the concede question shows
+    // The question hides; unless concede is blocked the battle is surrendered (online the peer is
+    // told first).
+    void ConfirmConcede();
     void SetMusicVolume(Ref<QuellinEngine::UI::Slider> slider);
     // A speed option toggle (its object's name is the option; not online); the toggle's companion
     // behaviour is enabled exactly when it is on.
@@ -195,6 +199,20 @@ public:
     // The game-over window's continue: the next progress notice while any is queued, else the
     // way back to the menu.
     void LeaveOrContinue();
+
+    // ---- Online (game mode 3) ----
+    // The match's receivers reach these through the registered BattleControlsNetwork.
+    void RegisterNetworkControls(bool on);
+    // The host's crates replace this device's, made from `networkObjectPrefab` (the peer's bad
+    // records refused with one warning); the power-up button shows when the current player
+    // holds any.
+    void SpawnNetworkObjects(Ref<scriptrt::Array<Ref<PickupLayoutRecord>>> records);
+    // The peer fired: a power-up order gives the selected ship its selection back first.
+    void FireFromNetwork();
+    // The disconnect window's leave (through the HUD's relay): with fewer than two players left in
+    // the room, unless the battle is over, the game over with the match's result; with two or
+    // more, this side concedes.
+    void OnPlayerLeft();
 
     // ---- Console commands ----
     Ref<System::String> CommandStatus();

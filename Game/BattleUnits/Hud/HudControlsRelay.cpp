@@ -143,6 +143,11 @@ void HudControlsRelay::ConfirmConcede()
     WithControls([](BattleControls& c) { c.ConfirmConcede(); });
 }
 
+void HudControlsRelay::OnPlayerLeft()
+{
+    WithControls([](BattleControls& c) { c.OnPlayerLeft(); });
+}
+
 void HudControlsRelay::CloseTextPanel()
 {
     WithControls([](BattleControls& c) { c.CloseTextPanel(); });
@@ -198,6 +203,6 @@ SCRIPT_REFLECT(Game::HudControlsRelay, "Game", SCRIPT_FIELD(headingOrigin), SCRI
                SCRIPT_METHOD(OpenPowerUps), SCRIPT_METHOD(ToggleOptions), SCRIPT_METHOD(ToggleOption),
                SCRIPT_METHOD(SetMusicVolume), SCRIPT_METHOD(ApplyOptionToggle), SCRIPT_METHOD(FocusSelected),
                SCRIPT_METHOD(OpenRulesPanel), SCRIPT_METHOD(CloseRulesPanel), SCRIPT_METHOD(ExitBattle),
-               SCRIPT_METHOD(AskConcede), SCRIPT_METHOD(ConfirmConcede), SCRIPT_METHOD(CloseTextPanel),
-               SCRIPT_METHOD(RequestDepth), SCRIPT_METHOD(SpecialCommandA), SCRIPT_METHOD(SpecialCommandB),
-               SCRIPT_METHOD(SpecialCommandC), SCRIPT_METHOD(SetBattleOption));
+               SCRIPT_METHOD(AskConcede), SCRIPT_METHOD(ConfirmConcede), SCRIPT_METHOD(OnPlayerLeft),
+               SCRIPT_METHOD(CloseTextPanel), SCRIPT_METHOD(RequestDepth), SCRIPT_METHOD(SpecialCommandA),
+               SCRIPT_METHOD(SpecialCommandB), SCRIPT_METHOD(SpecialCommandC), SCRIPT_METHOD(SetBattleOption));

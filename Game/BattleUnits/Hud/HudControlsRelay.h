@@ -15,6 +15,7 @@
 //     Options         -> ToggleOptions   the options window (speed, music, rules, leave, concede)
 //     its buttons     -> OpenRulesPanel, ExitBattle, AskConcede; the rules' Close -> CloseRulesPanel
 //     concede question -> ConfirmConcede or CloseTextPanel
+//     disconnect window's leave -> OnPlayerLeft   the online battle ends by the room's count
 //     depth buttons   -> RequestDepth(0, 1, 2)  the diving ship's depth for its next move
 //     launcher's      -> SpecialCommandA, B, C  strike, patrol, flyover
 //     All / One       -> SetBattleOption(on)    every turret at once, or the chosen one
@@ -60,6 +61,7 @@ public:
     void ExitBattle();
     void AskConcede();
     void ConfirmConcede();
+    void OnPlayerLeft();
     void CloseTextPanel();
     // The selected diving ship's depth request steps by its own dive rules (one level at a time
     // from its depth) until it is `level`; a level those rules do not reach from the ship's depth

@@ -14,6 +14,7 @@
 
 #include "Game/BattleFlow/BattleManager.h"
 #include "Game/BattleFlow/BattleSnapshot.h"
+#include "Game/BattleFlow/BattleSetup.h"
 #include "Game/BattleUnits/BattleUnit.h"
 #include "Game/BattleUnits/PowerUp.h"
 #include "Game/BattleUnits/ShipTransfer.h"
@@ -254,14 +255,20 @@ void MatchNetworkManager::Send(const char* method, CallTarget target, Ref<Object
     get_View()->RPC(String::FromUTF8(method), target, args);
 }
 
-void MatchNetworkManager::ResetBattleSync()
+void MatchNetworkManager::ClearBattleSync()
 {
     BattleSyncDone = false;
     BattleSyncRound = 1;
     BattleSyncStep = 0;
+    waitingForPeer = false;
     if (BattleSyncList == nullptr)
         BattleSyncList = List<int32_t>::New();
     BattleSyncList->Clear();
+}
+
+void MatchNetworkManager::ResetBattleSync()
+{
+    ClearBattleSync();
     StartBattleSync();
 }
 
@@ -646,6 +653,14 @@ void MatchNetworkManager::SendPickupLayout()
     Log("sending the pickup layout");
     if (!IsMasterClient())
         return;
+    StartCoroutine(SendPickupLayoutLater());
+}
+
+// One second later, so the guest has set up its battle scene; the records are read then, once
+// the scattered crates have drawn their kinds (in their first frame).
+MatchNetworkManager::IEnumerator MatchNetworkManager::SendPickupLayoutLater()
+{
+    co_yield QuellinEngine::WaitForSeconds::New(1.0f);
     Ref<BattleManager> battle = Battle();
     const int32_t n = battle == nullptr ? 0 : Count(battle->crates);
     auto records = scriptrt::Array<Ref<PickupLayoutRecord>>::New(n);
@@ -664,16 +679,8 @@ void MatchNetworkManager::SendPickupLayout()
         }
         (*records)[i] = r;
     }
-    Ref<String> text = JsonHelper::ArrayToJson(records);
-    StartCoroutine(SendPickupLayoutLater(text));
-}
-
-// One second later, so the guest has set up its battle scene.
-MatchNetworkManager::IEnumerator MatchNetworkManager::SendPickupLayoutLater(Ref<String> json)
-{
-    co_yield QuellinEngine::WaitForSeconds::New(1.0f);
     if (MultiplayerNetwork::get_connected())
-        Send("OnPickupLayout", CallTarget::Others, Args(json));
+        Send("OnPickupLayout", CallTarget::Others, Args(JsonHelper::ArrayToJson(records)));
 }
 
 void MatchNetworkManager::OnPickupLayout(Ref<String> json)
@@ -1571,6 +1578,16 @@ void MatchNetworkManager::ResetRoomChat()
         chat->Show(false);
 }
 
+int32_t MatchNetworkManager::get_ResultSide()
+{
+    Ref<OnlinePlayerInfo> local = BackendClient::get_Instance()->LocalPlayerInfo;
+    Ref<List<Ref<PlayerRecord>>> players = Players();
+    if (local == nullptr || local->Index < 0 || local->Index >= Count(players) ||
+        players->get_Item(local->Index) == nullptr)
+        return -1;
+    return players->get_Item(local->Index)->side;
+}
+
 void MatchNetworkManager::LeaveToLobby()
 {
     BackendClient::get_Instance()->StartPolling();
@@ -1779,6 +1796,11 @@ void MatchNetworkManager::CountFleet()
         return;
     Log("every fleet is in");
     CanStartMatch = false;
+    // The coming battle's hand-shake starts afresh, without a word to the peer yet (that comes
+    // from the battle set-up). Here and not in the battle scene: the peer's ready may arrive
+    // before this device's scene has loaded and must not be cleared then; every fleet is in here
+    // before the peer can have loaded its battle.
+    ClearBattleSync();
     if (Ref<IRoomFlow> flow = OnlineServices::RoomFlow())
         flow->BeginHosting();
     BattleLoadRequested = true;
@@ -2097,47 +2119,19 @@ void BattleControlRelay::Surrender()
 
 void BattleControlRelay::PlacePickups(Ref<scriptrt::Array<Ref<PickupLayoutRecord>>> records)
 {
-    Ref<BattleManager> battle = Battle();
-    if (battle == nullptr || records == nullptr)
+    if (records == nullptr)
         return;
-    Ref<List<Ref<PlayerRecord>>> players = Players();
-    if (battle->crates == nullptr)
-        battle->crates = List<Ref<GameObject>>::New();
-    for (int32_t i = 0; i < records->get_Length(); ++i)
-    {
-        Ref<PickupLayoutRecord> r = (*records)[i];
-        if (r == nullptr || r->kind < PowerUp::kNone || r->kind >= PowerUp::kKindCount || r->owner < -1 ||
-            r->owner >= Count(players))
-        {
-            Debug::LogWarning(String::FromUTF8("[online] pickup record " + std::to_string(i) +
-                                               " names a kind or owner this battle has not; it is skipped"));
-            continue;
-        }
-        Ref<GameObject> object = GameObject::New(String::FromUTF8("Pickup" + std::to_string(i)));
-        object->get_transform()->set_position(r->position);
-        Ref<PowerUp> powerUp = object->AddComponent<PowerUp>();
-        powerUp->kind = r->kind;
-        powerUp->randomKind = false;
-        powerUp->collectedBy = r->owner;
-        if (r->owner >= 0)
-        {
-            Ref<PlayerRecord> owner = players->get_Item(r->owner);
-            if (owner->powerUps == nullptr)
-                owner->powerUps = List<Ref<QuellinEngine::CodeBehaviour>>::New();
-            owner->powerUps->Add(Ref<QuellinEngine::CodeBehaviour>(powerUp));
-            object->SetActive(false);
-        }
-        battle->crates->Add(object);
-    }
+    if (S().controls != nullptr)
+        return S().controls->SpawnNetworkObjects(records);
+    Ref<BattleSetup> setup = QuellinEngine::Object::FindObjectOfType<BattleSetup>();
+    OnlineBattle::ApplyPickupLayout(records, setup == nullptr ? nullptr : setup->powerUpPrefab);
 }
+
 } // namespace Game
 
 SCRIPT_REFLECT(Game::ChatEntry, "Game", SCRIPT_FIELD(text), SCRIPT_FIELD(sender));
 SCRIPT_REFLECT(Game::TurretStateRecord, "Game", SCRIPT_FIELD(state), SCRIPT_FIELD(counter), SCRIPT_SERIALIZABLE);
-SCRIPT_REFLECT(Game::PickupLayoutRecord, "Game", SCRIPT_FIELD(kind), SCRIPT_FIELD(position), SCRIPT_FIELD(owner),
-               SCRIPT_SERIALIZABLE);
-SCRIPT_REFLECT(Game::IBattleControls, "Game");
-SCRIPT_REFLECT(Game::BattleControlRelay, "Game", SCRIPT_STATIC_FIELD(controls));
+SCRIPT_REFLECT(Game::BattleControlRelay, "Game");
 
 #define REMOTE(name) SCRIPT_METHOD(name, SCRIPT_ATTR(Multiplayer::RemoteCallAttribute))
 SCRIPT_REFLECT(Game::MatchNetworkManager, "Game", SCRIPT_IMPLEMENTS(Game::IBattleRelay),

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "Game/BattleFlow/IBattleRelay.h"
+#include "Game/BattleFlow/Online/OnlineBattle.h"
 #include "Game/Foundation/Singletons.h"
 #include "Game/Online/BackendRecords.h"
 #include "Game/Online/RoomServices.h"
@@ -130,8 +131,10 @@ public:
     void set_BattleLoadRequested(bool value) override { BattleLoadRequested = value; }
     void JoinGame(Ref<System::String> roomName);
     void RememberOpponents();
+    // The hand-shake from round 1 with nothing heard (ClearBattleSync), then StartBattleSync.
     void ResetBattleSync();
-    void StartBattleSync();
+    void ClearBattleSync();
+    void StartBattleSync() override;
     // The unscaled clock the silence rule reads (seconds).
     static double Now();
 
@@ -160,8 +163,8 @@ public:
     void SendPickUp(int32_t crateIndex) override;
     void SendSelectionAction(int32_t which) override;
     void SendSelectObject(int32_t unitIndex);
-    void SendPickupLayout();
-    IEnumerator SendPickupLayoutLater(Ref<System::String> json);
+    void SendPickupLayout() override;
+    IEnumerator SendPickupLayoutLater();
     void SendHudMessage(Ref<System::String> text);
     void SendSurrender();
     void Surrender() override { SendSurrender(); }
@@ -232,20 +235,26 @@ public:
     void LeaveRoom();
     void ResetRoomChat();
     void LeaveToLobby() override;
+    // ---- IMatchNetwork: the battle's steps ----
+    bool get_ConnectedAndReady() override { return IsConnectedAndReady(); }
+    bool get_IsHost() override { return IsMasterClient(); }
+    bool get_WaitingForPeer() override { return waitingForPeer; }
+    int32_t get_RoomPlayerCount() override { return GetRoomPlayerCount(); }
+    int32_t get_ResultSide() override;
 
     // ---- The online player list and challenges ----
     static constexpr int32_t kListPage = 20;
     // The list from its first page again (the results emptied), or its next page; a load under way
     // is not started twice. Each page reaches the player list panel as PlayerSummary rows.
-    void RestartListLoading();
-    void ContinueListLoading();
-    void JoinChallenge(Ref<System::String> matchKey);
+    void RestartListLoading() override;
+    void ContinueListLoading() override;
+    void JoinChallenge(Ref<System::String> matchKey) override;
     // Turns a page of leaderboard rows into the panel's rows (also for tests).
     static Ref<List<Ref<PlayerSummary>>> Summaries(Ref<List<Ref<Backend::LeaderboardEntry>>> entries,
                                                    Ref<System::String> ownGamerId);
 
     // ---- Fleets ----
-    void SendFleet(Ref<PlayerRecord> entry);
+    void SendFleet(Ref<PlayerRecord> entry) override;
     void OnFleet(int32_t index, Ref<System::String> json);
     void CountFleet();
 
@@ -284,55 +293,22 @@ private:
                                     Ref<List<Ref<OnlinePlayerInfo>>> previous);
 };
 
-// The receivers' way into the battle: the battle controls' network operations once they register
-// (`BattleControlRelay::S().controls`), else the battle manager's own operations.
-class IBattleControls : public scriptrt::Interface
-{
-    SCRIPT_INTERFACE(IBattleControls);
-
-public:
-    virtual void Fire() = 0;
-    virtual void SelectTurret(int32_t index) = 0;
-    virtual void SelectSecondary(int32_t index) = 0;
-    virtual void SelectionAction(int32_t which) = 0;
-    virtual void SelectUnit(int32_t unitIndex) = 0;
-    virtual void Surrender() = 0;
-};
-
-// One record of the host's pickup layout.
-class PickupLayoutRecord : public System::Object
-{
-    SCRIPT_CLASS(PickupLayoutRecord, System::Object);
-
-public:
-    int32_t kind;
-    QuellinEngine::Vector3 position;
-    int32_t owner; // -1 nobody
-    void ctor() { owner = -1; }
-};
-
 class BattleControlRelay : public System::Object
 {
     SCRIPT_CLASS(BattleControlRelay, System::Object);
 
 public:
-    struct Statics
-    {
-        Ref<IBattleControls> controls;
-    };
-    static Statics& S()
-    {
-        static Statics s;
-        return s;
-    }
+    // The registered battle controls live with the battle (OnlineBattle::S().controls).
+    using Statics = OnlineBattle::Statics;
+    static Statics& S() { return OnlineBattle::S(); }
     static void Fire();
     static void SelectTurret(int32_t index);
     static void SelectSecondary(int32_t index);
     static void SelectionAction(int32_t which);
     static void SelectUnit(int32_t unitIndex);
     static void Surrender();
-    // One pickup object per record, at its position with its kind and owner, appended to the
-    // battle manager's crates (an owned one also to its player's power-ups).
+    // The host's crates replace this device's: through the controls' SpawnNetworkObjects, else
+    // with the battle set-up's power-up prefab (OnlineBattle::ApplyPickupLayout).
     static void PlacePickups(Ref<scriptrt::Array<Ref<PickupLayoutRecord>>> records);
 };
 } // namespace Game

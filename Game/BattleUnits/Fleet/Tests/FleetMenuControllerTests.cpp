@@ -3,6 +3,7 @@
 // nation decorations, and the campaign's way in through the registered fleet screens.
 #include <gtest/gtest.h>
 
+#include "Game/BattleFlow/Online/Tests/RecordingMatch.h"
 #include "Game/BattleUnits/Fleet/FleetMenuController.h"
 #include "Game/BattleUnits/Fleet/Tests/FleetFixture.h"
 #include "Game/BattleUnits/ShipFactory.h"
@@ -118,6 +119,48 @@ TEST_F(FleetMenuControllerTest, ThreePlayersBuildInTurnAndTheLastStartsTheBattle
             EXPECT_TRUE(menu->builder == nullptr);
             EXPECT_EQ(log.Count("begin the battle"), beginLines + 1);
         }
+    }
+}
+
+// Online, a built fleet and a random one both go to the peer and the screen waits: the match
+// starts the battle once every fleet is in, never this device alone.
+TEST_F(FleetMenuControllerTest, OnlineTheLocalPlayersFleetIsSentAndTheScreenWaits)
+{
+    using OnlineBattleTest::RecordingMatch;
+    for (const bool random : {false, true})
+    {
+        SCOPED_TRACE(random ? "random" : "built");
+        Ref<RecordingMatch> match = RecordingMatch::Install();
+        Players(2, 3);
+        for (int32_t i = 0; i < 2; ++i)
+            state->players->get_Item(i)->index = i;
+        const int32_t savedIndex = state->currentPlayerIndex;
+        state->currentPlayerIndex = 1;
+        menu->Show(true);
+        ASSERT_TRUE(menu->builder != nullptr);
+        EXPECT_EQ(menu->currentPlayer, 1) << "the local player of the match";
+        const size_t beginLines = log.Count("begin the battle");
+        TakePopups();
+        if (random)
+        {
+            menu->OnStartOnline();
+        }
+        else
+        {
+            menu->builder->AddShip(0);
+            menu->builder->AddShip(1);
+            menu->OnDone();
+        }
+        const int32_t ships = state->players->get_Item(1)->battleShips->get_Count();
+        EXPECT_GT(ships, 0);
+        EXPECT_EQ(RecordingMatch::TakeCalls(),
+                  std::vector<std::string>{"match.SendFleet(1," + std::to_string(ships) + ")"});
+        EXPECT_EQ(TakePopups().size(), 1u) << "the waiting popup";
+        EXPECT_FALSE(menu->doneButton->get_activeSelf());
+        EXPECT_EQ(log.Count("begin the battle"), beginLines);
+        menu->Show(false);
+        state->currentPlayerIndex = savedIndex;
+        RecordingMatch::Uninstall();
     }
 }
 

@@ -253,6 +253,21 @@ TEST_F(OnlineLoopback, SeededBattleBothLogsAgree)
     for (const Child* p : {&host, &guest})
         EXPECT_NE(p->Output().find("[online] both devices are ready for the battle"), std::string::npos) << p->Output();
     EXPECT_EQ(UpToWinner(hostLog), UpToWinner(guestLog)) << "the two devices' turn logs differ";
+    // The battle waited for the peer before its pickups, and the guest took the host's crates.
+    const auto lineAfter = [](const std::string& text, const std::string& from, const std::string& start) {
+        const size_t at = text.find(from);
+        const size_t line = at == std::string::npos ? at : text.find(start, at);
+        return line == std::string::npos ? std::string() : text.substr(line, text.find('\n', line) - line);
+    };
+    const std::regex number("([0-9]+) (power-ups registered|crates placed)");
+    std::smatch hostCrates, guestCrates;
+    const std::string hostSetUp = lineAfter(host.Output(), "[online] sending the pickup layout", "Battle set-up: ");
+    const std::string guestLayout =
+        lineAfter(guest.Output(), "[online] sending the pickup layout", "[online] the host's pickup layout: ");
+    ASSERT_TRUE(std::regex_search(hostSetUp, hostCrates, number)) << host.Output();
+    ASSERT_TRUE(std::regex_search(guestLayout, guestCrates, number)) << guest.Output();
+    EXPECT_EQ(hostCrates[1].str(), guestCrates[1].str()) << "both devices hold the same crates";
+    EXPECT_GE(std::stoi(hostCrates[1].str()), 4) << "the host scattered its pickups";
     if (std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr)
     {
         std::ofstream(kGolden, std::ios::binary) << UpToWinner(hostLog);
