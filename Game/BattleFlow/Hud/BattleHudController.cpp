@@ -1,4 +1,6 @@
 #include "Game/BattleFlow/Hud/BattleHudController.h"
+#include "Game/BattleFlow/Hud/HudMarkerController.h"
+#include "Game/BattleFlow/Hud/HudPanelController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,6 +173,10 @@ const int32_t kRuleIds[11] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 const char* const kRuleTerms[11] = {"Rule00_Text", "Rule01_Text", "Rule02_Text", "Rule03_Text",
                                     "Rule04_Text", "Rule05_Text", "Rule06_Text", "Rule07_Text",
                                     "Rule08_Text", "Rule09_Text", "Rule10_Text"};
+// The rules as the VR form tells them (controllers instead of the screen's buttons).
+const char* const kVrRuleTerms[11] = {"Rule00_VrText", "Rule01_VrText", "Rule02_VrText", "Rule03_VrText",
+                                      "Rule04_VrText", "Rule05_VrText", "Rule06_VrText", "Rule07_VrText",
+                                      "Rule08_VrText", "Rule09_VrText", "Rule10_VrText"};
 const char* const kPowerUpNames[] = {"None", "AirStrike", "Minefield", "Sabotage", "Radar", "Repair", "Flyover"};
 const char* const kWeaponKindNames[] = {"None",  "Kind1", "Kind2",  "Kind3",  "Kind4",  "Kind5",  "Kind6",  "Kind7",
                                         "Kind8", "Kind9", "Kind10", "Kind11", "Kind12", "Kind13", "Kind14", "Kind15"};
@@ -199,6 +205,7 @@ Ref<System::Collections::Generic::List<Ref<String>>> BattleHudController::ShownT
     {
         terms->Add(String::Concat(String::Concat(i < 10 ? "Rule0"_s : "Rule"_s, Decimal(kRuleIds[i])), "_Title"_s));
         add("", kRuleTerms[i]);
+        add("", kVrRuleTerms[i]);
     }
     for (const char* term :
          {"TurnBanner",      "Compass_Ship",     "Compass_Turret",   "Compass_Special",   "Weapon_Ready",
@@ -261,12 +268,47 @@ void BattleHudController::Awake()
         headingArrow = arrow->get_transform();
         arrow->SetActive(false);
     }
+    if (PlatformFlags::get_Instance()->IsVrBuild())
+        TakeVrCopies();
     if (Ref<BattleManager> manager = Manager())
     {
         Ref<BattleHudView> v = BattleHudView::New();
         v->hud = Ref<BattleHudController>(this);
         view = Ref<IBattleView>(v);
         manager->AddView(view);
+    }
+}
+
+void BattleHudController::TakeVrCopies()
+{
+    for (int32_t i = 0; i < 11; ++i)
+        (*ruleTerms)[i] = String::FromUTF8(kVrRuleTerms[i]);
+    for (int32_t i = 0; screenOnlyObjects && i < screenOnlyObjects->get_Length(); ++i)
+        SetActive((*screenOnlyObjects)[i], false);
+    // Each element the companions hold replaces the HUD's element of the same name and type, so
+    // every later operation works on the world-space copy and none writes the flat one.
+    using System::Reflection::BindingFlags;
+    const BindingFlags flags = BindingFlags::Public | BindingFlags::Instance;
+    Ref<System::Type> hudType = GetType();
+    Ref<System::Type> engineObject = scriptrt::typeof<QuellinEngine::Object>();
+    const Ref<QuellinEngine::Object> companions[] = {QuellinEngine::Object::FindObjectOfType<HudMarkerController>(),
+                                                     QuellinEngine::Object::FindObjectOfType<HudPanelController>()};
+    for (const Ref<QuellinEngine::Object>& companion : companions)
+    {
+        if (companion == nullptr)
+            continue;
+        for (const Ref<System::Reflection::FieldInfo>& field : *companion->GetType()->GetFields(flags))
+        {
+            Ref<System::Type> type = field->get_FieldType();
+            if (!engineObject->IsAssignableFrom(type))
+                continue;
+            Ref<System::Reflection::FieldInfo> own = hudType->GetField(field->get_Name(), flags);
+            if (own == nullptr || own->get_FieldType().object() != type.object())
+                continue;
+            Ref<QuellinEngine::Object> copy = scriptrt::Cast<QuellinEngine::Object>(field->GetValue(companion));
+            if (copy != nullptr)
+                own->SetValue(Ref<System::Object>(this), copy);
+        }
     }
 }
 
@@ -1583,8 +1625,8 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(optionsWindow), SCRIPT_FIELD(optionsModeButton), SCRIPT_FIELD(tempoToggles), SCRIPT_FIELD(musicSlider),
     SCRIPT_FIELD(onlineHiddenObject), SCRIPT_FIELD(rulesPanel), SCRIPT_FIELD(rulesRowPrefab),
     SCRIPT_FIELD(rulesContainer), SCRIPT_FIELD(rulesScrollbar), SCRIPT_FIELD(ruleIconPrefabs), SCRIPT_FIELD(ruleIds),
-    SCRIPT_FIELD(ruleTerms), SCRIPT_FIELD(rulesBuilt), SCRIPT_FIELD(unitListScroll), SCRIPT_FIELD(unitListPanel),
-    SCRIPT_FIELD(unitListGrid), SCRIPT_FIELD(unitEntryPrefab), SCRIPT_FIELD(unitListArrow),
+    SCRIPT_FIELD(ruleTerms), SCRIPT_FIELD(screenOnlyObjects), SCRIPT_FIELD(rulesBuilt), SCRIPT_FIELD(unitListScroll),
+    SCRIPT_FIELD(unitListPanel), SCRIPT_FIELD(unitListGrid), SCRIPT_FIELD(unitEntryPrefab), SCRIPT_FIELD(unitListArrow),
     SCRIPT_PRIVATE_FIELD(heldEntries, SCRIPT_NONSERIALIZED),
     SCRIPT_PRIVATE_FIELD(heldBackgrounds, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(heldNames, SCRIPT_NONSERIALIZED),
     SCRIPT_FIELD(unitListCompact), SCRIPT_FIELD(unitListTweenTime), SCRIPT_FIELD(unitEntries),

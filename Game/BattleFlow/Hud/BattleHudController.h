@@ -106,6 +106,8 @@ public:
     Ref<scriptrt::Array<int32_t>> ruleIds;
     Ref<scriptrt::Array<Ref<System::String>>> ruleTerms;
     bool rulesBuilt;
+    // Shown only on a screen: hidden at the wake-up of VR builds.
+    Ref<scriptrt::Array<Ref<GameObject>>> screenOnlyObjects;
 
     // ---- Unit list, score and turn ----
     Ref<QuellinEngine::UI::ScrollRect> unitListScroll;
@@ -371,6 +373,9 @@ public:
     // ---- Options window and rules panel ----
     void SyncOptionToggles();
     void ToggleOptionsWindow();
+    // The VR wake-up: the VR rule texts, the screen-only objects hidden, and every element the
+    // two VR companions (HudMarkerController, HudPanelController) hold in place of the HUD's own.
+    void TakeVrCopies();
     void ShowRulesPanel(bool show);
     void ScrollRulesPanel(float delta);
 

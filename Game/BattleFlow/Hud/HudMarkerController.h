@@ -17,8 +17,10 @@
 #include "ScriptAPI/RectTransform.h"
 #include "ScriptAPI/Transform.h"
 #include "ScriptAPI/Vector3.h"
+#include "ScriptUI/Controls/Scrollbar.h"
 #include "ScriptUI/Controls/Slider.h"
 #include "ScriptUI/Controls/Toggle.h"
+#include "ScriptUI/Core/Text.h"
 
 namespace Game
 {
@@ -53,6 +55,19 @@ public:
     Ref<GameObject> sharedRulesPanel;
     Ref<QuellinEngine::RectTransform> sharedUnitListPanel;
     Ref<GameObject> sharedControlsPanel;
+
+    // The world-space copies of the HUD's windows on the VR rig: in VR builds the battle HUD takes
+    // each at its wake-up in place of its own element of the same name.
+    Ref<GameObject> messageWindow;
+    Ref<QuellinEngine::UI::Text> messageText;
+    Ref<GameObject> textPanel;
+    Ref<QuellinEngine::UI::Text> textPanelText;
+    Ref<GameObject> dialogPanel;
+    Ref<QuellinEngine::UI::Text> dialogTitleText;
+    Ref<QuellinEngine::UI::Text> dialogBodyText;
+    Ref<GameObject> optionsWindow;
+    Ref<GameObject> rulesPanel;
+    Ref<QuellinEngine::UI::Scrollbar> rulesScrollbar;
 
     // Warned once about a rig scale it could not use.
     bool warnedBadScale;

@@ -18,6 +18,8 @@
 #include "ScriptAPI/Transform.h"
 #include "ScriptUI/Controls/Scrollbar.h"
 #include "ScriptUI/Controls/Slider.h"
+#include "ScriptUI/Core/Image.h"
+#include "ScriptUI/Core/Text.h"
 
 namespace Game
 {
@@ -70,6 +72,29 @@ public:
     // The chat input panel the echo hangs under; when unset, the object named "ChatInputPanel".
     Ref<Transform> chatInputPanel;
     bool warnedBadScale;
+
+    // The world-space copies of the HUD's control-panel elements on the VR rig: in VR builds the
+    // battle HUD takes each at its wake-up in place of its own element of the same name (the
+    // throttle slider above is one of them).
+    Ref<QuellinEngine::UI::Text> scoreText;
+    Ref<QuellinEngine::UI::Text> turnTimerText;
+    Ref<GameObject> turnTimerPanel;
+    Ref<GameObject> controlsPanel;
+    Ref<GameObject> turnBanner;
+    Ref<QuellinEngine::UI::Text> turnBannerName;
+    Ref<QuellinEngine::UI::Image> turnBannerFlag;
+    Ref<GameObject> moveOrderButton;
+    Ref<GameObject> fireOrderButton;
+    Ref<GameObject> orderButtonsPanel;
+    Ref<QuellinEngine::UI::Image> compassIcon;
+    Ref<QuellinEngine::UI::Text> compassCaption;
+    Ref<QuellinEngine::UI::Image> powerGauge;
+    Ref<QuellinEngine::UI::Text> headingText;
+    Ref<QuellinEngine::UI::Text> powerText;
+    Ref<GameObject> turretPanel;
+    Ref<GameObject> specialPanel;
+    Ref<GameObject> powerUpListPanel;
+    Ref<GameObject> powerUpInfoPanel;
 
     void ctor();
     void Start();

@@ -534,4 +534,55 @@ TEST_F(HudVrCompanions, FlatBuildsMakeNoRigAndLeaveTheSceneAlone)
     EXPECT_EQ(QuellinEngine::Object::FindObjectOfType<VrRigController>(), nullptr);
     EXPECT_FLOAT_EQ(panel->modeButtonHalf->get_transform()->get_localPosition().z, 10) << "the button still shows";
 }
+// ---------------------------------------------------------------- the HUD's VR wake-up
+
+TEST_F(HudVrCompanions, TheHudsVrWakeUpTakesEveryElementFromTheCompanionsAndWritesNoFlatOne)
+{
+    Ref<HudPanelController> panel = MakePanel();
+    for (bool vrForm : {false, true})
+    {
+        Game::ScopedVrForm form(vrForm);
+        Ref<GameObject> hudObject = GameObject::New("Hud"_s);
+        extra.push_back(hudObject);
+        hudObject->SetActive(false);
+        Ref<Game::BattleHudController> hud = hudObject->AddComponent<Game::BattleHudController>();
+        hud->messageWindow = Child("FlatMessage", hudObject);
+        hud->messageText = Child("FlatMessageText", hud->messageWindow)->AddComponent<QuellinEngine::UI::Text>();
+        hud->scoreText = Child("FlatScore", hudObject)->AddComponent<QuellinEngine::UI::Text>();
+        hud->controlsPanel = Child("FlatControls", hudObject);
+        hud->screenOnlyObjects = scriptrt::Array<Ref<GameObject>>::New(1);
+        (*hud->screenOnlyObjects)[0] = Child("TouchPad", hudObject);
+        const Ref<GameObject> flatWindow = hud->messageWindow;
+        const Ref<QuellinEngine::UI::Text> flatText = hud->messageText;
+
+        markers->messageWindow = Child("VrMessage", nullptr);
+        markers->messageText = Child("VrMessageText", markers->messageWindow)->AddComponent<QuellinEngine::UI::Text>();
+        panel->scoreText = Child("VrScore", nullptr)->AddComponent<QuellinEngine::UI::Text>();
+        for (Ref<GameObject> o : {markers->messageWindow, panel->scoreText->get_gameObject()})
+            extra.push_back(o);
+
+        hudObject->SetActive(true); // the HUD's wake-up
+        if (vrForm)
+        {
+            EXPECT_EQ(hud->messageWindow, markers->messageWindow);
+            EXPECT_EQ(hud->messageText, markers->messageText);
+            EXPECT_EQ(hud->scoreText, panel->scoreText);
+            EXPECT_EQ(hud->controlsPanel->get_name()->ToUTF8(), "FlatControls") << "no copy held: its own kept";
+            EXPECT_FALSE((*hud->screenOnlyObjects)[0]->get_activeSelf());
+            EXPECT_EQ((*hud->ruleTerms)[2]->ToUTF8(), "Rule02_VrText");
+            hud->ShowMessage(true, "Msg_TargetOutOfRange"_s);
+            EXPECT_TRUE(markers->messageWindow->get_activeSelf());
+            EXPECT_NE(markers->messageText->get_text()->ToUTF8(), "");
+            EXPECT_EQ(flatText->get_text()->ToUTF8(), "") << "the flat text is never written";
+            EXPECT_EQ(hud->messageWindow == flatWindow, false);
+        }
+        else
+        {
+            EXPECT_EQ(hud->messageWindow, flatWindow) << "flat builds keep their own elements";
+            EXPECT_TRUE((*hud->screenOnlyObjects)[0]->get_activeSelf());
+            EXPECT_EQ((*hud->ruleTerms)[2]->ToUTF8(), "Rule02_Text");
+        }
+        Game::BattleHudController::S().instance = nullptr;
+    }
+}
 } // namespace HudTest
