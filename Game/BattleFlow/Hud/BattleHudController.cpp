@@ -19,6 +19,8 @@
 #include "Game/BattleUnits/WeaponData.h"
 #include "Game/Cameras/CameraController.h"
 #include "Game/Foundation/IconLibrary.h"
+#include "Game/Cameras/Vr/ControllerItemHolder.h"
+#include "Game/Cameras/Vr/VrRigController.h"
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Foundation/ProfileStore.h"
 #include "Game/Records/AppBootstrap.h"
@@ -379,9 +381,21 @@ float BattleHudController::MessageSeconds(int32_t length)
     return std::max(3.0f, 0.09f * float(length));
 }
 
+void BattleHudController::VrControllerFeedback()
+{
+    if (!PlatformFlags::get_Instance()->IsVrBuild())
+        return;
+    Ref<VrRigController> rig = QuellinEngine::Object::FindObjectOfType<VrRigController>();
+    if (rig == nullptr || rig->controllerB == nullptr)
+        return;
+    if (Ref<ControllerItemHolder> holder = rig->controllerB->GetComponent<ControllerItemHolder>())
+        holder->Pulse(5, 1000);
+}
+
 void BattleHudController::ShowMessage(bool show, Ref<String> term)
 {
     SetActive(messageWindow, show);
+    VrControllerFeedback();
     if (!show)
         return;
     Ref<String> text = Translate(term);
@@ -393,6 +407,7 @@ void BattleHudController::ShowMessage(bool show, Ref<String> term)
 void BattleHudController::ShowNotice(bool show, Ref<String> text)
 {
     SetActive(messageWindow, show);
+    VrControllerFeedback();
     if (text == nullptr)
         text = ""_s;
     SetText(messageText, text);
@@ -413,6 +428,9 @@ Ref<System::Collections::IEnumerator> BattleHudController::HideMessageAfter(floa
 
 void BattleHudController::ShowTextPanel(bool show, Ref<String> term)
 {
+    if (PlatformFlags::get_Instance()->IsVrBuild())
+        if (Ref<HudMarkerController> markers = QuellinEngine::Object::FindObjectOfType<HudMarkerController>())
+            markers->PlaceOwnPanelInFrontOfViewer();
     SetActive(textPanel, show);
     if (show)
         SetText(textPanelText, Translate(term));

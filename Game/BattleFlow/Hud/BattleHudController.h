@@ -376,6 +376,8 @@ public:
     // The VR wake-up: the VR rule texts, the screen-only objects hidden, and every element the
     // two VR companions (HudMarkerController, HudPanelController) hold in place of the HUD's own.
     void TakeVrCopies();
+    // In VR builds a haptic pulse on the pointing controller (shown and hidden messages).
+    void VrControllerFeedback();
     void ShowRulesPanel(bool show);
     void ScrollRulesPanel(float delta);
 

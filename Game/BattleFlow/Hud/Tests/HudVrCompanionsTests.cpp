@@ -585,4 +585,26 @@ TEST_F(HudVrCompanions, TheHudsVrWakeUpTakesEveryElementFromTheCompanionsAndWrit
         Game::BattleHudController::S().instance = nullptr;
     }
 }
+TEST_F(HudVrCompanions, TheHudsTextPanelFloatsInFrontOfTheViewerInVrBuildsOnly)
+{
+    head->get_transform()->set_position(Vector3{0, 0, 0});
+    head->get_transform()->set_rotation(Quaternion::get_identity());
+    Ref<GameObject> hudObject = GameObject::New("Hud"_s);
+    extra.push_back(hudObject);
+    hudObject->SetActive(false);
+    Ref<Game::BattleHudController> hud = hudObject->AddComponent<Game::BattleHudController>();
+    hud->textPanel = Child("TextPanel", hudObject);
+    for (bool vrForm : {false, true})
+    {
+        Game::ScopedVrForm form(vrForm);
+        markers->vrPanel->get_transform()->set_position(Vector3{7, 7, 7});
+        hud->ShowTextPanel(true, "Msg_SetPower"_s);
+        const Vector3 at = markers->vrPanel->get_transform()->get_position();
+        if (vrForm)
+            ExpectNear(at, Vector3{0, 1350, 5000}, 1e-2f, "placed in front of the head");
+        else
+            ExpectNear(at, Vector3{7, 7, 7}, 1e-4f, "flat build: untouched");
+        EXPECT_TRUE(hud->textPanel->get_activeSelf());
+    }
+}
 } // namespace HudTest
