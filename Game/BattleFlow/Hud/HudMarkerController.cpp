@@ -24,14 +24,14 @@ namespace
 {
 // The scene's VR rig, in VR builds only: a flat scene has none, and asking the scene singleton
 // would make an empty one.
-Ref<VrRigController> Rig()
+Ref<VrRigController> MarkerRig()
 {
     if (!PlatformFlags::get_Instance()->IsVrBuild())
         return nullptr;
     return VrRigController::get_Instance();
 }
 
-Ref<BattleControls> Controls()
+Ref<BattleControls> MarkerControls()
 {
     return BattleControls::get_Instance();
 }
@@ -212,49 +212,49 @@ void HudMarkerController::OpenVrOptionsPanel()
 
 void HudMarkerController::RecenterRig()
 {
-    if (Ref<VrRigController> rig = Rig())
+    if (Ref<VrRigController> rig = MarkerRig())
         rig->UpdateRigScale();
 }
 
 void HudMarkerController::RelayUnitListSize()
 {
-    Controls()->ToggleUnitListSize();
+    MarkerControls()->ToggleUnitListSize();
 }
 void HudMarkerController::RelayLeaveToMenu()
 {
-    Controls()->LeaveToMenu();
+    MarkerControls()->LeaveToMenu();
 }
 void HudMarkerController::RelayAskConcede()
 {
-    Controls()->AskConcede();
+    MarkerControls()->AskConcede();
 }
 void HudMarkerController::RelayExitBattle()
 {
-    Controls()->ExitBattle();
+    MarkerControls()->ExitBattle();
 }
 void HudMarkerController::RelayOpenRulesPanel()
 {
-    Controls()->OpenRulesPanel();
+    MarkerControls()->OpenRulesPanel();
 }
 void HudMarkerController::RelayCloseRulesPanel()
 {
-    Controls()->CloseRulesPanel();
+    MarkerControls()->CloseRulesPanel();
 }
 void HudMarkerController::RelayConfirmConcede()
 {
-    Controls()->ConfirmConcede();
+    MarkerControls()->ConfirmConcede();
 }
 void HudMarkerController::RelayDismissConcede()
 {
-    Controls()->CloseTextPanel();
+    MarkerControls()->CloseTextPanel();
 }
 void HudMarkerController::RelayOptionToggle(Ref<QuellinEngine::UI::Toggle> toggle)
 {
-    Controls()->ApplyOptionToggle(toggle);
+    MarkerControls()->ApplyOptionToggle(toggle);
 }
 void HudMarkerController::RelayMusicSlider()
 {
-    Controls()->SetMusicVolume(musicSlider);
+    MarkerControls()->SetMusicVolume(musicSlider);
 }
 } // namespace Game
 

@@ -26,14 +26,14 @@ namespace
 {
 // The scene's VR rig, in VR builds only: a flat scene has none, and asking the scene singleton
 // would make an empty one.
-Ref<VrRigController> Rig()
+Ref<VrRigController> PanelRig()
 {
     if (!PlatformFlags::get_Instance()->IsVrBuild())
         return nullptr;
     return VrRigController::get_Instance();
 }
 
-Ref<BattleControls> Controls()
+Ref<BattleControls> PanelControls()
 {
     return BattleControls::get_Instance();
 }
@@ -50,7 +50,7 @@ bool Contains(const Ref<System::Collections::Generic::List<int32_t>>& kinds, int
     return kinds != nullptr && kinds->Contains(kind);
 }
 
-void SetActive(const Ref<QuellinEngine::GameObject>& object, bool active)
+void ShowPanelObject(const Ref<QuellinEngine::GameObject>& object, bool active)
 {
     if (object != nullptr)
         object->SetActive(active);
@@ -91,7 +91,7 @@ void HudPanelController::Start()
                                              "; the selection line keeps its own material"_s),
                               this);
     }
-    Ref<VrRigController> rig = Rig();
+    Ref<VrRigController> rig = PanelRig();
     if (rig != nullptr)
     {
         Ref<Transform> root = rig->rig->get_transform();
@@ -165,7 +165,7 @@ float HudPanelController::FadeAlpha(float d)
 
 void HudPanelController::UpdateGazeFade()
 {
-    Ref<VrRigController> rig = Rig();
+    Ref<VrRigController> rig = PanelRig();
     if (panelCanvasGroup == nullptr || rig == nullptr || rig->headCamera == nullptr)
         return;
     const float d =
@@ -197,7 +197,7 @@ void HudPanelController::SetViewMode(int32_t mode)
     const Ref<GameObject> buttons[] = {modeButtonFull, modeButtonHalf, modeButtonQuarter};
     if (currentViewMode >= 0 && currentViewMode <= 2)
         SetLocalZ(buttons[currentViewMode], buttonBaseZ);
-    Ref<VrRigController> rig = Rig();
+    Ref<VrRigController> rig = PanelRig();
     if (rig != nullptr)
         rig->PlayTransition();
     if (mode >= 0 && mode <= 2)
@@ -226,19 +226,19 @@ void HudPanelController::SetViewMode(int32_t mode)
 
 void HudPanelController::ShrinkRig()
 {
-    if (Ref<VrRigController> rig = Rig())
+    if (Ref<VrRigController> rig = PanelRig())
         rig->SetRigScale(rig->get_transform()->get_localScale().x - kRigScaleStep);
 }
 
 void HudPanelController::GrowRig()
 {
-    if (Ref<VrRigController> rig = Rig())
+    if (Ref<VrRigController> rig = PanelRig())
         rig->SetRigScale(rig->get_transform()->get_localScale().x + kRigScaleStep);
 }
 
 void HudPanelController::MoveRigTo(float x, float z)
 {
-    if (Ref<VrRigController> rig = Rig())
+    if (Ref<VrRigController> rig = PanelRig())
     {
         Ref<Transform> root = rig->rig->get_transform();
         root->set_localPosition(Vector3{x, root->get_localPosition().y, z});
@@ -248,7 +248,7 @@ void HudPanelController::MoveRigTo(float x, float z)
 void HudPanelController::SetAuxPanelVisible(bool visible)
 {
     auxPanelVisible = visible;
-    SetActive(auxPanel, visible);
+    ShowPanelObject(auxPanel, visible);
 }
 
 void HudPanelController::ShowSelection(ObjectSelectionPackage package)
@@ -258,17 +258,17 @@ void HudPanelController::ShowSelection(ObjectSelectionPackage package)
     Ref<BattleManager> manager = BattleManager::Existing();
     const bool powerUp = manager != nullptr && manager->order.kind == OrderPackage::kPowerUp;
     if (!powerUp)
-        SetActive(selectionInfoPanel, true);
+        ShowPanelObject(selectionInfoPanel, true);
     if (manager != nullptr && manager->IsLocalTurn())
     {
-        SetActive(moveOrdersPanel, Contains(package.orderKinds, kMoveOrders));
-        SetActive(fireOrdersPanel, Contains(package.orderKinds, kFireOrders));
+        ShowPanelObject(moveOrdersPanel, Contains(package.orderKinds, kMoveOrders));
+        ShowPanelObject(fireOrdersPanel, Contains(package.orderKinds, kFireOrders));
     }
     else
     {
-        SetActive(moveOrdersPanel, false);
-        SetActive(fireOrdersPanel, false);
-        SetActive(selectionInfoPanel, false);
+        ShowPanelObject(moveOrdersPanel, false);
+        ShowPanelObject(fireOrdersPanel, false);
+        ShowPanelObject(selectionInfoPanel, false);
     }
 }
 
@@ -306,7 +306,7 @@ void HudPanelController::OnThrottleSliderChanged(float)
 
 void HudPanelController::ApplyThrottleAndRefresh()
 {
-    Controls()->ApplyThrottleFromSlider();
+    PanelControls()->ApplyThrottleFromSlider();
     if (Ref<BattleHudController> hud = BattleHudController::get_Instance())
         hud->RefreshThrottleFill();
 }
@@ -321,91 +321,91 @@ void HudPanelController::HideHudMessage()
 
 void HudPanelController::RelayTurnRight(bool fast)
 {
-    Controls()->TurnRight(fast);
+    PanelControls()->TurnRight(fast);
 }
 void HudPanelController::RelayTurnLeft(bool fast)
 {
-    Controls()->TurnLeft(fast);
+    PanelControls()->TurnLeft(fast);
 }
 void HudPanelController::RelayElevationUp(bool fast)
 {
-    Controls()->RaiseElevation(fast);
+    PanelControls()->RaiseElevation(fast);
 }
 void HudPanelController::RelayElevationDown(bool fast)
 {
-    Controls()->LowerElevation(fast);
+    PanelControls()->LowerElevation(fast);
 }
 void HudPanelController::RelayFire()
 {
-    Controls()->Fire();
+    PanelControls()->Fire();
 }
 void HudPanelController::RelayBattleOption()
 {
-    Controls()->ToggleOption();
+    PanelControls()->ToggleOption();
 }
 void HudPanelController::RelaySignalShip()
 {
-    Controls()->SignalShip();
+    PanelControls()->SignalShip();
 }
 void HudPanelController::RelayClearSelection()
 {
-    Controls()->ClearSelection();
+    PanelControls()->ClearSelection();
 }
 void HudPanelController::RelayDeselectTurret()
 {
-    Controls()->DeselectTurret();
+    PanelControls()->DeselectTurret();
 }
 void HudPanelController::RelayHelm()
 {
-    Controls()->SelectHelm();
+    PanelControls()->SelectHelm();
 }
 void HudPanelController::RelayAimViewOn()
 {
-    Controls()->EnterAimView();
+    PanelControls()->EnterAimView();
 }
 void HudPanelController::RelayAimViewOff()
 {
-    Controls()->LeaveAimView();
+    PanelControls()->LeaveAimView();
 }
 void HudPanelController::RelaySpecialCommandA()
 {
-    Controls()->SpecialCommandA();
+    PanelControls()->SpecialCommandA();
 }
 void HudPanelController::RelaySpecialCommandB()
 {
-    Controls()->SpecialCommandB();
+    PanelControls()->SpecialCommandB();
 }
 void HudPanelController::RelaySpecialCommandC()
 {
-    Controls()->SpecialCommandC();
+    PanelControls()->SpecialCommandC();
 }
 void HudPanelController::RelayEndTurn()
 {
-    Controls()->EndTurn();
+    PanelControls()->EndTurn();
 }
 void HudPanelController::RelayPowerUps()
 {
-    Controls()->OpenPowerUps();
+    PanelControls()->OpenPowerUps();
 }
 void HudPanelController::RelayReapplyHeading()
 {
-    Controls()->ReapplyHeading();
+    PanelControls()->ReapplyHeading();
 }
 void HudPanelController::RelayReapplyElevation()
 {
-    Controls()->ReapplyElevation();
+    PanelControls()->ReapplyElevation();
 }
 void HudPanelController::RelayConfirmTarget()
 {
-    Controls()->ConfirmTarget();
+    PanelControls()->ConfirmTarget();
 }
 void HudPanelController::RelayClosePowerUpList()
 {
-    Controls()->ClosePowerUpList();
+    PanelControls()->ClosePowerUpList();
 }
 void HudPanelController::RelayHidePowerUpInfo()
 {
-    Controls()->HidePowerUpInfo();
+    PanelControls()->HidePowerUpInfo();
 }
 void HudPanelController::RelayVrOptions()
 {
@@ -413,11 +413,11 @@ void HudPanelController::RelayVrOptions()
 }
 void HudPanelController::RelayLeaveToMenu()
 {
-    Controls()->LeaveToMenu();
+    PanelControls()->LeaveToMenu();
 }
 void HudPanelController::RelayCancelTimedAction()
 {
-    Controls()->CancelTimedAction();
+    PanelControls()->CancelTimedAction();
 }
 } // namespace Game
 
