@@ -224,16 +224,17 @@ void HudPanelController::SetViewMode(int32_t mode)
     currentViewMode = mode;
 }
 
+// From the rig root's scale (the rig controller's own when it sits on the rig).
 void HudPanelController::ShrinkRig()
 {
     if (Ref<VrRigController> rig = PanelRig())
-        rig->SetRigScale(rig->get_transform()->get_localScale().x - kRigScaleStep);
+        rig->SetRigScale(rig->rig->get_transform()->get_localScale().x - kRigScaleStep);
 }
 
 void HudPanelController::GrowRig()
 {
     if (Ref<VrRigController> rig = PanelRig())
-        rig->SetRigScale(rig->get_transform()->get_localScale().x + kRigScaleStep);
+        rig->SetRigScale(rig->rig->get_transform()->get_localScale().x + kRigScaleStep);
 }
 
 void HudPanelController::MoveRigTo(float x, float z)

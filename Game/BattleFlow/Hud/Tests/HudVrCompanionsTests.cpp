@@ -11,6 +11,7 @@
 #include "Game/BattleFlow/Hud/HudPanelController.h"
 #include "Game/BattleFlow/Tests/BattleFixture.h"
 #include "Game/Cameras/ScreenMarkers.h"
+#include "Game/Cameras/Vr/VrControllerHints.h"
 #include "Game/Cameras/Vr/VrPointerInputModule.h"
 #include "Game/Cameras/Vr/VrRigController.h"
 #include "Game/Foundation/PlatformFlags.h"
@@ -606,5 +607,53 @@ TEST_F(HudVrCompanions, TheHudsTextPanelFloatsInFrontOfTheViewerInVrBuildsOnly)
             ExpectNear(at, Vector3{7, 7, 7}, 1e-4f, "flat build: untouched");
         EXPECT_TRUE(hud->textPanel->get_activeSelf());
     }
+}
+TEST_F(HudVrCompanions, ShrinkAndGrowStepTheRigBy500WithinItsRange)
+{
+    struct Case
+    {
+        bool grow;
+        float from, expected;
+    } const cases[] = {{false, 1000, 500}, {true, 1000, 1500}, {false, 300, 10}, {true, 4800, 5000}};
+    for (const Case& c : cases)
+    {
+        rigObject->get_transform()->set_localScale(Vector3{c.from, c.from, c.from});
+        if (c.grow)
+            HudPanelController::GrowRig();
+        else
+            HudPanelController::ShrinkRig();
+        EXPECT_FLOAT_EQ(rigObject->get_transform()->get_localScale().x, c.expected) << c.grow << " " << c.from;
+    }
+}
+
+TEST_F(HudVrCompanions, TheVrOptionsOpenTheOptionsPlaceThePanelAndToggleTheHints)
+{
+    Ref<GameObject> hand = Child("HandA", nullptr);
+    extra.push_back(hand);
+    Ref<Game::VrControllerHints> hints = hand->AddComponent<Game::VrControllerHints>();
+    hints->hintPanel = Child("Hints", nullptr);
+    extra.push_back(hints->hintPanel);
+    hints->hintPanel->SetActive(false);
+    rig->controllerA = hand;
+    Ref<GameObject> hudObject = GameObject::New("Hud"_s);
+    extra.push_back(hudObject);
+    hudObject->SetActive(false);
+    Ref<Game::BattleHudController> hud = hudObject->AddComponent<Game::BattleHudController>();
+    hud->optionsWindow = Child("Options", hudObject);
+    hud->optionsWindow->SetActive(false);
+    Game::BattleHudController::S().instance = hud;
+    markers->vrOptionsObject = Child("VrOptions", nullptr);
+    extra.push_back(markers->vrOptionsObject);
+    markers->vrOptionsObject->SetActive(false);
+    head->get_transform()->set_position(Vector3{0, 0, 0});
+    head->get_transform()->set_rotation(Quaternion::get_identity());
+
+    Ref<HudPanelController> panel = MakePanel();
+    panel->RelayVrOptions(); // the panel's button reaches the marker controller
+    Game::BattleHudController::S().instance = nullptr;
+    EXPECT_TRUE(markers->vrOptionsObject->get_activeSelf());
+    EXPECT_TRUE(hud->optionsWindow->get_activeSelf());
+    ExpectNear(markers->vrPanel->get_transform()->get_position(), Vector3{0, 1350, 5000}, 1e-2f, "VR panel");
+    EXPECT_TRUE(hints->hintPanel->get_activeSelf());
 }
 } // namespace HudTest
