@@ -22,6 +22,7 @@
 #include "Game/Cameras/Vr/ControllerItemHolder.h"
 #include "Game/Cameras/Vr/VrRigController.h"
 #include "Game/Foundation/PlatformFlags.h"
+#include "ScriptAPI/Collider.h"
 #include "Game/Foundation/ProfileStore.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Kits/Packages/Localization/LocalizationManager.h"
@@ -766,6 +767,8 @@ void BattleHudController::ClearSelectionHud()
     if (compassTargetMarker)
         compassTargetMarker->get_gameObject()->SetActive(false);
     SetActive(compassRoot, false);
+    if (PlatformFlags::get_Instance()->IsVrBuild())
+        SetActive(vrCompassRoot, false);
     ClearWeaponButtons();
     if (headingArrow)
         headingArrow->get_gameObject()->SetActive(false);
@@ -802,7 +805,20 @@ void BattleHudController::ShowCompass(bool show, Ref<GameObject> target)
     if (!LocalTurn())
         return;
     Ref<BattleManager> manager = Manager();
-    SetActive(compassRoot, show);
+    const bool vr = PlatformFlags::get_Instance()->IsVrBuild();
+    SetActive(compassRoot, show && !vr);
+    if (vr)
+    {
+        SetActive(vrCompassRoot, show);
+        if (show && target && vrCompassRoot)
+            if (Ref<FollowMarker> follow = vrCompassRoot->GetComponent<FollowMarker>())
+            {
+                follow->set_Target(target->get_transform());
+                follow->SetVerticalOffset(CompassHeight(target));
+            }
+        if (show && target)
+            ShowShipArrow(target);
+    }
     if (headingDial)
         headingDial->get_gameObject()->SetActive(true);
     if (compassTargetMarker)
@@ -817,7 +833,10 @@ void BattleHudController::ShowCompass(bool show, Ref<GameObject> target)
     Ref<Transform> targetTransform = target->get_transform();
     if (kind == OrderPackage::kShipMove || kind == OrderPackage::kTurretAim || kind == OrderPackage::kLauncher)
     {
-        if (compass)
+        // A weapon's compass sits on the weapon; with none chosen yet, on the selected object.
+        if (vr)
+            PlaceVrCompass(manager->selectedWeapon ? manager->selectedWeapon : target);
+        if (compass && !vr)
             compass->set_localEulerAngles(
                 Vector3{0, 0, 360.0f - targetTransform->get_root()->get_localEulerAngles().y});
         if (headingDial)
@@ -841,7 +860,13 @@ void BattleHudController::ShowCompass(bool show, Ref<GameObject> target)
     }
     else
     {
-        if (compass)
+        if (vr)
+        {
+            PlaceVrCompass(target);
+            if (vrHeadingDial)
+                vrHeadingDial->get_transform()->set_localRotation(Quaternion::get_identity());
+        }
+        if (compass && !vr)
             compass->set_localEulerAngles(Vector3{0, 0, 360.0f - targetTransform->get_localEulerAngles().y});
         if (headingDial)
             headingDial->get_transform()->set_rotation(Quaternion::get_identity());
@@ -863,35 +888,46 @@ void BattleHudController::ShowCompass(bool show, Ref<GameObject> target)
         if (image)
             image->set_enabled(on);
     };
+    // VR builds draw the same arcs on the world-space compass.
+    const Ref<Image> arcs[] = {arcImage, vr ? vrArcImage : nullptr};
+    const Ref<Image> rearArcs[] = {rearArcImage, vr ? vrRearArcImage : nullptr};
     if (kind == OrderPackage::kShipMove || kind == OrderPackage::kTurretAim)
     {
-        enable(arcImage, true);
-        if (arcImage)
+        for (const Ref<Image>& arc : arcs)
         {
-            arcImage->set_fillAmount(w / 360.0f);
-            arcImage->get_transform()->set_localRotation(
-                Quaternion::Euler(Vector3{0, 0, 180.0f - manager->arcCentre - w / 2.0f}));
+            enable(arc, true);
+            if (arc)
+            {
+                arc->set_fillAmount(w / 360.0f);
+                arc->get_transform()->set_localRotation(
+                    Quaternion::Euler(Vector3{0, 0, 180.0f - manager->arcCentre - w / 2.0f}));
+            }
         }
         Ref<WeaponBase> weapon = kind == OrderPackage::kTurretAim && manager->selectedWeapon
                                      ? manager->selectedWeapon->GetComponent<WeaponBase>()
                                      : nullptr;
         const bool bothBeams = weapon && weapon->data && weapon->data->mountAngle == 360;
-        enable(rearArcImage, bothBeams);
-        if (bothBeams)
+        for (int32_t i = 0; i < 2; ++i)
         {
-            if (rearArcImage)
+            enable(rearArcs[i], bothBeams);
+            if (!bothBeams)
+                continue;
+            if (rearArcs[i])
             {
-                rearArcImage->set_fillAmount(w / 360.0f);
-                rearArcImage->get_transform()->set_localRotation(Quaternion::Euler(Vector3{0, 0, 270.0f - w / 2.0f}));
+                rearArcs[i]->set_fillAmount(w / 360.0f);
+                rearArcs[i]->get_transform()->set_localRotation(Quaternion::Euler(Vector3{0, 0, 270.0f - w / 2.0f}));
             }
-            if (arcImage)
-                arcImage->get_transform()->set_localRotation(Quaternion::Euler(Vector3{0, 0, 90.0f - w / 2.0f}));
+            if (arcs[i])
+                arcs[i]->get_transform()->set_localRotation(Quaternion::Euler(Vector3{0, 0, 90.0f - w / 2.0f}));
         }
     }
     else
     {
-        enable(arcImage, false);
-        enable(rearArcImage, false);
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            enable(arcs[i], false);
+            enable(rearArcs[i], false);
+        }
     }
     if (compassUnitMarker)
         compassUnitMarker->set_Target(targetTransform);
@@ -901,8 +937,51 @@ void BattleHudController::ShowCompass(bool show, Ref<GameObject> target)
         if (tracker)
         {
             tracker->target = targetTransform;
-            tracker->SetShown(true);
+            tracker->SetShown(!vr);
         }
+}
+
+void BattleHudController::PlaceVrCompass(Ref<GameObject> at)
+{
+    if (!vrCompassRoot || !at)
+        return;
+    Ref<Transform> place = vrCompassRoot->get_transform();
+    Ref<Transform> from = at->get_transform();
+    place->set_position(from->get_position());
+    const Vector3 e = from->get_eulerAngles();
+    place->set_rotation(Quaternion::Euler(Vector3{90, e.y, e.z}));
+}
+
+float BattleHudController::CompassHeight(Ref<GameObject> target)
+{
+    // The selected object's collider: of several, the one on the tagged hull; of one, that one.
+    Ref<scriptrt::Array<Ref<QuellinEngine::Collider>>> colliders =
+        target->GetComponentsInChildren<QuellinEngine::Collider>();
+    if (colliders == nullptr || colliders->get_Length() == 0)
+    {
+        QuellinEngine::Debug::LogError(
+            "BattleHudController: the selected object has no collider to size the VR compass"_s, this);
+        return 0;
+    }
+    Ref<QuellinEngine::Collider> chosen = (*colliders)[0];
+    if (colliders->get_Length() > 1)
+    {
+        QuellinEngine::Debug::LogWarning("BattleHudController: the selected object has several colliders; the VR "
+                                         "compass is sized by its hull's"_s,
+                                         this);
+        chosen = nullptr;
+        for (int32_t i = 0; i < colliders->get_Length() && chosen == nullptr; ++i)
+            if ((*colliders)[i]->get_gameObject()->CompareTag(VrCompassHullTag()))
+                chosen = (*colliders)[i];
+        if (chosen == nullptr)
+            return 0;
+    }
+    return chosen->get_bounds().get_size().y;
+}
+
+Ref<String> BattleHudController::VrCompassHullTag()
+{
+    return "Unit"_s;
 }
 
 void BattleHudController::ShowHelmControls()
@@ -930,6 +1009,8 @@ void BattleHudController::SetHeadingDisplay(float heading)
     Ref<BattleManager> manager = Manager();
     if (headingDial)
         headingDial->get_transform()->set_localRotation(Quaternion::Euler(Vector3{0, 0, 360.0f - heading}));
+    if (vrHeadingDial && PlatformFlags::get_Instance()->IsVrBuild())
+        vrHeadingDial->get_transform()->set_localRotation(Quaternion::Euler(Vector3{0, 0, 360.0f - heading}));
     if (headingArrow)
     {
         if (manager->order.kind == OrderPackage::kTurretAim && manager->selectedWeapon)
@@ -1652,7 +1733,8 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(controlsPanel), SCRIPT_FIELD(turnBanner), SCRIPT_FIELD(turnBannerName), SCRIPT_FIELD(turnBannerFlag),
     SCRIPT_FIELD(selectionMarker), SCRIPT_FIELD(moveOrderButton), SCRIPT_FIELD(fireOrderButton),
     SCRIPT_FIELD(orderButtonsPanel), SCRIPT_FIELD(compassRoot), SCRIPT_FIELD(headingDial), SCRIPT_FIELD(arcImage),
-    SCRIPT_FIELD(rearArcImage), SCRIPT_FIELD(compassTargetMarker), SCRIPT_FIELD(compassUnitMarker),
+    SCRIPT_FIELD(rearArcImage), SCRIPT_FIELD(vrCompassRoot), SCRIPT_FIELD(vrHeadingDial), SCRIPT_FIELD(vrArcImage),
+    SCRIPT_FIELD(vrRearArcImage), SCRIPT_FIELD(compassTargetMarker), SCRIPT_FIELD(compassUnitMarker),
     SCRIPT_FIELD(compassTargetTracker), SCRIPT_FIELD(compassUnitTracker), SCRIPT_FIELD(compassIcon),
     SCRIPT_FIELD(shipIconSprite), SCRIPT_FIELD(turretIconSprite), SCRIPT_FIELD(compassCaption),
     SCRIPT_FIELD(powerGauge), SCRIPT_FIELD(shipGaugeSprite), SCRIPT_FIELD(turretGaugeSprite), SCRIPT_FIELD(headingText),

@@ -136,6 +136,12 @@ public:
     Ref<Image> headingDial;
     Ref<Image> arcImage;
     Ref<Image> rearArcImage;
+    // The VR builds' world-space compass (its root carries a FollowMarker), its dial and arcs;
+    // the VR companions hold them and the HUD takes them at its VR wake-up.
+    Ref<GameObject> vrCompassRoot;
+    Ref<Image> vrHeadingDial;
+    Ref<Image> vrArcImage;
+    Ref<Image> vrRearArcImage;
     Ref<ScreenMarker> compassTargetMarker;
     Ref<ScreenMarker> compassUnitMarker;
     // Pin the compass's unit and target elements to the screen edge while off the view's centre.
@@ -378,6 +384,11 @@ public:
     void TakeVrCopies();
     // In VR builds a haptic pulse on the pointing controller (shown and hidden messages).
     void VrControllerFeedback();
+    // The VR compass on `at`, turned flat onto the sea under its heading: Euler (90, y, z).
+    void PlaceVrCompass(Ref<GameObject> at);
+    // The height the VR compass floats at over `target`: its hull collider's bounds.
+    float CompassHeight(Ref<GameObject> target);
+    static Ref<System::String> VrCompassHullTag();
     void ShowRulesPanel(bool show);
     void ScrollRulesPanel(float delta);
 

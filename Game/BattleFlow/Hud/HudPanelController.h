@@ -95,6 +95,10 @@ public:
     Ref<GameObject> specialPanel;
     Ref<GameObject> powerUpListPanel;
     Ref<GameObject> powerUpInfoPanel;
+    Ref<GameObject> vrCompassRoot;
+    Ref<QuellinEngine::UI::Image> vrHeadingDial;
+    Ref<QuellinEngine::UI::Image> vrArcImage;
+    Ref<QuellinEngine::UI::Image> vrRearArcImage;
 
     void ctor();
     void Start();

@@ -656,4 +656,51 @@ TEST_F(HudVrCompanions, TheVrOptionsOpenTheOptionsPlaceThePanelAndToggleTheHints
     ExpectNear(markers->vrPanel->get_transform()->get_position(), Vector3{0, 1350, 5000}, 1e-2f, "VR panel");
     EXPECT_TRUE(hints->hintPanel->get_activeSelf());
 }
+TEST_F(HudVrCompanions, TheVrCompassLiesOnTheSelectedShipTurnedOntoTheSeaAndTheFlatOneStaysHidden)
+{
+    Ref<BattleTest::FakeUnit> unit = AddUnit(0, 3, "Alpha");
+    unit->get_transform()->set_position(Vector3{100, 0, 50});
+    unit->get_transform()->set_rotation(Quaternion::Euler(Vector3{0, 30, 0}));
+    Ref<QuellinEngine::CapsuleCollider> hull = unit->get_gameObject()->AddComponent<QuellinEngine::CapsuleCollider>();
+    manager->selectedObject = unit->get_gameObject();
+    manager->interactive = true;
+    manager->order.kind = 0; // a selected ship without an order kind: the ship's compass
+
+    Ref<GameObject> hudObject = GameObject::New("Hud"_s);
+    extra.push_back(hudObject);
+    hudObject->SetActive(false);
+    Ref<Game::BattleHudController> hud = hudObject->AddComponent<Game::BattleHudController>();
+    hud->compassRoot = Child("FlatCompass", hudObject);
+    Ref<HudPanelController> panel = MakePanel();
+    panel->vrCompassRoot = Child("VrCompass", nullptr);
+    extra.push_back(panel->vrCompassRoot);
+    panel->vrCompassRoot->AddComponent<Game::FollowMarker>();
+    panel->vrHeadingDial = Child("VrDial", panel->vrCompassRoot)->AddComponent<QuellinEngine::UI::Image>();
+    panel->vrHeadingDial->get_transform()->set_localRotation(Quaternion::Euler(Vector3{0, 0, 45}));
+    hudObject->SetActive(true); // takes the VR compass from the companion
+    ASSERT_EQ(hud->vrCompassRoot, panel->vrCompassRoot);
+
+    hud->ShowCompass(true, unit->get_gameObject());
+    EXPECT_FALSE(hud->compassRoot->get_activeSelf());
+    EXPECT_TRUE(hud->vrCompassRoot->get_activeSelf());
+    Ref<Transform> compass = hud->vrCompassRoot->get_transform();
+    ExpectNear(compass->get_position(), Vector3{100, 0, 50}, 1e-3f, "at the ship");
+    const Vector3 e = compass->get_eulerAngles();
+    EXPECT_NEAR(e.x, 90, 1e-2f);
+    EXPECT_NEAR(std::fmod(e.y - 30 + 360, 360), 0, 1e-2f) << e.y; // (90, y, z) of the ship
+    Ref<Game::FollowMarker> follow = hud->vrCompassRoot->GetComponent<Game::FollowMarker>();
+    EXPECT_EQ(follow->target, unit->get_transform());
+    EXPECT_GT(hull->get_bounds().get_size().y, 0);
+    EXPECT_NEAR(follow->offset.y, hull->get_bounds().get_size().y, 1e-3f) << "floats at the hull's height";
+    EXPECT_NEAR(
+        Quaternion::Angle(panel->vrHeadingDial->get_transform()->get_localRotation(), Quaternion::get_identity()), 0,
+        1e-3f);
+
+    hud->SetHeadingDisplay(90);
+    EXPECT_NEAR(panel->vrHeadingDial->get_transform()->get_localEulerAngles().z, 270, 1e-2f);
+
+    hud->ClearSelectionHud();
+    EXPECT_FALSE(hud->vrCompassRoot->get_activeSelf());
+    Game::BattleHudController::S().instance = nullptr;
+}
 } // namespace HudTest
