@@ -6,6 +6,10 @@
 //     if (PlatformFlags::get_Instance()->IsVrBuild()) ...
 //     PlatformFlags::get_Instance()->SetVrDeviceActive(vrWasOn);     // battle scene set-up
 //
+// The shipped player is never a VR build. Test programs exercise the VR form of the game's screens
+// through PlatformFlagsTestAccess (Game/Foundation/Tests/PlatformFlagsTestAccess.h), which is the
+// only writer of the VR-form switch; every VR branch still asks IsVrBuild().
+//
 // PlatformModeHolder: the mode of the running scene (0 none, 2 menu, 3 other scene controller,
 // 4 battle scene, 5 battle running), stored by each scene's controller and read by many scripts.
 // A holder created by its singleton base starts with 0; the mode does not survive a scene change.
@@ -26,11 +30,19 @@ public:
     bool IsFlag2() { return false; }
     bool IsFlag3() { return false; }
     bool IsFlag4() { return false; }
-    bool IsVrBuild() { return false; }
+    bool IsVrBuild() { return VrFormForTests(); }
     void SetVrDeviceActive(bool active) { vrDeviceActive = active; }
     bool GetVrDeviceActive() { return vrDeviceActive; }
 
 private:
+    friend class PlatformFlagsTestAccess;
+    // Process-wide and off unless a test program switched it on; read and written on the main thread.
+    static bool& VrFormForTests()
+    {
+        static bool on = false;
+        return on;
+    }
+
     bool vrDeviceActive;
 };
 

@@ -93,9 +93,9 @@ bool IsSet(const Component* c, const char* name)
 
 // The HUD controller's object fields it fills itself when it wakes (found by name, made from a
 // prefab it holds, pools it creates) or that only some battles have.
-constexpr const char* kFilledByTheHud[] = {"aimMarker",          "aimMarkerTint", "headingArrow",
-                                           "rangeAnchors",       "impactAnchors", "compassTargetTracker",
-                                           "compassUnitTracker", "chatPanel"};
+constexpr const char* kFilledByTheHud[] = {
+    "aimMarker",          "aimMarkerTint", "headingArrow",  "rangeAnchors",  "impactAnchors", "compassTargetTracker",
+    "compassUnitTracker", "chatPanel",     "vrCompassRoot", "vrHeadingDial", "vrArcImage",    "vrRearArcImage"};
 
 const scriptrt::ClassInfo* ClassNamed(const char* nameSpace, const char* name)
 {

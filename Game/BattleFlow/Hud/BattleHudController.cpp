@@ -1,4 +1,6 @@
 #include "Game/BattleFlow/Hud/BattleHudController.h"
+#include "Game/BattleFlow/Hud/HudMarkerController.h"
+#include "Game/BattleFlow/Hud/HudPanelController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +19,10 @@
 #include "Game/BattleUnits/WeaponData.h"
 #include "Game/Cameras/CameraController.h"
 #include "Game/Foundation/IconLibrary.h"
+#include "Game/Cameras/Vr/ControllerItemHolder.h"
+#include "Game/Cameras/Vr/VrRigController.h"
 #include "Game/Foundation/PlatformFlags.h"
+#include "ScriptAPI/Collider.h"
 #include "Game/Foundation/ProfileStore.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Kits/Packages/Localization/LocalizationManager.h"
@@ -171,6 +176,10 @@ const int32_t kRuleIds[11] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 const char* const kRuleTerms[11] = {"Rule00_Text", "Rule01_Text", "Rule02_Text", "Rule03_Text",
                                     "Rule04_Text", "Rule05_Text", "Rule06_Text", "Rule07_Text",
                                     "Rule08_Text", "Rule09_Text", "Rule10_Text"};
+// The rules as the VR form tells them (controllers instead of the screen's buttons).
+const char* const kVrRuleTerms[11] = {"Rule00_VrText", "Rule01_VrText", "Rule02_VrText", "Rule03_VrText",
+                                      "Rule04_VrText", "Rule05_VrText", "Rule06_VrText", "Rule07_VrText",
+                                      "Rule08_VrText", "Rule09_VrText", "Rule10_VrText"};
 const char* const kPowerUpNames[] = {"None", "AirStrike", "Minefield", "Sabotage", "Radar", "Repair", "Flyover"};
 const char* const kWeaponKindNames[] = {"None",  "Kind1", "Kind2",  "Kind3",  "Kind4",  "Kind5",  "Kind6",  "Kind7",
                                         "Kind8", "Kind9", "Kind10", "Kind11", "Kind12", "Kind13", "Kind14", "Kind15"};
@@ -199,6 +208,7 @@ Ref<System::Collections::Generic::List<Ref<String>>> BattleHudController::ShownT
     {
         terms->Add(String::Concat(String::Concat(i < 10 ? "Rule0"_s : "Rule"_s, Decimal(kRuleIds[i])), "_Title"_s));
         add("", kRuleTerms[i]);
+        add("", kVrRuleTerms[i]);
     }
     for (const char* term :
          {"TurnBanner",      "Compass_Ship",     "Compass_Turret",   "Compass_Special",   "Weapon_Ready",
@@ -261,12 +271,47 @@ void BattleHudController::Awake()
         headingArrow = arrow->get_transform();
         arrow->SetActive(false);
     }
+    if (PlatformFlags::get_Instance()->IsVrBuild())
+        TakeVrCopies();
     if (Ref<BattleManager> manager = Manager())
     {
         Ref<BattleHudView> v = BattleHudView::New();
         v->hud = Ref<BattleHudController>(this);
         view = Ref<IBattleView>(v);
         manager->AddView(view);
+    }
+}
+
+void BattleHudController::TakeVrCopies()
+{
+    for (int32_t i = 0; i < 11; ++i)
+        (*ruleTerms)[i] = String::FromUTF8(kVrRuleTerms[i]);
+    for (int32_t i = 0; screenOnlyObjects && i < screenOnlyObjects->get_Length(); ++i)
+        SetActive((*screenOnlyObjects)[i], false);
+    // Each element the companions hold replaces the HUD's element of the same name and type, so
+    // every later operation works on the world-space copy and none writes the flat one.
+    using System::Reflection::BindingFlags;
+    const BindingFlags flags = BindingFlags::Public | BindingFlags::Instance;
+    Ref<System::Type> hudType = GetType();
+    Ref<System::Type> engineObject = scriptrt::typeof<QuellinEngine::Object>();
+    const Ref<QuellinEngine::Object> companions[] = {QuellinEngine::Object::FindObjectOfType<HudMarkerController>(),
+                                                     QuellinEngine::Object::FindObjectOfType<HudPanelController>()};
+    for (const Ref<QuellinEngine::Object>& companion : companions)
+    {
+        if (companion == nullptr)
+            continue;
+        for (const Ref<System::Reflection::FieldInfo>& field : *companion->GetType()->GetFields(flags))
+        {
+            Ref<System::Type> type = field->get_FieldType();
+            if (!engineObject->IsAssignableFrom(type))
+                continue;
+            Ref<System::Reflection::FieldInfo> own = hudType->GetField(field->get_Name(), flags);
+            if (own == nullptr || own->get_FieldType().object() != type.object())
+                continue;
+            Ref<QuellinEngine::Object> copy = scriptrt::Cast<QuellinEngine::Object>(field->GetValue(companion));
+            if (copy != nullptr)
+                own->SetValue(Ref<System::Object>(this), copy);
+        }
     }
 }
 
@@ -337,9 +382,21 @@ float BattleHudController::MessageSeconds(int32_t length)
     return std::max(3.0f, 0.09f * float(length));
 }
 
+void BattleHudController::VrControllerFeedback()
+{
+    if (!PlatformFlags::get_Instance()->IsVrBuild())
+        return;
+    Ref<VrRigController> rig = QuellinEngine::Object::FindObjectOfType<VrRigController>();
+    if (rig == nullptr || rig->controllerB == nullptr)
+        return;
+    if (Ref<ControllerItemHolder> holder = rig->controllerB->GetComponent<ControllerItemHolder>())
+        holder->Pulse(5, 1000);
+}
+
 void BattleHudController::ShowMessage(bool show, Ref<String> term)
 {
     SetActive(messageWindow, show);
+    VrControllerFeedback();
     if (!show)
         return;
     Ref<String> text = Translate(term);
@@ -351,6 +408,7 @@ void BattleHudController::ShowMessage(bool show, Ref<String> term)
 void BattleHudController::ShowNotice(bool show, Ref<String> text)
 {
     SetActive(messageWindow, show);
+    VrControllerFeedback();
     if (text == nullptr)
         text = ""_s;
     SetText(messageText, text);
@@ -371,6 +429,9 @@ Ref<System::Collections::IEnumerator> BattleHudController::HideMessageAfter(floa
 
 void BattleHudController::ShowTextPanel(bool show, Ref<String> term)
 {
+    if (PlatformFlags::get_Instance()->IsVrBuild())
+        if (Ref<HudMarkerController> markers = QuellinEngine::Object::FindObjectOfType<HudMarkerController>())
+            markers->PlaceOwnPanelInFrontOfViewer();
     SetActive(textPanel, show);
     if (show)
         SetText(textPanelText, Translate(term));
@@ -706,6 +767,8 @@ void BattleHudController::ClearSelectionHud()
     if (compassTargetMarker)
         compassTargetMarker->get_gameObject()->SetActive(false);
     SetActive(compassRoot, false);
+    if (PlatformFlags::get_Instance()->IsVrBuild())
+        SetActive(vrCompassRoot, false);
     ClearWeaponButtons();
     if (headingArrow)
         headingArrow->get_gameObject()->SetActive(false);
@@ -742,7 +805,20 @@ void BattleHudController::ShowCompass(bool show, Ref<GameObject> target)
     if (!LocalTurn())
         return;
     Ref<BattleManager> manager = Manager();
-    SetActive(compassRoot, show);
+    const bool vr = PlatformFlags::get_Instance()->IsVrBuild();
+    SetActive(compassRoot, show && !vr);
+    if (vr)
+    {
+        SetActive(vrCompassRoot, show);
+        if (show && target && vrCompassRoot)
+            if (Ref<FollowMarker> follow = vrCompassRoot->GetComponent<FollowMarker>())
+            {
+                follow->set_Target(target->get_transform());
+                follow->SetVerticalOffset(CompassHeight(target));
+            }
+        if (show && target)
+            ShowShipArrow(target);
+    }
     if (headingDial)
         headingDial->get_gameObject()->SetActive(true);
     if (compassTargetMarker)
@@ -757,7 +833,10 @@ void BattleHudController::ShowCompass(bool show, Ref<GameObject> target)
     Ref<Transform> targetTransform = target->get_transform();
     if (kind == OrderPackage::kShipMove || kind == OrderPackage::kTurretAim || kind == OrderPackage::kLauncher)
     {
-        if (compass)
+        // A weapon's compass sits on the weapon; with none chosen yet, on the selected object.
+        if (vr)
+            PlaceVrCompass(manager->selectedWeapon ? manager->selectedWeapon : target);
+        if (compass && !vr)
             compass->set_localEulerAngles(
                 Vector3{0, 0, 360.0f - targetTransform->get_root()->get_localEulerAngles().y});
         if (headingDial)
@@ -781,7 +860,13 @@ void BattleHudController::ShowCompass(bool show, Ref<GameObject> target)
     }
     else
     {
-        if (compass)
+        if (vr)
+        {
+            PlaceVrCompass(target);
+            if (vrHeadingDial)
+                vrHeadingDial->get_transform()->set_localRotation(Quaternion::get_identity());
+        }
+        if (compass && !vr)
             compass->set_localEulerAngles(Vector3{0, 0, 360.0f - targetTransform->get_localEulerAngles().y});
         if (headingDial)
             headingDial->get_transform()->set_rotation(Quaternion::get_identity());
@@ -803,35 +888,46 @@ void BattleHudController::ShowCompass(bool show, Ref<GameObject> target)
         if (image)
             image->set_enabled(on);
     };
+    // VR builds draw the same arcs on the world-space compass.
+    const Ref<Image> arcs[] = {arcImage, vr ? vrArcImage : nullptr};
+    const Ref<Image> rearArcs[] = {rearArcImage, vr ? vrRearArcImage : nullptr};
     if (kind == OrderPackage::kShipMove || kind == OrderPackage::kTurretAim)
     {
-        enable(arcImage, true);
-        if (arcImage)
+        for (const Ref<Image>& arc : arcs)
         {
-            arcImage->set_fillAmount(w / 360.0f);
-            arcImage->get_transform()->set_localRotation(
-                Quaternion::Euler(Vector3{0, 0, 180.0f - manager->arcCentre - w / 2.0f}));
+            enable(arc, true);
+            if (arc)
+            {
+                arc->set_fillAmount(w / 360.0f);
+                arc->get_transform()->set_localRotation(
+                    Quaternion::Euler(Vector3{0, 0, 180.0f - manager->arcCentre - w / 2.0f}));
+            }
         }
         Ref<WeaponBase> weapon = kind == OrderPackage::kTurretAim && manager->selectedWeapon
                                      ? manager->selectedWeapon->GetComponent<WeaponBase>()
                                      : nullptr;
         const bool bothBeams = weapon && weapon->data && weapon->data->mountAngle == 360;
-        enable(rearArcImage, bothBeams);
-        if (bothBeams)
+        for (int32_t i = 0; i < 2; ++i)
         {
-            if (rearArcImage)
+            enable(rearArcs[i], bothBeams);
+            if (!bothBeams)
+                continue;
+            if (rearArcs[i])
             {
-                rearArcImage->set_fillAmount(w / 360.0f);
-                rearArcImage->get_transform()->set_localRotation(Quaternion::Euler(Vector3{0, 0, 270.0f - w / 2.0f}));
+                rearArcs[i]->set_fillAmount(w / 360.0f);
+                rearArcs[i]->get_transform()->set_localRotation(Quaternion::Euler(Vector3{0, 0, 270.0f - w / 2.0f}));
             }
-            if (arcImage)
-                arcImage->get_transform()->set_localRotation(Quaternion::Euler(Vector3{0, 0, 90.0f - w / 2.0f}));
+            if (arcs[i])
+                arcs[i]->get_transform()->set_localRotation(Quaternion::Euler(Vector3{0, 0, 90.0f - w / 2.0f}));
         }
     }
     else
     {
-        enable(arcImage, false);
-        enable(rearArcImage, false);
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            enable(arcs[i], false);
+            enable(rearArcs[i], false);
+        }
     }
     if (compassUnitMarker)
         compassUnitMarker->set_Target(targetTransform);
@@ -841,8 +937,51 @@ void BattleHudController::ShowCompass(bool show, Ref<GameObject> target)
         if (tracker)
         {
             tracker->target = targetTransform;
-            tracker->SetShown(true);
+            tracker->SetShown(!vr);
         }
+}
+
+void BattleHudController::PlaceVrCompass(Ref<GameObject> at)
+{
+    if (!vrCompassRoot || !at)
+        return;
+    Ref<Transform> place = vrCompassRoot->get_transform();
+    Ref<Transform> from = at->get_transform();
+    place->set_position(from->get_position());
+    const Vector3 e = from->get_eulerAngles();
+    place->set_rotation(Quaternion::Euler(Vector3{90, e.y, e.z}));
+}
+
+float BattleHudController::CompassHeight(Ref<GameObject> target)
+{
+    // The selected object's collider: of several, the one on the tagged hull; of one, that one.
+    Ref<scriptrt::Array<Ref<QuellinEngine::Collider>>> colliders =
+        target->GetComponentsInChildren<QuellinEngine::Collider>();
+    if (colliders == nullptr || colliders->get_Length() == 0)
+    {
+        QuellinEngine::Debug::LogError(
+            "BattleHudController: the selected object has no collider to size the VR compass"_s, this);
+        return 0;
+    }
+    Ref<QuellinEngine::Collider> chosen = (*colliders)[0];
+    if (colliders->get_Length() > 1)
+    {
+        QuellinEngine::Debug::LogWarning("BattleHudController: the selected object has several colliders; the VR "
+                                         "compass is sized by its hull's"_s,
+                                         this);
+        chosen = nullptr;
+        for (int32_t i = 0; i < colliders->get_Length() && chosen == nullptr; ++i)
+            if ((*colliders)[i]->get_gameObject()->CompareTag(VrCompassHullTag()))
+                chosen = (*colliders)[i];
+        if (chosen == nullptr)
+            return 0;
+    }
+    return chosen->get_bounds().get_size().y;
+}
+
+Ref<String> BattleHudController::VrCompassHullTag()
+{
+    return "Unit"_s;
 }
 
 void BattleHudController::ShowHelmControls()
@@ -870,6 +1009,8 @@ void BattleHudController::SetHeadingDisplay(float heading)
     Ref<BattleManager> manager = Manager();
     if (headingDial)
         headingDial->get_transform()->set_localRotation(Quaternion::Euler(Vector3{0, 0, 360.0f - heading}));
+    if (vrHeadingDial && PlatformFlags::get_Instance()->IsVrBuild())
+        vrHeadingDial->get_transform()->set_localRotation(Quaternion::Euler(Vector3{0, 0, 360.0f - heading}));
     if (headingArrow)
     {
         if (manager->order.kind == OrderPackage::kTurretAim && manager->selectedWeapon)
@@ -1583,8 +1724,8 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(optionsWindow), SCRIPT_FIELD(optionsModeButton), SCRIPT_FIELD(tempoToggles), SCRIPT_FIELD(musicSlider),
     SCRIPT_FIELD(onlineHiddenObject), SCRIPT_FIELD(rulesPanel), SCRIPT_FIELD(rulesRowPrefab),
     SCRIPT_FIELD(rulesContainer), SCRIPT_FIELD(rulesScrollbar), SCRIPT_FIELD(ruleIconPrefabs), SCRIPT_FIELD(ruleIds),
-    SCRIPT_FIELD(ruleTerms), SCRIPT_FIELD(rulesBuilt), SCRIPT_FIELD(unitListScroll), SCRIPT_FIELD(unitListPanel),
-    SCRIPT_FIELD(unitListGrid), SCRIPT_FIELD(unitEntryPrefab), SCRIPT_FIELD(unitListArrow),
+    SCRIPT_FIELD(ruleTerms), SCRIPT_FIELD(screenOnlyObjects), SCRIPT_FIELD(rulesBuilt), SCRIPT_FIELD(unitListScroll),
+    SCRIPT_FIELD(unitListPanel), SCRIPT_FIELD(unitListGrid), SCRIPT_FIELD(unitEntryPrefab), SCRIPT_FIELD(unitListArrow),
     SCRIPT_PRIVATE_FIELD(heldEntries, SCRIPT_NONSERIALIZED),
     SCRIPT_PRIVATE_FIELD(heldBackgrounds, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(heldNames, SCRIPT_NONSERIALIZED),
     SCRIPT_FIELD(unitListCompact), SCRIPT_FIELD(unitListTweenTime), SCRIPT_FIELD(unitEntries),
@@ -1592,7 +1733,8 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(controlsPanel), SCRIPT_FIELD(turnBanner), SCRIPT_FIELD(turnBannerName), SCRIPT_FIELD(turnBannerFlag),
     SCRIPT_FIELD(selectionMarker), SCRIPT_FIELD(moveOrderButton), SCRIPT_FIELD(fireOrderButton),
     SCRIPT_FIELD(orderButtonsPanel), SCRIPT_FIELD(compassRoot), SCRIPT_FIELD(headingDial), SCRIPT_FIELD(arcImage),
-    SCRIPT_FIELD(rearArcImage), SCRIPT_FIELD(compassTargetMarker), SCRIPT_FIELD(compassUnitMarker),
+    SCRIPT_FIELD(rearArcImage), SCRIPT_FIELD(vrCompassRoot), SCRIPT_FIELD(vrHeadingDial), SCRIPT_FIELD(vrArcImage),
+    SCRIPT_FIELD(vrRearArcImage), SCRIPT_FIELD(compassTargetMarker), SCRIPT_FIELD(compassUnitMarker),
     SCRIPT_FIELD(compassTargetTracker), SCRIPT_FIELD(compassUnitTracker), SCRIPT_FIELD(compassIcon),
     SCRIPT_FIELD(shipIconSprite), SCRIPT_FIELD(turretIconSprite), SCRIPT_FIELD(compassCaption),
     SCRIPT_FIELD(powerGauge), SCRIPT_FIELD(shipGaugeSprite), SCRIPT_FIELD(turretGaugeSprite), SCRIPT_FIELD(headingText),

@@ -106,6 +106,8 @@ public:
     Ref<scriptrt::Array<int32_t>> ruleIds;
     Ref<scriptrt::Array<Ref<System::String>>> ruleTerms;
     bool rulesBuilt;
+    // Shown only on a screen: hidden at the wake-up of VR builds.
+    Ref<scriptrt::Array<Ref<GameObject>>> screenOnlyObjects;
 
     // ---- Unit list, score and turn ----
     Ref<QuellinEngine::UI::ScrollRect> unitListScroll;
@@ -134,6 +136,12 @@ public:
     Ref<Image> headingDial;
     Ref<Image> arcImage;
     Ref<Image> rearArcImage;
+    // The VR builds' world-space compass (its root carries a FollowMarker), its dial and arcs;
+    // the VR companions hold them and the HUD takes them at its VR wake-up.
+    Ref<GameObject> vrCompassRoot;
+    Ref<Image> vrHeadingDial;
+    Ref<Image> vrArcImage;
+    Ref<Image> vrRearArcImage;
     Ref<ScreenMarker> compassTargetMarker;
     Ref<ScreenMarker> compassUnitMarker;
     // Pin the compass's unit and target elements to the screen edge while off the view's centre.
@@ -371,6 +379,16 @@ public:
     // ---- Options window and rules panel ----
     void SyncOptionToggles();
     void ToggleOptionsWindow();
+    // The VR wake-up: the VR rule texts, the screen-only objects hidden, and every element the
+    // two VR companions (HudMarkerController, HudPanelController) hold in place of the HUD's own.
+    void TakeVrCopies();
+    // In VR builds a haptic pulse on the pointing controller (shown and hidden messages).
+    void VrControllerFeedback();
+    // The VR compass on `at`, turned flat onto the sea under its heading: Euler (90, y, z).
+    void PlaceVrCompass(Ref<GameObject> at);
+    // The height the VR compass floats at over `target`: its hull collider's bounds.
+    float CompassHeight(Ref<GameObject> target);
+    static Ref<System::String> VrCompassHullTag();
     void ShowRulesPanel(bool show);
     void ScrollRulesPanel(float delta);
 

@@ -9,6 +9,12 @@
 #include "Game/Cameras/Vr/VrRigController.h"
 #include "Game/Foundation/PlatformFlags.h"
 #include "ScriptAPI/Physics.h"
+#include "ScriptAPI/Canvas.h"
+#include "ScriptAPI/Screen.h"
+#include "ScriptUI/EventSystems/EventDispatch.h"
+#include "ScriptUI/EventSystems/EventReceivers.h"
+#include "ScriptUI/EventSystems/EventSystem.h"
+#include "ScriptUI/EventSystems/InputModules.h"
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/VR/VRSettings.h"
 #include "ScriptAPI/WaitForSeconds.h"
@@ -20,6 +26,23 @@ using QuellinEngine::Camera;
 using QuellinEngine::Physics;
 using QuellinEngine::SendMessageOptions;
 using QuellinEngine::Time;
+using QuellinEngine::EventSystems::EventDispatch;
+using QuellinEngine::EventSystems::EventSystem;
+using QuellinEngine::EventSystems::IBeginDragReceiver;
+using QuellinEngine::EventSystems::IDragReceiver;
+using QuellinEngine::EventSystems::IDropReceiver;
+using QuellinEngine::EventSystems::IEndDragReceiver;
+using QuellinEngine::EventSystems::InputModuleBase;
+using QuellinEngine::EventSystems::IPointerClickReceiver;
+using QuellinEngine::EventSystems::IPointerDownReceiver;
+using QuellinEngine::EventSystems::IPointerEnterReceiver;
+using QuellinEngine::EventSystems::IPointerExitReceiver;
+using QuellinEngine::EventSystems::IPointerUpReceiver;
+using QuellinEngine::EventSystems::ISelectReceiver;
+using QuellinEngine::EventSystems::IUpdateSelectedReceiver;
+using QuellinEngine::EventSystems::PointerEventInfo;
+using QuellinEngine::EventSystems::RaycastResult;
+using QuellinEngine::EventSystems::UIEventInfo;
 using System::String;
 using VrController::VrControllerDevice;
 using VrController::VrControllerInput;
@@ -155,6 +178,12 @@ void VrPointerInputModule::Start()
         hoveredObjects = scriptrt::Array<Ref<GameObject>>::New(count);
         pressedObjects = scriptrt::Array<Ref<GameObject>>::New(count);
         draggedObjects = scriptrt::Array<Ref<GameObject>>::New(count);
+        pointerData = scriptrt::Array<Ref<PointerEventInfo>>::New(count);
+        // Every canvas of the scene takes the pointer's camera, so its raycaster sees the ray.
+        Ref<scriptrt::Array<Ref<QuellinEngine::Canvas>>> canvases =
+            QuellinEngine::Object::FindObjectsOfType<QuellinEngine::Canvas>();
+        for (int32_t i = 0; canvases != nullptr && i < canvases->get_Length(); ++i)
+            (*canvases)[i]->set_worldCamera(uiCamera);
         initialized = true;
     }
     RefreshRigInverseScale();
@@ -258,11 +287,181 @@ void VrPointerInputModule::UpdateControllers()
     }
 }
 
+Ref<PointerEventInfo> VrPointerInputModule::PointerData(int32_t controller)
+{
+    if (pointerData == nullptr || controller < 0 || controller >= pointerData->get_Length())
+        return nullptr;
+    return (*pointerData)[controller];
+}
+
 bool VrPointerInputModule::RaycastUi(int32_t controller)
 {
     if (hoveredObjects != nullptr && controller >= 0 && controller < hoveredObjects->get_Length())
         (*hoveredObjects)[controller] = nullptr;
+    Ref<EventSystem> system = EventSystem::get_current();
+    if (system == nullptr || pointerData == nullptr || controller < 0 || controller >= pointerData->get_Length())
+        return guiHit;
+    Ref<PointerEventInfo> data = (*pointerData)[controller];
+    if (data == nullptr)
+    {
+        data = PointerEventInfo::New(system);
+        (*pointerData)[controller] = data;
+    }
+    else
+    {
+        data->Reset();
+    }
+    data->set_delta(QuellinEngine::Vector2{0, 0});
+    // The centre of the pointer camera's view, in whole pixels.
+    data->set_position(QuellinEngine::Vector2{float(QuellinEngine::Screen::get_width() / 2),
+                                              float(QuellinEngine::Screen::get_height() / 2)});
+    data->set_scrollDelta(QuellinEngine::Vector2{0, 0});
+    if (raycastCache == nullptr)
+        raycastCache = EventSystem::ResultList::New();
+    system->RaycastAll(data, raycastCache);
+    std::vector<RaycastResult> results;
+    for (int32_t i = 0; i < raycastCache->get_Count(); ++i)
+        results.push_back(raycastCache->get_Item(i));
+    std::stable_sort(results.begin(), results.end(),
+                     [](const RaycastResult& a, const RaycastResult& b) { return a.distance < b.distance; });
+    RaycastResult first{};
+    if (!results.empty())
+        first = results.front();
+    else
+        first.Clear();
+    data->set_pointerCurrentRaycast(first);
+    if (first.get_gameObject() != nullptr)
+    {
+        SetBeam(rigInverseScale * first.distance);
+        guiHit = true;
+    }
+    raycastCache->Clear();
     return guiHit;
+}
+
+void VrPointerInputModule::ClearSelection()
+{
+    Ref<EventSystem> system = EventSystem::get_current();
+    if (system != nullptr && system->get_currentSelectedGameObject() != nullptr)
+        system->SetSelectedGameObject(nullptr);
+}
+
+void VrPointerInputModule::Select(Ref<GameObject> target)
+{
+    ClearSelection();
+    Ref<EventSystem> system = EventSystem::get_current();
+    if (system != nullptr && EventDispatch::GetEventHandler<ISelectReceiver>(target) != nullptr)
+        system->SetSelectedGameObject(target);
+}
+
+bool VrPointerInputModule::SendUpdateEventToSelectedObject()
+{
+    Ref<EventSystem> system = EventSystem::get_current();
+    if (system == nullptr || system->get_currentSelectedGameObject() == nullptr)
+        return false;
+    Ref<UIEventInfo> data = UIEventInfo::New(system);
+    EventDispatch::Execute<IUpdateSelectedReceiver>(system->get_currentSelectedGameObject(), data,
+                                                    EventDispatch::get_updateSelectedDispatch());
+    return data->get_used();
+}
+
+void VrPointerInputModule::ExitAndEnter(const Ref<PointerEventInfo>& data, Ref<GameObject> target)
+{
+    using ED = EventDispatch;
+    Ref<PointerEventInfo::ObjectList> hovered = data->get_hoveredObjects();
+    if (target == nullptr || data->get_pointerEnter() == nullptr)
+    {
+        for (int32_t i = 0; i < hovered->get_Count(); ++i)
+            ED::Execute<IPointerExitReceiver>(hovered->get_Item(i), data, ED::get_pointerExitDispatch());
+        hovered->Clear();
+        if (target == nullptr)
+        {
+            data->set_pointerEnter(nullptr);
+            return;
+        }
+    }
+    if (data->get_pointerEnter() == target)
+        return;
+    Ref<GameObject> shared = InputModuleBase::FindSharedAncestor(data->get_pointerEnter(), target);
+    if (Ref<GameObject> entered = data->get_pointerEnter())
+        for (Ref<Transform> t = entered->get_transform(); t != nullptr; t = t->get_parent())
+        {
+            if (shared != nullptr && t->get_gameObject() == shared)
+                break;
+            ED::Execute<IPointerExitReceiver>(t->get_gameObject(), data, ED::get_pointerExitDispatch());
+            hovered->Remove(t->get_gameObject());
+        }
+    data->set_pointerEnter(target);
+    for (Ref<Transform> t = target->get_transform(); t != nullptr && t->get_gameObject() != shared; t = t->get_parent())
+    {
+        ED::Execute<IPointerEnterReceiver>(t->get_gameObject(), data, ED::get_pointerEnterDispatch());
+        hovered->Add(t->get_gameObject());
+    }
+}
+
+void VrPointerInputModule::PointerButtons(int32_t c)
+{
+    using ED = EventDispatch;
+    Ref<PointerEventInfo> data = PointerData(c);
+    if (data == nullptr)
+        return;
+    Ref<GameObject>& hovered = (*hoveredObjects)[c];
+    Ref<GameObject>& pressed = (*pressedObjects)[c];
+    Ref<GameObject>& dragged = (*draggedObjects)[c];
+    if (TriggerDown(c))
+    {
+        ClearSelection();
+        data->set_pressPosition(data->get_position());
+        data->set_pointerPressRaycast(data->get_pointerCurrentRaycast());
+        data->set_pointerPress(nullptr);
+        if (hovered != nullptr)
+        {
+            pressed = hovered;
+            Ref<GameObject> target =
+                ED::ExecuteHierarchy<IPointerDownReceiver>(pressed, data, ED::get_pointerDownDispatch());
+            if (target == nullptr)
+            {
+                target = ED::ExecuteHierarchy<IPointerClickReceiver>(pressed, data, ED::get_pointerClickDispatch());
+                if (target != nullptr)
+                    pressed = target;
+            }
+            else
+            {
+                // A click is delivered on press, not on release.
+                pressed = target;
+                ED::Execute<IPointerClickReceiver>(target, data, ED::get_pointerClickDispatch());
+            }
+            if (target != nullptr)
+            {
+                data->set_pointerPress(target);
+                pressed = target;
+                Select(target);
+                buttonUsed = true;
+            }
+            ED::Execute<IBeginDragReceiver>(pressed, data, ED::get_beginDragDispatch());
+            data->set_pointerDrag(pressed);
+            dragged = pressed;
+        }
+    }
+    if (TriggerUp(c))
+    {
+        if (dragged != nullptr)
+        {
+            ED::Execute<IEndDragReceiver>(dragged, data, ED::get_endDragDispatch());
+            if (hovered != nullptr)
+                ED::ExecuteHierarchy<IDropReceiver>(hovered, data, ED::get_dropDispatch());
+            data->set_pointerDrag(nullptr);
+            dragged = nullptr;
+        }
+        if (pressed != nullptr)
+        {
+            ED::Execute<IPointerUpReceiver>(pressed, data, ED::get_pointerUpDispatch());
+            data->set_rawPointerPress(nullptr);
+            data->set_pointerPress(nullptr);
+            pressed = nullptr;
+        }
+        blockWorldSelect = false;
+    }
 }
 
 // ---- Process ----
@@ -274,6 +473,7 @@ void VrPointerInputModule::Process()
     UpdateControllers();
     guiHit = false;
     buttonUsed = false;
+    SendUpdateEventToSelectedObject();
     RefreshRigInverseScale();
     ProcessRight();
     ProcessLeft();
@@ -292,10 +492,20 @@ void VrPointerInputModule::ProcessRight()
     PlaceUiCamera();
     if (!RaycastUi(c))
         RaycastWorld(c);
+    if (Ref<PointerEventInfo> data = PointerData(c))
+    {
+        Ref<GameObject> hovered = data->get_pointerCurrentRaycast().get_gameObject();
+        (*hoveredObjects)[c] = hovered;
+        ExitAndEnter(data, hovered);
+    }
     MenuButton(c);
+    PointerButtons(c);
     if (TriggerUp(c))
         blockWorldSelect = false;
     GripDrag(c);
+    if (Ref<GameObject> dragged = (*draggedObjects)[c])
+        if (Ref<PointerEventInfo> data = PointerData(c))
+            EventDispatch::Execute<IDragReceiver>(dragged, data, EventDispatch::get_dragDispatch());
 }
 
 void VrPointerInputModule::ProcessLeft()
@@ -648,10 +858,11 @@ void VrPointerInputModule::RepeatHold()
 SCRIPT_REFLECT(Game::VrPointerInputModule, "Game", SCRIPT_FIELD(cursorScale), SCRIPT_FIELD(normalCursorScale),
                SCRIPT_FIELD(nearCursorScale), SCRIPT_FIELD(scrollSpeed), SCRIPT_FIELD(usesThumbstick),
                SCRIPT_FIELD(guiHit), SCRIPT_FIELD(buttonUsed), SCRIPT_FIELD(cursors), SCRIPT_FIELD(hoveredObjects),
-               SCRIPT_FIELD(pressedObjects), SCRIPT_FIELD(draggedObjects), SCRIPT_FIELD(initialized),
-               SCRIPT_FIELD(pointerOrigin), SCRIPT_FIELD(uiCamera), SCRIPT_FIELD(controllerManager),
-               SCRIPT_FIELD(trackedControllers), SCRIPT_FIELD(controllerDevices), SCRIPT_FIELD(laserPointer),
-               SCRIPT_FIELD(teleportCooldownTime), SCRIPT_FIELD(teleportCoolingDown),
+               SCRIPT_FIELD(pressedObjects), SCRIPT_FIELD(draggedObjects),
+               SCRIPT_FIELD(pointerData, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(raycastCache, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(initialized), SCRIPT_FIELD(pointerOrigin), SCRIPT_FIELD(uiCamera),
+               SCRIPT_FIELD(controllerManager), SCRIPT_FIELD(trackedControllers), SCRIPT_FIELD(controllerDevices),
+               SCRIPT_FIELD(laserPointer), SCRIPT_FIELD(teleportCooldownTime), SCRIPT_FIELD(teleportCoolingDown),
                SCRIPT_FIELD(lastControllerPositions), SCRIPT_FIELD(gripDragActive), SCRIPT_FIELD(rigInverseScale),
                SCRIPT_FIELD(lastPadY), SCRIPT_FIELD(lastPadX), SCRIPT_FIELD(holdTarget), SCRIPT_FIELD(holdDirection),
                SCRIPT_FIELD(holdDelay), SCRIPT_FIELD(holdRepeatRate), SCRIPT_FIELD(holding),
@@ -660,6 +871,7 @@ SCRIPT_REFLECT(Game::VrPointerInputModule, "Game", SCRIPT_FIELD(cursorScale), SC
                SCRIPT_STATIC_FIELD(PointerEvent), SCRIPT_STATIC_FIELD(HorizontalPointerEvent), SCRIPT_METHOD(Process),
                SCRIPT_METHOD(SetProcessedByEventSystem), SCRIPT_METHOD(UseNormalCursorScale),
                SCRIPT_METHOD(UseNearCursorScale), SCRIPT_METHOD(BlockWorldSelectUntilRelease), SCRIPT_METHOD(RaycastUi),
+               SCRIPT_METHOD(Select), SCRIPT_METHOD(ClearSelection), SCRIPT_METHOD(SendUpdateEventToSelectedObject),
                SCRIPT_METHOD(RaycastWorld), SCRIPT_METHOD(PlaceUiCamera), SCRIPT_METHOD(UpdateControllers),
                SCRIPT_METHOD(TeleportCooldown), SCRIPT_METHOD(StartPressAndHold), SCRIPT_METHOD(TriggerDown),
                SCRIPT_METHOD(TriggerHeld), SCRIPT_METHOD(TriggerUp), SCRIPT_METHOD(PadDown), SCRIPT_METHOD(PadHeld),

@@ -1,8 +1,12 @@
 #pragma once
 // VrPointerInputModule: the VR viewing mode's input. Controller 0 is the left hand, 1 the right.
 // The right controller points: a generated, non-rendering camera sits on `pointerOrigin` every
-// frame and its view ray goes into the 3D world (the UI event system is not built, so no canvas is
-// ever hit and the ray always reaches the world). By layer, scene mode and buttons the world ray
+// frame; its view ray is cast through the scene's UI event system first (every canvas gets that
+// camera as its world camera at start, so world-space canvases are hit) and, when no UI element is
+// under it, into the 3D world. On the UI the trigger works as a mouse button does: hover (enter and
+// exit), press (down, with the click delivered at once), release (up), drag and drop; the
+// selected object gets its update event every frame. Lists scroll through the static events, never
+// through the UI's scroll event. By layer, scene mode and buttons the world ray
 // selects units or fleet slots, aims the selected unit, places the target marker and teleports
 // the rig. Around it: the menu button, grip dragging of the rig or the fleet list, two-handed
 // scaling of the rig, scrolling through the static PointerEvent / HorizontalPointerEvent from the
@@ -17,6 +21,7 @@
 #include <cstdint>
 
 #include "Kits/Packages/VrController/VrController.h"
+#include "ScriptUI/EventSystems/EventInfo.h"
 #include "ScriptAPI/Camera.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/GameObject.h"
@@ -87,6 +92,10 @@ public:
     Ref<scriptrt::Array<Ref<GameObject>>> hoveredObjects;
     Ref<scriptrt::Array<Ref<GameObject>>> pressedObjects;
     Ref<scriptrt::Array<Ref<GameObject>>> draggedObjects;
+    // Per controller, made on first use and reset afterwards.
+    Ref<scriptrt::Array<Ref<QuellinEngine::EventSystems::PointerEventInfo>>> pointerData;
+    // The event system's raycast results of one cast (empty between casts).
+    Ref<System::Collections::Generic::List<QuellinEngine::EventSystems::RaycastResult>> raycastCache;
     bool initialized;
     Ref<GameObject> pointerOrigin;
     Ref<QuellinEngine::Camera> uiCamera;
@@ -141,8 +150,14 @@ public:
     void Process();
     void PlaceUiCamera();
     void UpdateControllers();
-    // No canvas is ever hit (the UI event system is not built): false, nothing hovered.
+    // The UI under the controller's ray (the nearest hit of the event system's raycasters) as the
+    // pointer's current raycast; true when there is one. False without an event system.
     bool RaycastUi(int32_t controller);
+    // The selected object of the event system: made `target` when it or a parent selects, cleared.
+    void Select(Ref<GameObject> target);
+    void ClearSelection();
+    // The update event to the selected object; whether a receiver used it.
+    bool SendUpdateEventToSelectedObject();
     bool RaycastWorld(int32_t controller);
     Ref<System::Collections::IEnumerator> TeleportCooldown();
     void StartPressAndHold(HoldDirection direction);
@@ -185,6 +200,11 @@ private:
     void SetBeam(float length);
 
     void ProcessRight();
+    void PointerButtons(int32_t controller);
+    // Exit events up from the last entered object and enter events down to `target` (the shared
+    // ancestors keep theirs).
+    void ExitAndEnter(const Ref<QuellinEngine::EventSystems::PointerEventInfo>& data, Ref<GameObject> target);
+    Ref<QuellinEngine::EventSystems::PointerEventInfo> PointerData(int32_t controller);
     void ProcessLeft();
     void MenuButton(int32_t controller);
     void GripDrag(int32_t controller);

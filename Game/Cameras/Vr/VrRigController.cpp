@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Game/Cameras/Vr/IVrSceneActions.h"
+#include "Game/Cameras/Vr/VrControllerHints.h"
+#include "Game/Cameras/Vr/VrPanels.h"
 #include "Game/Cameras/Vr/VrPointerInputModule.h"
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Records/AppBootstrap.h"
@@ -96,6 +98,10 @@ void VrRigController::Initialize()
     // The below-surface view shows the layer the central state names for it.
     belowSurfaceMask = 1 << (state->layer11 & 31);
 
+    if (overlayCanvas == nullptr && overlayCanvasPrefab != nullptr)
+        overlayCanvas =
+            QuellinEngine::Object::Instantiate<GameObject>(overlayCanvasPrefab)->GetComponent<QuellinEngine::Canvas>();
+
     const int32_t mode = SceneMode();
     if (mode != VrSceneMode::kBattleScript && mode != VrSceneMode::kMainScene)
     {
@@ -134,6 +140,13 @@ void VrRigController::Initialize()
     }
     if (menuObject != nullptr)
         menuObject->SetActive(false);
+    // Each controller shows its own set of hints.
+    if (controllerA != nullptr)
+        if (Ref<VrControllerHints> hints = controllerA->GetComponent<VrControllerHints>())
+            hints->SelectControllerSet(false);
+    if (controllerB != nullptr)
+        if (Ref<VrControllerHints> hints = controllerB->GetComponent<VrControllerHints>())
+            hints->SelectControllerSet(true);
 }
 
 Ref<QuellinEngine::GameObject> VrRigController::MakeHandItem(const Ref<GameObject>& controller, bool right)
@@ -146,7 +159,9 @@ Ref<QuellinEngine::GameObject> VrRigController::MakeHandItem(const Ref<GameObjec
     place->set_localScale(Vector3{kHandItemScale, kHandItemScale, kHandItemScale});
     place->set_localPosition(Vector3{0, 0, 0});
     place->set_localRotation(Quaternion::get_identity());
-    if (Ref<IVrSceneActions> actions = IVrSceneActions::Get())
+    if (Ref<HandItemPanel> panel = item->GetComponent<HandItemPanel>())
+        panel->SetSide(right);
+    else if (Ref<IVrSceneActions> actions = IVrSceneActions::Get())
         actions->SetHandItemSide(item, right);
     return item;
 }
@@ -167,11 +182,19 @@ void VrRigController::UpdateBelowSurfaceView()
     {
         headCamera->set_cullingMask(savedCullingMask);
         headCamera->set_clearFlags(CameraClearFlags::Skybox);
+        if (overlayCanvas != nullptr)
+            overlayCanvas->set_enabled(false);
     }
     else
     {
         headCamera->set_cullingMask(belowSurfaceMask);
         headCamera->set_clearFlags(CameraClearFlags::SolidColor);
+        if (overlayCanvas != nullptr)
+        {
+            overlayCanvas->set_worldCamera(headCamera);
+            overlayCanvas->set_planeDistance(kOverlayPlaneDistance);
+            overlayCanvas->set_enabled(true);
+        }
     }
 }
 
@@ -287,20 +310,44 @@ void VrRigController::ApplyPresetB()
 
 void VrRigController::ToggleHandItems()
 {
-    if (Ref<IVrSceneActions> actions = IVrSceneActions::Get())
+    for (const Ref<GameObject>& item : {handItemA, handItemB})
     {
-        actions->ToggleHandItem(handItemA);
-        actions->ToggleHandItem(handItemB);
+        // An item without its panel (or none at all) is the scene's to handle.
+        Ref<HandItemPanel> panel = item != nullptr ? item->GetComponent<HandItemPanel>() : nullptr;
+        if (panel != nullptr)
+            panel->Toggle();
+        else if (Ref<IVrSceneActions> actions = IVrSceneActions::Get())
+            actions->ToggleHandItem(item);
     }
 }
 
 void VrRigController::HideHandItems()
 {
-    if (Ref<IVrSceneActions> actions = IVrSceneActions::Get())
+    for (const Ref<GameObject>& item : {handItemA, handItemB})
     {
-        actions->HideHandItem(handItemA);
-        actions->HideHandItem(handItemB);
+        // An item without its panel (or none at all) is the scene's to handle.
+        Ref<HandItemPanel> panel = item != nullptr ? item->GetComponent<HandItemPanel>() : nullptr;
+        if (panel != nullptr)
+            panel->Hide();
+        else if (Ref<IVrSceneActions> actions = IVrSceneActions::Get())
+            actions->HideHandItem(item);
     }
+}
+
+void VrRigController::ToggleControllerHints()
+{
+    for (const Ref<GameObject>& controller : {controllerA, controllerB})
+        if (controller != nullptr)
+            if (Ref<VrControllerHints> hints = controller->GetComponent<VrControllerHints>())
+                hints->Toggle();
+}
+
+void VrRigController::HideControllerHints()
+{
+    for (const Ref<GameObject>& controller : {controllerA, controllerB})
+        if (controller != nullptr)
+            if (Ref<VrControllerHints> hints = controller->GetComponent<VrControllerHints>())
+                hints->Hide();
 }
 } // namespace Game
 
@@ -309,15 +356,17 @@ SCRIPT_REFLECT(Game::VrRigPreset, "Game", SCRIPT_SERIALIZABLE, SCRIPT_FIELD(posi
 SCRIPT_REFLECT(Game::IVrSceneActions, "Game", SCRIPT_STATIC_FIELD(actions));
 SCRIPT_REFLECT(Game::VrRigController, "Game", SCRIPT_FIELD(rig), SCRIPT_FIELD(controllerA), SCRIPT_FIELD(controllerB),
                SCRIPT_FIELD(worldMenuAnchor), SCRIPT_FIELD(panelAnchor), SCRIPT_FIELD(markerObject),
-               SCRIPT_FIELD(headCamera), SCRIPT_FIELD(flashObject), SCRIPT_FIELD(menuObject),
-               SCRIPT_FIELD(menuDistance), SCRIPT_FIELD(flashDuration), SCRIPT_FIELD(heightRatio),
-               SCRIPT_FIELD(heightFactor), SCRIPT_FIELD(belowSurfaceHeight), SCRIPT_FIELD(menuLift),
-               SCRIPT_FIELD(minScale), SCRIPT_FIELD(maxScale), SCRIPT_FIELD(shiftLimit), SCRIPT_FIELD(currentScale),
-               SCRIPT_FIELD(scaleStep), SCRIPT_FIELD(anchorFactor), SCRIPT_FIELD(startScale),
-               SCRIPT_FIELD(handItemPrefab), SCRIPT_FIELD(handItemA), SCRIPT_FIELD(handItemB), SCRIPT_FIELD(presetA),
-               SCRIPT_FIELD(presetB), SCRIPT_FIELD(savedCullingMask), SCRIPT_FIELD(belowSurfaceMask),
-               SCRIPT_METHOD(Initialize), SCRIPT_METHOD(UpdateBelowSurfaceView), SCRIPT_METHOD(ShiftRig),
-               SCRIPT_METHOD(ScaleRig), SCRIPT_METHOD(SetRigScale), SCRIPT_METHOD(UpdateRigScale),
-               SCRIPT_METHOD(SaveHeightFactor), SCRIPT_METHOD(ShowMenu), SCRIPT_METHOD(HideMenu),
-               SCRIPT_METHOD(ShowFlash), SCRIPT_METHOD(FlashRoutine), SCRIPT_METHOD(ApplyPresetA),
-               SCRIPT_METHOD(ApplyPresetB), SCRIPT_METHOD(ToggleHandItems), SCRIPT_METHOD(HideHandItems));
+               SCRIPT_FIELD(headCamera), SCRIPT_FIELD(flashObject), SCRIPT_FIELD(overlayCanvas),
+               SCRIPT_FIELD(menuObject), SCRIPT_FIELD(menuDistance), SCRIPT_FIELD(flashDuration),
+               SCRIPT_FIELD(heightRatio), SCRIPT_FIELD(heightFactor), SCRIPT_FIELD(belowSurfaceHeight),
+               SCRIPT_FIELD(menuLift), SCRIPT_FIELD(minScale), SCRIPT_FIELD(maxScale), SCRIPT_FIELD(shiftLimit),
+               SCRIPT_FIELD(currentScale), SCRIPT_FIELD(scaleStep), SCRIPT_FIELD(anchorFactor),
+               SCRIPT_FIELD(startScale), SCRIPT_FIELD(overlayCanvasPrefab), SCRIPT_FIELD(handItemPrefab),
+               SCRIPT_FIELD(handItemA), SCRIPT_FIELD(handItemB), SCRIPT_FIELD(presetA), SCRIPT_FIELD(presetB),
+               SCRIPT_FIELD(savedCullingMask), SCRIPT_FIELD(belowSurfaceMask), SCRIPT_METHOD(Initialize),
+               SCRIPT_METHOD(UpdateBelowSurfaceView), SCRIPT_METHOD(ShiftRig), SCRIPT_METHOD(ScaleRig),
+               SCRIPT_METHOD(SetRigScale), SCRIPT_METHOD(UpdateRigScale), SCRIPT_METHOD(SaveHeightFactor),
+               SCRIPT_METHOD(ShowMenu), SCRIPT_METHOD(HideMenu), SCRIPT_METHOD(ShowFlash), SCRIPT_METHOD(FlashRoutine),
+               SCRIPT_METHOD(ApplyPresetA), SCRIPT_METHOD(ApplyPresetB), SCRIPT_METHOD(ToggleHandItems),
+               SCRIPT_METHOD(HideHandItems), SCRIPT_METHOD(ReferenceScale), SCRIPT_METHOD(PlayTransition),
+               SCRIPT_METHOD(ToggleControllerHints), SCRIPT_METHOD(HideControllerHints));

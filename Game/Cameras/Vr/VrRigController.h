@@ -14,11 +14,13 @@
 // maximum scale from the scene's row of the map table, modes 3 and 4 keep the default height
 // factor. In a running battle (mode 5) a scene without a row in the map table logs one warning
 // and keeps the maximum of 5000 and the scale as placed. The hand items' panels are reached
-// through IVrSceneActions. Main thread only, except adding and removing ScaleChanged handlers.
+// through their HandItemPanel (through IVrSceneActions for an item without one). Main thread only, except adding and
+// removing ScaleChanged handlers.
 #include <cstdint>
 
 #include "Game/Foundation/Singletons.h"
 #include "ScriptAPI/Camera.h"
+#include "ScriptAPI/Canvas.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Transform.h"
 #include "ScriptAPI/Vector3.h"
@@ -71,6 +73,8 @@ public:
 
     // The hand items' local scale under their controllers.
     static constexpr float kHandItemScale = 0.0005f;
+    // The below-surface overlay's distance in front of the head camera.
+    static constexpr float kOverlayPlaneDistance = 1000.0f;
 
     // ---- Fields, in declaration order (references are scene data) ----
     Ref<GameObject> rig;
@@ -81,6 +85,9 @@ public:
     Ref<GameObject> markerObject;
     Ref<QuellinEngine::Camera> headCamera;
     Ref<GameObject> flashObject;
+    // Shown over the head camera while the head is below the surface; made from
+    // `overlayCanvasPrefab` at start when the scene sets none.
+    Ref<QuellinEngine::Canvas> overlayCanvas;
     Ref<GameObject> menuObject;
     float menuDistance;
     float flashDuration;
@@ -95,6 +102,7 @@ public:
     float scaleStep;
     float anchorFactor;
     float startScale;
+    Ref<GameObject> overlayCanvasPrefab;
     Ref<GameObject> handItemPrefab;
     Ref<GameObject> handItemA;
     Ref<GameObject> handItemB;
@@ -133,6 +141,16 @@ public:
     void ApplyPresetB();
     void ToggleHandItems();
     void HideHandItems();
+
+    // ---- What the HUD's VR companions use ----
+    // The scale the HUD's world-space panels are sized for: the battle's start scale (the scene's
+    // maximum), else the maximum scale.
+    float ReferenceScale() { return startScale > 0 ? startScale : maxScale; }
+    // The view's transition between two rig scales: the brief flash.
+    void PlayTransition() { ShowFlash(); }
+    // The controller hints (VrControllerHints) of both controllers, first controller first.
+    void ToggleControllerHints();
+    void HideControllerHints();
 
 private:
     void PlaceBelowSurfaceAndMenu();
