@@ -166,7 +166,8 @@ Ref<String> ShipTransfer::WriteFleet(ShipList fleet, bool withAircraft)
 // Ship `index` of a received fleet rebuilt from its record, or null (one rejection) when the
 // record does not fit its type or repeats a start slot.
 static Ref<ShipData> BuildShip(Ref<ShipTransferRecord> r, int32_t index, int32_t owner, bool withAircraft,
-                               std::vector<int32_t>& slotsTaken, const Ref<ShipFactory>& factory)
+                               std::vector<int32_t>& slotsTaken, // scriptrt-lint: allow (ints)
+                               const Ref<ShipFactory>& factory)
 {
     if (r == nullptr)
     {

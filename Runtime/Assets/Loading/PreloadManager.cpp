@@ -42,6 +42,11 @@ void PreloadManager::SetGenerationHooks(const PreloadGenerationHooks* hooks)
     s_GenerationHooks = hooks;
 }
 
+const PreloadGenerationHooks* PreloadManager::GetGenerationHooks()
+{
+    return s_GenerationHooks;
+}
+
 void PreloadManager::SetThreadHooks(const PreloadThreadHooks* hooks)
 {
     s_ThreadHooks = hooks;

@@ -98,6 +98,7 @@ public:
 
     static void SetThreadHooks(const PreloadThreadHooks* hooks);
     static void SetGenerationHooks(const PreloadGenerationHooks* hooks);
+    static const PreloadGenerationHooks* GetGenerationHooks();
 
 private:
     static void* ThreadEntry(void* userData);

@@ -171,7 +171,7 @@ protected:
         savedMatch = nullptr;
         ViewMenuScene::TearDown();
     }
-    static Ref<Game::IRoomPlayersService::Players> RoomPlayer_Array(std::vector<Ref<RoomPlayer>> list)
+    static Ref<Game::IRoomPlayersService::Players> RoomPlayer_Array(scriptrt::vector<Ref<RoomPlayer>> list)
     {
         auto array = Game::IRoomPlayersService::Players::New(int32_t(list.size()));
         for (size_t i = 0; i < list.size(); ++i)
@@ -191,7 +191,7 @@ protected:
         ship->name = String::FromUTF8(name);
         return ship;
     }
-    static Ref<String> FleetText(std::vector<Ref<Game::ShipData>> ships)
+    static Ref<String> FleetText(scriptrt::vector<Ref<Game::ShipData>> ships)
     {
         auto list = System::Collections::Generic::List<Ref<Game::ShipData>>::New();
         for (auto& s : ships)

@@ -135,7 +135,7 @@ protected:
     }
 
     Game::ScopedVrForm vr;
-    std::vector<Ref<GameObject>> extra;
+    scriptrt::vector<Ref<GameObject>> extra;
     static inline Ref<GameObject> rigObject;
     static inline Ref<QuellinEngine::Camera> head;
     static inline Ref<GameObject> lineOrigin;

@@ -124,13 +124,19 @@ protected:
     {
         DestroyPreloadManager();
         GetPreloadManager().SetShortWait(&NoWait);
+        // The engine's procedural generation (which holds integration back while it runs) is not
+        // what these steps are about: the program's start-up may have installed it.
+        generation = PreloadManager::GetGenerationHooks();
+        PreloadManager::SetGenerationHooks(nullptr);
     }
     void TearDown() override
     {
+        PreloadManager::SetGenerationHooks(generation);
         DestroyPreloadManager();
         for (TestOperation* operation : created)
             operation->Release();
     }
+    const PreloadGenerationHooks* generation = nullptr;
     TestOperation* Make(const char* name, int32_t priority = 0)
     {
         created.push_back(new TestOperation(journal, name, priority));

@@ -66,7 +66,7 @@ protected:
         return hit;
     }
 
-    std::vector<Ref<GameObject>> made;
+    scriptrt::vector<Ref<GameObject>> made;
     static inline Ref<HudMarkerController> markers;
 };
 

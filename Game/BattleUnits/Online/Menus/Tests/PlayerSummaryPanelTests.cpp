@@ -78,7 +78,7 @@ protected:
         match = nullptr;
         MenuScene::TearDown();
     }
-    static Ref<SummaryList> Page(std::vector<Ref<PlayerSummary>> entries)
+    static Ref<SummaryList> Page(scriptrt::vector<Ref<PlayerSummary>> entries)
     {
         Ref<SummaryList> page = SummaryList::New();
         for (const Ref<PlayerSummary>& e : entries)
