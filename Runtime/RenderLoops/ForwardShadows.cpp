@@ -276,48 +276,40 @@ bool RenderShadowMap(ForwardShadowedLight& record, GfxDevice& device, GlobalShad
     return true;
 }
 
+// The values a drawn map is read with, between a light's record and its cache entry (the two
+// hold them under the same names).
+template<class From, class To>
+void CopyShadowMapValues(const From& from, To& to)
+{
+    to.width = from.width;
+    to.height = from.height;
+    to.cascadeCount = from.cascadeCount;
+    for (int i = 0; i < 4; ++i)
+    {
+        to.worldToShadow[i] = from.worldToShadow[i];
+        to.splitSpheres[i] = from.splitSpheres[i];
+    }
+    to.cascadeScales = from.cascadeScales;
+    to.fade = from.fade;
+    to.bias = from.bias;
+    to.nearFar = from.nearFar;
+    to.splitsFar = from.splitsFar;
+    to.cascadeLayout = from.cascadeLayout;
+    to.screenSpace = from.screenSpace;
+    to.maskRect = from.maskRect;
+}
+
 void TakeCachedShadowMap(const CachedShadowMap& cached, ForwardShadowedLight& record)
 {
     record.map = cached.map;
-    record.width = cached.width;
-    record.height = cached.height;
-    record.cascadeCount = cached.cascadeCount;
-    for (int i = 0; i < 4; ++i)
-    {
-        record.worldToShadow[i] = cached.worldToShadow[i];
-        record.splitSpheres[i] = cached.splitSpheres[i];
-    }
-    record.cascadeScales = cached.cascadeScales;
-    record.fade = cached.fade;
-    record.bias = cached.bias;
-    record.nearFar = cached.nearFar;
-    record.splitsFar = cached.splitsFar;
-    record.cascadeLayout = cached.cascadeLayout;
-    record.screenSpace = cached.screenSpace;
-    record.maskRect = cached.maskRect;
+    CopyShadowMapValues(cached, record);
     record.rendered = true;
     record.cached = true;
 }
 
 void CacheShadowMap(ForwardShadowedLight& record, LightShadowCache& cache)
 {
-    CachedShadowMap& entry = cache.Insert(record.active->light, record.map);
-    entry.width = record.width;
-    entry.height = record.height;
-    entry.cascadeCount = record.cascadeCount;
-    for (int i = 0; i < 4; ++i)
-    {
-        entry.worldToShadow[i] = record.worldToShadow[i];
-        entry.splitSpheres[i] = record.splitSpheres[i];
-    }
-    entry.cascadeScales = record.cascadeScales;
-    entry.fade = record.fade;
-    entry.bias = record.bias;
-    entry.nearFar = record.nearFar;
-    entry.splitsFar = record.splitsFar;
-    entry.cascadeLayout = record.cascadeLayout;
-    entry.screenSpace = record.screenSpace;
-    entry.maskRect = record.maskRect;
+    CopyShadowMapValues(record, cache.Insert(record.active->light, record.map));
     record.cached = true;
 }
 

@@ -54,31 +54,28 @@ void MnAuthenticateView::set_SubscribeAfterRegister(bool value)
     OnPropertyChanged("SubscribeAfterRegister"_s, scriptrt::Box(value));
 }
 
-void MnAuthenticateView::set_UserName(Ref<String> value)
+void MnAuthenticateView::SetField(Ref<String>& field, Ref<String> value, Ref<String> name)
 {
     value = Text(value);
-    if (String::Equals(userName, value))
+    if (String::Equals(field, value))
         return;
-    userName = value;
-    OnPropertyChanged("UserName"_s, value);
+    field = value;
+    OnPropertyChanged(name, value);
+}
+
+void MnAuthenticateView::set_UserName(Ref<String> value)
+{
+    SetField(userName, value, "UserName"_s);
 }
 
 void MnAuthenticateView::set_Password(Ref<String> value)
 {
-    value = Text(value);
-    if (String::Equals(password, value))
-        return;
-    password = value;
-    OnPropertyChanged("Password"_s, value);
+    SetField(password, value, "Password"_s);
 }
 
 void MnAuthenticateView::set_Email(Ref<String> value)
 {
-    value = Text(value);
-    if (String::Equals(email, value))
-        return;
-    email = value;
-    OnPropertyChanged("Email"_s, value);
+    SetField(email, value, "Email"_s);
 }
 
 void MnAuthenticateView::set_AccountOption(int32_t value)

@@ -68,6 +68,8 @@ public:
     static Ref<System::String> AccountOptionKey() { return "AccountOption"_s; }
 
 private:
+    // A text property: null reads as empty; a change is stored and announced under `name`.
+    void SetField(Ref<System::String>& field, Ref<System::String> value, Ref<System::String> name);
     // Runs one account operation: busy (unless `quiet`), wait, the failure's message; true on success.
     IEnumerator Run(Ref<ServiceResult> result, bool quiet);
     void ForgetSecrets();
