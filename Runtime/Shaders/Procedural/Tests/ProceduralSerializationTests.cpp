@@ -390,8 +390,8 @@ TEST_F(ProceduralSerializationTest, ADamagedRecordOfEachClassLoadsEmptyWithOneEr
     ProceduralTexture* texture = NewObject<ProceduralTexture>();
     SubstanceArchive* emptyArchive = NewObject<SubstanceArchive>();
     SubstanceArchive* archive = NewObject<SubstanceArchive>();
-    for (Object* object : std::initializer_list<Object*>{emptyMaterial, material, emptyTexture, texture, emptyArchive,
-                                                         archive})
+    for (Object* object :
+         std::initializer_list<Object*>{emptyMaterial, material, emptyTexture, texture, emptyArchive, archive})
         made.push_back(object->GetInstanceID());
     material->GetInputs().push_back(MakeInput());
     material->GetInputs().push_back(MakeInput());
@@ -416,8 +416,7 @@ TEST_F(ProceduralSerializationTest, ADamagedRecordOfEachClassLoadsEmptyWithOneEr
          WithCount(*emptyMaterial, *material, 0x7FFFFFF0u)},
         {"material, three inputs where two are stored", TypeOf<ProceduralMaterial>(),
          WithCount(*emptyMaterial, *material, 3)},
-        {"material, cut inside an input", TypeOf<ProceduralMaterial>(),
-         cut(materialBytes, materialBytes.size() - 60)},
+        {"material, cut inside an input", TypeOf<ProceduralMaterial>(), cut(materialBytes, materialBytes.size() - 60)},
         {"texture, baked byte count past the end", TypeOf<ProceduralTexture>(),
          WithCount(*emptyTexture, *texture, 0x40000000u)},
         {"texture, cut inside its parameters", TypeOf<ProceduralTexture>(),
