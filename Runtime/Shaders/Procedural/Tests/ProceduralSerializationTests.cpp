@@ -1,8 +1,15 @@
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
 
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Serialize/TypeTreeIterator.h"
 #include "Runtime/Shaders/Procedural/Tests/ProceduralTestSupport.h"
+#include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {
@@ -309,4 +316,144 @@ TEST_F(ProceduralSerializationTest, TheReferenceWalkVisitsTexturesPackageAndImag
     texture->GetOutputBlock().format = 9;
     RemapReferences(*texture);
     EXPECT_EQ(texture->GetOutputBlock().format, 0);
+}
+
+namespace
+{
+// A temporary folder of serialized files with a path-name persistent manager over it, as the
+// player loads asset files.
+class LoadedFiles
+{
+public:
+    LoadedFiles()
+    {
+        CreateAsyncReadManager();
+        folder = std::filesystem::temp_directory_path() / ("quellin-procedural-damaged-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        manager = std::make_unique<PathNamePersistentManager>();
+        SetPersistentManager(manager.get());
+    }
+    ~LoadedFiles()
+    {
+        for (int32_t id : loaded)
+            if (Object* object = Object::IDToPointer(id))
+                Object::Destroy(object);
+        SetPersistentManager(nullptr);
+        manager.reset();
+        DestroyAsyncReadManager();
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+    // Writes `bytes` as the only object (local identifier 2) of a file, then loads it.
+    Object* WriteAndLoad(const char* name, const RTTI* type, const std::vector<uint8_t>& bytes)
+    {
+        const std::string path = (folder / name).string();
+        SerializedFileWriter writer;
+        writer.AddRawObject(2, type->persistentTypeID, bytes.data(), bytes.size());
+        EXPECT_TRUE(writer.WriteToFile(path.c_str()));
+        const int32_t id = manager->InstanceIDForPathAndLocalID(path.c_str(), 2);
+        loaded.push_back(id);
+        return manager->LoadObject(id);
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<PathNamePersistentManager> manager;
+    std::vector<int32_t> loaded;
+};
+
+// The record of `full` with the count of the container that `empty` lacks replaced by `count`:
+// the two writes differ first at that count's low byte.
+std::vector<uint8_t> WithCount(Object& empty, Object& full, uint32_t count)
+{
+    const std::vector<uint8_t> a = WriteBytes(empty), b = WriteBytes(full);
+    const long at = FirstDifference(a, b);
+    std::vector<uint8_t> bytes = b;
+    if (at < 0 || size_t(at) + 4 > bytes.size())
+    {
+        ADD_FAILURE() << "no count to damage";
+        return bytes;
+    }
+    for (int i = 0; i < 4; ++i)
+        bytes[size_t(at) + size_t(i)] = uint8_t(count >> (8 * i));
+    return bytes;
+}
+} // namespace
+
+// A damaged record of each procedural class, in an asset file: a count larger than the bytes
+// left or data cut short. The object is left out of the load (a reference to it resolves to
+// nothing) and exactly one error names it; the reader's reports name the corrupted file.
+TEST_F(ProceduralSerializationTest, ADamagedRecordOfEachClassLoadsEmptyWithOneErrorNamingIt)
+{
+    ProceduralMaterial* emptyMaterial = NewObject<ProceduralMaterial>();
+    ProceduralMaterial* material = NewObject<ProceduralMaterial>();
+    ProceduralTexture* emptyTexture = NewObject<ProceduralTexture>();
+    ProceduralTexture* texture = NewObject<ProceduralTexture>();
+    SubstanceArchive* emptyArchive = NewObject<SubstanceArchive>();
+    SubstanceArchive* archive = NewObject<SubstanceArchive>();
+    for (Object* object :
+         std::initializer_list<Object*>{emptyMaterial, material, emptyTexture, texture, emptyArchive, archive})
+        made.push_back(object->GetInstanceID());
+    material->GetInputs().push_back(MakeInput());
+    material->GetInputs().push_back(MakeInput());
+    texture->SetBakedData(TextureParameters{2, 2, 1, 4}, std::vector<uint8_t>(16, 7));
+    const std::vector<uint8_t> assembly(40, 3);
+    archive->SetAssembly(assembly.data(), assembly.size());
+
+    struct Case
+    {
+        const char* label;
+        const RTTI* type;
+        std::vector<uint8_t> bytes;
+    };
+    auto cut = [](std::vector<uint8_t> bytes, size_t keep) {
+        bytes.resize(keep);
+        return bytes;
+    };
+    const std::vector<uint8_t> materialBytes = WriteBytes(*material), textureBytes = WriteBytes(*texture),
+                               archiveBytes = WriteBytes(*archive);
+    const Case cases[] = {
+        {"material, input count past the end", TypeOf<ProceduralMaterial>(),
+         WithCount(*emptyMaterial, *material, 0x7FFFFFF0u)},
+        {"material, three inputs where two are stored", TypeOf<ProceduralMaterial>(),
+         WithCount(*emptyMaterial, *material, 3)},
+        {"material, cut inside an input", TypeOf<ProceduralMaterial>(), cut(materialBytes, materialBytes.size() - 60)},
+        {"texture, baked byte count past the end", TypeOf<ProceduralTexture>(),
+         WithCount(*emptyTexture, *texture, 0x40000000u)},
+        {"texture, cut inside its parameters", TypeOf<ProceduralTexture>(),
+         cut(textureBytes, textureBytes.size() - 10)},
+        {"archive, assembly byte count past the end", TypeOf<SubstanceArchive>(),
+         WithCount(*emptyArchive, *archive, 41)},
+        {"archive, cut inside its assembly", TypeOf<SubstanceArchive>(), cut(archiveBytes, archiveBytes.size() - 20)},
+    };
+    LoadedFiles files;
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const std::string name = "damaged" + std::to_string(index++) + ".assets";
+        LogRecorder log;
+        EXPECT_EQ(files.WriteAndLoad(name.c_str(), c.type, c.bytes), nullptr);
+        // One error names the object (its class, file and local identifier); the reader's
+        // reports name the file.
+        EXPECT_EQ(log.Count(kLogTypeError, "local identifier 2"), 1u);
+        EXPECT_EQ(log.Count(kLogTypeError, std::string("The ") + c.type->className + " of '" +
+                                               (files.folder / name).string() +
+                                               "' (local identifier 2) could not be read; it is left out."),
+                  1u);
+        EXPECT_GE(log.Count(kLogTypeError, "is corrupted!"), 1u);
+    }
+    // The intact records of the same file layout load.
+    EXPECT_NE(files.WriteAndLoad("intact-material.assets", TypeOf<ProceduralMaterial>(), materialBytes), nullptr);
+    EXPECT_NE(files.WriteAndLoad("intact-texture.assets", TypeOf<ProceduralTexture>(), textureBytes), nullptr);
+    EXPECT_NE(files.WriteAndLoad("intact-archive.assets", TypeOf<SubstanceArchive>(), archiveBytes), nullptr);
+
+    // Read directly, every truncation of each record is refused and no flipped byte does harm.
+    for (Object* sample : std::initializer_list<Object*>{material, texture, archive})
+    {
+        SCOPED_TRACE(sample->GetType()->className);
+        const std::vector<uint8_t> bytes = WriteBytes(*sample);
+        const DamagedReads reads = ReadDamagedRecords(sample->GetType(), bytes, TreeOf(*sample));
+        EXPECT_EQ(reads.binaryRefused, reads.binaryReads);
+        EXPECT_GE(reads.treeRefused + 3, reads.treeReads);
+    }
 }

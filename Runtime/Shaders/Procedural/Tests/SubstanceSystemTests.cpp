@@ -2,6 +2,7 @@
 
 #include "Runtime/Shaders/Procedural/Tests/ProceduralTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Tests/Support/LogRecorder.h"
 
 namespace
 {
@@ -227,4 +228,91 @@ TEST_F(SubstanceSystemTest, AnImageInputIsReadFromItsTextureOnTheMainThread)
     // The copy is kept for the next computation.
     ASSERT_EQ(material->GetData().m_ImageInputs.size(), 1u);
     EXPECT_EQ(material->GetData().m_ImageInputs[0].textureID, picture->GetInstanceID());
+}
+
+// Inputs the kit cannot be given: an image input beyond the material's image-input records, and
+// internal types the kit has no value for. Each posts its one error (code 0) for the material,
+// never the generic failure as well, and still requests the outputs the input alters.
+TEST_F(SubstanceSystemTest, InputsThatCannotBeAppliedPostTheirOneError)
+{
+    const PlankPackage p = MakePlankPackage();
+    ProceduralMaterial* material = MakeMaterial(MakeArchive(p.package), p.package, kSubstanceLoadGenerate);
+    Finish();
+    ASSERT_NE(material->GetData().m_Linked, nullptr);
+    ASSERT_NE(material->GetData().m_Linked->m_Handle, nullptr);
+    struct Case
+    {
+        int32_t internalType;
+        const char* error;
+    };
+    const Case cases[] = {
+        {kSubstanceInputImage, "Failed to apply substance input image Material(Plank) Error Code (0)"},
+        {6, "Unsupported substance input type Material(Plank) Error Code (0)"},
+        {7, "Unsupported substance input type Material(Plank) Error Code (0)"},
+        {11, "Unsupported substance input type Material(Plank) Error Code (0)"},
+        {-1, "Unsupported substance input type Material(Plank) Error Code (0)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.internalType);
+        // The worker is idle: the test thread stands in for it.
+        ProceduralMaterialData snapshot;
+        snapshot.m_MaterialID = material->GetInstanceID();
+        snapshot.SetLinked(material->GetData().m_Linked);
+        SubstanceInput input;
+        input.name = "stray";
+        input.internalType = c.internalType;
+        input.flags = kSubstanceInputForce;
+        input.alteredTexturesUID = {p.rough, 77};
+        snapshot.m_Inputs.push_back(input);
+        LogRecorder log;
+        bool changed = false;
+        std::set<uint32_t> requested;
+        system->ApplyInputs(snapshot, changed, 0, requested);
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(requested, (std::set<uint32_t>{p.rough, 77}));
+        Finish();
+        EXPECT_EQ(log.Count(kLogTypeError, c.error), 1u);
+        EXPECT_EQ(log.Count(kLogTypeError, "Failed to apply substance input Material("), 0u);
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
+
+    // Through a whole generation: a stored input of a type the kit has no value for is refused
+    // with its error, and the material's outputs are generated all the same.
+    LogRecorder log;
+    ProceduralMaterial* odd = MakeMaterial(MakeArchive(p.package), p.package, kSubstanceLoadGenerate, {}, 0, false);
+    odd->FindInput("contrast")->internalType = 7;
+    odd->AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
+    Finish();
+    EXPECT_FALSE(odd->IsBroken());
+    EXPECT_EQ(log.Count(kLogTypeError, "Unsupported substance input type Material(Plank) Error Code (0)"), 1u);
+    EXPECT_EQ(log.Count(kLogTypeError, ""), 1u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(TextureOf(*odd, i)->GetOutputBlock().uploadState, kSubstanceUploadGenerated) << i;
+}
+
+// Uploaded outputs' blocks are kept for the next outputs of their size: a regeneration takes
+// them again instead of growing the spare set, and the system gives them back when destroyed.
+TEST_F(SubstanceSystemTest, UploadedOutputBlocksGoRoundForTheNextGeneration)
+{
+    const PlankPackage p = MakePlankPackage();
+    ProceduralMaterial* material = MakeMaterial(MakeArchive(p.package), p.package, kSubstanceLoadGenerate);
+    Finish();
+    const size_t one = 32 * 32 * 4;
+    EXPECT_EQ(system->GetSpareOutputBytes(), 2 * one);
+    material->SetInputFloats("contrast", {2.0f, 0, 0, 0});
+    material->RebuildTextures();
+    Finish();
+    EXPECT_EQ(system->GetSpareOutputBytes(), 2 * one);
+    EXPECT_EQ(TextureOf(*material, 0)->GetOutputBlock().uploadState, kSubstanceUploadGenerated);
+    // A kept block smaller or larger than what is asked is never handed out.
+    void* other = system->OnMalloc(one + 16, 16);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(system->GetSpareOutputBytes(), 2 * one);
+    SubstanceSystem::OnFree(other);
+    // Beyond the limit a block is freed rather than kept.
+    void* big = system->OnMalloc(SubstanceSystem::kSpareOutputBytes, 16);
+    ASSERT_NE(big, nullptr);
+    system->RecycleOutput(big, SubstanceSystem::kSpareOutputBytes);
+    EXPECT_EQ(system->GetSpareOutputBytes(), 2 * one);
 }
