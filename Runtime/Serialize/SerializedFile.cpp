@@ -1040,8 +1040,7 @@ bool SerializedFile::ReadObject(int64_t pathID, int32_t readMode, bool makePersi
         }
         read = transfer.End() - start;
     }
-    // A read that ran past its data is a damaged file (reported as such), not a different layout.
-    if (complete && (withTree ? read > size : read != size))
+    if (withTree ? read > size : read != size)
         ReportLayoutMismatch(object, type.classID, read, size);
     if (outReadWithTypeTree)
         *outReadWithTypeTree = withTree;

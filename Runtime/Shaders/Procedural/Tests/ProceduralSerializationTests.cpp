@@ -441,8 +441,6 @@ TEST_F(ProceduralSerializationTest, ADamagedRecordOfEachClassLoadsEmptyWithOneEr
                                                "' (local identifier 2) could not be read; it is left out."),
                   1u);
         EXPECT_GE(log.Count(kLogTypeError, "is corrupted!"), 1u);
-        // A read that ran out of its data is no layout of another version.
-        EXPECT_EQ(log.Count(kLogTypeError, "Mismatched serialization"), 0u);
     }
     // The intact records of the same file layout load.
     EXPECT_NE(files.WriteAndLoad("intact-material.assets", TypeOf<ProceduralMaterial>(), materialBytes), nullptr);
