@@ -363,6 +363,7 @@ bool SubstanceSystem::ReadCacheFile(const std::string& folder, const SubstanceTe
     OnFree(slot.pixels);
     slot.pixels = pixels;
     slot.descriptor = MakeSubstanceDescriptor(width, height, kitFormat, header[9], header[10]);
+    slot.bytes = u;
     return true;
 }
 

@@ -163,6 +163,10 @@ SubstanceSystem::~SubstanceSystem()
             OnFree(output.second.pixels);
     m_Deliveries.clear();
     FreeComputedOutputs();
+    for (const auto& spare : m_SpareOutputs)
+        OnFree(spare.second);
+    m_SpareOutputs.clear();
+    m_SpareBytes = 0;
     m_CurrentLinkedData.store(nullptr);
     s_System = nullptr;
     if (m_Context != nullptr)
@@ -280,22 +284,22 @@ void SubstanceSystem::Update(bool skipAnimation)
         ProceduralMaterial* material = FindMaterial(entry->first);
         if (material != nullptr)
         {
-            std::vector<void*> uploaded;
+            std::vector<std::pair<void*, size_t>> uploaded;
             for (auto& item : entry->second)
             {
                 Object* object = Object::IDToPointer(item.first);
                 if (object != nullptr && object->IsDerivedFrom<ProceduralTexture>())
                 {
                     static_cast<ProceduralTexture*>(object)->UploadGeneratedOutput(item.second);
-                    uploaded.push_back(item.second.pixels);
+                    uploaded.emplace_back(item.second.pixels, item.second.bytes);
                 }
                 else
                     OnFree(item.second.pixels);
                 m_OutputsPending.fetch_sub(1);
             }
             material->AddPendingGenerations(-1);
-            for (void* pixels : uploaded)
-                OnFree(pixels);
+            for (const auto& block : uploaded)
+                RecycleOutput(block.first, block.second);
         }
         else
         {
@@ -331,6 +335,10 @@ void SubstanceSystem::WaitForAllSubstances()
             Update(false);
         if (!IsProcessing())
             break;
+        // Work the last step queued for an idle worker (a fence after uploads) is handed off at
+        // once: waiting for progress of a worker that has nothing would only sleep.
+        if (mainThread && !m_FrontList.Empty() && m_WorkerBusy.load() == 0)
+            continue;
         // At most a millisecond; less when the worker finishes a list before that.
         std::unique_lock<std::mutex> lock(m_ProgressMutex);
         m_Progress.wait_for(lock, std::chrono::milliseconds(1), [&] { return m_ProgressCount != seen; });
@@ -682,6 +690,18 @@ void SubstanceSystem::ForgetCurrentPackage(LinkedSubstanceData* linked)
 
 void* SubstanceSystem::OnMalloc(size_t size, size_t alignment)
 {
+    if (alignment <= 16 && size != 0)
+    {
+        MutexLockGuard lock(m_SpareLock);
+        for (size_t i = 0; i < m_SpareOutputs.size(); ++i)
+            if (m_SpareOutputs[i].first == size)
+            {
+                void* block = m_SpareOutputs[i].second;
+                m_SpareBytes -= size;
+                m_SpareOutputs.erase(m_SpareOutputs.begin() + long(i));
+                return block;
+            }
+    }
     void* block = LabeledMalloc(size, alignment < 16 ? 16 : alignment, kMemSubstance, 0, __FILE__, __LINE__);
     if (block == nullptr)
     {
@@ -690,6 +710,29 @@ void* SubstanceSystem::OnMalloc(size_t size, size_t alignment)
         LogErrorMessage(text);
     }
     return block;
+}
+
+void SubstanceSystem::RecycleOutput(void* pixels, size_t bytes)
+{
+    if (pixels == nullptr)
+        return;
+    if (bytes != 0)
+    {
+        MutexLockGuard lock(m_SpareLock);
+        if (m_SpareBytes + bytes <= kSpareOutputBytes)
+        {
+            m_SpareOutputs.emplace_back(bytes, pixels);
+            m_SpareBytes += bytes;
+            return;
+        }
+    }
+    OnFree(pixels);
+}
+
+size_t SubstanceSystem::GetSpareOutputBytes()
+{
+    MutexLockGuard lock(m_SpareLock);
+    return m_SpareBytes;
 }
 
 void SubstanceSystem::OnFree(void* block)
@@ -721,6 +764,7 @@ void SubstanceSystem::KitOutput(void* user, SubstanceHandle*, const SubstanceOut
     OnFree(slot.pixels);
     slot.pixels = output->pixels;
     slot.descriptor = output->descriptor;
+    slot.bytes = output->size;
 }
 
 void SubstanceSystem::FreeComputedOutputs()

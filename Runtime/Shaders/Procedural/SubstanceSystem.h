@@ -76,6 +76,12 @@ public:
     void SetCurrentPackage(LinkedSubstanceData* linked);
     void* OnMalloc(size_t size, size_t alignment);
     static void OnFree(void* block);
+    // An uploaded output's pixels: kept (up to kSpareOutputBytes) for the next allocation of the
+    // same size, else freed. The same outputs are generated again and again (animated materials,
+    // instances, reloads): their blocks go round instead of back to the system and in again.
+    void RecycleOutput(void* pixels, size_t bytes);
+    size_t GetSpareOutputBytes();
+    static constexpr size_t kSpareOutputBytes = 16u << 20;
     void ReleaseImageInputs(SubstanceHandle* handle);
     void AddAnimated(int32_t materialID);
     void RemoveAnimated(int32_t materialID);
@@ -172,6 +178,9 @@ private:
     bool m_Busy = false;
     std::map<SubstanceHandle*, std::set<int32_t>> m_HandleMembers;
     Mutex m_HandleMembersLock;
+    std::vector<std::pair<size_t, void*>> m_SpareOutputs;
+    size_t m_SpareBytes = 0;
+    Mutex m_SpareLock;
 
     int32_t m_ProcessorCount = 0;
     void (*m_ResourcesObserver)(void*, const uint8_t*) = nullptr;

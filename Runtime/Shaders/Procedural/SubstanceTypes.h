@@ -241,6 +241,9 @@ struct SubstanceOutput
 {
     void* pixels = nullptr;
     uint64_t descriptor = 0;
+    // Bytes allocated for the pixels (0: not known); an uploaded block of known size is kept
+    // for the next output of that size.
+    size_t bytes = 0;
 
     int32_t Width() const { return int32_t(descriptor & 0xFFFF); }
     int32_t Height() const { return int32_t((descriptor >> 16) & 0xFFFF); }

@@ -290,3 +290,29 @@ TEST_F(SubstanceSystemTest, InputsThatCannotBeAppliedPostTheirOneError)
     for (size_t i = 0; i < 2; ++i)
         EXPECT_EQ(TextureOf(*odd, i)->GetOutputBlock().uploadState, kSubstanceUploadGenerated) << i;
 }
+
+// Uploaded outputs' blocks are kept for the next outputs of their size: a regeneration takes
+// them again instead of growing the spare set, and the system gives them back when destroyed.
+TEST_F(SubstanceSystemTest, UploadedOutputBlocksGoRoundForTheNextGeneration)
+{
+    const PlankPackage p = MakePlankPackage();
+    ProceduralMaterial* material = MakeMaterial(MakeArchive(p.package), p.package, kSubstanceLoadGenerate);
+    Finish();
+    const size_t one = 32 * 32 * 4;
+    EXPECT_EQ(system->GetSpareOutputBytes(), 2 * one);
+    material->SetInputFloats("contrast", {2.0f, 0, 0, 0});
+    material->RebuildTextures();
+    Finish();
+    EXPECT_EQ(system->GetSpareOutputBytes(), 2 * one);
+    EXPECT_EQ(TextureOf(*material, 0)->GetOutputBlock().uploadState, kSubstanceUploadGenerated);
+    // A kept block smaller or larger than what is asked is never handed out.
+    void* other = system->OnMalloc(one + 16, 16);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(system->GetSpareOutputBytes(), 2 * one);
+    SubstanceSystem::OnFree(other);
+    // Beyond the limit a block is freed rather than kept.
+    void* big = system->OnMalloc(SubstanceSystem::kSpareOutputBytes, 16);
+    ASSERT_NE(big, nullptr);
+    system->RecycleOutput(big, SubstanceSystem::kSpareOutputBytes);
+    EXPECT_EQ(system->GetSpareOutputBytes(), 2 * one);
+}
