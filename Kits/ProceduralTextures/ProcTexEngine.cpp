@@ -498,7 +498,9 @@ int32_t HandleOpB(SubstanceHandle* handle, uint32_t flags, const void* resources
     for (int i = 4; i < 36; ++i)
         if (block[i] != 1)
             ++workers;
-    handle->workers = std::max(workers, 1);
+    // Slots past the machine's processors would only add threads that wait for each other: a
+    // request for all 32 on a smaller machine runs one worker per processor.
+    handle->workers = std::clamp(workers, 1, DefaultWorkers());
     uint64_t budget = 0;
     for (int i = 0; i < 8; ++i)
         budget |= uint64_t(block[72 + i]) << (8 * i);
