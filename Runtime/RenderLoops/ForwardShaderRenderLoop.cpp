@@ -251,7 +251,7 @@ void ScheduleForwardLightLists(int32_t renderingPath, const RenderNodeQueue& que
     // A list of a block or two (under a thousand object-light pairs) takes less than waking a
     // worker would: it is left to the thread that waits for it, unless a worker is awake.
     ScheduleJobForEach(out.fence, &ForwardLightListsJob, job, job->rangeCount, &CombineForwardLightLists,
-                       job->rangeCount <= 2 ? JobQueue::kKindWaitedFor : 0);
+                       ScheduleKindForWork(uint64_t(job->rangeCount), 3));
 }
 
 // ==== Sort orders ================================================================================
@@ -523,14 +523,20 @@ void SortForwardTransparentJob(void* data)
         [&](const ForwardPassEntry& a, const ForwardPassEntry& b) { return ForwardTransparentLess(sortData, a, b); });
 }
 
+// A sort of a few hundred entries is done sooner by the drawing thread, which waits for it next,
+// than by a worker it would have to wake.
+constexpr uint64_t kSortEntriesWorthAWorker = 256;
+
 void ScheduleForwardOpaqueSort(ForwardShaderRenderLoop& loop, JobFence& fence)
 {
-    ScheduleJob(fence, &SortForwardOpaqueJob, &loop);
+    ScheduleJob(fence, &SortForwardOpaqueJob, &loop,
+                ScheduleKindForWork(loop.passEntries.size(), kSortEntriesWorthAWorker));
 }
 
 void ScheduleForwardTransparentSort(ForwardShaderRenderLoop& loop, JobFence& fence)
 {
-    ScheduleJob(fence, &SortForwardTransparentJob, &loop);
+    ScheduleJob(fence, &SortForwardTransparentJob, &loop,
+                ScheduleKindForWork(loop.passEntries.size(), kSortEntriesWorthAWorker));
 }
 
 void FixChunkQueueStarts(const ForwardShaderRenderLoop& loop, ForwardShaderRenderLoopScratch* const* chunks,

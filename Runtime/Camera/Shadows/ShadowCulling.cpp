@@ -17,6 +17,9 @@
 namespace
 {
 constexpr uint32_t kCasterBlockSize = 4096;
+// Culling fewer renderers than this takes less than waking a worker: the thread that needs the
+// casters does it when it waits, unless a worker is awake.
+constexpr uint64_t kCastersWorthAWorker = 1024;
 
 bool BoxTouchesSphere(const AABB& box, const Vector3f& center, float radius)
 {
@@ -83,15 +86,18 @@ void CombineCasterBlocks(void* userData)
 void ScheduleRecord(ShadowCasterCullRecord& record)
 {
     record.blocks.clear();
+    uint64_t renderers = 0;
     for (uint32_t list = 0; list < kCullListCount; ++list)
     {
         const uint32_t count = record.lists[list].count;
+        renderers += count;
         for (uint32_t first = 0; first < count; first += kCasterBlockSize)
             record.blocks.push_back({list, first, std::min(count, first + kCasterBlockSize), 0});
     }
     if (record.blocks.empty())
         return;
-    ScheduleJobForEach(record.fence, &CasterCullBlock, &record, int32_t(record.blocks.size()), &CombineCasterBlocks);
+    ScheduleJobForEach(record.fence, &CasterCullBlock, &record, int32_t(record.blocks.size()), &CombineCasterBlocks,
+                       ScheduleKindForWork(renderers, kCastersWorthAWorker));
 }
 
 ShadowCasterCullRecord* NewRecord(CullResults& results, int32_t activeIndex)

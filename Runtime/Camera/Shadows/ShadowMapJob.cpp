@@ -57,6 +57,9 @@ ShadowMapJobHeader* NewHeader(const ShadowMapInput& input)
     return new (LabeledNew(sizeof(ShadowMapJobHeader), kMemTempJobAlloc, 16, __FILE__, __LINE__))
         ShadowMapJobHeader(input);
 }
+// The matrices of a light with fewer casters than this take less than waking a worker: the drawing
+// thread computes them when it waits for them, unless a worker is awake.
+constexpr uint64_t kMatrixCastersWorthAWorker = 512;
 } // namespace
 
 ShadowMapJobHeader* PrepareShadowMap(const ShadowMapInput& input, ShadowCasterCullRecord& record,
@@ -83,7 +86,8 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowMapInput& input, ShadowCasterCu
         header->Release(kMemTempJobAlloc);
         return nullptr;
     }
-    ScheduleJob(header->fence, &ComputeShadowMatrices, header);
+    ScheduleJob(header->fence, &ComputeShadowMatrices, header,
+                ScheduleKindForWork(header->casters.size(), kMatrixCastersWorthAWorker));
     return header;
 }
 
@@ -100,7 +104,8 @@ ShadowMapJobHeader* PrepareShadowMapFromQueue(const ShadowMapInput& input, const
     }
     header->casters.assign(casterNodes.begin(), casterNodes.end());
     header->externalQueue = &queue;
-    ScheduleJob(header->fence, &ComputeShadowMatrices, header);
+    ScheduleJob(header->fence, &ComputeShadowMatrices, header,
+                ScheduleKindForWork(header->casters.size(), kMatrixCastersWorthAWorker));
     return header;
 }
 

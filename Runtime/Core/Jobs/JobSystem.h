@@ -44,6 +44,15 @@ void DestroyJobQueue();
 // The engine's queue, or null before CreateJobQueue and after DestroyJobQueue.
 JobQueue* GetJobQueue();
 
+// The schedule kind for work of `items` items: work of fewer than `itemsWorthAWorker` takes less
+// than waking a sleeping worker would (its system call, the worker's look for more work after it),
+// so it is left to the thread that waits for it, unless a worker is awake anyway. Frames of small
+// scenes would otherwise wake a worker for every little sort and cull.
+inline int32_t ScheduleKindForWork(uint64_t items, uint64_t itemsWorthAWorker)
+{
+    return items < itemsWorthAWorker ? JobQueue::kKindWaitedFor : JobQueue::kKindWorkers;
+}
+
 void ScheduleJob(JobFence& fence, JobFunc function, void* userData, int32_t flags = 0);
 void ScheduleJobDepends(JobFence& fence, JobFunc function, void* userData, const JobFence& dependsOn,
                         int32_t flags = 0);

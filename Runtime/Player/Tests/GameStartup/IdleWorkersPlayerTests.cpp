@@ -85,11 +85,13 @@ ThreadTimes ReadThreadTimes()
     return times;
 }
 
-// The boot scene's frames queue only the camera's render jobs (the sorts and the drawn chunks of
-// each pass); the quick battle's also the physics step every fixed step, which the main thread
-// runs itself while it waits, and every ship's wake and smoke. That is the workers' real work, so
-// in both they stay under the main thread's time (the boot scene's measured a fifth to two
-// fifths of it). Workers that looked for work they never got used several times the main
+// The boot scene's frames queue only the camera's render jobs (the culls, the sorts and the
+// shadow work of its one light), each too small to be worth waking a worker for: the main thread
+// does them when it waits, so the workers stay asleep (their time measured a two-hundredth of the
+// main thread's, even on a machine loaded eight times over; it was close to the main thread's own
+// when every sort and cull woke one). The quick battle's frames also queue the physics step every
+// fixed step and every ship's wake and smoke, the workers' real work, so there they stay under the
+// main thread's time. Workers that looked for work they never got used several times the main
 // thread's time; in neither case may they.
 struct IdleCase
 {
@@ -129,7 +131,7 @@ TEST_P(JobQueuePlayer, IdleWorkersSleepThroughThreeHundredFrames)
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, JobQueuePlayer,
-    testing::Values(IdleCase{"BootScene", {}, 1},
+    testing::Values(IdleCase{"BootScene", {}, 10},
                     IdleCase{"QuickBattle", {"-QuickBattle", "OpenSea", "-BattleSeed", "7", "-BattleRounds", "3"}, 1}),
     [](const testing::TestParamInfo<IdleCase>& info) { return std::string(info.param.name); });
 } // namespace
