@@ -1,4 +1,5 @@
 #include "Runtime/Assets/Loading/LoadOperation.h"
+#include "Runtime/Assets/Loading/PreloadManager.h"
 
 #include <algorithm>
 
@@ -134,6 +135,7 @@ void LoadOperation::OnObjectLoaded(Object* object, void* userData)
 
 void LoadOperation::Perform()
 {
+    CountLoadForGeneration();
     if (TypeManager* types = TypeManager::GetPtr())
     {
         m_EarlyTypes[0] = types->ClassNameToRTTI("AnimationClip", false);

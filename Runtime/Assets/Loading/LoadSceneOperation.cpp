@@ -195,6 +195,7 @@ void LoadSceneOperation::SetFinalTiming(float performMs, float integrateMainThre
 
 void LoadSceneOperation::Perform()
 {
+    CountLoadForGeneration();
     PathNamePersistentManager* manager = GetPathNamePersistentManager();
     if (manager == nullptr)
     {

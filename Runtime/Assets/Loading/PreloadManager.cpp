@@ -42,6 +42,12 @@ void PreloadManager::SetGenerationHooks(const PreloadGenerationHooks* hooks)
     s_GenerationHooks = hooks;
 }
 
+void CountLoadForGeneration()
+{
+    if (s_GenerationHooks != nullptr && s_GenerationHooks->countLoad != nullptr)
+        s_GenerationHooks->countLoad();
+}
+
 const PreloadGenerationHooks* PreloadManager::GetGenerationHooks()
 {
     return s_GenerationHooks;

@@ -45,7 +45,12 @@ struct PreloadGenerationHooks
     bool (*isProcessing)();
     void (*step)(bool blocking);
     void (*waitForAll)();
+    // Counts a load operation (of assets or of a scene) that begins reading, on the preload thread.
+    void (*countLoad)();
 };
+
+// Counts a load that begins reading with the installed generation, if any.
+void CountLoadForGeneration();
 
 // The per-frame integration budget in whole milliseconds for a background loading priority.
 int32_t LoadingTimeBudget(int32_t priority);

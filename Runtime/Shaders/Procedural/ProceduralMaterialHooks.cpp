@@ -44,7 +44,13 @@ void ReloadGeneratedTextures(bool unload, bool upload)
     ProceduralMaterial::ReloadAll(unload, upload);
 }
 
-const PreloadGenerationHooks kGenerationHooks = {&IsGenerating, &StepGeneration, &WaitForGeneration};
+void CountLoad()
+{
+    if (SubstanceSystem* system = GetSubstanceSystem())
+        system->CountLoad();
+}
+
+const PreloadGenerationHooks kGenerationHooks = {&IsGenerating, &StepGeneration, &WaitForGeneration, &CountLoad};
 } // namespace
 
 void InstallProceduralMaterials(bool install, int32_t processorUsage)

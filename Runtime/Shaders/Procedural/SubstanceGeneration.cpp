@@ -11,6 +11,7 @@
 #include <lz4.h>
 
 #include "Runtime/Assets/Caching/Caching.h"
+#include "Runtime/Core/Files/PlatformFolders.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
@@ -470,6 +471,8 @@ bool SubstanceSystem::WriteCacheFile(const std::string& folder, const SubstanceT
     }
     if (!ok)
         LogErrorMessage("Error while writing compressed cache data");
+    else
+        SetBackupExclusion(path.c_str(), true); // made again when missing: no place in a device backup
     LabeledFree(packed, kMemTempAlloc);
     return ok;
 }

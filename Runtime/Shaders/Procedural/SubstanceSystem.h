@@ -112,6 +112,10 @@ public:
     // ---- State, for the module and its tests --------------------------------------------------
     SubstanceContext* GetContext() const { return m_Context; }
     int32_t GetPendingCommands() const { return m_PendingCommands.load(); }
+    // Load operations (of assets or scenes) begun since the system was made; counted on the
+    // preload thread, read anywhere.
+    void CountLoad() { m_LoadCount.fetch_add(1, std::memory_order_relaxed); }
+    int32_t GetLoadCount() const { return m_LoadCount.load(std::memory_order_relaxed); }
     int32_t GetOutputsPending() const { return m_OutputsPending.load(); }
     int32_t GetFencesPending() const { return m_FencesPending.load(); }
     bool IsWorkerBusy() const { return m_WorkerBusy.load() != 0; }
@@ -151,6 +155,7 @@ private:
     Semaphore m_WorkerWake;
     Semaphore m_WaiterWake;
     std::atomic<int32_t> m_PendingCommands{0};
+    std::atomic<int32_t> m_LoadCount{0};
     std::atomic<int32_t> m_WorkerBusy{0};
     SubstanceCommandList m_FrontList;
     SubstanceCommandList m_BackList;

@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "Runtime/Assets/Loading/AsyncOperation.h"
+#include "Runtime/Assets/Loading/LoadOperation.h"
 #include "Runtime/Assets/Loading/PreloadManager.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Shaders/Procedural/ProceduralMaterialHooks.h"
@@ -90,6 +91,7 @@ TEST_F(ProceduralConnectionTest, WithoutASystemTheSlotAndTheLoadChecksDoNothing)
     DestroySubstanceSystem();
     PlayerLoopCallbacks[kPlayerLoopProceduralMaterialSlot]();
     ReloadAllTextures(true, true, false);
+    CountLoadForGeneration();
     system = CreateSubstanceSystem();
 }
 
@@ -136,4 +138,19 @@ TEST_F(ProceduralConnectionTest, ALoadIntegratesWhenGenerationIsIdleAndWaitsForW
     EXPECT_EQ(TextureOf(*before, 0)->GetOutputBlock().uploadState, kSubstanceUploadGenerated);
     DestroyPreloadManager();
     load->Release();
+}
+
+TEST_F(ProceduralConnectionTest, EachLoadOperationCountsOnceWhenItBeginsReading)
+{
+    const int32_t before = system->GetLoadCount();
+    DestroyPreloadManager();
+    LoadOperation* first = new LoadOperation();
+    LoadOperation* second = new LoadOperation();
+    GetPreloadManager().AddToQueue(first);
+    GetPreloadManager().AddToQueue(second);
+    GetPreloadManager().WaitForAllOperations();
+    EXPECT_EQ(system->GetLoadCount(), before + 2);
+    DestroyPreloadManager();
+    first->Release();
+    second->Release();
 }

@@ -71,7 +71,13 @@ TEST_F(SubstanceCacheTest, AFullyCachedMaterialComputesNothing)
     const std::string cacheFolder = SubstanceSystem::GetCacheFolder(first->GetData());
     ASSERT_FALSE(cacheFolder.empty());
     EXPECT_EQ(fs::path(cacheFolder).filename().string(), "07000000000000000000000000000000");
-    EXPECT_TRUE(fs::exists(fs::path(cacheFolder) / (std::to_string(p.rough) + ".cache")));
+    const fs::path cacheFile = fs::path(cacheFolder) / (std::to_string(p.rough) + ".cache");
+    EXPECT_TRUE(fs::exists(cacheFile));
+    // Cache files are left out of device backups (removing the exclusion succeeds only where it
+    // was set), where the file system keeps extended attributes at all.
+    std::ofstream(folder / "probe") << "x";
+    if (SetBackupExclusion((folder / "probe").string().c_str(), true))
+        EXPECT_TRUE(SetBackupExclusion(cacheFile.string().c_str(), false));
     const std::vector<uint8_t> generated = LastUpload(TextureOf(*first, 0));
 
     ProceduralMaterial* second = Cached(archive, p, 7);
