@@ -197,3 +197,140 @@ std::string CheckBattleScene(const std::string& sceneText, const std::string& wh
         return missing("the fog (a camera's Game.FogOfWarImageEffect)");
     return std::string();
 }
+
+namespace
+{
+struct EnumeratedField
+{
+    const char* script;    // the behaviour that holds the drop-down
+    const char* field;     // its field referencing the drop-down
+    const char* nameSpace; // the enumeration its texts name
+    const char* name;
+};
+
+constexpr EnumeratedField kEnumeratedDropdowns[] = {
+    {"Game.OptionsWindow", "languageDropdown", "QuellinEngine", "SystemLanguage"},
+    {"Game.OptionsWindow", "qualityDropdown", "Game", "QualityName"},
+    {"Game.OptionsWindow", "uiScaleDropdown", "Game", "InterfaceSize"},
+    {"Game.OptionsWindow", "displayChoiceDropdown", "Game", "DisplayChoice"},
+};
+
+// The object at a path of names from the document's roots ("/Canvas/Options/Quality"), or null.
+const rapidjson::Value* ObjectAt(const rapidjson::Document& document, const std::string& path)
+{
+    if (!document.IsObject())
+        return nullptr;
+    auto objects = document.FindMember("objects");
+    if (objects == document.MemberEnd())
+        return nullptr;
+    const rapidjson::Value* level = &objects->value;
+    const rapidjson::Value* found = nullptr;
+    size_t at = 0;
+    while (at < path.size() && path[at] == '/')
+    {
+        const size_t end = path.find('/', at + 1);
+        const std::string name = path.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        found = nullptr;
+        if (level == nullptr || !level->IsArray())
+            return nullptr;
+        for (const rapidjson::Value& object : level->GetArray())
+            if (object.IsObject())
+                if (auto n = object.FindMember("name");
+                    n != object.MemberEnd() && n->value.IsString() && name == n->value.GetString())
+                {
+                    found = &object;
+                    break;
+                }
+        if (found == nullptr)
+            return nullptr;
+        auto children = found->FindMember("children");
+        level = children != found->MemberEnd() ? &children->value : nullptr;
+        at = end == std::string::npos ? path.size() : end;
+    }
+    return found;
+}
+
+// The option texts of the object's drop-down component; false when it has none.
+bool DropdownTexts(const rapidjson::Value& object, std::vector<std::string>& texts)
+{
+    auto components = object.FindMember("components");
+    if (components == object.MemberEnd() || !components->value.IsArray())
+        return false;
+    for (const rapidjson::Value& component : components->value.GetArray())
+    {
+        if (!component.IsObject())
+            continue;
+        auto script = component.FindMember("script");
+        if (script == component.MemberEnd() || !script->value.IsString() ||
+            std::strcmp(script->value.GetString(), "QuellinEngine.UI.Dropdown") != 0)
+            continue;
+        auto fields = component.FindMember("fields");
+        if (fields == component.MemberEnd() || !fields->value.IsObject())
+            return true;
+        auto outer = fields->value.FindMember("m_Options");
+        if (outer == fields->value.MemberEnd() || !outer->value.IsObject())
+            return true;
+        auto list = outer->value.FindMember("m_Options");
+        if (list == outer->value.MemberEnd() || !list->value.IsArray())
+            return true;
+        for (const rapidjson::Value& option : list->value.GetArray())
+            if (option.IsObject())
+                if (auto text = option.FindMember("m_Text"); text != option.MemberEnd() && text->value.IsString())
+                    texts.emplace_back(text->value.GetString());
+        return true;
+    }
+    return false;
+}
+
+// The object path of a reference into this document ("@scene:/A/B#Type", "@prefab:name:/A/B#Type"
+// with `name` this prefab's), empty for anything else.
+std::string ReferencedPath(const std::string& reference, const std::string& ownPrefab)
+{
+    std::string rest;
+    if (reference.rfind("@scene:", 0) == 0)
+        rest = reference.substr(7);
+    else if (reference.rfind(kPrefab, 0) == 0 && !ownPrefab.empty())
+    {
+        const size_t colon = reference.find(':', kPrefab.size());
+        if (colon == std::string::npos || reference.compare(kPrefab.size(), colon - kPrefab.size(), ownPrefab) != 0)
+            return std::string();
+        rest = reference.substr(colon + 1);
+    }
+    else
+        return std::string();
+    return rest.substr(0, rest.find('#'));
+}
+
+} // namespace
+
+std::string CheckEnumeratedDropdowns(const std::string& text, const std::string& where, const std::string& ownPrefab)
+{
+    rapidjson::Document document;
+    document.Parse(text.c_str(), text.size());
+    if (document.HasParseError())
+        return std::string();
+    for (const Component& component : ComponentsOf(document))
+        for (const EnumeratedField& entry : kEnumeratedDropdowns)
+        {
+            if (component.kind != entry.script)
+                continue;
+            const std::string path = ReferencedPath(Field(&component, entry.field), ownPrefab);
+            const scriptrt::ClassInfo* enumeration = ClassNamed(entry.nameSpace, entry.name);
+            if (path.empty() || enumeration == nullptr || !enumeration->IsEnum())
+                continue;
+            const rapidjson::Value* object = ObjectAt(document, path);
+            std::vector<std::string> texts;
+            if (object == nullptr || !DropdownTexts(*object, texts))
+                continue;
+            for (const std::string& option : texts)
+            {
+                const auto& values = enumeration->enumValues;
+                if (std::none_of(values.begin(), values.end(),
+                                 [&](const scriptrt::EnumValue& v) { return option == v.name; }))
+                    return where + ": the drop-down " + path + " offers \"" + option + "\", which names no value of " +
+                           entry.nameSpace + "." + entry.name + " (" + entry.script + "." + entry.field +
+                           " reads the choice by that name)";
+            }
+        }
+    return std::string();
+}

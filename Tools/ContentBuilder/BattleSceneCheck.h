@@ -35,3 +35,15 @@ std::string CheckBattleScene(const std::string& sceneText, const std::string& wh
 // or an array of them (public, not static, not marked unsaved), in declaration order; empty when
 // no such class is registered.
 std::vector<std::string> ObjectReferenceFields(const char* nameSpace, const char* name);
+
+// Drop-downs whose chosen text the game reads back as the name of an enumeration value (the options
+// window's language, quality, interface size and display choice): a text that names no value would
+// end the handler that reads it, so the builder refuses it. Checked in scenes and prefabs alike,
+// for each such drop-down referenced from the same document (`ownPrefab`: the prefab's own name,
+// which its references into itself carry; empty for a scene); a missing or unregistered
+// enumeration passes.
+//
+//     std::string error = CheckEnumeratedDropdowns(prefabText, "Content/prefabs/menus/MenuCanvas.json",
+//                                                  "menus/MenuCanvas");
+std::string CheckEnumeratedDropdowns(const std::string& text, const std::string& where,
+                                     const std::string& ownPrefab = std::string());

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
+#include "Tools/ContentBuilder/BattleSceneCheck.h"
 #include "Tools/ContentBuilder/ArtSource.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentKind.h"
@@ -60,6 +61,8 @@ std::string ReadPrefab(SceneBuilder& builder, PrefabRegistry& prefabs, const std
     if (document->GetParseError() != 0)
         return where + ": offset " + std::to_string(document->GetParseErrorOffset()) + ": " +
                GetJsonParseErrorText(document->GetParseError());
+    if (std::string refused = CheckEnumeratedDropdowns(text, where, name); !refused.empty())
+        return refused;
     if (!builder.BuildPrefab(name, file.string(), std::move(document), prefabs))
         return builder.error;
     return std::string();

@@ -170,6 +170,8 @@ std::string BuildScene(ContentBuild& build, const BuildSettings& settings, size_
                 ObjectReferenceFields("Game", "BattleHudController"));
             !refused.empty())
             return refused;
+        if (std::string refused = CheckEnumeratedDropdowns(text, CutForMessage(source.string())); !refused.empty())
+            return refused;
         scene.bakesNavigation = true;
         if (!scene.Build(document.GetDocument()))
             return scene.error;

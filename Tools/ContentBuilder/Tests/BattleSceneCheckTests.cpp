@@ -130,3 +130,57 @@ TEST(BattleSceneCheck, AMissingPieceIsNamed)
     EXPECT_EQ(CheckBattleScene(Replaced(scene, "\"Game.BattleManager\"", "\"Game.Other\""), "x", Prefabs("")), "");
     EXPECT_EQ(CheckBattleScene("{ \"objects\": [", "x", Prefabs(hud)), "");
 }
+
+// The options window's drop-downs in the project's menu canvas: as written every text names a value
+// of the enumeration its handler parses; a text changed to one that names none is refused with the
+// drop-down's path, the text and the enumeration. Only references into the same document count.
+TEST(CheckEnumeratedDropdowns, TheMenuCanvasPassesAndATextNamingNoValueIsRefused)
+{
+    const std::string where = "Content/prefabs/menus/MenuCanvas.json";
+    const std::string canvas = Read(kContent / "prefabs/menus/MenuCanvas.json");
+    EXPECT_EQ(CheckEnumeratedDropdowns(canvas, where, "menus/MenuCanvas"), "");
+
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        const char* dropdown;
+        const char* enumeration;
+    };
+    const Case cases[] = {
+        {"\"m_Text\": \"Fantastic\"", "\"m_Text\": \"Splendid\"", "/QualityDropdown", "Game.QualityName"},
+        {"\"m_Text\": \"Largest\"", "\"m_Text\": \"largest\"", "/InterfaceSizeDropdown", "Game.InterfaceSize"},
+        {"\"m_Text\": \"Detailed\"", "\"m_Text\": \"\"", "/DisplayChoiceDropdown", "Game.DisplayChoice"},
+        {"\"m_Text\": \"English\"", "\"m_Text\": \"Englsh\"", "/LanguageDropdown", "QuellinEngine.SystemLanguage"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string refused = CheckEnumeratedDropdowns(Replaced(canvas, c.from, c.to), where, "menus/MenuCanvas");
+        EXPECT_NE(refused.find(where + ": the drop-down /MenuCanvas/Screens/Options/Root" + c.dropdown),
+                  std::string::npos)
+            << refused;
+        EXPECT_NE(refused.find(std::string("names no value of ") + c.enumeration), std::string::npos) << refused;
+    }
+    // Under another prefab's name its references lead elsewhere: nothing here is checked.
+    EXPECT_EQ(CheckEnumeratedDropdowns(Replaced(canvas, cases[0].from, cases[0].to), where, "menus/Other"), "");
+}
+
+TEST(CheckEnumeratedDropdowns, SceneReferencesAreFollowedAndOtherDropdownsPass)
+{
+    const std::string scene = R"({"objects": [
+        {"name": "Options", "components": [{"script": "Game.OptionsWindow", "fields": {
+            "qualityDropdown": "@scene:/Options/Quality#QuellinEngine.UI.Dropdown"}}],
+         "children": [
+            {"name": "Quality", "components": [{"script": "QuellinEngine.UI.Dropdown", "fields": {
+                "m_Options": {"m_Options": [{"m_Text": "Fast"}, {"m_Text": "TEXT"}]}}}]},
+            {"name": "Other", "components": [{"script": "QuellinEngine.UI.Dropdown", "fields": {
+                "m_Options": {"m_Options": [{"m_Text": "anything"}]}}}]}]}]})";
+    EXPECT_EQ(CheckEnumeratedDropdowns(Replaced(scene, "TEXT", "Good"), "Menu.json"), "");
+    EXPECT_EQ(CheckEnumeratedDropdowns(Replaced(scene, "TEXT", "Better"), "Menu.json"),
+              "Menu.json: the drop-down /Options/Quality offers \"Better\", which names no value of Game.QualityName "
+              "(Game.OptionsWindow.qualityDropdown reads the choice by that name)");
+    // A reference to an object that is not there is the scene builder's to report.
+    EXPECT_EQ(CheckEnumeratedDropdowns(
+                  Replaced(Replaced(scene, "TEXT", "Better"), "/Options/Quality#", "/Options/Gone#"), "Menu.json"),
+              "");
+}
