@@ -1,6 +1,10 @@
 // The computer's campaign player: its territory choice, its own moves and purchases, the turn's
 // state machine with the watchdog, and whole computer turns on the six-territory map.
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -283,7 +287,8 @@ TEST_F(CampaignAiControllerTest, ContinueTurnWaitsResumesAndStartsThePendingBatt
 // Ten computer turns on the fixture's starting fleets: purchases, moves, captures and attacks,
 // each computer move shown and its window closed as a player would. A battle is settled by
 // strength with a seeded draw (the loser's ships sink) and the map is built again, as the battle
-// scene's return does. The same seed plays the same "[campaign] " lines. About 1 s.
+// scene's return does. The same seed plays the same "[campaign] " lines, those kept in
+// ten-computer-turns.log (QUELLIN_UPDATE_CAMPAIGN_AI=1 writes it). About 1 s.
 TEST_F(CampaignAiControllerTest, TenComputerTurnsPlayTheSameForTheSameSeed)
 {
     std::vector<std::string> runs[2];
@@ -364,5 +369,19 @@ TEST_F(CampaignAiControllerTest, TenComputerTurnsPlayTheSameForTheSameSeed)
     EXPECT_EQ(runs[0], runs[1]);
     EXPECT_EQ(battles[0], battles[1]);
     EXPECT_GT(battles[0], 0);
+
+    std::string played;
+    for (const std::string& line : runs[0])
+        played += line + "\n";
+    const std::filesystem::path golden =
+        std::filesystem::path(QUELLIN_SOURCE_DIR) / "Game/ComputerOpponent/Campaign/Tests/ten-computer-turns.log";
+    if (std::getenv("QUELLIN_UPDATE_CAMPAIGN_AI") != nullptr)
+    {
+        std::ofstream(golden, std::ios::binary) << played;
+        GTEST_SKIP() << "rewrote " << golden;
+    }
+    std::ifstream kept(golden, std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(played, expected) << "the kept turns differ: make them with QUELLIN_UPDATE_CAMPAIGN_AI=1";
 }
 } // namespace CampaignTest
