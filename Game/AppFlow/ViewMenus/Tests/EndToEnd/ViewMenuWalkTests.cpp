@@ -170,7 +170,9 @@ TEST_F(ViewMenuWalk, TheCustomBattleWithTwoTappedShips)
 // A campaign started and continued through the view model's pages: the new campaign's money comes
 // from the page's map, difficulty and nation, the move is saved in the chosen slot, and Continue
 // finds the slot filled and resumes the map with the territory still taken. The captures: the new
-// map, the map after the move, the slot menu showing the saved campaign, the resumed map.
+// map, the map after the move, the slot menu showing the saved campaign (its age reads "just now":
+// the slot menu opens some 450 frames, a few seconds, after the save; a minute would read "a minute
+// ago"), the resumed map.
 TEST_F(ViewMenuWalk, TheCampaignStartedAndContinued)
 {
     const std::string output = Run(Walk{"campaign", "1600", {460, 570, 1050, 1150}, true});
