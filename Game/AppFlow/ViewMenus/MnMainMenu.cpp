@@ -57,6 +57,19 @@ void SetCampaignFactions(const Ref<MatchInfo>& match, int32_t map)
     match->mode = 0;
 }
 
+// The player's nation within the chosen waters. The campaign page offers all four nations, but
+// each map is fought between one pair (1 and 3 on maps 0 and 1, 2 and 4 on maps 2 and 3): a nation
+// of the other pair started both sides with no money (the starting-money table has none for it)
+// under flags the map does not know. Such a nation stands for the one on its side of the map's
+// pair (1 and 2 are the first side, 3 and 4 the second).
+int32_t CampaignFaction(int32_t map, int32_t faction)
+{
+    if (map < 0 || map > 3 || faction < 1 || faction > 4)
+        return faction;
+    const int32_t first = map < 2 ? 1 : 2;
+    return faction <= 2 ? first : first + 2;
+}
+
 int32_t StartingMoney(const Ref<AppBootstrap>& state, int32_t map, int32_t faction)
 {
     if (state->startingMoney == nullptr || map < 0 || map >= state->startingMoney->GetLength(0) || faction < 0 ||
@@ -739,7 +752,7 @@ Routine MnMainMenu::NewCampaignFlow()
         state->allShips->Clear();
     Ref<List<Ref<PlayerRecord>>> players = ClearedPlayers(state);
 
-    const int32_t own = self->faction;
+    const int32_t own = CampaignFaction(map, self->faction);
     const int32_t opponent = GameSetupFlows::OpponentFaction(own);
     players->Add(GameSetupFlows::NewPlayer(0, PlayerRecord::kHuman, own, 0, StartingMoney(state, map, own)));
     int32_t money = StartingMoney(state, map, opponent);

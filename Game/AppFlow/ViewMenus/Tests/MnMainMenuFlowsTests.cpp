@@ -100,12 +100,20 @@ TEST_F(MnMainMenuFlowsTest, ANewCampaignGivesTheComputerTheMapsMoneyScaledByDiff
     struct Case
     {
         int32_t map, faction, difficulty;
-        int32_t humanMoney, computerFaction, computerMoney;
+        int32_t humanFaction, humanMoney, computerFaction, computerMoney;
     };
     const Case cases[] = {
-        {1, 3, 2, 2400, 1, 2400}, // 2000 x 1.2
-        {0, 1, 0, 200, 3, 160},   // int(200 x 0.8)
-        {2, 2, 0, 200, 4, 250},   {2, 2, 2, 200, 4, 250}, {3, 2, 1, 2000, 4, 2200},
+        {1, 3, 2, 3, 2400, 1, 2400}, // 2000 x 1.2
+        {0, 1, 0, 1, 200, 3, 160},   // int(200 x 0.8)
+        {2, 2, 0, 2, 200, 4, 250},
+        {2, 2, 2, 2, 200, 4, 250},
+        {3, 2, 1, 2, 2000, 4, 2200},
+        // A nation of the other map pair is the one on its side of this map's pair: no side
+        // starts without money.
+        {0, 2, 1, 1, 200, 3, 240}, // 200 x 1.2
+        {1, 4, 0, 3, 2400, 1, 1600},
+        {2, 3, 0, 4, 250, 2, 200},
+        {3, 1, 2, 2, 2000, 4, 2200},
     };
     for (const Case& c : cases)
     {
@@ -130,7 +138,7 @@ TEST_F(MnMainMenuFlowsTest, ANewCampaignGivesTheComputerTheMapsMoneyScaledByDiff
         EXPECT_EQ((*state->matchInfo->factions)[1], c.map < 2 ? 3 : 4);
         ASSERT_EQ(state->players->get_Count(), 2);
         EXPECT_EQ(Player(0)->kind, PlayerRecord::kHuman);
-        EXPECT_EQ(Player(0)->faction, c.faction);
+        EXPECT_EQ(Player(0)->faction, c.humanFaction);
         EXPECT_EQ(Player(0)->money, c.humanMoney);
         EXPECT_EQ(Player(1)->kind, PlayerRecord::kComputer);
         EXPECT_EQ(Player(1)->faction, c.computerFaction);

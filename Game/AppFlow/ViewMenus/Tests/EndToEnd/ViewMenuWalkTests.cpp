@@ -12,8 +12,13 @@
 //   custom-battle-input.txt: Play, the custom battle, Play: the level menu, the fleet menu with
 //     two ships tapped, Done, the enemy-fleet question declined (a random enemy fleet), the
 //     battle, back in the menu; the play page's two-player page and its options page; Quit.
+//   campaign-input.txt: Play, the campaign page (map 0, hard, a nation), Play: the slot menu, an
+//     empty slot: the new campaign's map; a territory taken by a move, Save and quit; Play,
+//     Continue: the slot menu shows the saved campaign, its slot: the map resumes as it was
+//     saved, Save and quit again; Quit. Its kept log holds the map's "[campaign] " lines too.
 // Each run's "[menu] " lines must equal its kept log (quick-battle.log, custom-battle.log) and
-// the captures of the play page, the level menu, the subscribe view and the fleet menu must match
+// the captures of the play page, the level menu, the subscribe view, the fleet menu, the slot
+// menus and the campaign maps must match
 // look/; the service must have received the typed fields once. QUELLIN_UPDATE_VIEW_MENU_WALK=1
 // rewrites the logs and the references instead of comparing. Bounded by the frame limits; most of
 // the time is llvmpipe drawing the battles.
@@ -50,6 +55,8 @@ struct Walk
     const char* name;
     const char* frameLimit;
     std::vector<int> frames; // the captured screens
+    // Whether the map's "[campaign] " lines are kept beside the "[menu] " lines.
+    bool campaignLines = false;
 };
 
 class ViewMenuWalk : public BuiltBundleTest
@@ -120,12 +127,12 @@ protected:
         std::string log;
         std::string last;
         for (const std::string& line : SplitLines(output))
-            if (line.rfind("[menu] ", 0) == 0)
+            if (line.rfind("[menu] ", 0) == 0 || (walk.campaignLines && line.rfind("[campaign] ", 0) == 0))
             {
                 log += line + "\n";
                 last = line;
             }
-        // It ends by the menu's Quit, before the frame limit, with nothing thrown.
+        // It ends by the menu's Quit (the last line kept), before the frame limit, with nothing thrown.
         EXPECT_EQ(status, 0) << output;
         EXPECT_EQ(last, "[menu] quit") << output;
         EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
@@ -158,5 +165,32 @@ TEST_F(ViewMenuWalk, TheCustomBattleWithTwoTappedShips)
 {
     const std::string output = Run(Walk{"custom-battle", "3950", {405, 3690, 3735}});
     EXPECT_EQ(server.requests(kSubscribePath).size(), 0u);
+}
+
+// A campaign started and continued through the view model's pages: the new campaign's money comes
+// from the page's map, difficulty and nation, the move is saved in the chosen slot, and Continue
+// finds the slot filled and resumes the map with the territory still taken. The captures: the new
+// map, the map after the move, the slot menu showing the saved campaign (its age reads "just now":
+// the slot menu opens some 450 frames, a few seconds, after the save; a minute would read "a minute
+// ago"), the resumed map.
+TEST_F(ViewMenuWalk, TheCampaignStartedAndContinued)
+{
+    const std::string output = Run(Walk{"campaign", "1600", {460, 570, 1050, 1150}, true});
+    EXPECT_EQ(server.requests(kSubscribePath).size(), 0u);
+    // The map Continue resumed is the one saved: Saltmarsh (3) empty, its three ships at Gull Rock (2).
+    std::string resumed;
+    bool afterResume = false;
+    for (const std::string& line : SplitLines(output))
+    {
+        if (line.rfind("[campaign] campaign resumed on map 0", 0) == 0)
+            afterResume = true;
+        else if (afterResume && line.rfind("[campaign] territories: ", 0) == 0)
+        {
+            resumed = line;
+            break;
+        }
+    }
+    EXPECT_NE(resumed.find("; 2: owner 0, ships 6, "), std::string::npos) << resumed;
+    EXPECT_NE(resumed.find("; 3: owner 0, ships 0, "), std::string::npos) << resumed;
 }
 } // namespace
