@@ -930,3 +930,78 @@ TEST_F(AnimatorTest, PropertyCurvesWriteFloatAndBoolFieldsOfComponents)
     EXPECT_NEAR(camera->GetFov(), 60.0f, 1e-3f);
     EXPECT_TRUE(camera->GetOrthographic()) << "0.5 is above the bool threshold";
 }
+
+TEST_F(AnimatorTest, PlaybackShowsTheRecordedFrameAtItsTimeAndTheControllerGoesOnFromIt)
+{
+    // The arm moves x = t for two seconds; ten frames of 0.1 s are recorded.
+    NewClip({{"Arm", 1, {0, 0, 0}, {2, 0, 0}}}, 2.0f);
+    UseController();
+    AddAnimator();
+    animator->StartRecording(0);
+    std::vector<float> recorded;
+    for (int i = 0; i < 10; ++i)
+    {
+        Frames(1);
+        recorded.push_back(arm->GetLocalPosition().x);
+    }
+    animator->StopRecording();
+    ASSERT_EQ(animator->GetRecorder().GetFrames().size(), 10u);
+    EXPECT_FLOAT_EQ(animator->GetRecorderStartTime(), 0.0f);
+    EXPECT_NEAR(animator->GetRecorderStopTime(), 0.9f, 1e-5f);
+
+    animator->StartPlayback();
+    EXPECT_EQ(animator->GetRecorderMode(), Animator::kRecorderPlayback);
+    EXPECT_FLOAT_EQ(animator->GetPlaybackTime(), 0.0f);
+    struct Case
+    {
+        float time;
+        size_t frame;
+    };
+    // By time, the last frame not after it; outside the recording, its ends.
+    for (const Case& c : {Case{0.3f, 3}, Case{0.35f, 3}, Case{0.0f, 0}, Case{-4.0f, 0}, Case{50.0f, 9}, Case{0.3f, 3}})
+    {
+        animator->SetPlaybackTime(c.time);
+        Frames(2); // the controller does not advance in playback
+        EXPECT_NEAR(arm->GetLocalPosition().x, recorded[c.frame], 1e-5f) << "playback at " << c.time;
+    }
+    EXPECT_FLOAT_EQ(animator->GetPlaybackTime(), 0.3f);
+    EXPECT_EQ(animator->GetRecorder().GetFrames().size(), 10u) << "nothing is recorded in playback";
+
+    // Leaving playback, the controller goes on from the frame shown.
+    animator->StopPlayback();
+    Frames(1);
+    EXPECT_NEAR(arm->GetLocalPosition().x, recorded[3] + 0.1f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, PlaybackWithoutARecordingOrOfAnotherControllerKeepsThePose)
+{
+    NewClip({{"Arm", 1, {0, 0, 0}, {2, 0, 0}}}, 2.0f);
+    UseController();
+    AddAnimator();
+    Frames(3);
+    const float before = arm->GetLocalPosition().x;
+    animator->StartPlayback();
+    EXPECT_EQ(animator->GetRecorderStartTime(), -1.0f);
+    Frames(2);
+    EXPECT_NEAR(arm->GetLocalPosition().x, before, 1e-5f) << "nothing recorded: the controller stands still";
+    animator->StopPlayback();
+
+    // A recording of a controller of two layers does not fit the one-layer controller.
+    animator->StartRecording(4);
+    Frames(4);
+    animator->StopRecording();
+    TestAnimatorController* first = controller;
+    controller = nullptr;
+    UseController(2);
+    animator->SetController(controller);
+    Frames(1);
+    const float rebound = arm->GetLocalPosition().x;
+    animator->StartPlayback();
+    animator->SetPlaybackTime(0.0f);
+    Frames(2);
+    EXPECT_NEAR(arm->GetLocalPosition().x, rebound, 1e-5f);
+    animator->StopPlayback();
+    AnimationSetBindings* firstBindings = first->bindings;
+    DestroyObjectChecked(first, true);
+    DestroyAnimationSetBindings(firstBindings, setAlloc);
+}
