@@ -1005,3 +1005,73 @@ TEST_F(AnimatorTest, PlaybackWithoutARecordingOrOfAnotherControllerKeepsThePose)
     DestroyObjectChecked(first, true);
     DestroyAnimationSetBindings(firstBindings, setAlloc);
 }
+
+TEST_F(AnimatorTest, SkinningJobMakesRootRelativeMatricesWithBindPosesOrFallsBackToIdentity)
+{
+    // The arm turns 90 degrees about z over a second; the hand stays straight on it.
+    const float s = std::sin(0.7853982f), c = std::cos(0.7853982f);
+    NewClip({{"Arm", 2, {0, 0, 0, 1}, {0, 0, s, c}}});
+    UseController();
+    Avatar* avatar = NewArmAvatar();
+    AddAnimator(false);
+    animator->SetHasTransformHierarchy(false);
+    animator->SetAvatar(avatar);
+    animator->SetController(controller);
+    Frames(5); // 0.5 s: the arm at 45 degrees
+    const SkinningPoseJobFunction job = GetSkinningPoseJob();
+    ASSERT_NE(job, nullptr) << "the animation module installs the job at start-up";
+
+    Matrix4x4f bindPoses[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        bindPoses[i].SetIdentity();
+        bindPoses[i].Get(1, 3) = -float(i + 1);
+    }
+    const uint16_t bones[2] = {1, 2};
+    const float h = std::sqrt(0.5f);
+    struct Case
+    {
+        const char* what;
+        bool withAnimator;
+        int32_t rootRelative;
+        bool bindPoses;
+        // Per bone: the first column's x and y, then the translation's x and y.
+        float expected[2][4];
+        size_t errors;
+    };
+    const Case cases[] = {
+        {"relative to the root bone", true, 0, false, {{1, 0, 0, 0}, {1, 0, 0, 1}}, 0},
+        {"relative, with bind poses", true, 0, true, {{1, 0, 0, -1}, {1, 0, 0, -1}}, 0},
+        {"the global matrices as they are", true, 1, true, {{h, h, 0, 1}, {h, h, -h, 1 + h}}, 0},
+        {"no pose: identity", false, 0, true, {{1, 0, 0, 0}, {1, 0, 0, 0}}, 1},
+    };
+    for (const Case& k : cases)
+    {
+        LogRecorder log;
+        Matrix4x4f output[2];
+        for (Matrix4x4f& m : output)
+            for (float& v : m.m_Data)
+                v = 99.0f;
+        SkinningPoseJobData* data = new SkinningPoseJobData;
+        data->animator = k.withAnimator ? animator : nullptr;
+        data->boneIndices = bones;
+        data->rootIndex = 1;
+        data->boneCount = 2;
+        data->bindPoses = k.bindPoses ? bindPoses : nullptr;
+        data->rootRelative = k.rootRelative;
+        data->output = output;
+        job(data); // the job frees its record
+        for (int b = 0; b < 2; ++b)
+        {
+            EXPECT_NEAR(output[b].Get(0, 0), k.expected[b][0], 1e-5f) << k.what << ", bone " << b;
+            EXPECT_NEAR(output[b].Get(1, 0), k.expected[b][1], 1e-5f) << k.what << ", bone " << b;
+            EXPECT_NEAR(output[b].Get(0, 3), k.expected[b][2], 1e-5f) << k.what << ", bone " << b;
+            EXPECT_NEAR(output[b].Get(1, 3), k.expected[b][3], 1e-5f) << k.what << ", bone " << b;
+            EXPECT_NEAR(output[b].Get(2, 2), 1.0f, 1e-5f) << k.what << ", bone " << b;
+            EXPECT_EQ(output[b].Get(3, 3), 1.0f) << k.what << ", bone " << b;
+        }
+        EXPECT_EQ(log.Count(kLogTypeError, "no animated pose. thread failure."), k.errors) << k.what;
+    }
+    DestroyObjectChecked(animator, true);
+    DestroyObjectChecked(avatar, true);
+}
