@@ -27,6 +27,8 @@
 #include "Runtime/Animation/Torvik/AvatarRecords.h"
 #include "Runtime/Animation/Torvik/Tests/BlendTreeSupport.h"
 #include "Runtime/Animation/Torvik/Tests/ControllerSupport.h"
+#include "Runtime/Animation/Torvik/Tests/Mannequin.h"
+#include "Runtime/Animation/Torvik/HumanPose.h"
 #include "Runtime/Animation/Torvik/ValueArray.h"
 #include "Runtime/BaseClasses/AnimatorMoveRecord.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
@@ -1072,6 +1074,86 @@ TEST_F(AnimatorTest, SkinningJobMakesRootRelativeMatricesWithBindPosesOrFallsBac
         }
         EXPECT_EQ(log.Count(kLogTypeError, "no animated pose. thread failure."), k.errors) << k.what;
     }
+    DestroyObjectChecked(animator, true);
+    DestroyObjectChecked(avatar, true);
+}
+
+TEST_F(AnimatorTest, HumanoidAvatarBindsTheHipsChainAndAMuscleClipMovesTheBonesAsRetargeted)
+{
+    // The mannequin rig as the Animator's hierarchy.
+    torvik_test::Mannequin rig;
+    const torvik_test::MannequinNode* nodes = torvik_test::MannequinNodes();
+    std::vector<Transform*> bones{RootTransform()};
+    for (int32_t i = 1; i < torvik_test::kMannequinNodeCount; ++i)
+    {
+        const std::string path = nodes[i].path;
+        Transform& bone = AddChild(path.substr(path.rfind('/') + 1).c_str(), bones[size_t(nodes[i].parent)]);
+        bone.SetLocalPosition(Vector3f(nodes[i].x, nodes[i].y, nodes[i].z));
+        bones.push_back(&bone);
+    }
+    Avatar* avatar = static_cast<Avatar*>(Object::Produce(TypeOf<Avatar>(), 0, kMemBaseObject, kCreateObjectDefault));
+    avatar->SetName("Mannequin");
+    avatar->SetConstant(rig.constant, 4096);
+
+    // A humanoid clip: the body root at rest, the left arm rising from 0 to 1 over a second.
+    // (On the root's vertical: a body off it in x or z is drawn over the root at the clip's start.)
+    torvik::xform centre = rig.human->m_RootX;
+    centre.t.x = centre.t.z = 0.0f;
+    AnimationClipBakeGroup human;
+    human.type = 0;
+    const char* names[] = {"RootT.x", "RootT.y", "RootT.z", "RootQ.x", "RootQ.y", "RootQ.z", "RootQ.w",
+                           "Left Arm Down-Up"};
+    const float values[] = {centre.t.x, centre.t.y, centre.t.z, centre.q.x, centre.q.y, centre.q.z, centre.q.w};
+    for (int i = 0; i < 8; ++i)
+    {
+        human.curves.push_back(i < 7 ? Linear(values[i], values[i], 1.0f) : Linear(0.0f, 1.0f, 1.0f));
+        human.attributeNames.push_back(names[i]);
+    }
+    AnimationClip* clip = static_cast<AnimationClip*>(
+        Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    clip->SetName("Raise");
+    AnimationClipBakeSettings settings;
+    settings.stopTime = 1.0f;
+    // The body's height, place and turn stay in the pose: no motion is taken out of the root.
+    settings.loopBlendPositionY = settings.loopBlendPositionXZ = settings.loopBlendOrientation = true;
+    clip->SetMuscleClip(BakeAnimationClip({human}, settings, clip->GetClipAllocator(), nullptr),
+                        uint32_t(sizeof(torvik::ClipMuscleConstant)));
+    clips.push_back(clip);
+    UseController();
+    // The layer takes the whole body (a built controller's default).
+    torvik::LayerConstant& layer = *controller->constant->m_LayerArray[0];
+    for (uint32_t b = 0; b < torvik::HumanPoseMask::kBitCount; ++b)
+        layer.m_BodyMask.set(b);
+    AddAnimator(false);
+    animator->SetAvatar(avatar);
+    animator->SetController(controller);
+    Frames(5); // 0.5 s: the muscle at 0.5
+
+    // Every skeleton node, the hips' chain with it, is bound to its transform.
+    ASSERT_TRUE(animator->EnsureBound());
+    const AvatarBindingSet& set = animator->GetAvatarBindingSet();
+    ASSERT_EQ(set.nodes.size(), size_t(torvik_test::kMannequinNodeCount));
+    for (int32_t i = 0; i < torvik_test::kMannequinNodeCount; ++i)
+        EXPECT_EQ(set.nodes[size_t(i)], bones[size_t(i)]) << "node " << i << " " << nodes[i].path;
+
+    // The bones stand where the core's retargeting of the same pose puts them.
+    torvik::HumanPose pose, working;
+    torvik::HumanPoseInit(pose);
+    torvik::HumanPoseInit(working);
+    pose.m_RootX = centre;
+    pose.m_DoFArray[36] = 0.5f; // Left Arm Down-Up
+    torvik::SkeletonPose* local = rig.NewPose();
+    torvik::SkeletonPose* global = rig.NewPose();
+    torvik::RetargetToSkeleton(*rig.human, pose, nullptr, torvik::xform(), working, *local, *global);
+    torvik::SkeletonPoseComputeGlobal(rig.skeleton, local, global);
+    for (int32_t i = 1; i < torvik_test::kMannequinNodeCount; ++i)
+    {
+        const torvik::float3& t = global->m_X[i].t;
+        ExpectNear(bones[size_t(i)]->GetPosition(), Vector3f(t.x, t.y, t.z), 1e-4f, nodes[i].path);
+    }
+    // (The mannequin's arm axes are not mirrored: the left arm's Down-Up at +0.5 lowers it.)
+    const int32_t hand = rig.Node(torvik::human::kLeftHand);
+    EXPECT_LT(bones[size_t(hand)]->GetPosition().y, 1.4f) << "the left hand has left its rest height of 1.5";
     DestroyObjectChecked(animator, true);
     DestroyObjectChecked(avatar, true);
 }
