@@ -1157,3 +1157,44 @@ TEST_F(AnimatorTest, HumanoidAvatarBindsTheHipsChainAndAMuscleClipMovesTheBonesA
     DestroyObjectChecked(animator, true);
     DestroyObjectChecked(avatar, true);
 }
+
+TEST_F(AnimatorTest, UpdateModesAdvanceByTheGameClockTheFixedStepsOrTheUnscaledClock)
+{
+    // The arm goes x = t. Frames of 0.1 s at time scale 0.5 (0.2 s unscaled), fixed steps of 0.05 s.
+    NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}});
+    UseController();
+    DirectorManager& director = GetDirectorManager();
+    DirectorFrameTimes times;
+    times.deltaTime = 0.1f;
+    times.unscaledDeltaTime = 0.2f;
+    times.fixedDeltaTime = 0.05f;
+    times.timeScale = 0.5f;
+    director.SetFrameTimes(times);
+    struct Case
+    {
+        int32_t mode;
+        float x; // after three frames, each with one fixed step
+        const char* what;
+    };
+    for (const Case& c : {Case{Animator::kUpdateNormal, 0.3f, "the game clock"},
+                          Case{Animator::kUpdateAnimatePhysics, 0.15f, "the fixed steps"},
+                          Case{Animator::kUpdateUnscaledTime, 0.6f, "the unscaled clock"}})
+    {
+        arm->SetLocalPosition(Vector3f(0, 0, 0));
+        AddAnimator(false);
+        animator->SetUpdateMode(c.mode);
+        animator->SetController(controller);
+        for (int i = 0; i < 3; ++i)
+        {
+            director.UpdatePerFrameTimes();
+            director.ProcessFrame(3);
+            director.ProcessFrame(4);
+            director.UpdateFixedTimes();
+            director.ProcessFrame(0);
+            director.ProcessFrame(1);
+        }
+        EXPECT_NEAR(arm->GetLocalPosition().x, c.x, 1e-4f) << c.what;
+        DestroyObjectChecked(animator, true);
+    }
+    director.ExitPlayMode();
+}
