@@ -1847,9 +1847,9 @@ void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool
         {
             AvatarBindingSet& set = animator->m_AvatarBindings;
             const bool playback = animator->m_RecorderMode == kRecorderPlayback;
-            const float delta = playback ? 0.0f
+            const float delta = playback                                                            ? 0.0f
                                 : animator->m_UpdateMode == kUpdateUnscaledTime && IsWorldPlaying() ? unscaledDt
-                                                                                                     : dt;
+                                                                                                    : dt;
             if (playback)
                 animator->PlayRecordedFrame();
             set.input->m_DeltaTime = delta;

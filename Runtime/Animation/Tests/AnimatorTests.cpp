@@ -32,6 +32,8 @@
 #include "Runtime/Animation/Torvik/ValueArray.h"
 #include "Runtime/BaseClasses/AnimatorMoveRecord.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -1101,16 +1103,16 @@ TEST_F(AnimatorTest, HumanoidAvatarBindsTheHipsChainAndAMuscleClipMovesTheBonesA
     centre.t.x = centre.t.z = 0.0f;
     AnimationClipBakeGroup human;
     human.type = 0;
-    const char* names[] = {"RootT.x", "RootT.y", "RootT.z", "RootQ.x", "RootQ.y", "RootQ.z", "RootQ.w",
-                           "Left Arm Down-Up"};
+    const char* names[] = {"RootT.x", "RootT.y", "RootT.z", "RootQ.x",
+                           "RootQ.y", "RootQ.z", "RootQ.w", "Left Arm Down-Up"};
     const float values[] = {centre.t.x, centre.t.y, centre.t.z, centre.q.x, centre.q.y, centre.q.z, centre.q.w};
     for (int i = 0; i < 8; ++i)
     {
         human.curves.push_back(i < 7 ? Linear(values[i], values[i], 1.0f) : Linear(0.0f, 1.0f, 1.0f));
         human.attributeNames.push_back(names[i]);
     }
-    AnimationClip* clip = static_cast<AnimationClip*>(
-        Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    AnimationClip* clip =
+        static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
     clip->SetName("Raise");
     AnimationClipBakeSettings settings;
     settings.stopTime = 1.0f;
@@ -1197,4 +1199,52 @@ TEST_F(AnimatorTest, UpdateModesAdvanceByTheGameClockTheFixedStepsOrTheUnscaledC
         DestroyObjectChecked(animator, true);
     }
     director.ExitPlayMode();
+}
+
+namespace
+{
+class StepClock final : public GameClock
+{
+public:
+    explicit StepClock(float step) : m_Step(step) {}
+    double GetFixedTime() const override { return 0.0; }
+    double GetFrameTime() const override { return 0.0; }
+    double GetCurTime() const override { return 0.0; }
+    int32_t GetFrameCount() const override { return 0; }
+    float GetDeltaTime() const override { return m_Step; }
+
+private:
+    float m_Step;
+};
+} // namespace
+
+TEST_F(AnimatorTest, BecomingVisibleCatchesUpAtOnceOnlyWithAFrameStepAndAGraph)
+{
+    NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}});
+    UseController();
+    AddAnimator();
+    AddComponentOfClass(hand->GetGameObject(), 23);
+    animator->SetCullingMode(Animator::kCullCompletely);
+    ASSERT_TRUE(IsWorldPlaying());
+    struct Case
+    {
+        float step;
+        bool graph;
+        bool caughtUp;
+        const char* what;
+    };
+    for (const Case& c : {Case{0.0f, true, false, "a frame without time"}, Case{0.1f, false, false, "no graph"},
+                          Case{0.1f, true, true, "a frame of 0.1 s"}})
+    {
+        animator->SetEnabled(c.graph); // a disabled Animator leaves its graph
+        ASSERT_EQ(animator->GetGraph() != nullptr, c.graph) << c.what;
+        animator->OnVisibilityChanged(false);
+        arm->SetLocalPosition(Vector3f(0, 7, 0));
+        StepClock clock(c.step);
+        SetGameClock(&clock);
+        animator->OnVisibilityChanged(true);
+        SetGameClock(nullptr);
+        EXPECT_TRUE(animator->IsVisible()) << c.what;
+        EXPECT_EQ(arm->GetLocalPosition().y, c.caughtUp ? 0.0f : 7.0f) << c.what;
+    }
 }

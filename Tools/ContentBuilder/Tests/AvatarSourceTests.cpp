@@ -421,8 +421,8 @@ TEST_F(AvatarSources, TheBuildStoresTheAvatarAndTheDumpListsIt)
             pose.m_RootX.q = c.rootQ;
             RetargetToSkeleton(h, pose, nullptr, xform(), working, *local, *global);
             SkeletonPoseComputeGlobal(h.m_Skeleton.Get(), local, global);
-            const float3 hand = quatMulVec(quatConj(c.rootQ),
-                                           global->m_X[h.m_HumanBoneIndex[human::kLeftHand]].t - c.rootT);
+            const float3 hand =
+                quatMulVec(quatConj(c.rootQ), global->m_X[h.m_HumanBoneIndex[human::kLeftHand]].t - c.rootT);
             const float3 goal(v[constant->m_IndexArray[14 + 14]], v[constant->m_IndexArray[14 + 15]],
                               v[constant->m_IndexArray[14 + 16]]);
             // Between samples the curves are straight: the arm's arc is a little off their chord.
