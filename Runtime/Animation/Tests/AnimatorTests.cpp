@@ -1248,3 +1248,18 @@ TEST_F(AnimatorTest, BecomingVisibleCatchesUpAtOnceOnlyWithAFrameStepAndAGraph)
         EXPECT_EQ(arm->GetLocalPosition().y, c.caughtUp ? 0.0f : 7.0f) << c.what;
     }
 }
+
+TEST_F(AnimatorTest, AReceiverOfOnAnimatorMoveTakesTheMotionAndTheTransformStays)
+{
+    NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}}, 1.0f, 2.0f);
+    UseController();
+    TestAnimatorMoveReceiver* receiver = static_cast<TestAnimatorMoveReceiver*>(AddComponentOfClass(*root, 990931));
+    ASSERT_NE(receiver, nullptr);
+    AddAnimator();
+    animator->SetApplyRootMotion(true);
+    Frames(5);
+    EXPECT_EQ(receiver->moves, 5);
+    ExpectNear(receiver->lastDelta, Vector3f(0, 0, 0.2f), 1e-4f, "the frame's motion, handed to the receiver");
+    ExpectNear(RootTransform()->GetPosition(), Vector3f(0, 0, 0), 1e-6f, "the built-in move is skipped");
+    ExpectNear(arm->GetLocalPosition(), Vector3f(0.5f, 0, 0), 1e-4f, "the pose is still written");
+}
