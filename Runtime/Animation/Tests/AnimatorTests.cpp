@@ -1263,3 +1263,19 @@ TEST_F(AnimatorTest, AReceiverOfOnAnimatorMoveTakesTheMotionAndTheTransformStays
     ExpectNear(RootTransform()->GetPosition(), Vector3f(0, 0, 0), 1e-6f, "the built-in move is skipped");
     ExpectNear(arm->GetLocalPosition(), Vector3f(0.5f, 0, 0), 1e-4f, "the pose is still written");
 }
+
+TEST_F(AnimatorTest, ACustomBindingCurveWritesThroughItsBinding)
+{
+    // The renderer's receive-shadows flag is animated through the renderer bindings' own kind.
+    Renderer* renderer = static_cast<Renderer*>(AddComponentOfClass(arm->GetGameObject(), 23));
+    renderer->SetReceiveShadows(false);
+    NewClip({{"Arm", 0, {0}, {1}, 23, "m_ReceiveShadows"}});
+    UseController();
+    AddAnimator();
+    ASSERT_TRUE(animator->EnsureBound());
+    ASSERT_EQ(animator->GetGenericBindings()->floatCurves.size(), 1u);
+    EXPECT_NE(animator->GetGenericBindings()->floatCurves[0].customBinding, nullptr)
+        << "bound through the custom binding";
+    Frames(5);
+    EXPECT_TRUE(renderer->GetReceiveShadows());
+}
