@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -1278,4 +1279,33 @@ TEST_F(AnimatorTest, ACustomBindingCurveWritesThroughItsBinding)
         << "bound through the custom binding";
     Frames(5);
     EXPECT_TRUE(renderer->GetReceiveShadows());
+}
+
+TEST_F(AnimatorTest, AControllerReferenceToAnObjectOfAnotherClassReadsAsNoController)
+{
+    NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}});
+    UseController();
+    AddAnimator();
+    ASSERT_EQ(animator->GetController(), controller);
+    const TypeTree tree = TreeOf(*animator);
+    std::vector<uint8_t> bytes = WriteBytes(*animator);
+    // The stored reference names the arm's transform instead.
+    const int32_t from = controller->GetInstanceID(), to = arm->GetInstanceID();
+    size_t found = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (std::memcmp(&bytes[i], &from, 4) == 0)
+        {
+            std::memcpy(&bytes[i], &to, 4);
+            ++found;
+        }
+    ASSERT_EQ(found, 1u);
+    Animator* read = NewObject<Animator>();
+    ASSERT_TRUE(ReadThroughTree(*read, tree, bytes));
+    EXPECT_EQ(read->GetController(), nullptr);
+    EXPECT_FALSE(read->EnsureBound());
+    LogRecorder log;
+    float value = 0.0f;
+    EXPECT_EQ(read->GetFloat(int32_t(kSpeed), value), Animator::kParameterNoOutput);
+    EXPECT_EQ(log.Count(""), 0u) << "no controller: no output, and no message";
+    DestroyObjectChecked(read, true);
 }
