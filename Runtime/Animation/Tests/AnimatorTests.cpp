@@ -1309,3 +1309,37 @@ TEST_F(AnimatorTest, AControllerReferenceToAnObjectOfAnotherClassReadsAsNoContro
     EXPECT_EQ(log.Count(""), 0u) << "no controller: no output, and no message";
     DestroyObjectChecked(read, true);
 }
+
+TEST_F(AnimatorTest, PlaybackHoldsTheRecordedFrameThroughTheDirectorsFrames)
+{
+    NewClip({{"Arm", 1, {0, 0, 0}, {2, 0, 0}}}, 2.0f);
+    UseController();
+    AddAnimator();
+    DirectorManager& director = GetDirectorManager();
+    DirectorFrameTimes times;
+    times.deltaTime = times.unscaledDeltaTime = 0.1f;
+    director.SetFrameTimes(times);
+    auto frame = [&] {
+        director.UpdatePerFrameTimes();
+        director.ProcessFrame(3);
+        director.ProcessFrame(4);
+    };
+    animator->StartRecording(0);
+    std::vector<float> recorded;
+    for (int i = 0; i < 6; ++i)
+    {
+        frame();
+        recorded.push_back(arm->GetLocalPosition().x);
+    }
+    animator->StartPlayback();
+    animator->SetPlaybackTime(0.2f);
+    for (int i = 0; i < 3; ++i)
+    {
+        frame();
+        EXPECT_NEAR(arm->GetLocalPosition().x, recorded[2], 1e-5f) << "frame " << i << " of playback";
+    }
+    animator->StopPlayback();
+    frame();
+    EXPECT_NEAR(arm->GetLocalPosition().x, recorded[2] + 0.1f, 1e-4f) << "the controller goes on from the frame shown";
+    director.ExitPlayMode();
+}
