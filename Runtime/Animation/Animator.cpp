@@ -1671,6 +1671,105 @@ void Animator::OnTransformChanged(int32_t mask)
         x.s = F3(own->GetWorldScaleLossy());
 }
 
+// ---- Recorder --------------------------------------------------------------------------------
+
+void Animator::SetRecorderMode(int32_t mode)
+{
+    if (mode < kRecorderOff || mode > kRecorderPlayback)
+        mode = kRecorderOff;
+    if (m_RecorderMode == kRecorderPlayback && mode != kRecorderPlayback && m_ControllerPlayable != nullptr)
+    {
+        // The controller goes on from the frame shown last.
+        if (torvik::ControllerMemory* memory = m_ControllerPlayable->GetControllerMemory())
+            memory->m_InPlayback = false;
+    }
+    m_RecorderMode = mode;
+}
+
+void Animator::StartRecording(int32_t frameCount)
+{
+    SetRecorderMode(kRecorderOff);
+    m_Recorder.SetCapacity(frameCount > 0 ? frameCount : 0);
+    m_PlaybackTime = 0.0f;
+    SetRecorderMode(kRecorderRecord);
+}
+
+void Animator::StopRecording()
+{
+    if (m_RecorderMode == kRecorderRecord)
+        SetRecorderMode(kRecorderOff);
+}
+
+void Animator::StartPlayback()
+{
+    if (m_RecorderMode == kRecorderPlayback)
+        return;
+    SetRecorderMode(kRecorderPlayback);
+    m_PlaybackTime = std::max(GetRecorderStartTime(), 0.0f);
+    // The graph's own frame leaves the controller where it is from now on.
+    if (m_ControllerPlayable != nullptr)
+        if (torvik::ControllerMemory* memory = m_ControllerPlayable->GetControllerMemory())
+            memory->m_InPlayback = true;
+}
+
+void Animator::StopPlayback()
+{
+    if (m_RecorderMode == kRecorderPlayback)
+        SetRecorderMode(kRecorderOff);
+}
+
+float Animator::GetRecorderStartTime() const
+{
+    return m_Recorder.GetStart() == -1 ? -1.0f : m_Recorder.GetFrames()[size_t(m_Recorder.GetStart())].time;
+}
+
+float Animator::GetRecorderStopTime() const
+{
+    return m_Recorder.GetStop() == -1 ? -1.0f : m_Recorder.GetFrames()[size_t(m_Recorder.GetStop())].time;
+}
+
+void Animator::SetPlaybackTime(float time)
+{
+    if (!std::isfinite(time))
+        return;
+    if (m_Recorder.GetStart() != -1)
+        time = std::min(std::max(time, GetRecorderStartTime()), GetRecorderStopTime());
+    m_PlaybackTime = time;
+}
+
+void Animator::PlayRecordedFrame()
+{
+    if (m_Recorder.GetStart() == -1 || m_AvatarBindings.memory == nullptr)
+        return;
+    AvatarPlayback::Frame frame;
+    m_Recorder.PlayFrame(m_PlaybackTime, frame);
+    if (frame.avatarMemory != nullptr)
+    {
+        torvik::AvatarMemory& memory = *m_AvatarBindings.memory;
+        const bool ready = memory.m_SkeletonPoseOutputReady;
+        memory = *frame.avatarMemory;
+        memory.m_SkeletonPoseOutputReady = ready;
+    }
+    AnimatorControllerPlayable* own = m_ControllerPlayable;
+    torvik::ControllerMemory* live = own != nullptr ? own->GetControllerMemory() : nullptr;
+    const torvik::ControllerMemory* recorded = frame.controllerMemory;
+    if (live == nullptr || recorded == nullptr)
+        return;
+    // A recording of another controller (rebound since) has another shape: it is not applied.
+    size_t liveSize = own->GetMemoryBlobSize();
+    if (liveSize == 0)
+    {
+        torvik::ControllerMemory* probe = torvik::CopyControllerMemoryContiguous(*live, m_AllocatorC, liveSize);
+        m_AllocatorC.Deallocate(probe);
+    }
+    if (liveSize != frame.controllerMemorySize || live->m_StateMachineCount != recorded->m_StateMachineCount ||
+        live->m_LayerCount != recorded->m_LayerCount)
+        return;
+    own->RestoreMemory(recorded, frame.controllerMemorySize, m_AllocatorA);
+    // The state machines rebuild the graph from the recorded memory without advancing it.
+    own->Update(0.0f, true);
+}
+
 // ---- Frame -----------------------------------------------------------------------------------
 
 void Animator::PrepareBatch(const std::vector<PlayerBatchRecord>& records)
@@ -1747,11 +1846,16 @@ void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool
         for (Animator* animator : selected)
         {
             AvatarBindingSet& set = animator->m_AvatarBindings;
-            const float delta = animator->m_UpdateMode == kUpdateUnscaledTime && IsWorldPlaying() ? unscaledDt : dt;
+            const bool playback = animator->m_RecorderMode == kRecorderPlayback;
+            const float delta = playback                                                            ? 0.0f
+                                : animator->m_UpdateMode == kUpdateUnscaledTime && IsWorldPlaying() ? unscaledDt
+                                                                                                    : dt;
+            if (playback)
+                animator->PlayRecordedFrame();
             set.input->m_DeltaTime = delta;
             set.input->m_LinearVelocityBlending = animator->m_LinearVelocityBlending ? 1 : 0;
             set.memory->m_SkeletonPoseOutputReady = false;
-            if (force && animator->m_ControllerPlayable != nullptr)
+            if (force && !playback && animator->m_ControllerPlayable != nullptr)
             {
                 AnimatorControllerPlayable& own = *animator->m_ControllerPlayable;
                 torvik::ControllerMemory* memory = own.GetControllerMemory();
@@ -1904,7 +2008,7 @@ void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool
         }
         if (Transform* own = animator->GetTransformPtr())
             own->QueueChangedSubtree();
-        if (animator->m_RecorderMode == 1 && animator->m_AvatarBindings.memory != nullptr)
+        if (animator->m_RecorderMode == kRecorderRecord && animator->m_AvatarBindings.memory != nullptr)
         {
             torvik::ControllerMemory* memory = animator->m_ControllerPlayable != nullptr
                                                    ? animator->m_ControllerPlayable->GetControllerMemory()

@@ -234,10 +234,32 @@ public:
     void ReleaseSkinningPose(torvik::SkeletonMatrixPose* temporary);
     JobFence& GetJobFence() { return m_JobFence; }
 
+    // The recorder: 0 off, 1 record each evaluated frame, 2 drive the Animator from the recording.
+    // In playback the controller no longer advances: each frame shows the recorded frame at the
+    // playback time (the last one not after it), with no root motion of its own; leaving playback
+    // lets the controller go on from the frame shown.
+    enum RecorderMode : int32_t
+    {
+        kRecorderOff = 0,
+        kRecorderRecord = 1,
+        kRecorderPlayback = 2,
+    };
     AvatarPlayback& GetRecorder() { return m_Recorder; }
     int32_t GetRecorderMode() const { return m_RecorderMode; }
-    // 0 off, 1 record each evaluated frame, 2 drive the Animator from the recording.
-    void SetRecorderMode(int32_t mode) { m_RecorderMode = mode; }
+    void SetRecorderMode(int32_t mode);
+    // Drops what was recorded and records from the next evaluation: the last frameCount frames,
+    // or every frame for 0 or less.
+    void StartRecording(int32_t frameCount);
+    void StopRecording();
+    // Playback starts at the first recorded frame; without a recording it shows nothing new.
+    void StartPlayback();
+    void StopPlayback();
+    float GetPlaybackTime() const { return m_PlaybackTime; }
+    // Kept within the recording (from its first to its newest frame's time).
+    void SetPlaybackTime(float time);
+    // The first and newest recorded frame's time, -1 without a recording.
+    float GetRecorderStartTime() const;
+    float GetRecorderStopTime() const;
 
 private:
     friend struct AnimatorFrame;
@@ -260,6 +282,7 @@ private:
     void ReleaseClipUsers();
     void RefillEvaluationConstantIfStale();
     void WriteSkeletonMatrices();
+    void PlayRecordedFrame();
 
     void EvaluateRootMotion();
     void ApplyRootMotion();
@@ -300,7 +323,8 @@ private:
     std::vector<MotionUserNode*> m_ClipUserNodes;
     int32_t m_AvatarOwnerID = 0;
     AvatarPlayback m_Recorder;
-    int32_t m_RecorderMode = 0;
+    int32_t m_RecorderMode = kRecorderOff;
+    float m_PlaybackTime = 0.0f;
     std::vector<AnimationClipEventInfo> m_ClipInfos;
     std::vector<AnimationPlayable*> m_ControllerPlayables;
     std::vector<AnimationClip*> m_Clips;

@@ -690,8 +690,8 @@ namespace
 {
 // The goal curves of a humanoid clip over its avatar: at each sample of the clip's range its
 // pose is retargeted onto the avatar's human skeleton, and the four goal bones' transforms (the
-// bone frames, in the space of the body root's curves, in human scale; the feet moved forward by
-// their length, which the retargeting takes back) become slots 14-41.
+// bone frames relative to the body root the root curves give at that time, in human scale; the
+// feet moved forward by their length, which the retargeting takes back) become slots 14-41.
 std::string MakeGoalCurves(AnimationClip& clip, const Avatar& avatar, const std::string& where)
 {
     using namespace torvik;
@@ -772,6 +772,10 @@ std::string MakeGoalCurves(AnimationClip& clip, const Avatar& avatar, const std:
                 if (g < 2 && axes != nullptr)
                     goal.t = goal.t + quatMulVec(goal.q, float3(axes->m_Length, 0, 0));
                 goal.t = goal.t * (1.0f / human.m_Scale);
+                // The player puts a clip's goals on its body root (the root curves' transform).
+                const float4 inverse = quatConj(pose.m_RootX.q);
+                goal.t = quatMulVec(inverse, goal.t - pose.m_RootX.t);
+                goal.q = normalize(quatMul(inverse, goal.q));
             }
             if (dot(goal.q, previous[g]) < 0.0f)
                 goal.q = goal.q * -1.0f; // one hemisphere, so the curves do not jump

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -27,9 +28,13 @@
 #include "Runtime/Animation/Torvik/AvatarRecords.h"
 #include "Runtime/Animation/Torvik/Tests/BlendTreeSupport.h"
 #include "Runtime/Animation/Torvik/Tests/ControllerSupport.h"
+#include "Runtime/Animation/Torvik/Tests/Mannequin.h"
+#include "Runtime/Animation/Torvik/HumanPose.h"
 #include "Runtime/Animation/Torvik/ValueArray.h"
 #include "Runtime/BaseClasses/AnimatorMoveRecord.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -929,4 +934,412 @@ TEST_F(AnimatorTest, PropertyCurvesWriteFloatAndBoolFieldsOfComponents)
     Frames(5);
     EXPECT_NEAR(camera->GetFov(), 60.0f, 1e-3f);
     EXPECT_TRUE(camera->GetOrthographic()) << "0.5 is above the bool threshold";
+}
+
+TEST_F(AnimatorTest, PlaybackShowsTheRecordedFrameAtItsTimeAndTheControllerGoesOnFromIt)
+{
+    // The arm moves x = t for two seconds; ten frames of 0.1 s are recorded.
+    NewClip({{"Arm", 1, {0, 0, 0}, {2, 0, 0}}}, 2.0f);
+    UseController();
+    AddAnimator();
+    animator->StartRecording(0);
+    std::vector<float> recorded;
+    for (int i = 0; i < 10; ++i)
+    {
+        Frames(1);
+        recorded.push_back(arm->GetLocalPosition().x);
+    }
+    animator->StopRecording();
+    ASSERT_EQ(animator->GetRecorder().GetFrames().size(), 10u);
+    EXPECT_FLOAT_EQ(animator->GetRecorderStartTime(), 0.0f);
+    EXPECT_NEAR(animator->GetRecorderStopTime(), 0.9f, 1e-5f);
+
+    animator->StartPlayback();
+    EXPECT_EQ(animator->GetRecorderMode(), Animator::kRecorderPlayback);
+    EXPECT_FLOAT_EQ(animator->GetPlaybackTime(), 0.0f);
+    struct Case
+    {
+        float time;
+        size_t frame;
+    };
+    // By time, the last frame not after it; outside the recording, its ends.
+    for (const Case& c : {Case{0.3f, 3}, Case{0.35f, 3}, Case{0.0f, 0}, Case{-4.0f, 0}, Case{50.0f, 9}, Case{0.3f, 3}})
+    {
+        animator->SetPlaybackTime(c.time);
+        Frames(2); // the controller does not advance in playback
+        EXPECT_NEAR(arm->GetLocalPosition().x, recorded[c.frame], 1e-5f) << "playback at " << c.time;
+    }
+    EXPECT_FLOAT_EQ(animator->GetPlaybackTime(), 0.3f);
+    EXPECT_EQ(animator->GetRecorder().GetFrames().size(), 10u) << "nothing is recorded in playback";
+
+    // Leaving playback, the controller goes on from the frame shown.
+    animator->StopPlayback();
+    Frames(1);
+    EXPECT_NEAR(arm->GetLocalPosition().x, recorded[3] + 0.1f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, PlaybackWithoutARecordingOrOfAnotherControllerKeepsThePose)
+{
+    NewClip({{"Arm", 1, {0, 0, 0}, {2, 0, 0}}}, 2.0f);
+    UseController();
+    AddAnimator();
+    Frames(3);
+    const float before = arm->GetLocalPosition().x;
+    animator->StartPlayback();
+    EXPECT_EQ(animator->GetRecorderStartTime(), -1.0f);
+    Frames(2);
+    EXPECT_NEAR(arm->GetLocalPosition().x, before, 1e-5f) << "nothing recorded: the controller stands still";
+    animator->StopPlayback();
+
+    // A recording of a controller of two layers does not fit the one-layer controller.
+    animator->StartRecording(4);
+    Frames(4);
+    animator->StopRecording();
+    TestAnimatorController* first = controller;
+    controller = nullptr;
+    UseController(2);
+    animator->SetController(controller);
+    Frames(1);
+    const float rebound = arm->GetLocalPosition().x;
+    animator->StartPlayback();
+    animator->SetPlaybackTime(0.0f);
+    Frames(2);
+    EXPECT_NEAR(arm->GetLocalPosition().x, rebound, 1e-5f);
+    animator->StopPlayback();
+    AnimationSetBindings* firstBindings = first->bindings;
+    DestroyObjectChecked(first, true);
+    DestroyAnimationSetBindings(firstBindings, setAlloc);
+}
+
+TEST_F(AnimatorTest, SkinningJobMakesRootRelativeMatricesWithBindPosesOrFallsBackToIdentity)
+{
+    // The arm turns 90 degrees about z over a second; the hand stays straight on it.
+    const float s = std::sin(0.7853982f), c = std::cos(0.7853982f);
+    NewClip({{"Arm", 2, {0, 0, 0, 1}, {0, 0, s, c}}});
+    UseController();
+    Avatar* avatar = NewArmAvatar();
+    AddAnimator(false);
+    animator->SetHasTransformHierarchy(false);
+    animator->SetAvatar(avatar);
+    animator->SetController(controller);
+    Frames(5); // 0.5 s: the arm at 45 degrees
+    const SkinningPoseJobFunction job = GetSkinningPoseJob();
+    ASSERT_NE(job, nullptr) << "the animation module installs the job at start-up";
+
+    Matrix4x4f bindPoses[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        bindPoses[i].SetIdentity();
+        bindPoses[i].Get(1, 3) = -float(i + 1);
+    }
+    const uint16_t bones[2] = {1, 2};
+    const float h = std::sqrt(0.5f);
+    struct Case
+    {
+        const char* what;
+        bool withAnimator;
+        int32_t rootRelative;
+        bool bindPoses;
+        // Per bone: the first column's x and y, then the translation's x and y.
+        float expected[2][4];
+        size_t errors;
+    };
+    const Case cases[] = {
+        {"relative to the root bone", true, 0, false, {{1, 0, 0, 0}, {1, 0, 0, 1}}, 0},
+        {"relative, with bind poses", true, 0, true, {{1, 0, 0, -1}, {1, 0, 0, -1}}, 0},
+        {"the global matrices as they are", true, 1, true, {{h, h, 0, 1}, {h, h, -h, 1 + h}}, 0},
+        {"no pose: identity", false, 0, true, {{1, 0, 0, 0}, {1, 0, 0, 0}}, 1},
+    };
+    for (const Case& k : cases)
+    {
+        LogRecorder log;
+        Matrix4x4f output[2];
+        for (Matrix4x4f& m : output)
+            for (float& v : m.m_Data)
+                v = 99.0f;
+        SkinningPoseJobData* data = new SkinningPoseJobData;
+        data->animator = k.withAnimator ? animator : nullptr;
+        data->boneIndices = bones;
+        data->rootIndex = 1;
+        data->boneCount = 2;
+        data->bindPoses = k.bindPoses ? bindPoses : nullptr;
+        data->rootRelative = k.rootRelative;
+        data->output = output;
+        job(data); // the job frees its record
+        for (int b = 0; b < 2; ++b)
+        {
+            EXPECT_NEAR(output[b].Get(0, 0), k.expected[b][0], 1e-5f) << k.what << ", bone " << b;
+            EXPECT_NEAR(output[b].Get(1, 0), k.expected[b][1], 1e-5f) << k.what << ", bone " << b;
+            EXPECT_NEAR(output[b].Get(0, 3), k.expected[b][2], 1e-5f) << k.what << ", bone " << b;
+            EXPECT_NEAR(output[b].Get(1, 3), k.expected[b][3], 1e-5f) << k.what << ", bone " << b;
+            EXPECT_NEAR(output[b].Get(2, 2), 1.0f, 1e-5f) << k.what << ", bone " << b;
+            EXPECT_EQ(output[b].Get(3, 3), 1.0f) << k.what << ", bone " << b;
+        }
+        EXPECT_EQ(log.Count(kLogTypeError, "no animated pose. thread failure."), k.errors) << k.what;
+    }
+    DestroyObjectChecked(animator, true);
+    DestroyObjectChecked(avatar, true);
+}
+
+TEST_F(AnimatorTest, HumanoidAvatarBindsTheHipsChainAndAMuscleClipMovesTheBonesAsRetargeted)
+{
+    // The mannequin rig as the Animator's hierarchy.
+    torvik_test::Mannequin rig;
+    const torvik_test::MannequinNode* nodes = torvik_test::MannequinNodes();
+    std::vector<Transform*> bones{RootTransform()};
+    for (int32_t i = 1; i < torvik_test::kMannequinNodeCount; ++i)
+    {
+        const std::string path = nodes[i].path;
+        Transform& bone = AddChild(path.substr(path.rfind('/') + 1).c_str(), bones[size_t(nodes[i].parent)]);
+        bone.SetLocalPosition(Vector3f(nodes[i].x, nodes[i].y, nodes[i].z));
+        bones.push_back(&bone);
+    }
+    Avatar* avatar = static_cast<Avatar*>(Object::Produce(TypeOf<Avatar>(), 0, kMemBaseObject, kCreateObjectDefault));
+    avatar->SetName("Mannequin");
+    avatar->SetConstant(rig.constant, 4096);
+
+    // A humanoid clip: the body root at rest, the left arm rising from 0 to 1 over a second.
+    // (On the root's vertical: a body off it in x or z is drawn over the root at the clip's start.)
+    torvik::xform centre = rig.human->m_RootX;
+    centre.t.x = centre.t.z = 0.0f;
+    AnimationClipBakeGroup human;
+    human.type = 0;
+    const char* names[] = {"RootT.x", "RootT.y", "RootT.z", "RootQ.x",
+                           "RootQ.y", "RootQ.z", "RootQ.w", "Left Arm Down-Up"};
+    const float values[] = {centre.t.x, centre.t.y, centre.t.z, centre.q.x, centre.q.y, centre.q.z, centre.q.w};
+    for (int i = 0; i < 8; ++i)
+    {
+        human.curves.push_back(i < 7 ? Linear(values[i], values[i], 1.0f) : Linear(0.0f, 1.0f, 1.0f));
+        human.attributeNames.push_back(names[i]);
+    }
+    AnimationClip* clip =
+        static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    clip->SetName("Raise");
+    AnimationClipBakeSettings settings;
+    settings.stopTime = 1.0f;
+    // The body's height, place and turn stay in the pose: no motion is taken out of the root.
+    settings.loopBlendPositionY = settings.loopBlendPositionXZ = settings.loopBlendOrientation = true;
+    clip->SetMuscleClip(BakeAnimationClip({human}, settings, clip->GetClipAllocator(), nullptr),
+                        uint32_t(sizeof(torvik::ClipMuscleConstant)));
+    clips.push_back(clip);
+    UseController();
+    // The layer takes the whole body (a built controller's default).
+    torvik::LayerConstant& layer = *controller->constant->m_LayerArray[0];
+    for (uint32_t b = 0; b < torvik::HumanPoseMask::kBitCount; ++b)
+        layer.m_BodyMask.set(b);
+    AddAnimator(false);
+    animator->SetAvatar(avatar);
+    animator->SetController(controller);
+    Frames(5); // 0.5 s: the muscle at 0.5
+
+    // Every skeleton node, the hips' chain with it, is bound to its transform.
+    ASSERT_TRUE(animator->EnsureBound());
+    const AvatarBindingSet& set = animator->GetAvatarBindingSet();
+    ASSERT_EQ(set.nodes.size(), size_t(torvik_test::kMannequinNodeCount));
+    for (int32_t i = 0; i < torvik_test::kMannequinNodeCount; ++i)
+        EXPECT_EQ(set.nodes[size_t(i)], bones[size_t(i)]) << "node " << i << " " << nodes[i].path;
+
+    // The bones stand where the core's retargeting of the same pose puts them.
+    torvik::HumanPose pose, working;
+    torvik::HumanPoseInit(pose);
+    torvik::HumanPoseInit(working);
+    pose.m_RootX = centre;
+    pose.m_DoFArray[36] = 0.5f; // Left Arm Down-Up
+    torvik::SkeletonPose* local = rig.NewPose();
+    torvik::SkeletonPose* global = rig.NewPose();
+    torvik::RetargetToSkeleton(*rig.human, pose, nullptr, torvik::xform(), working, *local, *global);
+    torvik::SkeletonPoseComputeGlobal(rig.skeleton, local, global);
+    for (int32_t i = 1; i < torvik_test::kMannequinNodeCount; ++i)
+    {
+        const torvik::float3& t = global->m_X[i].t;
+        ExpectNear(bones[size_t(i)]->GetPosition(), Vector3f(t.x, t.y, t.z), 1e-4f, nodes[i].path);
+    }
+    // (The mannequin's arm axes are not mirrored: the left arm's Down-Up at +0.5 lowers it.)
+    const int32_t hand = rig.Node(torvik::human::kLeftHand);
+    EXPECT_LT(bones[size_t(hand)]->GetPosition().y, 1.4f) << "the left hand has left its rest height of 1.5";
+    DestroyObjectChecked(animator, true);
+    DestroyObjectChecked(avatar, true);
+}
+
+TEST_F(AnimatorTest, UpdateModesAdvanceByTheGameClockTheFixedStepsOrTheUnscaledClock)
+{
+    // The arm goes x = t. Frames of 0.1 s at time scale 0.5 (0.2 s unscaled), fixed steps of 0.05 s.
+    NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}});
+    UseController();
+    DirectorManager& director = GetDirectorManager();
+    DirectorFrameTimes times;
+    times.deltaTime = 0.1f;
+    times.unscaledDeltaTime = 0.2f;
+    times.fixedDeltaTime = 0.05f;
+    times.timeScale = 0.5f;
+    director.SetFrameTimes(times);
+    struct Case
+    {
+        int32_t mode;
+        float x; // after three frames, each with one fixed step
+        const char* what;
+    };
+    for (const Case& c : {Case{Animator::kUpdateNormal, 0.3f, "the game clock"},
+                          Case{Animator::kUpdateAnimatePhysics, 0.15f, "the fixed steps"},
+                          Case{Animator::kUpdateUnscaledTime, 0.6f, "the unscaled clock"}})
+    {
+        arm->SetLocalPosition(Vector3f(0, 0, 0));
+        AddAnimator(false);
+        animator->SetUpdateMode(c.mode);
+        animator->SetController(controller);
+        for (int i = 0; i < 3; ++i)
+        {
+            director.UpdatePerFrameTimes();
+            director.ProcessFrame(3);
+            director.ProcessFrame(4);
+            director.UpdateFixedTimes();
+            director.ProcessFrame(0);
+            director.ProcessFrame(1);
+        }
+        EXPECT_NEAR(arm->GetLocalPosition().x, c.x, 1e-4f) << c.what;
+        DestroyObjectChecked(animator, true);
+    }
+    director.ExitPlayMode();
+}
+
+namespace
+{
+class StepClock final : public GameClock
+{
+public:
+    explicit StepClock(float step) : m_Step(step) {}
+    double GetFixedTime() const override { return 0.0; }
+    double GetFrameTime() const override { return 0.0; }
+    double GetCurTime() const override { return 0.0; }
+    int32_t GetFrameCount() const override { return 0; }
+    float GetDeltaTime() const override { return m_Step; }
+
+private:
+    float m_Step;
+};
+} // namespace
+
+TEST_F(AnimatorTest, BecomingVisibleCatchesUpAtOnceOnlyWithAFrameStepAndAGraph)
+{
+    NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}});
+    UseController();
+    AddAnimator();
+    AddComponentOfClass(hand->GetGameObject(), 23);
+    animator->SetCullingMode(Animator::kCullCompletely);
+    ASSERT_TRUE(IsWorldPlaying());
+    struct Case
+    {
+        float step;
+        bool graph;
+        bool caughtUp;
+        const char* what;
+    };
+    for (const Case& c : {Case{0.0f, true, false, "a frame without time"}, Case{0.1f, false, false, "no graph"},
+                          Case{0.1f, true, true, "a frame of 0.1 s"}})
+    {
+        animator->SetEnabled(c.graph); // a disabled Animator leaves its graph
+        ASSERT_EQ(animator->GetGraph() != nullptr, c.graph) << c.what;
+        animator->OnVisibilityChanged(false);
+        arm->SetLocalPosition(Vector3f(0, 7, 0));
+        StepClock clock(c.step);
+        SetGameClock(&clock);
+        animator->OnVisibilityChanged(true);
+        SetGameClock(nullptr);
+        EXPECT_TRUE(animator->IsVisible()) << c.what;
+        EXPECT_EQ(arm->GetLocalPosition().y, c.caughtUp ? 0.0f : 7.0f) << c.what;
+    }
+}
+
+TEST_F(AnimatorTest, AReceiverOfOnAnimatorMoveTakesTheMotionAndTheTransformStays)
+{
+    NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}}, 1.0f, 2.0f);
+    UseController();
+    TestAnimatorMoveReceiver* receiver = static_cast<TestAnimatorMoveReceiver*>(AddComponentOfClass(*root, 990931));
+    ASSERT_NE(receiver, nullptr);
+    AddAnimator();
+    animator->SetApplyRootMotion(true);
+    Frames(5);
+    EXPECT_EQ(receiver->moves, 5);
+    ExpectNear(receiver->lastDelta, Vector3f(0, 0, 0.2f), 1e-4f, "the frame's motion, handed to the receiver");
+    ExpectNear(RootTransform()->GetPosition(), Vector3f(0, 0, 0), 1e-6f, "the built-in move is skipped");
+    ExpectNear(arm->GetLocalPosition(), Vector3f(0.5f, 0, 0), 1e-4f, "the pose is still written");
+}
+
+TEST_F(AnimatorTest, ACustomBindingCurveWritesThroughItsBinding)
+{
+    // The renderer's receive-shadows flag is animated through the renderer bindings' own kind.
+    Renderer* renderer = static_cast<Renderer*>(AddComponentOfClass(arm->GetGameObject(), 23));
+    renderer->SetReceiveShadows(false);
+    NewClip({{"Arm", 0, {0}, {1}, 23, "m_ReceiveShadows"}});
+    UseController();
+    AddAnimator();
+    ASSERT_TRUE(animator->EnsureBound());
+    ASSERT_EQ(animator->GetGenericBindings()->floatCurves.size(), 1u);
+    EXPECT_NE(animator->GetGenericBindings()->floatCurves[0].customBinding, nullptr)
+        << "bound through the custom binding";
+    Frames(5);
+    EXPECT_TRUE(renderer->GetReceiveShadows());
+}
+
+TEST_F(AnimatorTest, AControllerReferenceToAnObjectOfAnotherClassReadsAsNoController)
+{
+    NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}});
+    UseController();
+    AddAnimator();
+    ASSERT_EQ(animator->GetController(), controller);
+    const TypeTree tree = TreeOf(*animator);
+    std::vector<uint8_t> bytes = WriteBytes(*animator);
+    // The stored reference names the arm's transform instead.
+    const int32_t from = controller->GetInstanceID(), to = arm->GetInstanceID();
+    size_t found = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (std::memcmp(&bytes[i], &from, 4) == 0)
+        {
+            std::memcpy(&bytes[i], &to, 4);
+            ++found;
+        }
+    ASSERT_EQ(found, 1u);
+    Animator* read = NewObject<Animator>();
+    ASSERT_TRUE(ReadThroughTree(*read, tree, bytes));
+    EXPECT_EQ(read->GetController(), nullptr);
+    EXPECT_FALSE(read->EnsureBound());
+    LogRecorder log;
+    float value = 0.0f;
+    EXPECT_EQ(read->GetFloat(int32_t(kSpeed), value), Animator::kParameterNoOutput);
+    EXPECT_EQ(log.Count(""), 0u) << "no controller: no output, and no message";
+    DestroyObjectChecked(read, true);
+}
+
+TEST_F(AnimatorTest, PlaybackHoldsTheRecordedFrameThroughTheDirectorsFrames)
+{
+    NewClip({{"Arm", 1, {0, 0, 0}, {2, 0, 0}}}, 2.0f);
+    UseController();
+    AddAnimator();
+    DirectorManager& director = GetDirectorManager();
+    DirectorFrameTimes times;
+    times.deltaTime = times.unscaledDeltaTime = 0.1f;
+    director.SetFrameTimes(times);
+    auto frame = [&] {
+        director.UpdatePerFrameTimes();
+        director.ProcessFrame(3);
+        director.ProcessFrame(4);
+    };
+    animator->StartRecording(0);
+    std::vector<float> recorded;
+    for (int i = 0; i < 6; ++i)
+    {
+        frame();
+        recorded.push_back(arm->GetLocalPosition().x);
+    }
+    animator->StartPlayback();
+    animator->SetPlaybackTime(0.2f);
+    for (int i = 0; i < 3; ++i)
+    {
+        frame();
+        EXPECT_NEAR(arm->GetLocalPosition().x, recorded[2], 1e-5f) << "frame " << i << " of playback";
+    }
+    animator->StopPlayback();
+    frame();
+    EXPECT_NEAR(arm->GetLocalPosition().x, recorded[2] + 0.1f, 1e-4f) << "the controller goes on from the frame shown";
+    director.ExitPlayMode();
 }

@@ -2,7 +2,11 @@
 
 #include <new>
 
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Torvik/Clip.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 
 template<class TransferFunction>
@@ -14,9 +18,30 @@ void TestAnimatorController::Transfer(TransferFunction& transfer)
 IMPLEMENT_OBJECT_CLASS(TestAnimatorController, 990930, "")
 IMPLEMENT_OBJECT_SERIALIZE(TestAnimatorController)
 
+namespace
+{
+void HandleAnimatorMove(Component* receiver, int32_t, MessageData&)
+{
+    TestAnimatorMoveReceiver& self = *static_cast<TestAnimatorMoveReceiver*>(receiver);
+    ++self.moves;
+    if (const Animator* animator = self.GetGameObject().QueryComponent<Animator>())
+        self.lastDelta = animator->GetDeltaPosition();
+}
+} // namespace
+
+IMPLEMENT_OBJECT_CLASS_FULL(TestAnimatorMoveReceiver, 990931, "", false, &TestAnimatorMoveReceiver::InitializeClass,
+                            nullptr, nullptr)
+
+void TestAnimatorMoveReceiver::InitializeClass()
+{
+    GetMessageHandler().RegisterMessageCallback(TypeOf<TestAnimatorMoveReceiver>(), kOnAnimatorMove,
+                                                &HandleAnimatorMove, nullptr);
+}
+
 void RegisterAnimationTestClasses()
 {
     RegisterClass_TestAnimatorController();
+    RegisterClass_TestAnimatorMoveReceiver();
 }
 
 AnimationClip* NewTimedClip(const char* name, float length)

@@ -1,6 +1,7 @@
 #pragma once
 // A controller asset for the controller playable's tests: it hands out a constant the test built
-// (or none), the clips, behaviours, index table, overrides and set bindings the test gives it.
+// (or none), the clips, behaviours, index table, overrides and set bindings the test gives it; and
+// a receiver of the Animator's move message.
 
 #include <vector>
 
@@ -8,6 +9,22 @@
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Torvik/Controller.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Core/Math/Vector3.h"
+
+// A component receiving "OnAnimatorMove" (as a script with that method does): it counts the calls
+// and keeps its Animator's delta position of the last one.
+class TestAnimatorMoveReceiver : public Component
+{
+    QUELLIN_OBJECT_CLASS(TestAnimatorMoveReceiver, Component)
+public:
+    TestAnimatorMoveReceiver(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+    static void InitializeClass();
+    uint32_t GetSupportedMessages() override { return 64; }
+
+    int32_t moves = 0;
+    Vector3f lastDelta = Vector3f(0, 0, 0);
+};
 
 class TestAnimatorController : public RuntimeAnimatorController
 {

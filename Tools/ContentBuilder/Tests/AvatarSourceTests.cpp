@@ -342,6 +342,17 @@ TEST_F(AvatarSources, TheBuildStoresTheAvatarAndTheDumpListsIt)
               R"({"legacy": false, "avatar": "@asset:avatars/Mannequin", "sampleRate": 10,
                   "curves": [{"path": "", "class": "Animator", "attribute": "Left Arm Down-Up",
                               "keys": [[0, 0], [1, 1]]}]})");
+    // The same with its body root moved and turned a quarter about y: the goals are the body's.
+    WriteText(folder / "Content" / "clips" / "humanoid" / "RaiseTurned.json",
+              R"({"legacy": false, "avatar": "@asset:avatars/Mannequin", "sampleRate": 10,
+                  "curves": [{"path": "", "class": "Animator", "attribute": "Left Arm Down-Up",
+                              "keys": [[0, 0], [1, 1]]},
+                             {"path": "", "class": "Animator", "attribute": "RootT.x", "keys": [[0, 0.1], [1, 0.1]]},
+                             {"path": "", "class": "Animator", "attribute": "RootT.y", "keys": [[0, 1], [1, 1]]},
+                             {"path": "", "class": "Animator", "attribute": "RootQ.y",
+                              "keys": [[0, 0.7071068], [1, 0.7071068]]},
+                             {"path": "", "class": "Animator", "attribute": "RootQ.w",
+                              "keys": [[0, 0.7071068], [1, 0.7071068]]}]})");
     ASSERT_EQ(BuildContentFolder((folder / "Content").string(), (folder / "Data").string()), "");
     std::string listing;
     ASSERT_EQ(DumpContentFolder((folder / "Data").string(), listing), "");
@@ -367,49 +378,65 @@ TEST_F(AvatarSources, TheBuildStoresTheAvatarAndTheDumpListsIt)
     ASSERT_NE(avatar->GetConstant(), nullptr);
     EXPECT_EQ(avatar->GetConstant()->m_AvatarSkeleton->m_Count, uint32_t(torvik_test::kMannequinNodeCount));
 
-    // The clip's goal curves: at each time the goal bones where the retargeted pose puts them.
-    const int32_t clipID = GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(
-        "sharedassets0.assets", LocalIdentifierOfPath("clips/humanoid/Raise"));
-    AnimationClip* clip = PPtr<AnimationClip>(clipID);
-    ASSERT_NE(clip, nullptr);
-    const ClipMuscleConstant* constant = clip->GetMuscleClip();
-    ASSERT_NE(constant, nullptr);
-    for (int32_t slot = 14; slot < 42; ++slot)
-        ASSERT_NE(constant->m_IndexArray[slot], -1) << slot;
-    const int32_t muscleSlot = 42 + 36;
-    ASSERT_NE(constant->m_IndexArray[muscleSlot], -1);
+    // The clips' goal curves: at each time the goal bones where the retargeted pose puts them,
+    // relative to the body root of the root curves.
+    struct Case
+    {
+        const char* name;
+        float3 rootT;
+        float4 rootQ;
+    };
+    const Case cases[] = {{"clips/humanoid/Raise", float3(0, 0, 0), quatIdentity()},
+                          {"clips/humanoid/RaiseTurned", float3(0.1f, 1, 0), float4(0, 0.7071068f, 0, 0.7071068f)}};
     memory::TorvikAllocator alloc(kMemAnimation);
-    const Clip* parts = constant->m_Clip.Get();
-    ClipMemory* clipMemory = CreateClipMemory(parts, GetClipCurveCount(*parts), alloc);
-    ClipOutput* output = CreateClipOutput(parts, alloc);
     const Human& h = *avatar->GetConstant()->m_Human;
     memory::ChainedAllocator poses(4096);
     SkeletonPose* local = CreateSkeletonPose(h.m_Skeleton.Get(), poses);
     SkeletonPose* global = CreateSkeletonPose(h.m_Skeleton.Get(), poses);
-    for (float t : {0.0f, 0.35f, 1.0f})
+    for (const Case& c : cases)
     {
-        EvaluateClip(parts, t, clipMemory, output);
-        const float* v = output->m_Values;
-        EXPECT_NEAR(v[constant->m_IndexArray[muscleSlot]], t, 1e-5f);
-        HumanPose pose, working;
-        HumanPoseInit(pose);
-        HumanPoseInit(working);
-        pose.m_DoFArray[36] = t;
-        RetargetToSkeleton(h, pose, nullptr, xform(), working, *local, *global);
-        SkeletonPoseComputeGlobal(h.m_Skeleton.Get(), local, global);
-        const float3 hand = global->m_X[h.m_HumanBoneIndex[human::kLeftHand]].t;
-        const float3 goal(v[constant->m_IndexArray[14 + 14]], v[constant->m_IndexArray[14 + 15]],
-                          v[constant->m_IndexArray[14 + 16]]);
-        // Between samples the curves are straight: the arm's arc is a little off their chord.
-        torvik_test::ExpectNear(goal, hand, t == 0.35f ? 2e-3f : 1e-5f);
-        if (t == 0.0f)
-            torvik_test::ExpectNear(
-                constant->m_LeftFootStartX.t,
-                float3(v[constant->m_IndexArray[14]], v[constant->m_IndexArray[15]], v[constant->m_IndexArray[16]]),
-                1e-6f);
+        const int32_t clipID = GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(
+            "sharedassets0.assets", LocalIdentifierOfPath(c.name));
+        AnimationClip* clip = PPtr<AnimationClip>(clipID);
+        ASSERT_NE(clip, nullptr) << c.name;
+        const ClipMuscleConstant* constant = clip->GetMuscleClip();
+        ASSERT_NE(constant, nullptr) << c.name;
+        for (int32_t slot = 14; slot < 42; ++slot)
+            ASSERT_NE(constant->m_IndexArray[slot], -1) << c.name << " slot " << slot;
+        const int32_t muscleSlot = 42 + 36;
+        ASSERT_NE(constant->m_IndexArray[muscleSlot], -1) << c.name;
+        const Clip* parts = constant->m_Clip.Get();
+        ClipMemory* clipMemory = CreateClipMemory(parts, GetClipCurveCount(*parts), alloc);
+        ClipOutput* output = CreateClipOutput(parts, alloc);
+        for (float t : {0.0f, 0.35f, 1.0f})
+        {
+            EvaluateClip(parts, t, clipMemory, output);
+            const float* v = output->m_Values;
+            EXPECT_NEAR(v[constant->m_IndexArray[muscleSlot]], t, 1e-5f) << c.name;
+            HumanPose pose, working;
+            HumanPoseInit(pose);
+            HumanPoseInit(working);
+            pose.m_DoFArray[36] = t;
+            pose.m_RootX.t = c.rootT;
+            pose.m_RootX.q = c.rootQ;
+            RetargetToSkeleton(h, pose, nullptr, xform(), working, *local, *global);
+            SkeletonPoseComputeGlobal(h.m_Skeleton.Get(), local, global);
+            const float3 hand =
+                quatMulVec(quatConj(c.rootQ), global->m_X[h.m_HumanBoneIndex[human::kLeftHand]].t - c.rootT);
+            const float3 goal(v[constant->m_IndexArray[14 + 14]], v[constant->m_IndexArray[14 + 15]],
+                              v[constant->m_IndexArray[14 + 16]]);
+            // Between samples the curves are straight: the arm's arc is a little off their chord.
+            SCOPED_TRACE(c.name);
+            torvik_test::ExpectNear(goal, hand, t == 0.35f ? 2e-3f : 1e-5f);
+            if (t == 0.0f)
+                torvik_test::ExpectNear(
+                    constant->m_LeftFootStartX.t,
+                    float3(v[constant->m_IndexArray[14]], v[constant->m_IndexArray[15]], v[constant->m_IndexArray[16]]),
+                    1e-6f);
+        }
+        DestroyClipOutput(output, alloc);
+        DestroyClipMemory(clipMemory, alloc);
     }
-    DestroyClipOutput(output, alloc);
-    DestroyClipMemory(clipMemory, alloc);
     EXPECT_NE(listing.find("      human slots: 0 root, 28 goal, 1 muscle, 0 finger, 0 offset curves\n"),
               std::string::npos);
     UnloadBuiltData(mapped);
