@@ -143,6 +143,7 @@ void QuellinAppController::releaseMainDisplay()
 {
     if (!s_MainContext)
         return;
+    ReleaseBlitProgramGLES();
     DisplayManager::SetRendering(nullptr, 0);
     s_MainDisplay.destroy();
     plat::GLContext::setCurrentContext(nullptr);
