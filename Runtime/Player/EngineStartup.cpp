@@ -543,7 +543,7 @@ void InstallGraphicsSettingsHooks(bool install)
 {
     GetGfxDeviceHooks().createRealDevice = install ? &CreateBackEndDevice : nullptr;
     InstallGfxDeviceClientHooks(install);
-    GetGfxDeviceHooks().beforePresent = install ? &TakePendingScreenCapture : nullptr;
+    GetGfxDeviceHooks().beforePresent = install ? &CaptureScreenshotIfRequested : nullptr;
     if (!install)
         ShutdownScreenCapture();
     SetActiveColorSpaceIsLinearFunction(install ? &ActiveColorSpaceIsLinear : nullptr);
