@@ -144,7 +144,7 @@ bool DisplayConnection::present(const PresentHooks& hooks)
                                                int32_t(m_RequestedRenderingSize.height),
                                                m_Surface->srgb,
                                                m_Surface->noDepthStencil,
-                                               m_Surface->textureCache != nullptr ? 1 : 0};
+                                               m_Surface->useTextureCache};
         recreateSurface(params);
         m_NeedRecreateSurface = false;
         m_RequestedRenderingSize = {double(m_Surface->targetWidth), double(m_Surface->targetHeight)};

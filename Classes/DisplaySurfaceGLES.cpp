@@ -6,7 +6,9 @@
 #include <iterator>
 #include <vector>
 
+#include "Classes/CVTextureCache.h"
 #include "Classes/QuellinAppController.h"
+#include "Kits/SystemShell/AVFoundation/Media.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 #include "Kits/SystemShell/UIKit/HostWindow.h"
@@ -237,6 +239,41 @@ void StorageMultisample(const QuellinDisplaySurfaceGLES& s, int32_t samples, uin
         plat::GLContext::getProcAddress("glRenderbufferStorageMultisampleAPPLE"));
     auto* storage = s.renderingAPI == apiOpenGLES2 ? apple : GL().RenderbufferStorageMultisample;
     storage(GL_RENDERBUFFER, samples, format, width, height);
+}
+
+// The target's pixels, top row last as GL reads them, into the cache's BGRA pixel buffer.
+void CopyTargetIntoPixelBuffer(const QuellinDisplaySurfaceGLES& s)
+{
+    auto* buffer = static_cast<plat::PixelBuffer*>(s.cachePixelBuffer);
+    static auto* read = reinterpret_cast<void (*)(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*)>(
+        plat::GLContext::getProcAddress("glReadPixels"));
+    static auto* pixelStore =
+        reinterpret_cast<void (*)(uint32_t, int32_t)>(plat::GLContext::getProcAddress("glPixelStorei"));
+    if (buffer->width != s.targetWidth || buffer->height != s.targetHeight)
+        return;
+    int32_t previousRead = 0, previousAlignment = 4;
+    GL().GetIntegerv(s.renderingAPI == apiOpenGLES3 ? 0x8CAA /* read framebuffer binding */ : 0x8CA6, &previousRead);
+    GL().GetIntegerv(0x0D05 /* pack alignment */, &previousAlignment);
+    GL().BindFramebuffer(s.renderingAPI == apiOpenGLES3 ? GL_READ_FRAMEBUFFER : GL_FRAMEBUFFER, s.targetFramebuffer);
+    pixelStore(0x0D05, 1);
+    std::vector<uint8_t> rgba(buffer->bgra.size());
+    read(0, 0, int32_t(s.targetWidth), int32_t(s.targetHeight), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    pixelStore(0x0D05, previousAlignment);
+    GL().BindFramebuffer(s.renderingAPI == apiOpenGLES3 ? GL_READ_FRAMEBUFFER : GL_FRAMEBUFFER, uint32_t(previousRead));
+    // The buffer's rows run from the top.
+    const size_t row = size_t(s.targetWidth) * 4;
+    for (size_t y = 0; y < s.targetHeight; ++y)
+    {
+        const uint8_t* from = &rgba[(s.targetHeight - 1 - y) * row];
+        uint8_t* to = &buffer->bgra[y * row];
+        for (size_t x = 0; x < row; x += 4)
+        {
+            to[x + 0] = from[x + 2];
+            to[x + 1] = from[x + 1];
+            to[x + 2] = from[x + 0];
+            to[x + 3] = from[x + 3];
+        }
+    }
 }
 
 // ES 3 invalidates through the core call on any framebuffer target; ES 2 knows only
@@ -629,7 +666,9 @@ SurfaceRecreation RecreateSurfaceGLES(QuellinDisplaySurfaceGLES& s, const Render
         CreateTargetBuffersGLES(s);
         done.target = true;
     }
-    if (msaaChanged || depthChanged || systemChanged || targetChanged)
+    // A rebuilt target is a new framebuffer: the depth buffer is attached to it again, or the
+    // engine would draw without depth after the texture cache was switched on or off.
+    if (msaaChanged || depthChanged || systemChanged || targetChanged || cacheChanged)
     {
         CreateDepthBufferGLES(s);
         done.depth = true;
@@ -678,18 +717,57 @@ void DestroyTargetBuffersGLES(QuellinDisplaySurfaceGLES& s)
         GL().DeleteTextures(1, &s.targetTexture);
     s.targetTexture = 0;
     GL().BindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The cache's texture, its pixel buffer and the cache go once; a second destruction finds
+    // them null.
+    if (s.textureCacheTexture != nullptr)
+        ReleaseCVTextureCacheTexture(s.textureCacheTexture);
+    if (s.textureCache != nullptr)
+    {
+        FlushCVTextureCache(s.textureCache);
+        ReleaseCVTextureCache(s.textureCache);
+    }
+    if (s.cachePixelBuffer != nullptr)
+        ReleasePixelBuffer(s.cachePixelBuffer);
     s.textureCacheTexture = s.cachePixelBuffer = s.textureCache = nullptr;
     DeleteFramebuffer(s.targetFramebuffer);
     DeleteRenderbuffer(s.msaaColorRenderbuffer);
     DeleteFramebuffer(s.msaaFramebuffer);
 }
 
+namespace
+{
+// A target over the texture cache: a pixel buffer of the rendering size whose texture the
+// engine renders into. False (nothing kept) when the cache cannot make one or its texture cannot
+// be drawn into: the caller makes a plain texture then.
+bool CreateTextureCacheTarget(QuellinDisplaySurfaceGLES& s)
+{
+    s.textureCache = CreateCVTextureCache();
+    if (s.textureCache != nullptr)
+        s.textureCacheTexture = CreateTextureCacheBackedTexture(s.textureCache, int32_t(s.targetWidth),
+                                                                int32_t(s.targetHeight), &s.cachePixelBuffer);
+    if (s.textureCacheTexture != nullptr)
+    {
+        s.targetTexture = GetGLTextureFromCVTextureCache(s.textureCacheTexture);
+        GL().GenFramebuffers(1, &s.targetFramebuffer);
+        GL().BindFramebuffer(GL_FRAMEBUFFER, s.targetFramebuffer);
+        GL().FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.targetTexture, 0);
+        static auto* status =
+            reinterpret_cast<uint32_t (*)(uint32_t)>(plat::GLContext::getProcAddress("glCheckFramebufferStatus"));
+        if (status(GL_FRAMEBUFFER) == 0x8CD5 /* complete */)
+            return true;
+        std::fprintf(stderr, "The texture cache's target cannot be drawn into: a plain texture stands for it\n");
+    }
+    DestroyTargetBuffersGLES(s);
+    return false;
+}
+} // namespace
+
 void CreateTargetBuffersGLES(QuellinDisplaySurfaceGLES& s)
 {
     EAGLContextScope scope(s);
     DestroyTargetBuffersGLES(s);
-    // No texture cache exists here: a requested one gives a plain texture, as a failed cache does.
-    if (s.targetWidth != s.systemWidth || s.targetHeight != s.systemHeight || s.useTextureCache)
+    const bool needed = s.targetWidth != s.systemWidth || s.targetHeight != s.systemHeight || s.useTextureCache;
+    if (needed && s.targetWidth > 0 && s.targetHeight > 0 && !(s.useTextureCache && CreateTextureCacheTarget(s)))
     {
         GL().GenTextures(1, &s.targetTexture);
         int32_t previous = 0;
@@ -822,6 +900,13 @@ void PreparePresentGLES(QuellinDisplaySurfaceGLES& s, const PresentHooks& hooks)
             GL().BindFramebuffer(s.renderingAPI == apiOpenGLES3 ? GL_READ_FRAMEBUFFER : GL_FRAMEBUFFER, read);
             hooks.capture(read);
         }
+    }
+    if (s.cachePixelBuffer != nullptr && s.targetFramebuffer != 0)
+    {
+        // The pixel buffer shares its memory with the texture where the system's cache maps it;
+        // here the resolved frame is read into it, so that a delegate finds the frame there.
+        EAGLContextScope scope(s);
+        CopyTargetIntoPixelBuffer(s);
     }
     if (hooks.frameResolved)
         hooks.frameResolved();

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <tuple>
 
+#include "Classes/CVTextureCache.h"
 #include "Classes/QuellinView.h"
+#include "Classes/RenderPluginDelegate.h"
+#include "Kits/SystemShell/AVFoundation/Media.h"
 #include "Classes/Tests/WindowShellFixture.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 #include "Kits/SystemShell/Seam/ShellFunctions.h"
@@ -111,6 +114,22 @@ protected:
         surface.layer = &view->layer();
         surface.context = context;
         surface.renderingAPI = apiOpenGLES3;
+    }
+
+    // Presents the record with a capture of the rendered frame (RGBA, bottom row first).
+    void allowCaptureAndPresent(std::vector<uint8_t>& captured, RenderPluginDelegate& delegate)
+    {
+        surface.allowCapture = 1;
+        PresentHooks hooks;
+        hooks.capture = [&](uint32_t framebuffer) {
+            auto read = reinterpret_cast<void (*)(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*)>(
+                plat::GLContext::getProcAddress("glReadPixels"));
+            captured.resize(size_t(surface.targetWidth) * surface.targetHeight * 4);
+            Gl().BindFramebuffer(kReadFramebuffer, framebuffer);
+            read(0, 0, int32_t(surface.targetWidth), int32_t(surface.targetHeight), 0x1908, 0x1401, captured.data());
+        };
+        hooks.frameResolved = [&delegate] { delegate.onFrameResolved(); };
+        PreparePresentGLES(surface, hooks);
     }
 
     std::shared_ptr<plat::GLContext> context;
@@ -453,6 +472,111 @@ TEST_F(DisplaySurfaces, TheBlitLeavesTheEngineStateAsItFoundIt)
     float clear[4] = {};
     getFloats(0x0C22, clear);
     EXPECT_EQ(std::vector<float>(clear, clear + 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
+    ReleaseBlitProgramGLES();
+}
+
+// ---- Edge cases of the recreation and the texture-cache target -------------------------------------
+
+TEST_F(DisplaySurfaces, AnEmptyDrawableHasNoTargetAndNoSystemSurfaces)
+{
+    struct Case
+    {
+        const char* what;
+        plat::Size points;
+        RenderingSurfaceParams params;
+    };
+    const Case cases[] = {
+        {"an empty view at the drawable size", {0, 0}, {0, -1, -1, 0, 0, 0}},
+        {"an empty view with a rendering size of 0", {0, 0}, {0, 0, 0, 0, 0, 0}},
+        {"a view with negative rendering sizes", {32, 32}, {0, -5, -5, 0, 0, 0}},
+        {"an empty view asking for the texture cache", {0, 0}, {0, -1, -1, 0, 0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        makeRecord(c.points);
+        RecreateSurfaceGLES(surface, c.params);
+        if (c.params.useTextureCache == 0)
+            EXPECT_EQ(surface.targetFramebuffer, 0u);
+        if (c.points.width == 0)
+        {
+            EXPECT_EQ(surface.targetFramebuffer, 0u);
+            EXPECT_EQ(surface.targetTexture, 0u);
+            EXPECT_EQ(surface.textureCacheTexture, nullptr);
+        }
+        EXPECT_EQ(surface.systemColorBuffer, nullptr);
+        DestroySurfaceGLES(surface);
+    }
+}
+
+namespace
+{
+// A render plug-in that asks the main display for a target over the texture cache.
+class CacheAsker : public RenderPluginDelegate
+{
+public:
+    CacheAsker() : RenderPluginDelegate(kOnBeforeMainDisplaySurfaceRecreate | kOnFrameResolved) {}
+    void onBeforeMainDisplaySurfaceRecreate(RenderingSurfaceParams* params) override { params->useTextureCache = 1; }
+    void onFrameResolved() override { ++resolved; }
+    int resolved = 0;
+};
+} // namespace
+
+TEST_F(DisplaySurfaces, ATextureCacheTargetHoldsTheResolvedFrameInItsPixelBuffer)
+{
+    makeRecord({80, 60});
+    CacheAsker asker;
+    RenderingSurfaceParams params = {0, -1, -1, 0, 0, 0};
+    asker.onBeforeMainDisplaySurfaceRecreate(&params);
+    RecreateSurfaceGLES(surface, params);
+    ASSERT_NE(surface.textureCacheTexture, nullptr);
+    ASSERT_NE(surface.cachePixelBuffer, nullptr);
+    EXPECT_EQ(surface.targetTexture, GetGLTextureFromCVTextureCache(surface.textureCacheTexture));
+    EXPECT_EQ(surface.engineColorBuffer->framebuffer, surface.targetFramebuffer);
+    Gl().BindFramebuffer(kFramebuffer, surface.targetFramebuffer);
+    EXPECT_EQ(Gl().CheckFramebufferStatus(kFramebuffer), 0x8CD5u);
+
+    // The engine's frame, 160 x 120 in pixels: red left half, blue right half.
+    DrawHalves(surface.targetFramebuffer);
+    std::vector<uint8_t> captured;
+    allowCaptureAndPresent(captured, asker);
+    const auto& buffer = *static_cast<plat::PixelBuffer*>(surface.cachePixelBuffer);
+    ASSERT_EQ(buffer.bgra.size(), captured.size());
+    // The capture reads bottom row first in RGBA; the buffer runs from the top in BGRA.
+    const size_t row = size_t(buffer.width) * 4;
+    bool same = true;
+    for (size_t y = 0; y < buffer.height && same; ++y)
+        for (size_t x = 0; x < row && same; x += 4)
+        {
+            const uint8_t* rgba = &captured[(buffer.height - 1 - y) * row + x];
+            const uint8_t* bgra = &buffer.bgra[y * row + x];
+            same = bgra[0] == rgba[2] && bgra[1] == rgba[1] && bgra[2] == rgba[0] && bgra[3] == rgba[3];
+        }
+    EXPECT_TRUE(same);
+    EXPECT_EQ((std::array<uint8_t, 4>{buffer.bgra[0], buffer.bgra[1], buffer.bgra[2], buffer.bgra[3]}),
+              (std::array<uint8_t, 4>{0, 0, 255, 255})); // red, top left
+    EXPECT_EQ(asker.resolved, 1);
+    // The frame went on to the system buffer as well.
+    EXPECT_EQ(PixelAt(surface.systemFramebuffer, 150, 10), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+
+    // Destroying the targets twice releases the cache's objects once (a second release of the
+    // pixel buffer would be a double free).
+    DestroyTargetBuffersGLES(surface);
+    EXPECT_EQ(surface.textureCacheTexture, nullptr);
+    EXPECT_EQ(surface.cachePixelBuffer, nullptr);
+    EXPECT_EQ(surface.textureCache, nullptr);
+    DestroyTargetBuffersGLES(surface);
+    // Without the request the same size draws into the system buffers again, with its depth
+    // buffer attached there.
+    EXPECT_EQ(Rebuilt(RecreateSurfaceGLES(surface, {0, -1, -1, 0, 0, 0})), "-TDE");
+    EXPECT_EQ(surface.targetFramebuffer, 0u);
+    auto attachment = reinterpret_cast<void (*)(uint32_t, uint32_t, uint32_t, int32_t*)>(
+        plat::GLContext::getProcAddress("glGetFramebufferAttachmentParameteriv"));
+    int32_t depthName = 0;
+    Gl().BindFramebuffer(kFramebuffer, surface.systemFramebuffer);
+    attachment(kFramebuffer, 0x8D00 /* depth */, 0x8CD1 /* object name */, &depthName);
+    EXPECT_EQ(uint32_t(depthName), surface.depthRenderbuffer);
+    EXPECT_NE(depthName, 0);
     ReleaseBlitProgramGLES();
 }
 
