@@ -316,7 +316,7 @@ void EnsureDisplayRendering(DisplayConnection& display)
         return;
     if (!DisplayManager::RenderingContext())
         return;
-    const RenderingSurfaceParams params = {0, -1, -1, 0, int32_t(QuellinNoDepthStencilSetting()), 0};
+    const RenderingSurfaceParams params = {0, -1, -1, 0, int32_t(GetNoDepthStencilSetting()), 0};
     display.recreateSurface(params);
     // The main display's context is current again (the engine goes on drawing there), and its
     // frame goes on.

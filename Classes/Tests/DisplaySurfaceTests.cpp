@@ -744,7 +744,7 @@ TEST_F(GameView, AntiAliasingRecreatesOnlyWhenMultisamplingIsSupported)
 {
     EngineFakeRecorder().setAnswer("QuellinQueryTargetResolution",
                                    Value::array({Value::numberWithInt(1024), Value::numberWithInt(768)}));
-    EngineFakeRecorder().setAnswer("QuellinQualityAntiAliasing", Value::numberWithInt(4));
+    EngineFakeRecorder().setAnswer("GetQualityAntiAliasing", Value::numberWithInt(4));
     gameView->recreateGLESSurfaceIfNeeded();
     EXPECT_TRUE(callsOf("QuellinSurfaceReplaced").empty());
 
