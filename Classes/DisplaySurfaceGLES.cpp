@@ -472,6 +472,13 @@ uint32_t GetBlitProgramGLES(const QuellinDisplaySurfaceGLES& s)
     if (const BlitProgram* existing = FindBlit(s.context.get()))
         return existing->program;
     BlitProgram blit;
+    blit.context = s.context;
+    blit.contextAddress = s.context.get();
+    // A program that cannot be built is not tried again at every present (its reason was printed once).
+    auto failed = [&blit] {
+        s_Blits.push_back(blit);
+        return 0u;
+    };
     EAGLContextScope scope(s);
     const uint32_t vertex = CompileBlitShader(GL_VERTEX_SHADER, kBlitVertexSource);
     const uint32_t fragment = CompileBlitShader(GL_FRAGMENT_SHADER, kBlitFragmentSource);
@@ -481,7 +488,7 @@ uint32_t GetBlitProgramGLES(const QuellinDisplaySurfaceGLES& s)
             GL().DeleteShader(vertex);
         if (fragment != 0)
             GL().DeleteShader(fragment);
-        return 0;
+        return failed();
     }
     const uint32_t program = GL().CreateProgram();
     GL().AttachShader(program, vertex);
@@ -496,7 +503,7 @@ uint32_t GetBlitProgramGLES(const QuellinDisplaySurfaceGLES& s)
     {
         std::fprintf(stderr, "The display's blit program does not link\n");
         GL().DeleteProgram(program);
-        return 0;
+        return failed();
     }
     int32_t previousProgram = 0, previousBuffer = 0;
     GL().GetIntegerv(GL_CURRENT_PROGRAM, &previousProgram);
@@ -520,8 +527,6 @@ uint32_t GetBlitProgramGLES(const QuellinDisplaySurfaceGLES& s)
     }
     GL().BindBuffer(GL_ARRAY_BUFFER, uint32_t(previousBuffer));
     blit.program = program;
-    blit.context = s.context;
-    blit.contextAddress = s.context.get();
     s_Blits.push_back(blit);
     return program;
 }
@@ -540,6 +545,8 @@ void ReleaseBlitProgramGLES(const plat::GLContext* context)
         if (!owner)
             continue;
         EAGLContextScope scope(owner.get());
+        if (blit.program == 0)
+            continue; // never built
         GL().DeleteProgram(blit.program);
         GL().DeleteBuffers(1, &blit.vertexBuffer);
         if (blit.vertexArray != 0)
