@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "Classes/QuellinAppController.h"
 #include "Classes/QuellinView.h"
 #include "Classes/QuellinViewControllers.h"
+#include "Kits/SystemShell/OpenGLES/GLContext.h"
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
+#include "Kits/SystemShell/Seam/ShellFunctions.h"
 #include "Kits/SystemShell/UIKit/HostWindow.h"
 #include "Kits/SystemShell/UIKit/Screen.h"
 #include "Kits/SystemShell/UIKit/View.h"
@@ -32,6 +35,8 @@ DisplayConnection::~DisplayConnection()
     if (m_Surface)
     {
         DestroySurfaceGLES(*m_Surface);
+        if (m_Surface->context && m_Surface->context != DisplayManager::RenderingContext())
+            ReleaseBlitProgramGLES(m_Surface->context.get());
         m_Surface.reset();
     }
     if (m_View)
@@ -100,10 +105,20 @@ void DisplayConnection::initRendering()
     m_Surface = std::make_unique<QuellinDisplaySurfaceGLES>();
     *m_Surface = QuellinDisplaySurfaceGLES{};
     m_Surface->layer = m_View ? &m_View->layer() : nullptr;
-    // One context for every record: framebuffers are not shared between contexts, and the engine
-    // draws into these on the shell's main context.
-    m_Surface->context = DisplayManager::RenderingContext();
+    // The main display draws on the shell's main context, where the engine renders. Every other
+    // display has a context of its own in the main context's share group: its framebuffers are
+    // its own, while textures the engine made on the main context sample there too.
+    const std::shared_ptr<plat::GLContext>& main = DisplayManager::RenderingContext();
     m_Surface->renderingAPI = DisplayManager::RenderingAPI();
+    m_Surface->context = main;
+    if (main && !m_Screen->isMain())
+    {
+        std::shared_ptr<plat::GLContext> own = CreateSharedEAGLContext(*main);
+        if (own)
+            m_Surface->context = std::move(own);
+        else
+            std::fprintf(stderr, "No context of its own for an external display: it draws on the main one\n");
+    }
 }
 
 SurfaceRecreation DisplayConnection::recreateSurface(const RenderingSurfaceParams& params)
@@ -129,7 +144,7 @@ bool DisplayConnection::present(const PresentHooks& hooks)
                                                int32_t(m_RequestedRenderingSize.height),
                                                m_Surface->srgb,
                                                m_Surface->noDepthStencil,
-                                               m_Surface->textureCache != nullptr ? 1 : 0};
+                                               m_Surface->useTextureCache};
         recreateSurface(params);
         m_NeedRecreateSurface = false;
         m_RequestedRenderingSize = {double(m_Surface->targetWidth), double(m_Surface->targetHeight)};
@@ -301,12 +316,55 @@ void EnsureDisplayRendering(DisplayConnection& display)
         return;
     if (!DisplayManager::RenderingContext())
         return;
-    const RenderingSurfaceParams params = {0, -1, -1, 0, int32_t(QuellinNoDepthStencilSetting()), 0};
+    const RenderingSurfaceParams params = {0, -1, -1, 0, int32_t(GetNoDepthStencilSetting()), 0};
     display.recreateSurface(params);
-    // The main display's context is current again, and its frame goes on.
+    // The main display's context is current again (the engine goes on drawing there), and its
+    // frame goes on.
     DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    if (plat::GLContext* context = GetMainDisplayEAGLContext())
+        SetCurrentEAGLContext(context);
+    else if (DisplayManager::RenderingContext())
+        SetCurrentEAGLContext(DisplayManager::RenderingContext().get());
     if (main != nullptr && main->surfaceGLES() != nullptr)
         StartFrameGLES(*main->surfaceGLES());
+}
+
+// ---- Contexts and the engine's display functions --------------------------------------------------
+
+std::shared_ptr<plat::GLContext> CreateSharedEAGLContext(const plat::GLContext& shareWith)
+{
+    return plat::GLContext::create(shareWith.apiLevel(), &shareWith);
+}
+
+bool SetCurrentEAGLContext(plat::GLContext* context)
+{
+    return plat::GLContext::setCurrentContext(context);
+}
+
+plat::GLContext* GetCurrentEAGLContext()
+{
+    return plat::GLContext::currentContext();
+}
+
+plat::GLContext* GetMainDisplayEAGLContext()
+{
+    if (!DisplayManager::Exists())
+        return nullptr;
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    const QuellinDisplaySurfaceGLES* surface = main != nullptr ? main->surfaceGLES() : nullptr;
+    return surface != nullptr ? surface->context.get() : nullptr;
+}
+
+void ShellBeginFrame()
+{
+    if (DisplayManager::Exists())
+        DisplayManager::Instance().startFrameRendering();
+}
+
+bool DisplayManagerIsDisplayAvailable(const void* screenHandle)
+{
+    return DisplayManager::Exists() &&
+           DisplayManager::Instance().displayAvailable(static_cast<const plat::Screen*>(screenHandle));
 }
 
 namespace

@@ -123,3 +123,9 @@ private:
 void DisplaySystemSize(const void* screenHandle, int32_t& width, int32_t& height);
 void DisplayRenderingSize(const void* screenHandle, int32_t& width, int32_t& height);
 void EnsureDisplayRendering(DisplayConnection& display);
+
+// Contexts: a new one in the share group of `shareWith` (null when none can be made), and the
+// calling thread's current one.
+std::shared_ptr<plat::GLContext> CreateSharedEAGLContext(const plat::GLContext& shareWith);
+bool SetCurrentEAGLContext(plat::GLContext* context);
+plat::GLContext* GetCurrentEAGLContext();

@@ -141,6 +141,16 @@ struct PresentHooks
     std::function<void()> frameResolved;
 };
 void PreparePresentGLES(QuellinDisplaySurfaceGLES& surface, const PresentHooks& hooks = {});
+// The blit program (made on first use in the record's share group): the present draws a target
+// of another size than the drawable through it onto the system renderbuffer, on ES 2 and ES 3
+// alike. 0 when it cannot be built (the reason is printed).
+uint32_t GetBlitProgramGLES(const QuellinDisplaySurfaceGLES& surface);
+// Deletes the program and its quad of one context (null: of every context), while it exists.
+void ReleaseBlitProgramGLES(const plat::GLContext* context = nullptr);
+// Clears the system renderbuffer and draws the target texture over all of it with linear
+// filtering; every GL state it touches is put back, so the engine device's cached state holds.
+// False without a target texture, system buffers or program.
+bool BlitToSystemBuffer(QuellinDisplaySurfaceGLES& surface);
 // Shows the system renderbuffer on the layer's window; off screen it only counts. False when
 // the window refused (it is gone).
 bool PresentGLES(QuellinDisplaySurfaceGLES& surface);

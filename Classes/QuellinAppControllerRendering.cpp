@@ -69,7 +69,7 @@ bool QuellinAppController::initMainDisplayRendering(uint32_t flags)
     // Multisampled when the quality level asks for it and the context can (the settings are
     // loaded before the device starts).
     InitRenderingGLES(m_RenderingAPI);
-    const int32_t samples = GetGLESSurfaceCaps().msaaSupported ? QuellinQualityAntiAliasing() : 0;
+    const int32_t samples = GetGLESSurfaceCaps().msaaSupported ? GetQualityAntiAliasing() : 0;
     if (!s_MainDisplay.create(width, height, (flags & 1) != 0, samples, m_RenderingAPI == apiOpenGLES2))
         return false;
     // The surface is the screen, as the windowed view reports its drawable: cameras size their
@@ -143,6 +143,7 @@ void QuellinAppController::releaseMainDisplay()
 {
     if (!s_MainContext)
         return;
+    ReleaseBlitProgramGLES();
     DisplayManager::SetRendering(nullptr, 0);
     s_MainDisplay.destroy();
     plat::GLContext::setCurrentContext(nullptr);

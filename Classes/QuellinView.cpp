@@ -99,15 +99,15 @@ void QuellinView::recreateGLESSurfaceIfNeeded()
 {
     int32_t width = 0, height = 0;
     QuellinQueryTargetResolution(&width, &height);
-    const int32_t antiAliasing = QuellinQualityAntiAliasing();
-    const bool linear = QuellinIsLinearColorSpace();
+    const int32_t antiAliasing = GetQualityAntiAliasing();
+    const bool linear = IsLinearColorSpace();
     DisplayConnection* main = DisplayManager::Instance().mainDisplay();
     const QuellinDisplaySurfaceBase* surface = main != nullptr ? main->surface() : nullptr;
     // A size the engine does not give (0 or less) is the drawable's, as the recreation makes it.
     const bool unchanged = surface != nullptr && !m_RecreateView &&
                            surface->targetWidth == (width > 0 ? uint32_t(width) : surface->systemWidth) &&
                            surface->targetHeight == (height > 0 ? uint32_t(height) : surface->systemHeight) &&
-                           surface->noDepthStencil == int32_t(QuellinNoDepthStencilSetting()) &&
+                           surface->noDepthStencil == int32_t(GetNoDepthStencilSetting()) &&
                            (!GetGLESSurfaceCaps().msaaSupported || surface->sampleCount == antiAliasing) &&
                            surface->srgb == int32_t(linear);
     if (!unchanged)
@@ -122,11 +122,11 @@ void QuellinView::recreateGLESSurface()
     {
         int32_t width = 0, height = 0;
         QuellinQueryTargetResolution(&width, &height);
-        RenderingSurfaceParams params = {QuellinQualityAntiAliasing(),
+        RenderingSurfaceParams params = {GetQualityAntiAliasing(),
                                          width,
                                          height,
-                                         int32_t(QuellinIsLinearColorSpace()),
-                                         int32_t(QuellinNoDepthStencilSetting()),
+                                         int32_t(IsLinearColorSpace()),
+                                         int32_t(GetNoDepthStencilSetting()),
                                          0};
         RenderPluginDelegate* delegate = controller->renderDelegate();
         if (delegate != nullptr && delegate->implements(RenderPluginDelegate::kOnBeforeMainDisplaySurfaceRecreate))

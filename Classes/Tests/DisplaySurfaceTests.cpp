@@ -3,11 +3,17 @@
 // displays that come and go.
 #include "Classes/DisplaySurfaceGLES.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <tuple>
 
+#include "Classes/CVTextureCache.h"
 #include "Classes/QuellinView.h"
+#include "Classes/RenderPluginDelegate.h"
+#include "Kits/SystemShell/AVFoundation/Media.h"
 #include "Classes/Tests/WindowShellFixture.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Kits/SystemShell/Seam/ShellFunctions.h"
 #include "Kits/SystemShell/UIKit/View.h"
 #include "Runtime/Core/Memory/ThirdPartyLeakSuppressions.h"
 
@@ -108,6 +114,22 @@ protected:
         surface.layer = &view->layer();
         surface.context = context;
         surface.renderingAPI = apiOpenGLES3;
+    }
+
+    // Presents the record with a capture of the rendered frame (RGBA, bottom row first).
+    void allowCaptureAndPresent(std::vector<uint8_t>& captured, RenderPluginDelegate& delegate)
+    {
+        surface.allowCapture = 1;
+        PresentHooks hooks;
+        hooks.capture = [&](uint32_t framebuffer) {
+            auto read = reinterpret_cast<void (*)(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*)>(
+                plat::GLContext::getProcAddress("glReadPixels"));
+            captured.resize(size_t(surface.targetWidth) * surface.targetHeight * 4);
+            Gl().BindFramebuffer(kReadFramebuffer, framebuffer);
+            read(0, 0, int32_t(surface.targetWidth), int32_t(surface.targetHeight), 0x1908, 0x1401, captured.data());
+        };
+        hooks.frameResolved = [&delegate] { delegate.onFrameResolved(); };
+        PreparePresentGLES(surface, hooks);
     }
 
     std::shared_ptr<plat::GLContext> context;
@@ -317,6 +339,331 @@ TEST_F(DisplaySurfaces, DisconnectingDetachesCamerasAndShrinksTheList)
     EXPECT_EQ(DisplayManager::Instance().displayCount(), 1u);
 }
 
+// ---- The present's blit program --------------------------------------------------------------------
+
+namespace
+{
+template<typename F>
+F GlFunction(const char* name)
+{
+    return reinterpret_cast<F>(plat::GLContext::getProcAddress(name));
+}
+
+// The engine's frame at 160 x 120: left half red, right half blue.
+void DrawHalves(uint32_t framebuffer)
+{
+    static auto scissor = GlFunction<void (*)(int32_t, int32_t, int32_t, int32_t)>("glScissor");
+    static auto enable = GlFunction<void (*)(uint32_t)>("glEnable");
+    static auto disable = GlFunction<void (*)(uint32_t)>("glDisable");
+    ClearFramebuffer(framebuffer, 0, 0, 1);
+    enable(0x0C11);
+    scissor(0, 0, 80, 120);
+    ClearFramebuffer(framebuffer, 1, 0, 0);
+    disable(0x0C11);
+}
+} // namespace
+
+// Mesa reads its version override once per process: the ES 2 case runs in a process of its own
+// started with MESA_GLES_VERSION_OVERRIDE=2.0 (the DisplaySurfacesGles2 test of the build), as
+// the player does under -gles2-context; elsewhere it is skipped.
+void CheckTheBlitScalesTheTarget(int32_t api)
+{
+    std::shared_ptr<plat::GLContext> versioned = plat::GLContext::create(api);
+    ASSERT_TRUE(versioned);
+    ASSERT_TRUE(plat::GLContext::setCurrentContext(versioned.get()));
+    const std::string version = reinterpret_cast<const char*>(
+        GlFunction<const unsigned char* (*)(uint32_t)>("glGetString")(0x1F02 /* GL_VERSION */));
+    if (api == apiOpenGLES2 && version.find("OpenGL ES 2.0") == std::string::npos)
+        GTEST_SKIP() << "an ES 2.0 context needs MESA_GLES_VERSION_OVERRIDE=2.0 at process start: " << version;
+    SetGLESSurfaceCapsForTests({api == apiOpenGLES3, false, api == apiOpenGLES3});
+    auto view = std::make_shared<plat::View>(plat::Rect{0, 0, 160, 120});
+    view->setContentScaleFactor(2);
+    QuellinDisplaySurfaceGLES surface{};
+    surface.layer = &view->layer();
+    surface.context = versioned;
+    surface.renderingAPI = api;
+    RecreateSurfaceGLES(surface, {0, 160, 120, 0, 1, 0});
+    ASSERT_NE(surface.targetFramebuffer, 0u);
+    Gl().BindFramebuffer(kFramebuffer, surface.targetFramebuffer);
+    EXPECT_EQ(Gl().CheckFramebufferStatus(kFramebuffer), 0x8CD5u);
+    Gl().BindFramebuffer(kFramebuffer, surface.systemFramebuffer);
+    EXPECT_EQ(Gl().CheckFramebufferStatus(kFramebuffer), 0x8CD5u);
+    DrawHalves(surface.targetFramebuffer);
+    PreparePresentGLES(surface);
+    const std::array<uint8_t, 4> red = {255, 0, 0, 255}, blue = {0, 0, 255, 255};
+    for (auto [x, y, want] :
+         {std::tuple{0, 0, red}, std::tuple{150, 230, red}, std::tuple{170, 10, blue}, std::tuple{319, 239, blue}})
+        EXPECT_EQ(PixelAt(surface.systemFramebuffer, x, y), want) << x << "," << y;
+    DestroySurfaceGLES(surface);
+    ReleaseBlitProgramGLES(versioned.get());
+    plat::GLContext::setCurrentContext(nullptr);
+}
+
+TEST_F(DisplaySurfaces, TheBlitProgramScalesTheTargetOnES3)
+{
+    CheckTheBlitScalesTheTarget(apiOpenGLES3);
+    plat::GLContext::setCurrentContext(context.get());
+}
+
+TEST(DisplaySurfacesGles2, TheBlitProgramScalesTheTargetOnES2)
+{
+    CheckTheBlitScalesTheTarget(apiOpenGLES2);
+}
+
+TEST_F(DisplaySurfaces, TheBlitLeavesTheEngineStateAsItFoundIt)
+{
+    auto getIntegers = GlFunction<void (*)(uint32_t, int32_t*)>("glGetIntegerv");
+    auto getFloats = GlFunction<void (*)(uint32_t, float*)>("glGetFloatv");
+    auto getBooleans = GlFunction<void (*)(uint32_t, unsigned char*)>("glGetBooleanv");
+    auto isEnabled = GlFunction<unsigned char (*)(uint32_t)>("glIsEnabled");
+    auto enable = GlFunction<void (*)(uint32_t)>("glEnable");
+    auto viewport = GlFunction<void (*)(int32_t, int32_t, int32_t, int32_t)>("glViewport");
+    auto activeTexture = GlFunction<void (*)(uint32_t)>("glActiveTexture");
+    auto genTextures = GlFunction<void (*)(int32_t, uint32_t*)>("glGenTextures");
+    auto bindTexture = GlFunction<void (*)(uint32_t, uint32_t)>("glBindTexture");
+    auto colorMask = GlFunction<void (*)(unsigned char, unsigned char, unsigned char, unsigned char)>("glColorMask");
+    auto genBuffers = GlFunction<void (*)(int32_t, uint32_t*)>("glGenBuffers");
+    auto bindBuffer = GlFunction<void (*)(uint32_t, uint32_t)>("glBindBuffer");
+    auto genVertexArrays = GlFunction<void (*)(int32_t, uint32_t*)>("glGenVertexArrays");
+    auto bindVertexArray = GlFunction<void (*)(uint32_t)>("glBindVertexArray");
+
+    makeRecord({160, 120});
+    RecreateSurfaceGLES(surface, {0, 160, 120, 0, 0, 0});
+    DrawHalves(surface.targetFramebuffer);
+    // What a device leaves bound after a frame.
+    uint32_t texture = 0, buffer = 0, vertexArray = 0;
+    genTextures(1, &texture);
+    activeTexture(0x84C0);
+    bindTexture(0x0DE1, texture);
+    activeTexture(0x84C0 + 3);
+    genBuffers(1, &buffer);
+    bindBuffer(0x8892, buffer);
+    genVertexArrays(1, &vertexArray);
+    bindVertexArray(vertexArray);
+    viewport(1, 2, 30, 40);
+    for (uint32_t capability : {0x0BE2u, 0x0B71u, 0x0C11u, 0x0B44u})
+        enable(capability);
+    colorMask(1, 0, 1, 0);
+    Gl().ClearColor(0.25f, 0.5f, 0.75f, 1);
+
+    PreparePresentGLES(surface);
+    EXPECT_EQ(PixelAt(surface.systemFramebuffer, 300, 10), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+
+    int32_t value[4] = {};
+    getIntegers(0x0BA2, value);
+    EXPECT_EQ(std::vector<int32_t>(value, value + 4), (std::vector<int32_t>{1, 2, 30, 40}));
+    getIntegers(0x84E0, value);
+    EXPECT_EQ(uint32_t(value[0]), 0x84C0u + 3);
+    activeTexture(0x84C0);
+    getIntegers(0x8069, value);
+    EXPECT_EQ(uint32_t(value[0]), texture);
+    getIntegers(0x8894, value);
+    EXPECT_EQ(uint32_t(value[0]), buffer);
+    getIntegers(0x85B5, value);
+    EXPECT_EQ(uint32_t(value[0]), vertexArray);
+    getIntegers(0x8B8D, value);
+    EXPECT_EQ(value[0], 0);
+    for (uint32_t capability : {0x0BE2u, 0x0B71u, 0x0C11u, 0x0B44u})
+        EXPECT_TRUE(isEnabled(capability)) << std::hex << capability;
+    EXPECT_FALSE(isEnabled(0x0B90)); // stencil test stays off
+    unsigned char mask[4] = {};
+    getBooleans(0x0C23, mask);
+    EXPECT_EQ(std::vector<int>(mask, mask + 4), (std::vector<int>{1, 0, 1, 0}));
+    float clear[4] = {};
+    getFloats(0x0C22, clear);
+    EXPECT_EQ(std::vector<float>(clear, clear + 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
+    ReleaseBlitProgramGLES();
+}
+
+// ---- Edge cases of the recreation and the texture-cache target -------------------------------------
+
+TEST_F(DisplaySurfaces, AnEmptyDrawableHasNoTargetAndNoSystemSurfaces)
+{
+    struct Case
+    {
+        const char* what;
+        plat::Size points;
+        RenderingSurfaceParams params;
+    };
+    const Case cases[] = {
+        {"an empty view at the drawable size", {0, 0}, {0, -1, -1, 0, 0, 0}},
+        {"an empty view with a rendering size of 0", {0, 0}, {0, 0, 0, 0, 0, 0}},
+        {"a view with negative rendering sizes", {32, 32}, {0, -5, -5, 0, 0, 0}},
+        {"an empty view asking for the texture cache", {0, 0}, {0, -1, -1, 0, 0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        makeRecord(c.points);
+        RecreateSurfaceGLES(surface, c.params);
+        if (c.params.useTextureCache == 0)
+            EXPECT_EQ(surface.targetFramebuffer, 0u);
+        if (c.points.width == 0)
+        {
+            EXPECT_EQ(surface.targetFramebuffer, 0u);
+            EXPECT_EQ(surface.targetTexture, 0u);
+            EXPECT_EQ(surface.textureCacheTexture, nullptr);
+        }
+        EXPECT_EQ(surface.systemColorBuffer, nullptr);
+        DestroySurfaceGLES(surface);
+    }
+}
+
+namespace
+{
+// A render plug-in that asks the main display for a target over the texture cache.
+class CacheAsker : public RenderPluginDelegate
+{
+public:
+    CacheAsker() : RenderPluginDelegate(kOnBeforeMainDisplaySurfaceRecreate | kOnFrameResolved) {}
+    void onBeforeMainDisplaySurfaceRecreate(RenderingSurfaceParams* params) override { params->useTextureCache = 1; }
+    void onFrameResolved() override { ++resolved; }
+    int resolved = 0;
+};
+} // namespace
+
+TEST_F(DisplaySurfaces, ATextureCacheTargetHoldsTheResolvedFrameInItsPixelBuffer)
+{
+    makeRecord({80, 60});
+    CacheAsker asker;
+    RenderingSurfaceParams params = {0, -1, -1, 0, 0, 0};
+    asker.onBeforeMainDisplaySurfaceRecreate(&params);
+    RecreateSurfaceGLES(surface, params);
+    ASSERT_NE(surface.textureCacheTexture, nullptr);
+    ASSERT_NE(surface.cachePixelBuffer, nullptr);
+    EXPECT_EQ(surface.targetTexture, GetGLTextureFromCVTextureCache(surface.textureCacheTexture));
+    EXPECT_EQ(surface.engineColorBuffer->framebuffer, surface.targetFramebuffer);
+    Gl().BindFramebuffer(kFramebuffer, surface.targetFramebuffer);
+    EXPECT_EQ(Gl().CheckFramebufferStatus(kFramebuffer), 0x8CD5u);
+
+    // The engine's frame, 160 x 120 in pixels: red left half, blue right half.
+    DrawHalves(surface.targetFramebuffer);
+    std::vector<uint8_t> captured;
+    allowCaptureAndPresent(captured, asker);
+    const auto& buffer = *static_cast<plat::PixelBuffer*>(surface.cachePixelBuffer);
+    ASSERT_EQ(buffer.bgra.size(), captured.size());
+    // The capture reads bottom row first in RGBA; the buffer runs from the top in BGRA.
+    const size_t row = size_t(buffer.width) * 4;
+    bool same = true;
+    for (size_t y = 0; y < buffer.height && same; ++y)
+        for (size_t x = 0; x < row && same; x += 4)
+        {
+            const uint8_t* rgba = &captured[(buffer.height - 1 - y) * row + x];
+            const uint8_t* bgra = &buffer.bgra[y * row + x];
+            same = bgra[0] == rgba[2] && bgra[1] == rgba[1] && bgra[2] == rgba[0] && bgra[3] == rgba[3];
+        }
+    EXPECT_TRUE(same);
+    EXPECT_EQ((std::array<uint8_t, 4>{buffer.bgra[0], buffer.bgra[1], buffer.bgra[2], buffer.bgra[3]}),
+              (std::array<uint8_t, 4>{0, 0, 255, 255})); // red, top left
+    EXPECT_EQ(asker.resolved, 1);
+    // The frame went on to the system buffer as well.
+    EXPECT_EQ(PixelAt(surface.systemFramebuffer, 150, 10), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+
+    // Destroying the targets twice releases the cache's objects once (a second release of the
+    // pixel buffer would be a double free).
+    DestroyTargetBuffersGLES(surface);
+    EXPECT_EQ(surface.textureCacheTexture, nullptr);
+    EXPECT_EQ(surface.cachePixelBuffer, nullptr);
+    EXPECT_EQ(surface.textureCache, nullptr);
+    DestroyTargetBuffersGLES(surface);
+    // Without the request the same size draws into the system buffers again, with its depth
+    // buffer attached there.
+    EXPECT_EQ(Rebuilt(RecreateSurfaceGLES(surface, {0, -1, -1, 0, 0, 0})), "-TDE");
+    EXPECT_EQ(surface.targetFramebuffer, 0u);
+    auto attachment = reinterpret_cast<void (*)(uint32_t, uint32_t, uint32_t, int32_t*)>(
+        plat::GLContext::getProcAddress("glGetFramebufferAttachmentParameteriv"));
+    int32_t depthName = 0;
+    Gl().BindFramebuffer(kFramebuffer, surface.systemFramebuffer);
+    attachment(kFramebuffer, 0x8D00 /* depth */, 0x8CD1 /* object name */, &depthName);
+    EXPECT_EQ(uint32_t(depthName), surface.depthRenderbuffer);
+    EXPECT_NE(depthName, 0);
+    ReleaseBlitProgramGLES();
+}
+
+// ---- Contexts of the displays ---------------------------------------------------------------------
+
+TEST_F(DisplaySurfaces, AnExternalDisplayDrawsInItsOwnContextOfTheShareGroup)
+{
+    auto genTextures = GlFunction<void (*)(int32_t, uint32_t*)>("glGenTextures");
+    auto bindTexture = GlFunction<void (*)(uint32_t, uint32_t)>("glBindTexture");
+    auto texParameter = GlFunction<void (*)(uint32_t, uint32_t, int32_t)>("glTexParameteri");
+    auto texImage =
+        GlFunction<void (*)(uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, const void*)>(
+            "glTexImage2D");
+    std::shared_ptr<plat::Screen> tv = plat::Screen::connectExternal({64, 32}, 1);
+    EXPECT_TRUE(DisplayManagerIsDisplayAvailable(tv.get()));
+    EXPECT_EQ(DisplayManagerDisplayCount(), 2);
+    int32_t width = 0, height = 0;
+    DisplaySystemSize(tv.get(), width, height);
+    const QuellinDisplaySurfaceGLES* external = DisplayManager::Instance().display(tv.get())->surfaceGLES();
+    ASSERT_NE(external, nullptr);
+    ASSERT_TRUE(external->context);
+    EXPECT_NE(external->context, context);
+    // The query leaves the main context current: the engine goes on drawing there.
+    EXPECT_EQ(GetCurrentEAGLContext(), context.get());
+
+    // A green texture made on the main context samples on the external display.
+    const uint8_t green[4 * 4] = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+    uint32_t texture = 0;
+    genTextures(1, &texture);
+    bindTexture(0x0DE1, texture);
+    texParameter(0x0DE1, 0x2801, 0x2601);
+    texParameter(0x0DE1, 0x2800, 0x2601);
+    texImage(0x0DE1, 0, 0x1908, 2, 2, 0, 0x1908, 0x1401, green);
+    QuellinDisplaySurfaceGLES sampling = *external;
+    sampling.targetTexture = texture;
+    ASSERT_TRUE(BlitToSystemBuffer(sampling));
+    {
+        EAGLContextScope scope(*external);
+        EXPECT_EQ(GetCurrentEAGLContext(), external->context.get());
+        EXPECT_EQ(PixelAt(external->systemFramebuffer, 40, 20), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+    }
+    EXPECT_EQ(GetCurrentEAGLContext(), context.get());
+
+    plat::Screen::disconnect(tv);
+    EXPECT_FALSE(DisplayManagerIsDisplayAvailable(tv.get()));
+    EXPECT_EQ(DisplayManagerDisplayCount(), 1);
+    ReleaseBlitProgramGLES();
+}
+
+TEST_F(DisplaySurfaces, ContextScopesRestoreInEveryOrder)
+{
+    std::shared_ptr<plat::GLContext> second = CreateSharedEAGLContext(*context);
+    std::shared_ptr<plat::GLContext> third = CreateSharedEAGLContext(*context);
+    ASSERT_TRUE(second && third);
+    plat::GLContext* contexts[] = {context.get(), second.get(), third.get(), nullptr};
+    // Every ordered pair of nested scopes, from every starting context.
+    for (plat::GLContext* start : {context.get(), second.get()})
+        for (plat::GLContext* outer : contexts)
+            for (plat::GLContext* inner : contexts)
+            {
+                ASSERT_TRUE(SetCurrentEAGLContext(start));
+                {
+                    EAGLContextScope a(outer);
+                    EXPECT_EQ(GetCurrentEAGLContext(), outer != nullptr ? outer : start);
+                    {
+                        EAGLContextScope b(inner);
+                        plat::GLContext* want = inner != nullptr ? inner : (outer != nullptr ? outer : start);
+                        EXPECT_EQ(GetCurrentEAGLContext(), want);
+                    }
+                    EXPECT_EQ(GetCurrentEAGLContext(), outer != nullptr ? outer : start);
+                }
+                EXPECT_EQ(GetCurrentEAGLContext(), start);
+            }
+    SetCurrentEAGLContext(context.get());
+}
+
+TEST_F(DisplaySurfaces, BeginningAFrameReachesEveryDisplayWithASurface)
+{
+    EXPECT_EQ(GetMainDisplayEAGLContext(), nullptr); // the main display has no surface yet
+    ShellBeginFrame();                               // nothing to start: no failure either
+    std::shared_ptr<plat::Screen> tv = plat::Screen::connectExternal({64, 32}, 1);
+    int32_t width = 0, height = 0;
+    DisplaySystemSize(tv.get(), width, height);
+    ShellBeginFrame();
+    EXPECT_EQ(GetCurrentEAGLContext(), context.get());
+}
+
 // ---- The game view over the main display ----------------------------------------------------------
 
 namespace
@@ -397,7 +744,7 @@ TEST_F(GameView, AntiAliasingRecreatesOnlyWhenMultisamplingIsSupported)
 {
     EngineFakeRecorder().setAnswer("QuellinQueryTargetResolution",
                                    Value::array({Value::numberWithInt(1024), Value::numberWithInt(768)}));
-    EngineFakeRecorder().setAnswer("QuellinQualityAntiAliasing", Value::numberWithInt(4));
+    EngineFakeRecorder().setAnswer("GetQualityAntiAliasing", Value::numberWithInt(4));
     gameView->recreateGLESSurfaceIfNeeded();
     EXPECT_TRUE(callsOf("QuellinSurfaceReplaced").empty());
 

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 
+#include "Runtime/Player/DisplayList.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 
 namespace
 {
 DisplaySizeQuery* s_SystemSize = nullptr;
 DisplaySizeQuery* s_RenderingSize = nullptr;
+DisplayRenderingRecord s_Records[kMaxDisplayRecords];
 
 void Display_GetSystemExtImpl(intptr_t handle, int32_t* width, int32_t* height)
 {
@@ -52,4 +54,18 @@ void RegisterDisplayInternalCalls()
     RegisterInternalCall("QuellinEngine.Display::GetSystemExtImpl", &Display_GetSystemExtImpl);
     RegisterInternalCall("QuellinEngine.Display::GetRenderingExtImpl", &Display_GetRenderingExtImpl);
     RegisterInternalCall("QuellinEngine.Display::RelativeMouseAtImpl", &Display_RelativeMouseAtImpl);
+}
+
+const DisplayRenderingRecord* GetDisplayRenderingSize(int32_t index)
+{
+    if (index < 0 || index >= kMaxDisplayRecords || index >= GetDisplayCount())
+        return nullptr;
+    DisplayRenderingRecord& record = s_Records[index];
+    record = DisplayRenderingRecord{};
+    record.handle = GetDisplayHandle(index);
+    if (s_RenderingSize != nullptr)
+        s_RenderingSize(record.handle, &record.renderingWidth, &record.renderingHeight);
+    if (s_SystemSize != nullptr)
+        s_SystemSize(record.handle, &record.systemWidth, &record.systemHeight);
+    return &record;
 }

@@ -25,7 +25,7 @@ void QuellinSurfaceReplaced(uint32_t framebuffer, int32_t width, int32_t height)
         screen->SetCurrentScreenSize(width, height);
 }
 
-int32_t QuellinQualityAntiAliasing()
+int32_t GetQualityAntiAliasing()
 {
     const QualitySettings* quality = GetQualitySettingsPtr();
     if (quality == nullptr)
@@ -34,12 +34,12 @@ int32_t QuellinQualityAntiAliasing()
     return value < 0 ? 0 : (value > 4 ? 4 : value);
 }
 
-bool QuellinIsLinearColorSpace()
+bool IsLinearColorSpace()
 {
     return GetActiveColorSpace() == 1;
 }
 
-bool QuellinNoDepthStencilSetting()
+bool GetNoDepthStencilSetting()
 {
     const PlayerSettings* settings = GetPlayerSettings();
     return settings != nullptr && settings->m_DisableDepthAndStencilBuffers;

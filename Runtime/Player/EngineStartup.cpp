@@ -378,10 +378,23 @@ void SetPrimitiveMaterial(Component& component, int32_t slot, Object* material)
 const PrimitiveCreationHooks kPrimitiveCreationHooks = {&SetPrimitiveSharedMesh, &GetPrimitiveDefaultMaterial,
                                                         &SetPrimitiveMaterial};
 
+// A camera or canvas on display n sizes itself by that display's rendering size; a display the
+// shell does not drive (or a size it cannot answer) is not known.
+bool ReadDisplayRenderingSize(int32_t display, int32_t& width, int32_t& height)
+{
+    const DisplayRenderingRecord* record = GetDisplayRenderingSize(display);
+    if (record == nullptr || record->renderingWidth <= 0 || record->renderingHeight <= 0)
+        return false;
+    width = record->renderingWidth;
+    height = record->renderingHeight;
+    return true;
+}
+
 void InstallCameraHooks(bool scripting)
 {
     CameraHooks hooks;
     hooks.getScreenSize = &ReadScreenSize;
+    hooks.getDisplayRenderingSize = &ReadDisplayRenderingSize;
     hooks.getInverseDeltaTime = &ReadInverseDeltaTime;
     hooks.fireScriptEvent = scripting ? &FireCameraScriptEvent : nullptr;
     SetCameraHooks(hooks);
@@ -530,7 +543,7 @@ void InstallGraphicsSettingsHooks(bool install)
 {
     GetGfxDeviceHooks().createRealDevice = install ? &CreateBackEndDevice : nullptr;
     InstallGfxDeviceClientHooks(install);
-    GetGfxDeviceHooks().beforePresent = install ? &TakePendingScreenCapture : nullptr;
+    GetGfxDeviceHooks().beforePresent = install ? &CaptureScreenshotIfRequested : nullptr;
     if (!install)
         ShutdownScreenCapture();
     SetActiveColorSpaceIsLinearFunction(install ? &ActiveColorSpaceIsLinear : nullptr);

@@ -246,12 +246,12 @@ void RequestScreenCapture(const std::string& path, int32_t superSize)
     s_PendingSuperSize = superSize;
 }
 
-bool HasPendingScreenCapture()
+bool IsScreenCaptureRequested()
 {
     return s_Pending;
 }
 
-void TakePendingScreenCapture(GfxDevice& device)
+void CaptureScreenshotIfRequested(GfxDevice& device)
 {
     if (!s_Pending)
         return;
@@ -296,7 +296,7 @@ void TakePendingScreenCapture(GfxDevice& device)
     const int32_t finalWidth = superSized ? width * n : width;
     const int32_t finalHeight = superSized ? height * n : height;
     // The previous file must be complete before its record is reused.
-    WaitForScreenCaptureWrites();
+    WaitForScreenshotWriter();
     s_Write.path = s_PendingPath;
     s_Write.width = finalWidth;
     s_Write.height = finalHeight;
@@ -311,7 +311,7 @@ void TakePendingScreenCapture(GfxDevice& device)
     s_Writer.Run(&WriteCapture, &s_Write);
 }
 
-void WaitForScreenCaptureWrites()
+void WaitForScreenshotWriter()
 {
     // Joins a finished writer too (its handle must go before the thread runs again).
     s_Writer.WaitForExit(false);
@@ -321,7 +321,7 @@ void ShutdownScreenCapture()
 {
     s_Pending = false;
     s_PendingPath.clear();
-    WaitForScreenCaptureWrites();
+    WaitForScreenshotWriter();
 }
 
 void QuellinRequestScreenCapture(const char* path, int32_t superSize)

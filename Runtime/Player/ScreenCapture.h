@@ -6,7 +6,7 @@
 //
 //     RequestScreenCapture("/tmp/shots/frame-000001.png", 1);   // QuellinRequestScreenCapture
 //     ...                                                       // the frame is presented
-//     WaitForScreenCaptureWrites();                             // the file is complete
+//     WaitForScreenshotWriter();                                // the file is complete
 //
 // A super-size n of 2 or more renders display 0 n x n times, each camera's projection moved by a
 // sub-pixel offset, textures sharpened (mip bias -(1 + log2 n), anisotropy 16), and weaves the
@@ -20,10 +20,10 @@
 class GfxDevice;
 
 void RequestScreenCapture(const std::string& path, int32_t superSize);
-bool HasPendingScreenCapture();
+bool IsScreenCaptureRequested();
 // Takes the pending request, if any, from the device's back buffer (the present hook).
-void TakePendingScreenCapture(GfxDevice& device);
+void CaptureScreenshotIfRequested(GfxDevice& device);
 // Blocks until the write in flight, if any, is finished.
-void WaitForScreenCaptureWrites();
+void WaitForScreenshotWriter();
 // Forgets a pending request and waits for the write in flight (engine shut-down).
 void ShutdownScreenCapture();

@@ -1,6 +1,7 @@
 #include "Runtime/Player/ScreenManagerIPhone.h"
 
 #include "Kits/SystemShell/Seam/ShellFunctions.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 
@@ -148,7 +149,10 @@ void ScreenManagerIPhone::SetCurrentScreenSize(int32_t width, int32_t height)
     }
     s_ShellScreenState.currentWidth = width;
     s_ShellScreenState.currentHeight = height;
-    // Cameras whose aspect follows the screen recompute it here once a render manager exists.
+    // Cameras whose aspect follows the screen take the new surface's shape at once, not at the
+    // next change of their own.
+    if (RenderManager* cameras = GetRenderManagerPtr())
+        cameras->ResetAspects();
 }
 
 int32_t ScreenManagerIPhone::GetTargetOrientation() const

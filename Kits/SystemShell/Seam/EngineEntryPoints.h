@@ -54,9 +54,9 @@ void QuellinFlushGraphics();
 void QuellinSurfaceReplaced(uint32_t framebuffer, int32_t width, int32_t height);
 // The quality level's anti-aliasing (0..4), the linear colour space, and the player setting
 // "disableDepthAndStencilBuffers".
-int32_t QuellinQualityAntiAliasing();
-bool QuellinIsLinearColorSpace();
-bool QuellinNoDepthStencilSetting();
+int32_t GetQualityAntiAliasing();
+bool IsLinearColorSpace();
+bool GetNoDepthStencilSetting();
 // One touch as the views see it: phase 0 began, 1 moved, 3 ended, 4 cancelled; position in
 // pixels of the view, origin top left.
 struct QuellinTouchRecord

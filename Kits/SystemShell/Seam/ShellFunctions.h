@@ -31,6 +31,16 @@ int32_t ShellGetRenderingValue();
 bool ShellNoGraphicsDeviceRequested();
 // The number of displays the shell drives (the main display counts; at least 1 on a device).
 int32_t DisplayManagerDisplayCount();
+// Whether the shell drives the display of a screen handle (as published to the engine).
+bool DisplayManagerIsDisplayAvailable(const void* screenHandle);
+// The frame-start step of every display with a surface (the device calls it as a frame begins).
+void ShellBeginFrame();
+// The main display record's OpenGL ES context; null before the main display has a surface.
+namespace plat
+{
+class GLContext;
+}
+plat::GLContext* GetMainDisplayEAGLContext();
 // A display's drawable size and rendering size in pixels, by its screen handle (as published to
 // the engine). The display's view and surface are made at the first query; a handle the shell no
 // longer drives answers 0 x 0.

@@ -10,10 +10,15 @@
 
 #include "Kits/SystemShell/Seam/Fakes/ShellFake.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/Tests/PlayerTestSupport.h"
 #include "Tests/Support/LogRecorder.h"
+#include "Tests/Support/StoredRecords.h"
 
 namespace
 {
@@ -442,5 +447,42 @@ TEST_F(ScreenManagerTest, TheInstalledInstanceIsTheOneAnswered)
     EXPECT_EQ(GetScreenManager(), &screen);
     SetScreenManager(nullptr);
     EXPECT_EQ(GetScreenManager(), nullptr);
+}
+TEST_F(ScreenManagerTest, ANewSurfaceSizeReshapesCamerasWhoseAspectFollowsTheScreen)
+{
+    CreateRenderManager();
+    CameraHooks hooks;
+    hooks.getScreenSize = [](int32_t& w, int32_t& h) {
+        w = GetShellScreenState().currentWidth;
+        h = GetShellScreenState().currentHeight;
+    };
+    SetCameraHooks(hooks);
+    screen.SetCurrentScreenSize(400, 400);
+    Camera* follows = NewObject<Camera>();
+    Camera* fixed = NewObject<Camera>();
+    GetRenderManager().AddCamera(follows);
+    GetRenderManager().AddCamera(fixed);
+    follows->ResetAspect();
+    fixed->SetAspect(1.5f);
+    ASSERT_FLOAT_EQ(follows->GetAspect(), 1.0f);
+
+    screen.SetCurrentScreenSize(640, 320);
+    EXPECT_FLOAT_EQ(follows->GetAspect(), 2.0f);
+    EXPECT_TRUE(follows->IsImplicitAspect());
+    EXPECT_FLOAT_EQ(fixed->GetAspect(), 1.5f);
+    // A refused size reshapes nothing.
+    {
+        LogRecorder log;
+        screen.SetCurrentScreenSize(0, 100);
+    }
+    EXPECT_FLOAT_EQ(follows->GetAspect(), 2.0f);
+
+    for (Camera* camera : {follows, fixed})
+    {
+        GetRenderManager().RemoveCamera(camera);
+        Object::Destroy(camera);
+    }
+    SetCameraHooks(CameraHooks());
+    DestroyRenderManager();
 }
 } // namespace

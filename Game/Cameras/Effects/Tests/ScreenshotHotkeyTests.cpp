@@ -97,7 +97,7 @@ TEST_F(ScreenshotHotkeyTest, TheKeySavesAScreenSizedPngUnderALocalTimeNameAndLog
 
     LogRecorder log;
     PressAndUpdate(hotkey->captureKey);
-    ASSERT_TRUE(HasPendingScreenCapture());
+    ASSERT_TRUE(IsScreenCaptureRequested());
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].type, kLogTypeLog);
     std::smatch name;
@@ -126,7 +126,7 @@ TEST_F(ScreenshotHotkeyTest, WithoutThePackageComponentOrTheKeyNothingIsCaptured
         LogRecorder log;
         PressAndUpdate(c.pressed);
         hotkey->Update(); // the key held in a later frame does not count either
-        EXPECT_FALSE(HasPendingScreenCapture());
+        EXPECT_FALSE(IsScreenCaptureRequested());
         EXPECT_TRUE(log.lines.empty());
         QuellinEngine::Object::DestroyImmediate(camera);
         camera = nullptr;

@@ -28,8 +28,8 @@ inline void PresentFrame(int32_t width, int32_t height)
     color->backBuffer = 1;
     device.SetBackBufferColorDepthSurface(color, nullptr);
     device.DeallocRenderSurface(color);
-    TakePendingScreenCapture(device);
-    WaitForScreenCaptureWrites();
+    CaptureScreenshotIfRequested(device);
+    WaitForScreenshotWriter();
 }
 
 // The size in a PNG file's header; zero when the file is missing or not a PNG.

@@ -71,7 +71,7 @@ TEST_F(ScreenshotTest, APlainNameSavesTheNextFrameInThePersistentDataFolder)
     written = folder + "/package-shot.png";
 
     EXPECT_EQ(taker->TakeScreenshot("package-shot.png"_s)->ToUTF8(), written);
-    EXPECT_TRUE(HasPendingScreenCapture());
+    EXPECT_TRUE(IsScreenCaptureRequested());
     EXPECT_FALSE(std::filesystem::exists(written)); // only once the frame is presented
 
     PresentFrame(48, 20);
@@ -97,7 +97,7 @@ TEST_F(ScreenshotTest, NamesReachingOutsideTheFolderAreRefused)
         ASSERT_NE(path, nullptr);
         EXPECT_EQ(path->get_Length(), 0);
         EXPECT_EQ(log.Count(kLogTypeError, "Screenshot not taken"), 1u);
-        EXPECT_FALSE(HasPendingScreenCapture());
+        EXPECT_FALSE(IsScreenCaptureRequested());
     }
 }
 
@@ -113,6 +113,6 @@ TEST_F(ScreenshotTest, NoPersistentDataFolderRefusesTheCapture)
     LogRecorder log;
     EXPECT_EQ(taker->TakeScreenshot("shot.png"_s)->get_Length(), 0);
     EXPECT_EQ(log.Count(kLogTypeError, "there is no persistent data folder"), 1u);
-    EXPECT_FALSE(HasPendingScreenCapture());
+    EXPECT_FALSE(IsScreenCaptureRequested());
 }
 } // namespace

@@ -277,19 +277,19 @@ void QuellinSurfaceReplaced(uint32_t framebuffer, int32_t width, int32_t height)
                                                               std::to_string(width) + ", " + std::to_string(height));
 }
 
-int32_t QuellinQualityAntiAliasing()
+int32_t GetQualityAntiAliasing()
 {
-    return EngineFakeRecorder().answer("QuellinQualityAntiAliasing", Value::numberWithInt(0)).intValue();
+    return EngineFakeRecorder().answer("GetQualityAntiAliasing", Value::numberWithInt(0)).intValue();
 }
 
-bool QuellinIsLinearColorSpace()
+bool IsLinearColorSpace()
 {
-    return EngineFakeRecorder().answer("QuellinIsLinearColorSpace", Value::numberWithBool(false)).boolValue();
+    return EngineFakeRecorder().answer("IsLinearColorSpace", Value::numberWithBool(false)).boolValue();
 }
 
-bool QuellinNoDepthStencilSetting()
+bool GetNoDepthStencilSetting()
 {
-    return EngineFakeRecorder().answer("QuellinNoDepthStencilSetting", Value::numberWithBool(false)).boolValue();
+    return EngineFakeRecorder().answer("GetNoDepthStencilSetting", Value::numberWithBool(false)).boolValue();
 }
 
 namespace

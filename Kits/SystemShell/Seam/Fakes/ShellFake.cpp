@@ -61,6 +61,25 @@ int32_t DisplayManagerDisplayCount()
     return ShellFakeRecorder().answer("DisplayManagerDisplayCount", plat::Value::numberWithInt(1)).intValue();
 }
 
+bool DisplayManagerIsDisplayAvailable(const void* screenHandle)
+{
+    ShellFakeRecorder().record("DisplayManagerIsDisplayAvailable", screenHandle != nullptr ? "handle" : "null");
+    return ShellFakeRecorder()
+        .answer("DisplayManagerIsDisplayAvailable", plat::Value::numberWithBool(screenHandle != nullptr))
+        .boolValue();
+}
+
+void ShellBeginFrame()
+{
+    ShellFakeRecorder().record("ShellBeginFrame");
+}
+
+plat::GLContext* GetMainDisplayEAGLContext()
+{
+    ShellFakeRecorder().record("GetMainDisplayEAGLContext");
+    return nullptr;
+}
+
 void ShellDisplaySystemSize(const void* screenHandle, int32_t* width, int32_t* height)
 {
     ShellFakeRecorder().record("ShellDisplaySystemSize", screenHandle != nullptr ? "handle" : "null");

@@ -445,13 +445,13 @@ TEST_F(GfxDeviceGLESTest, ScreenCaptureWritesThePresentedFrameAsAnRgbPng)
 
     const std::string path = folder + "/frame.png";
     RequestScreenCapture(path, 1);
-    EXPECT_TRUE(HasPendingScreenCapture());
-    TakePendingScreenCapture(*device);
-    EXPECT_FALSE(HasPendingScreenCapture());
+    EXPECT_TRUE(IsScreenCaptureRequested());
+    CaptureScreenshotIfRequested(*device);
+    EXPECT_FALSE(IsScreenCaptureRequested());
     // A second capture on the next frame waits for the first file.
     RequestScreenCapture(folder + "/second.png", 1);
-    TakePendingScreenCapture(*device);
-    WaitForScreenCaptureWrites();
+    CaptureScreenshotIfRequested(*device);
+    WaitForScreenshotWriter();
 
     std::ifstream in(path, std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -471,18 +471,18 @@ TEST_F(GfxDeviceGLESTest, ScreenCaptureWritesThePresentedFrameAsAnRgbPng)
     {
         LogRecorder log;
         RequestScreenCapture(folder + "/missing/frame.png", 1);
-        TakePendingScreenCapture(*device);
-        WaitForScreenCaptureWrites();
+        CaptureScreenshotIfRequested(*device);
+        WaitForScreenshotWriter();
         EXPECT_EQ(1u, log.Count("Failed to store screen shot"));
     }
-    EXPECT_FALSE(HasPendingScreenCapture());
+    EXPECT_FALSE(IsScreenCaptureRequested());
     // A super-size: the last request counts, and the image is that many times larger each way
     // (no cameras here: every sample is the frame as it stands).
     {
         LogRecorder log;
         RequestScreenCapture(folder + "/big.png", 2);
         RequestScreenCapture(folder + "/big.png", 3);
-        TakePendingScreenCapture(*device);
+        CaptureScreenshotIfRequested(*device);
         ShutdownScreenCapture();
         EXPECT_EQ(0u, log.Count("screen shot"));
     }

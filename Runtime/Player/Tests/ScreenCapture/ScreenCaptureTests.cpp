@@ -241,8 +241,8 @@ protected:
         const fs::path path = folder / name;
         RequestScreenCapture(path.string(), superSize);
         s_Seen.clear();
-        TakePendingScreenCapture(*device);
-        WaitForScreenCaptureWrites();
+        CaptureScreenshotIfRequested(*device);
+        WaitForScreenshotWriter();
         return path;
     }
 
@@ -386,7 +386,7 @@ TEST_F(SuperSizedCapture, AFailedReadWritesNothingAndSaysSo)
         device->goodReadsLeft = -1;
         EXPECT_EQ(1u, log.Count(kLogTypeError, "Failed to capture screen shot")) << c.file;
         EXPECT_FALSE(fs::exists(path)) << c.file;
-        EXPECT_FALSE(HasPendingScreenCapture());
+        EXPECT_FALSE(IsScreenCaptureRequested());
         ExpectCamerasAre(before);
         EXPECT_FLOAT_EQ(s_MipMapped->GetSettings().m_MipBias, 0.25f) << c.file;
     }
@@ -395,7 +395,7 @@ TEST_F(SuperSizedCapture, AFailedReadWritesNothingAndSaysSo)
     {
         LogRecorder log;
         RequestScreenCapture((folder / "thread.png").string(), 2);
-        std::thread present([this] { TakePendingScreenCapture(*device); });
+        std::thread present([this] { CaptureScreenshotIfRequested(*device); });
         present.join();
         EXPECT_EQ(1u, log.Count(kLogTypeError, "Failed to capture screen shot")) << "another thread";
         EXPECT_FALSE(fs::exists(folder / "thread.png"));
