@@ -413,6 +413,14 @@ def chat_panel(prefix):
               "battleLayout": hud_layout, "MaxLines": 6, "SendInterval": 1.0})]
     return n
 
+def lobby_services():
+    """The lobby's services: the network service (rooms, their players and relays; two players a
+    room), the room players, the account and the leaderboard. They live with the interface, so a
+    room whose players went into their battle is still theirs there and back at the menus."""
+    return M.Node("Lobby", None, [M.script("Game.MultiplayerNetworkService", {"MaxPlayers": 2}),
+                                  M.script("Game.RoomPlayersService", {}), M.script("Game.AccountService", {}),
+                                  M.script("Game.LeaderboardService", {})])
+
 def chat_line():
     M.PREFIX["v"] = "@prefab:menus/ChatLine:"
     n = M.Node("ChatLine", M.rect((0, 0), (600, 24)))

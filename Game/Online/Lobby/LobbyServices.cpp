@@ -117,6 +117,15 @@ Ref<String> AccountService::ResetFailedText()
     return "The password reset could not be requested."_s;
 }
 
+Ref<String> AccountService::get_DisplayName()
+{
+    Ref<BackendClient> backend = BackendClient::get_Instance();
+    if (backend != nullptr && backend->LocalPlayerInfo != nullptr &&
+        !String::IsNullOrEmpty(backend->LocalPlayerInfo->Nickname))
+        return backend->LocalPlayerInfo->Nickname;
+    return String::IsNullOrEmpty(UserName) ? nullptr : UserName;
+}
+
 void AccountService::Awake()
 {
     Ref<BackendClient> backend = BackendClient::get_Instance();
@@ -260,7 +269,8 @@ SCRIPT_REFLECT(Game::RoomPlayersService, "Game",
                SCRIPT_METHOD(GetPlayer), SCRIPT_METHOD(Describe));
 SCRIPT_REFLECT(Game::AccountService, "Game",
                SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "Foundation/Services/AccountService"_s),
-               SCRIPT_IMPLEMENTS(Game::IAccountService), SCRIPT_METHOD(ctor), SCRIPT_FIELD(UserName),
+               SCRIPT_IMPLEMENTS(Game::IAccountService), SCRIPT_IMPLEMENTS(Game::ILobbyProfile), SCRIPT_METHOD(ctor),
+               SCRIPT_PROPERTY(DisplayName), SCRIPT_FIELD(UserName),
                SCRIPT_FIELD(Password), SCRIPT_FIELD(Email), SCRIPT_FIELD(LoginResult), SCRIPT_FIELD(RefreshResult),
                SCRIPT_FIELD(RegisterResult), SCRIPT_FIELD(ResetResult), SCRIPT_METHOD(Awake), SCRIPT_METHOD(Login),
                SCRIPT_METHOD(RefreshAccount), SCRIPT_METHOD(Register), SCRIPT_METHOD(RequestPasswordReset),

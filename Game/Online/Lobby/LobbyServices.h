@@ -70,7 +70,8 @@ public:
     static Ref<RoomPlayer> Describe(Ref<Multiplayer::MultiplayerPlayer> player, int32_t index);
 };
 
-class AccountService : public BoundBehaviour, public IAccountService
+// Also the lobby's player profile: a room and its listing carry the signed-in player's name.
+class AccountService : public BoundBehaviour, public IAccountService, public ILobbyProfile
 {
     SCRIPT_CLASS(AccountService, BoundBehaviour);
 
@@ -95,6 +96,8 @@ public:
     Ref<ServiceResult> Register() override;
     Ref<ServiceResult> RequestPasswordReset(Ref<System::String> email) override;
     void Logout() override;
+    // The backend's name for the signed-in player, else the name typed in; null without either.
+    Ref<System::String> get_DisplayName() override;
 
     static Ref<System::String> MissingCredentialsText();
     static Ref<System::String> SignInFailedText();

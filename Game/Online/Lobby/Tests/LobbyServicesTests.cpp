@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "Game/DataBinding/ServiceContainer.h"
 #include "Game/Foundation/Tests/FoundationTestEnvironment.h"
 #include "Game/Online/BackendClient.h"
 #include "Game/Online/BackendNames.h"
@@ -126,6 +127,21 @@ TEST_F(AccountServiceTest, APasswordResetIsKeptInTheBackendsOutbox)
     Ref<ServiceResult> again = account->RequestPasswordReset("ines@example.org"_s);
     EXPECT_TRUE(again->get_Pending()) << "a new start resets the result";
     ASSERT_TRUE(Finished(again));
+}
+
+TEST_F(AccountServiceTest, TheAccountNamesThePlayerInRoomsBackendNameFirst)
+{
+    EXPECT_EQ(Game::ServiceContainer::Resolve<Game::ILobbyProfile>().object(), account.object());
+    Ref<Game::BackendClient> backend = Game::BackendClient::get_Instance();
+    ASSERT_TRUE(backend != nullptr && backend->LocalPlayerInfo != nullptr);
+    backend->LocalPlayerInfo->Nickname = nullptr;
+    EXPECT_TRUE(account->get_DisplayName() == nullptr) << "no name at all: the room keeps the client's";
+    account->set_UserName("ines"_s);
+    EXPECT_EQ(Utf8(account->get_DisplayName()), "ines");
+    backend->LocalPlayerInfo->Nickname = ""_s;
+    EXPECT_EQ(Utf8(account->get_DisplayName()), "ines") << "an empty backend name is no name";
+    backend->LocalPlayerInfo->Nickname = "Ines of Vell"_s;
+    EXPECT_EQ(Utf8(account->get_DisplayName()), "Ines of Vell");
 }
 
 TEST_F(AccountServiceTest, OutOfARoomTheRoomPlayersAreThisDeviceAlone)
