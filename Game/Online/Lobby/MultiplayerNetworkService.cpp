@@ -323,6 +323,12 @@ void MultiplayerNetworkService::OnAppStateChanged(int32_t state)
     Ref<ApplicationStateMessage> message = ApplicationStateMessage::New();
     message->State = state;
     BoundBehaviour::OnApplicationStateChanged(message);
+    // Offline (the menus' usual state) there is no room to open or close: nothing to say either.
+    if (!Connected() && !MultiplayerNetwork::get_connecting())
+    {
+        MatchUnderWay = false;
+        return;
+    }
     if (state == 2)
     {
         // Back at the menus any match of the room is over.

@@ -487,6 +487,19 @@ TEST_F(LobbyTest, TheHostsRoomOpensWithTheApplicationStateAndLeavingAnnouncesEve
     EventAggregator::UnsubscribeAll(listener);
 }
 
+TEST_F(LobbyTest, OfflineTheApplicationStatesChangeNoRoomAndSayNothing)
+{
+    ASSERT_FALSE(MultiplayerNetwork::get_connected());
+    LogRecorder log;
+    for (int32_t state : {3, 4, 2, 3})
+        network->OnAppStateChanged(state);
+    ASSERT_TRUE(Until([] { return true; }));
+    for (int32_t i = 0; i < 6; ++i)
+        Frame();
+    EXPECT_EQ(log.Count(kLogTypeWarning, "room"), 0u) << "the menus' usual state is no warning";
+    EXPECT_EQ(Game::BoundBehaviour::get_ApplicationState(), 3) << "the state is still stored";
+}
+
 TEST_F(LobbyTest, ARoomWhosePlayersWentIntoTheirBattleTogetherSurvivesLeavingTheMenu)
 {
     Ref<ServiceResult> created = network->CreateRoom();
