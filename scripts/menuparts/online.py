@@ -124,8 +124,8 @@ def online_menu(navigator, home_panel):
              M.button("Back", "menu_back", (-330, -220), (200, 50), om, "LeaveOnline"),
              M.button("LocalPlay", "menu_online_local", (330, -220), (200, 50), om, "PlayLocal"),
              rooms_button(),
-             M.button("Players", "menu_players", (-120, -178), (180, 36), navigator, "Open", 3, 12, fsize=15),
-             M.button("SignUp", "menu_sign_up", (120, -178), (180, 36), navigator, "Open", 3, 1, fsize=15),
+             M.button("Players", "menu_players", (-120, -172), (180, 30), navigator, "Open", 3, 12, fsize=14),
+             M.button("SignUp", "menu_sign_up", (120, -172), (180, 30), navigator, "Open", 3, 1, fsize=14),
              add)
     n.comps = [M.script("Game.OnlineMenu", {"screenCode": 10, "root": M.ref(root), "statusLabel": M.ref(status, T),
                "actionButtons": [M.ref(b, "QuellinEngine.UI.Button") for b in tabs],

@@ -86,8 +86,11 @@ public:
     Ref<ServiceResult> RegisterResult;
     Ref<ServiceResult> ResetResult;
 
-    // The remembered e-mail and password, from the credential store (nothing without one).
     void Awake();
+    // The remembered name, e-mail and password (nothing without a credential store), read once,
+    // when the account is first used; fields already filled keep their text.
+    void RecallCredentials();
+    bool credentialsRecalled;
     void set_UserName(Ref<System::String> value) override { UserName = value; }
     void set_Password(Ref<System::String> value) override { Password = value; }
     void set_Email(Ref<System::String> value) override { Email = value; }

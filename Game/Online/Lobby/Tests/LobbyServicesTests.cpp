@@ -19,9 +19,35 @@
 #include "Kits/BackendStore/Store.h"
 #include "Kits/Packages/Backend/Backend.h"
 #include "ScriptAPI/GameObject.h"
+#include "scriptrt/Reflect.h"
+
+namespace LobbyServicesTest
+{
+using scriptrt::Ref;
+using System::String;
+// A credential store of three remembered entries.
+class RememberingStore : public System::Object, public Game::ICredentialStore
+{
+    SCRIPT_CLASS(RememberingStore, System::Object);
+
+public:
+    Ref<String> Get(Ref<String> key) override
+    {
+        const std::string k = key != nullptr ? key->ToUTF8() : std::string();
+        return k == "UserName"   ? "kept"_s
+               : k == "Email"    ? "kept@example.org"_s
+               : k == "Password" ? "kept-pass"_s
+                                 : nullptr;
+    }
+    bool Set(Ref<String>, Ref<String>) override { return true; }
+    void Delete(Ref<String>) override {}
+};
+
+} // namespace LobbyServicesTest
 
 namespace
 {
+using LobbyServicesTest::RememberingStore;
 namespace fs = std::filesystem;
 using Game::AccountService;
 using Game::LeaderboardService;
@@ -144,6 +170,20 @@ TEST_F(AccountServiceTest, TheAccountNamesThePlayerInRoomsBackendNameFirst)
     EXPECT_EQ(Utf8(account->get_DisplayName()), "Ines of Vell");
 }
 
+TEST_F(AccountServiceTest, TheRememberedAccountIsReadWhenFirstUsedAndTypedTextsStay)
+{
+    // Read at first use, not at wake (no store warning over the home screen).
+    Game::OnlineServices::S().credentials = Ref<Game::ICredentialStore>(RememberingStore::New());
+    EXPECT_TRUE(String::IsNullOrEmpty(account->Email)) << "nothing is read at wake";
+    account->set_UserName("typed"_s);
+    Ref<ServiceResult> login = account->Login();
+    EXPECT_EQ(Utf8(account->UserName), "typed") << "what the player typed stays";
+    EXPECT_EQ(Utf8(account->Email), "kept@example.org");
+    EXPECT_EQ(Utf8(account->Password), "kept-pass");
+    ASSERT_TRUE(Finished(login));
+    Game::OnlineServices::S().credentials = nullptr;
+}
+
 TEST_F(AccountServiceTest, OutOfARoomTheRoomPlayersAreThisDeviceAlone)
 {
     Ref<Game::RoomPlayersService> players = holder->AddComponent<Game::RoomPlayersService>();
@@ -154,3 +194,5 @@ TEST_F(AccountServiceTest, OutOfARoomTheRoomPlayersAreThisDeviceAlone)
     EXPECT_EQ(local->Number, -1);
 }
 } // namespace
+
+SCRIPT_REFLECT(LobbyServicesTest::RememberingStore, "LobbyServicesTest", SCRIPT_IMPLEMENTS(Game::ICredentialStore));
