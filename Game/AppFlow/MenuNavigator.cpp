@@ -223,7 +223,7 @@ SCRIPT_REFLECT(Game::MenuNavigator, "Game", SCRIPT_FIELD(currentScreen), SCRIPT_
                SCRIPT_FIELD(vrExtraHeight), SCRIPT_FIELD(vrMinHeight), SCRIPT_FIELD(vrDistance),
                SCRIPT_FIELD(vrTooltipPanel), SCRIPT_FIELD(vrTooltipPosition), SCRIPT_FIELD(lastHideFlag),
                SCRIPT_FIELD(panels), SCRIPT_FIELD(canvas), SCRIPT_METHOD_SIG(ShowScreen, void(int32_t, bool)),
-               SCRIPT_METHOD_SIG(ShowScreen, void(int32_t, bool, bool)), SCRIPT_METHOD(Back),
+               SCRIPT_METHOD_SIG(ShowScreen, void(int32_t, bool, bool)), SCRIPT_METHOD(Back), SCRIPT_METHOD(Open),
                SCRIPT_METHOD(HideCurrent), SCRIPT_METHOD(Show), SCRIPT_METHOD(AskToQuit),
                SCRIPT_METHOD(PlaceInFrontOfViewer), SCRIPT_METHOD(SetPanelPosition), SCRIPT_METHOD(TestAddCounter),
                SCRIPT_METHOD(TestProcessNext), SCRIPT_METHOD(TestAddRandom), SCRIPT_METHOD(PanelFor),

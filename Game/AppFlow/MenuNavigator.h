@@ -62,6 +62,8 @@ public:
     void ShowScreen(int32_t screen, bool pushHistory) { ShowScreen(screen, pushHistory, true); }
     void ShowScreen(int32_t screen, bool pushHistory, bool hideCurrent);
     void Back();
+    // A menu button's way to a screen: shown with the current one remembered for Back.
+    void Open(int32_t screen) { ShowScreen(screen, true, true); }
     void HideCurrent();
     void Show(int32_t screen);
     // The question the device back key asks on the home screen.

@@ -1,4 +1,5 @@
 #include "Game/AppFlow/OnlineFlowController.h"
+#include "Game/Online/BackendClient.h"
 
 #include "Game/AppFlow/AutoplayWatcher.h"
 #include "Game/AppFlow/ConfirmationWindow.h"
@@ -358,6 +359,15 @@ void OnlineFlowController::ResetPlayers(int32_t count)
         state->players->Add(PlayerRecord::New());
 }
 
+int32_t OnlineFlowController::OnlineLocalPlayerIndex()
+{
+    // The room's order of players, as the match manager numbered them; out of a room this device
+    // plays the first slot.
+    Ref<BackendClient> backend = QuellinEngine::Object::FindObjectOfType<BackendClient>();
+    Ref<OnlinePlayerInfo> local = backend != nullptr ? backend->LocalPlayerInfo : nullptr;
+    return local != nullptr && local->get_HasActor() && local->Index >= 0 ? local->Index : 0;
+}
+
 Ref<PlayerRecord> OnlineFlowController::CreatePlayer(int32_t index, int32_t faction, int32_t side, int32_t money,
                                                      int32_t kind)
 {
@@ -374,7 +384,7 @@ Ref<PlayerRecord> OnlineFlowController::CreatePlayer(int32_t index, int32_t fact
     else if (state->gameMode == 2)
         colourAt(state->factionColours, faction, player->colour);
     else if (state->gameMode == 3)
-        colourAt(state->sideColours, index == 0 ? 0 : 1, player->colour); // offline, this device plays slot 0
+        colourAt(state->sideColours, index == OnlineLocalPlayerIndex() ? 0 : 1, player->colour);
     else
         colourAt(state->sideColours, 0, player->colour);
 
@@ -675,14 +685,15 @@ SCRIPT_REFLECT(Game::OnlineFlowController, "Game", SCRIPT_FIELD(managerPrefabA),
                SCRIPT_METHOD(OpenLoadList), SCRIPT_METHOD(OpenVersusList), SCRIPT_METHOD(OpenFleetSetup),
                SCRIPT_METHOD(SelectCampaignMap), SCRIPT_METHOD(ContinueSetup), SCRIPT_METHOD(ResetPlayers),
                SCRIPT_METHOD(CreatePlayer), SCRIPT_METHOD(CreateBattlePlayers), SCRIPT_METHOD(CreateFleets),
-               SCRIPT_METHOD(CreateFleet), SCRIPT_METHOD(SetPlayerShips), SCRIPT_METHOD(StartSelectedLevel),
-               SCRIPT_METHOD(LoadBattleScene), SCRIPT_METHOD(SelectLevelByScene), SCRIPT_METHOD(SelectLevel),
-               SCRIPT_METHOD(SetDifficulty), SCRIPT_METHOD(SetPlayerFaction), SCRIPT_METHOD(SetMatchOption),
-               SCRIPT_METHOD(SetMatchValue), SCRIPT_METHOD(SetMatchFlag), SCRIPT_METHOD(SetOptionsObjectVisible),
-               SCRIPT_METHOD(ReportMissing), SCRIPT_METHOD(SetMusicVolume), SCRIPT_METHOD(SetLanguage),
-               SCRIPT_METHOD(SetQualityLevel), SCRIPT_METHOD(SetUiScale), SCRIPT_METHOD(SetDisplayChoice),
-               SCRIPT_METHOD(SaveOptions), SCRIPT_METHOD(OpenLinkA), SCRIPT_METHOD(OpenLinkB), SCRIPT_METHOD(OpenLinkC),
-               SCRIPT_METHOD(ShowAchievements), SCRIPT_METHOD(Quit), SCRIPT_METHOD(LoadRoutine),
-               SCRIPT_METHOD(LevelSide), SCRIPT_METHOD(FindLevel), SCRIPT_METHOD(CampaignMapAchievement),
-               SCRIPT_METHOD(SelectSaveSlot), SCRIPT_METHOD(SelectVersusSlot), SCRIPT_METHOD(BeginHosting),
-               SCRIPT_FIELD(mailDone), SCRIPT_METHOD(Subscribe), SCRIPT_METHOD(OnSubscribeAnswer));
+               SCRIPT_METHOD(CreateFleet), SCRIPT_METHOD(OnlineLocalPlayerIndex), SCRIPT_METHOD(SetPlayerShips),
+               SCRIPT_METHOD(StartSelectedLevel), SCRIPT_METHOD(LoadBattleScene), SCRIPT_METHOD(SelectLevelByScene),
+               SCRIPT_METHOD(SelectLevel), SCRIPT_METHOD(SetDifficulty), SCRIPT_METHOD(SetPlayerFaction),
+               SCRIPT_METHOD(SetMatchOption), SCRIPT_METHOD(SetMatchValue), SCRIPT_METHOD(SetMatchFlag),
+               SCRIPT_METHOD(SetOptionsObjectVisible), SCRIPT_METHOD(ReportMissing), SCRIPT_METHOD(SetMusicVolume),
+               SCRIPT_METHOD(SetLanguage), SCRIPT_METHOD(SetQualityLevel), SCRIPT_METHOD(SetUiScale),
+               SCRIPT_METHOD(SetDisplayChoice), SCRIPT_METHOD(SaveOptions), SCRIPT_METHOD(OpenLinkA),
+               SCRIPT_METHOD(OpenLinkB), SCRIPT_METHOD(OpenLinkC), SCRIPT_METHOD(ShowAchievements), SCRIPT_METHOD(Quit),
+               SCRIPT_METHOD(LoadRoutine), SCRIPT_METHOD(LevelSide), SCRIPT_METHOD(FindLevel),
+               SCRIPT_METHOD(CampaignMapAchievement), SCRIPT_METHOD(SelectSaveSlot), SCRIPT_METHOD(SelectVersusSlot),
+               SCRIPT_METHOD(BeginHosting), SCRIPT_FIELD(mailDone), SCRIPT_METHOD(Subscribe),
+               SCRIPT_METHOD(OnSubscribeAnswer));

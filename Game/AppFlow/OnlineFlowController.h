@@ -67,7 +67,10 @@ public:
     void SelectCampaignMap(int32_t map);
     void ContinueSetup();
     void ResetPlayers(int32_t count);
+    // Online (mode 3) the player of this device takes the first side colour, the peer the second.
     static Ref<PlayerRecord> CreatePlayer(int32_t index, int32_t faction, int32_t side, int32_t money, int32_t kind);
+    // This device's player in the online room (the match manager's numbering); 0 out of a room.
+    static int32_t OnlineLocalPlayerIndex();
     void CreateBattlePlayers();
     void CreateFleets();
     void CreateFleet(int32_t index, bool allowType5);

@@ -508,7 +508,8 @@ Ref<Achievement> AchievementManager::GetRankAchievement(int32_t level)
     Ref<Achievement> result;
     int32_t best = 0;
     bool first = true;
-    for (int32_t i = 0; i < Achievements->get_Count(); ++i)
+    // Before the definitions load (or with no rank among them) there is no rank to give.
+    for (int32_t i = 0; Achievements != nullptr && i < Achievements->get_Count(); ++i)
     {
         Ref<Achievement> a = Achievements->get_Item(i);
         if (a->Category != kRankCategory)
@@ -527,7 +528,8 @@ Ref<Achievement> AchievementManager::GetRankAchievement(int32_t level)
 
 Ref<String> AchievementManager::GetRankTitle(int32_t level)
 {
-    return TranslateTerm(GetRankAchievement(level)->Title);
+    Ref<Achievement> rank = GetRankAchievement(level);
+    return rank != nullptr ? TranslateTerm(rank->Title) : nullptr;
 }
 
 Ref<QuellinEngine::Texture> AchievementManager::GetRankIcon(int32_t level)

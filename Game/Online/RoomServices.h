@@ -48,7 +48,10 @@ class IChatPanel : public scriptrt::Interface
 public:
     virtual void AddLine(Ref<System::String> text, Ref<System::String> nickname, bool local) = 0;
     virtual void ClearLines() = 0;
+    // Opens (the layout of the current mode, the input emptied) or closes the panel.
     virtual void Show(bool shown) = 0;
+    // Shows or hides the message area; kept while the panel is closed.
+    virtual void SetVisible(bool visible) = 0;
 };
 
 // One row of the online player list (a leaderboard page): name, points, level, rank title and

@@ -124,6 +124,8 @@ def online_menu(navigator, home_panel):
              M.button("Back", "menu_back", (-330, -220), (200, 50), om, "LeaveOnline"),
              M.button("LocalPlay", "menu_online_local", (330, -220), (200, 50), om, "PlayLocal"),
              rooms_button(),
+             M.button("Players", "menu_players", (-120, -172), (180, 30), navigator, "Open", 3, 12, fsize=14),
+             M.button("SignUp", "menu_sign_up", (120, -172), (180, 30), navigator, "Open", 3, 1, fsize=14),
              add)
     n.comps = [M.script("Game.OnlineMenu", {"screenCode": 10, "root": M.ref(root), "statusLabel": M.ref(status, T),
                "actionButtons": [M.ref(b, "QuellinEngine.UI.Button") for b in tabs],
@@ -365,12 +367,108 @@ def room_player_entry():
                         "actionButton": M.ref(action, "QuellinEngine.UI.Button")})]
     M.write("Content/prefabs/menus/RoomPlayerEntry.json", [n])
 
+# ---------------------------------------------------------------- screen 12
+def player_summaries(navigator):
+    """The online players with their ranks, a page at a time from the match manager's list."""
+    n = M.Node("PlayerSummaries", M.full())
+    root = M.Node("Root", M.full(), active=False)
+    n.add(root)
+    ps = M.ref(n, "Game.PlayerSummaryPanel")
+    rows = area("Rows", (0, -10), (760, 330))
+    content = column("Content")
+    rows.add(content)
+    root.add(M.panel_bg(), M.label("Title", "menu_players", (0, 215), (700, 56), 34),
+             caption("Header", "menu_players_header", (0, 168), (740, 30), 16, 4), rows,
+             M.button("Back", "menu_back", (-330, -220), (200, 50), ps, "OnBack"),
+             M.button("Reload", "menu_players_reload", (0, -220), (200, 50), ps, "Reload"),
+             M.button("More", "menu_players_more", (330, -220), (200, 50), ps, "LoadMore"))
+    n.comps = [M.script("Game.PlayerSummaryPanel", {"screenCode": 12, "root": M.ref(root),
+               "rowPrefab": "@prefab:menus/PlayerSummaryRow", "rowsParent": M.ref(content, "RectTransform")})]
+    return n
+
+def player_summary_row():
+    M.PREFIX["v"] = "@prefab:menus/PlayerSummaryRow:"
+    n = M.Node("PlayerSummaryRow", M.rect((0, 0), (740, 40)))
+
+    def cell(name, x, w, fsize=16, align=3):
+        return M.Node(name, M.rect((x, 0), (w, 36), (0, 0.5), (0, 0.5), (0, 0.5)),
+                      [M.cr(), M.text_comp("", fsize, M.WHITE, align)])
+    number, name, level = cell("Number", 10, 50, align=5), cell("Name", 70, 250), cell("Level", 360, 150, 14)
+    icon = M.Node("Rank", M.rect((330, 0), (28, 28), (0, 0.5), (0, 0.5)),
+                  [M.cr(), M.script("QuellinEngine.UI.RawImage", {"m_RaycastTarget": False})])
+    cap = cell("Caption", 520, 170, 14)
+    on = M.Node("FlagOn", M.rect((-20, 0), (16, 16), (1, 0.5), (1, 0.5)), [M.cr(), M.image(M.col(1, 0.85, 0.3), False)])
+    off = M.Node("FlagOff", M.rect((-20, 0), (16, 16), (1, 0.5), (1, 0.5)),
+                 [M.cr(), M.image(M.col(0.4, 0.45, 0.5), False)])
+    n.add(number, name, icon, level, cap, on, off)
+    n.comps = [M.cr(), M.image(M.col(0.1, 0.2, 0.32, 0.9), False), M.entry_layout(740, 40),
+               M.script("Game.PlayerSummaryRow", {"nameText": M.ref(name, T), "numberText": M.ref(number, T),
+                        "levelText": M.ref(level, T), "rankIcon": M.ref(icon, "QuellinEngine.UI.RawImage"),
+                        "captionText": M.ref(cap, T), "flagOnObject": M.ref(on), "flagOffObject": M.ref(off)})]
+    M.write("Content/prefabs/menus/PlayerSummaryRow.json", [n])
+
+# ---------------------------------------------------------------- screen 1
+def account_sign_up(navigator):
+    """A new account: name, e-mail and password, the terms and the privacy links."""
+    n = M.Node("SignUp", M.full())
+    root = M.Node("Root", M.full(), active=False)
+    n.add(root)
+    su = M.ref(n, "Game.AccountSignUpPanel")
+    box = M.Node("Box", M.rect((0, -10), (620, 380)), [M.cr(), M.image(M.col(*DARK), False)])
+    name = input_field("Name", (70, 100), (340, 40), "menu_account_name", kind=5, limit=20)
+    mail = input_field("Email", (70, 52), (340, 40), "menu_account_email", kind=6)
+    password = input_field("Password", (70, 4), (340, 40), "menu_account_password", kind=7)
+    box.add(M.label("Title", "menu_sign_up", (0, 160), (580, 40), 26),
+            caption("NameCaption", "menu_account_name", (-200, 100), (180, 36), 16, 5), name,
+            caption("EmailCaption", "menu_account_email", (-200, 52), (180, 36), 16, 5), mail,
+            caption("PasswordCaption", "menu_account_password", (-200, 4), (180, 36), 16, 5), password,
+            M.button("Terms", "menu_sign_up_terms", (-150, -56), (220, 40), su, "OpenLinkA", fsize=15),
+            M.button("Privacy", "menu_sign_up_privacy", (150, -56), (220, 40), su, "OpenLinkB", fsize=15),
+            M.button("Create", "menu_account_create", (140, -120), (220, 48), su, "SubmitSignUp"),
+            M.button("Cancel", "menu_cancel", (-140, -120), (220, 48), su, "Back"))
+    root.add(M.panel_bg(), M.label("Heading", "menu_account", (0, 215), (700, 56), 34), box,
+             M.button("Back", "menu_back", (-330, -220), (200, 50), su, "Back"))
+    n.comps = [M.script("Game.AccountSignUpPanel", {"screenCode": 1, "root": M.ref(root),
+               "firstField": M.ref(name, FIELD), "secondField": M.ref(mail, FIELD),
+               "thirdField": M.ref(password, FIELD)})]
+    return n
+
 def screens(navigator, home_panel):
     """Screens 9, 10, 11 and 14 of the navigator's canvas, and the panel references in code order."""
     acc, onl, room, ach = (account_views(navigator), online_menu(navigator, home_panel), online_room(),
                            achievements_screen())
     return [acc, onl, room, ach], [M.ref(acc, "Game.AccountViews"), M.ref(onl, "Game.OnlineMenu"),
                                    M.ref(room, "Game.OnlineRoomView"), M.ref(ach, "Game.AchievementsScreen")]
+
+# ---------------------------------------------------------------- the challenge panel
+def challenge_panel(prefix):
+    """The challenge that slides down from above the top edge: who challenges under a title, accept,
+    turn challenges off, ignore this player; a waiting mark after accepting, a status line for the
+    match's answer. It keeps itself across scene loads (with the interface in the menu scene)."""
+    M.PREFIX["v"] = prefix
+    n = M.Node("ChallengePanel", {})
+    cp = M.ref(n, "Game.ChallengePanel")
+    # Laid out above the canvas's top edge; showing slides it down to y 0.
+    box = M.Node("Panel", M.rect((0, 180), (520, 150), (0.5, 1), (0.5, 1), (0.5, 1)),
+                 [M.cr(), M.image(M.col(0.08, 0.16, 0.26, 0.97))], active=False)
+    title = M.Node("Title", M.rect((0, 48), (480, 34)), [M.cr(), M.text_comp("", 20, M.WHITE, 4)])
+    invite = M.Node("Invite", M.rect((0, 14), (480, 30)), [M.cr(), M.text_comp("", 17, M.col(0.85, 0.9, 1), 4)])
+    status = M.Node("Status", M.rect((0, 14), (480, 30)), [M.cr(), M.text_comp("", 17, M.col(1, 0.9, 0.6), 4)])
+    waiting = M.Node("Waiting", M.rect((230, 48), (24, 24)), [M.cr(), M.image(M.col(1, 0.85, 0.3), False)],
+                     active=False)
+    accept = M.button("Accept", "challenge_accept", (-165, -40), (150, 40), cp, "OnAcceptClicked", fsize=16)
+    off = M.button("TurnOff", "challenge_turn_off", (0, -40), (150, 40), cp, "OnTurnOffChallengesClicked", fsize=14,
+                   c=M.BUTTON_DIM)
+    ignore = M.button("Ignore", "challenge_ignore", (165, -40), (150, 40), cp, "OnIgnoreClicked", fsize=16,
+                      c=M.BUTTON_DIM)
+    box.add(title, invite, status, waiting, accept, off, ignore)
+    n.add(box)
+    sel = "QuellinEngine.UI.Button"
+    n.comps = M.canvas_comps(34) + [M.script("Game.ChallengePanel", {"panelRoot": M.ref(box),
+              "inviteText": M.ref(invite, T), "titleText": M.ref(title, T), "statusText": M.ref(status, T),
+              "acceptButton": M.ref(accept, sel), "turnOffButton": M.ref(off, sel), "ignoreButton": M.ref(ignore, sel),
+              "waitingIndicator": M.ref(waiting), "slideSpeed": 0.66, "slideOutFactor": 1.2, "autoHideSeconds": 10.0})]
+    return n
 
 # ---------------------------------------------------------------- the chat panel
 def chat_layout(name, pos, width, cp):
@@ -412,6 +510,14 @@ def chat_panel(prefix):
               "typingIndicators": [M.ref(menu_typing), M.ref(hud_typing)], "menuLayout": menu_layout,
               "battleLayout": hud_layout, "MaxLines": 6, "SendInterval": 1.0})]
     return n
+
+def lobby_services():
+    """The lobby's services: the network service (rooms, their players and relays; two players a
+    room), the room players, the account and the leaderboard. They live with the interface, so a
+    room whose players went into their battle is still theirs there and back at the menus."""
+    return M.Node("Lobby", None, [M.script("Game.MultiplayerNetworkService", {"MaxPlayers": 2}),
+                                  M.script("Game.RoomPlayersService", {}), M.script("Game.AccountService", {}),
+                                  M.script("Game.LeaderboardService", {})])
 
 def chat_line():
     M.PREFIX["v"] = "@prefab:menus/ChatLine:"
@@ -479,5 +585,7 @@ def prefabs():
     room_player_entry()
     achievement_item()
     chat_line()
+    player_summary_row()
     M.write("Content/prefabs/menus/ChatPanel.json", [chat_panel("@prefab:menus/ChatPanel:")])
+    M.write("Content/prefabs/menus/ChallengePanel.json", [challenge_panel("@prefab:menus/ChallengePanel:")])
     icons()

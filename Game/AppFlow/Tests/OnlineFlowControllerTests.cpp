@@ -10,6 +10,7 @@
 #include "Game/AppFlow/Tests/MenuFixture.h"
 #include "Game/BattleUnits/ShipFactory.h"
 #include "Game/Online/AchievementManager.h"
+#include "Game/Online/BackendClient.h"
 #include "Generated/GameTables.h"
 #include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/Random.h"
@@ -154,6 +155,26 @@ TEST_F(OnlineFlowControllerTest, ColoursComeFromTheSideOrTheFactionByMode)
             c.fromSide ? (*state->sideColours)[c.colourIndex] : (*state->factionColours)[c.colourIndex];
         EXPECT_EQ(p->colour, expected);
     }
+
+    // Online as the room's second player (a guest): this device's player 1 takes the first side
+    // colour and the host's player 0 the second.
+    Ref<Game::BackendClient> backend = Game::BackendClient::get_Instance();
+    Ref<Game::OnlinePlayerInfo> local = backend->LocalPlayerInfo;
+    ASSERT_TRUE(local != nullptr);
+    const int32_t actor = local->ActorNumber, index = local->Index;
+    local->ActorNumber = 2;
+    local->Index = 1;
+    state->gameMode = 3;
+    EXPECT_EQ(Game::OnlineFlowController::OnlineLocalPlayerIndex(), 1);
+    EXPECT_EQ(Game::OnlineFlowController::CreatePlayer(1, 4, 1, 600, PlayerRecord::kHuman)->colour,
+              (*state->sideColours)[0]);
+    EXPECT_EQ(Game::OnlineFlowController::CreatePlayer(0, 4, 0, 600, PlayerRecord::kHuman)->colour,
+              (*state->sideColours)[1]);
+    // Out of a room (no actor) this device plays the first slot.
+    local->ActorNumber = -1;
+    EXPECT_EQ(Game::OnlineFlowController::OnlineLocalPlayerIndex(), 0);
+    local->ActorNumber = actor;
+    local->Index = index;
 }
 
 TEST_F(OnlineFlowControllerTest, CampaignMoneyComesFromTheMapAndTheComputersDifficulty)

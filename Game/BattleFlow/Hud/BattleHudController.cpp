@@ -24,6 +24,7 @@
 #include "Game/Foundation/PlatformFlags.h"
 #include "ScriptAPI/Collider.h"
 #include "Game/Foundation/ProfileStore.h"
+#include "Game/Online/OnlineServices.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Kits/Packages/Localization/LocalizationManager.h"
 #include "Kits/Packages/Tweening/Tweening.h"
@@ -280,6 +281,28 @@ void BattleHudController::Awake()
         view = Ref<IBattleView>(v);
         manager->AddView(view);
     }
+    OpenOnlineChat();
+}
+
+void BattleHudController::OpenOnlineChat()
+{
+    // An online battle opens the room's chat (kept across the scene load) in its battle layout,
+    // the message area out of the way until the player opens it.
+    chatPanel = nullptr;
+    if (AppBootstrap::get_Instance()->gameMode != 3)
+        return;
+    if (Ref<IChatPanel> chat = OnlineServices::Chat())
+    {
+        chatPanel = chat;
+        chatPanel->Show(true);
+        chatPanel->SetVisible(false);
+    }
+}
+
+void BattleHudController::HideChat()
+{
+    if (chatPanel != nullptr)
+        chatPanel->SetVisible(false);
 }
 
 void BattleHudController::TakeVrCopies()
@@ -1392,6 +1415,7 @@ void BattleHudController::ToggleOptionsWindow()
             SyncOptionToggles();
         const int32_t mode = AppBootstrap::get_Instance()->gameMode;
         SetActive(optionsModeButton, mode == 0 || mode == 1);
+        HideChat();
     }
     else if (Ref<CameraController> camera = QuellinEngine::Object::FindObjectOfType<CameraController>())
         camera->set_InputEnabled(true);
@@ -1404,6 +1428,7 @@ void BattleHudController::ShowRulesPanel(bool show)
         return;
     if (optionsWindow && optionsWindow->get_activeSelf())
         ToggleOptionsWindow();
+    HideChat();
     if (rulesBuilt || !rulesRowPrefab || !rulesContainer)
         return;
     rulesBuilt = true;
@@ -1444,6 +1469,7 @@ int32_t BattleHudController::ResultScore(int32_t scoreValue, int32_t divisor)
 
 void BattleHudController::ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<int32_t>> finalScores)
 {
+    HideChat();
     ShowSelection(ObjectSelectionPackage{});
     SetActive(gameOverWindow, true);
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
@@ -1722,11 +1748,11 @@ SCRIPT_REFLECT(
     Game::BattleHudController, "Game", SCRIPT_FIELD(messageWindow), SCRIPT_FIELD(messageText), SCRIPT_FIELD(textPanel),
     SCRIPT_FIELD(textPanelText), SCRIPT_FIELD(dialogPanel), SCRIPT_FIELD(dialogTitleText), SCRIPT_FIELD(dialogBodyText),
     SCRIPT_FIELD(optionsWindow), SCRIPT_FIELD(optionsModeButton), SCRIPT_FIELD(tempoToggles), SCRIPT_FIELD(musicSlider),
-    SCRIPT_FIELD(onlineHiddenObject), SCRIPT_FIELD(rulesPanel), SCRIPT_FIELD(rulesRowPrefab),
-    SCRIPT_FIELD(rulesContainer), SCRIPT_FIELD(rulesScrollbar), SCRIPT_FIELD(ruleIconPrefabs), SCRIPT_FIELD(ruleIds),
-    SCRIPT_FIELD(ruleTerms), SCRIPT_FIELD(screenOnlyObjects), SCRIPT_FIELD(rulesBuilt), SCRIPT_FIELD(unitListScroll),
-    SCRIPT_FIELD(unitListPanel), SCRIPT_FIELD(unitListGrid), SCRIPT_FIELD(unitEntryPrefab), SCRIPT_FIELD(unitListArrow),
-    SCRIPT_PRIVATE_FIELD(heldEntries, SCRIPT_NONSERIALIZED),
+    SCRIPT_FIELD(onlineHiddenObject), SCRIPT_FIELD(chatPanel, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(rulesPanel),
+    SCRIPT_FIELD(rulesRowPrefab), SCRIPT_FIELD(rulesContainer), SCRIPT_FIELD(rulesScrollbar),
+    SCRIPT_FIELD(ruleIconPrefabs), SCRIPT_FIELD(ruleIds), SCRIPT_FIELD(ruleTerms), SCRIPT_FIELD(screenOnlyObjects),
+    SCRIPT_FIELD(rulesBuilt), SCRIPT_FIELD(unitListScroll), SCRIPT_FIELD(unitListPanel), SCRIPT_FIELD(unitListGrid),
+    SCRIPT_FIELD(unitEntryPrefab), SCRIPT_FIELD(unitListArrow), SCRIPT_PRIVATE_FIELD(heldEntries, SCRIPT_NONSERIALIZED),
     SCRIPT_PRIVATE_FIELD(heldBackgrounds, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(heldNames, SCRIPT_NONSERIALIZED),
     SCRIPT_FIELD(unitListCompact), SCRIPT_FIELD(unitListTweenTime), SCRIPT_FIELD(unitEntries),
     SCRIPT_FIELD(unitByEntry), SCRIPT_FIELD(scoreText), SCRIPT_FIELD(turnTimerText), SCRIPT_FIELD(turnTimerPanel),
@@ -1789,12 +1815,13 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(ClosePowerUpList), SCRIPT_METHOD(UsePowerUpButton), SCRIPT_METHOD(LeaveOrContinue),
     SCRIPT_METHOD(ShowPowerUpInfo), SCRIPT_METHOD(ShowPowerUpButton), SCRIPT_METHOD(get_PowerUpButtonPosition),
     SCRIPT_METHOD(set_PowerUpButtonPosition), SCRIPT_METHOD(PowerUpIconPath), SCRIPT_METHOD(SyncOptionToggles),
-    SCRIPT_METHOD(ToggleOptionsWindow), SCRIPT_METHOD(ShowRulesPanel), SCRIPT_METHOD(ScrollRulesPanel),
-    SCRIPT_METHOD(ShowGameOver), SCRIPT_METHOD(ResultScore), SCRIPT_METHOD(ShowHint),
-    SCRIPT_METHOD(DrawBattleAreaBounds), SCRIPT_METHOD(ShowRangeRings), SCRIPT_METHOD(DrawRangeRing),
-    SCRIPT_METHOD(ClearRangeRings), SCRIPT_METHOD(ShowImpactMarker), SCRIPT_METHOD(DrawImpactMarker),
-    SCRIPT_METHOD(ClearImpactMarkers), SCRIPT_METHOD(AddListEntry), SCRIPT_METHOD(RemoveEntryAfter),
-    SCRIPT_METHOD(ShowUnitLabelsPanel), SCRIPT_METHOD(ClearUnitLabels), SCRIPT_METHOD(PartLabelText),
-    SCRIPT_METHOD(WeaponHitText), SCRIPT_METHOD(BoundsLineName), SCRIPT_METHOD(HiddenKey));
+    SCRIPT_METHOD(ToggleOptionsWindow), SCRIPT_METHOD(OpenOnlineChat), SCRIPT_METHOD(HideChat),
+    SCRIPT_METHOD(ShowRulesPanel), SCRIPT_METHOD(ScrollRulesPanel), SCRIPT_METHOD(ShowGameOver),
+    SCRIPT_METHOD(ResultScore), SCRIPT_METHOD(ShowHint), SCRIPT_METHOD(DrawBattleAreaBounds),
+    SCRIPT_METHOD(ShowRangeRings), SCRIPT_METHOD(DrawRangeRing), SCRIPT_METHOD(ClearRangeRings),
+    SCRIPT_METHOD(ShowImpactMarker), SCRIPT_METHOD(DrawImpactMarker), SCRIPT_METHOD(ClearImpactMarkers),
+    SCRIPT_METHOD(AddListEntry), SCRIPT_METHOD(RemoveEntryAfter), SCRIPT_METHOD(ShowUnitLabelsPanel),
+    SCRIPT_METHOD(ClearUnitLabels), SCRIPT_METHOD(PartLabelText), SCRIPT_METHOD(WeaponHitText),
+    SCRIPT_METHOD(BoundsLineName), SCRIPT_METHOD(HiddenKey));
 SCRIPT_REFLECT(Game::BattleHudView, "Game", SCRIPT_FIELD(hud), SCRIPT_IMPLEMENTS(Game::IBattleView));
 SCRIPT_REFLECT(Game::PowerUpButtonClosure, "Game", SCRIPT_FIELD(hud), SCRIPT_FIELD(button), SCRIPT_METHOD(Invoke));

@@ -19,6 +19,7 @@
 #include "Game/BattleUnits/BattleRecords.h"
 #include "Game/BattleUnits/WeaponData.h"
 #include "Game/Cameras/ScreenMarkers.h"
+#include "Game/Online/RoomServices.h"
 #include "Kits/Packages/LineDrawing/LineDrawing.h"
 #include "ScriptAPI/Material.h"
 #include "ScriptAPI/CodeBehaviour.h"
@@ -98,6 +99,9 @@ public:
     Ref<scriptrt::Array<Ref<QuellinEngine::UI::Toggle>>> tempoToggles; // toggle i: tempo i + 1
     Ref<QuellinEngine::UI::Slider> musicSlider;
     Ref<GameObject> onlineHiddenObject;
+    // Online matches only: the room's chat panel, opened when the battle wakes with its input line
+    // hidden, and hidden again by the game-over window, the options and the rules.
+    Ref<IChatPanel> chatPanel;
     Ref<GameObject> rulesPanel;
     Ref<GameObject> rulesRowPrefab; // children "Title", "Body" (texts) and "Icon" (the icon's holder)
     Ref<QuellinEngine::Component> rulesContainer;
@@ -379,6 +383,11 @@ public:
     // ---- Options window and rules panel ----
     void SyncOptionToggles();
     void ToggleOptionsWindow();
+    // The wake-up's online step: in game mode 3 the registered chat panel is opened, its message
+    // area hidden; otherwise there is none.
+    void OpenOnlineChat();
+    // The chat panel's message area out of the way (online battles only).
+    void HideChat();
     // The VR wake-up: the VR rule texts, the screen-only objects hidden, and every element the
     // two VR companions (HudMarkerController, HudPanelController) hold in place of the HUD's own.
     void TakeVrCopies();

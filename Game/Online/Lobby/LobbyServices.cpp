@@ -117,37 +117,49 @@ Ref<String> AccountService::ResetFailedText()
     return "The password reset could not be requested."_s;
 }
 
+Ref<String> AccountService::get_DisplayName()
+{
+    RecallCredentials();
+    Ref<BackendClient> backend = BackendClient::get_Instance();
+    if (backend != nullptr && backend->LocalPlayerInfo != nullptr &&
+        !String::IsNullOrEmpty(backend->LocalPlayerInfo->Nickname))
+        return backend->LocalPlayerInfo->Nickname;
+    return String::IsNullOrEmpty(UserName) ? nullptr : UserName;
+}
+
 void AccountService::Awake()
 {
-    Ref<BackendClient> backend = BackendClient::get_Instance();
-    if (backend != nullptr)
-    {
-        Ref<String> email = backend->get_RememberedEmail();
-        Ref<String> password = backend->get_RememberedPassword();
-        if (!String::IsNullOrEmpty(email))
-            Email = email;
-        if (!String::IsNullOrEmpty(password))
-            Password = password;
-    }
-    // The account screen remembers what the player typed under these entries of the secure store;
-    // they win over the backend's own memory.
+    BoundBehaviour::Awake();
+}
+
+void AccountService::RecallCredentials()
+{
+    // Read when the account is first used, not at wake: without a working store its one warning
+    // comes when the player turns to the account, not over the home screen. What was typed in
+    // since stays; the account screen's entries of the secure store win over the backend's memory.
+    if (credentialsRecalled)
+        return;
+    credentialsRecalled = true;
+    auto fill = [](Ref<String>& field, const Ref<String>& value) {
+        if (String::IsNullOrEmpty(field) && !String::IsNullOrEmpty(value))
+            field = value;
+    };
     if (Ref<ICredentialStore> store = OnlineServices::S().credentials)
     {
-        Ref<String> user = store->Get("UserName"_s);
-        Ref<String> email = store->Get("Email"_s);
-        Ref<String> password = store->Get("Password"_s);
-        if (!String::IsNullOrEmpty(user))
-            UserName = user;
-        if (!String::IsNullOrEmpty(email))
-            Email = email;
-        if (!String::IsNullOrEmpty(password))
-            Password = password;
+        fill(UserName, store->Get("UserName"_s));
+        fill(Email, store->Get("Email"_s));
+        fill(Password, store->Get("Password"_s));
     }
-    BoundBehaviour::Awake();
+    if (Ref<BackendClient> backend = BackendClient::get_Instance())
+    {
+        fill(Email, backend->get_RememberedEmail());
+        fill(Password, backend->get_RememberedPassword());
+    }
 }
 
 Ref<ServiceResult> AccountService::Login()
 {
+    RecallCredentials();
     Ref<ServiceResult> result = Started(LoginResult);
     if (String::IsNullOrEmpty(Email) || String::IsNullOrEmpty(Password))
     {
@@ -176,6 +188,7 @@ Ref<ServiceResult> AccountService::RefreshAccount()
 
 Ref<ServiceResult> AccountService::Register()
 {
+    RecallCredentials();
     Ref<ServiceResult> result = Started(RegisterResult);
     if (String::IsNullOrEmpty(Email) || String::IsNullOrEmpty(Password))
     {
@@ -260,11 +273,12 @@ SCRIPT_REFLECT(Game::RoomPlayersService, "Game",
                SCRIPT_METHOD(GetPlayer), SCRIPT_METHOD(Describe));
 SCRIPT_REFLECT(Game::AccountService, "Game",
                SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "Foundation/Services/AccountService"_s),
-               SCRIPT_IMPLEMENTS(Game::IAccountService), SCRIPT_METHOD(ctor), SCRIPT_FIELD(UserName),
-               SCRIPT_FIELD(Password), SCRIPT_FIELD(Email), SCRIPT_FIELD(LoginResult), SCRIPT_FIELD(RefreshResult),
-               SCRIPT_FIELD(RegisterResult), SCRIPT_FIELD(ResetResult), SCRIPT_METHOD(Awake), SCRIPT_METHOD(Login),
-               SCRIPT_METHOD(RefreshAccount), SCRIPT_METHOD(Register), SCRIPT_METHOD(RequestPasswordReset),
-               SCRIPT_METHOD(Logout));
+               SCRIPT_IMPLEMENTS(Game::IAccountService), SCRIPT_IMPLEMENTS(Game::ILobbyProfile), SCRIPT_METHOD(ctor),
+               SCRIPT_PROPERTY(DisplayName), SCRIPT_FIELD(UserName), SCRIPT_FIELD(Password), SCRIPT_FIELD(Email),
+               SCRIPT_FIELD(LoginResult), SCRIPT_FIELD(RefreshResult), SCRIPT_FIELD(RegisterResult),
+               SCRIPT_FIELD(ResetResult), SCRIPT_METHOD(Awake), SCRIPT_METHOD(RecallCredentials),
+               SCRIPT_FIELD(credentialsRecalled), SCRIPT_METHOD(Login), SCRIPT_METHOD(RefreshAccount),
+               SCRIPT_METHOD(Register), SCRIPT_METHOD(RequestPasswordReset), SCRIPT_METHOD(Logout));
 SCRIPT_REFLECT(Game::LeaderboardService, "Game",
                SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "Foundation/Services/LeaderboardService"_s),
                SCRIPT_IMPLEMENTS(Game::ILeaderboardService), SCRIPT_METHOD(ctor), SCRIPT_FIELD(PageResult),

@@ -70,7 +70,8 @@ public:
     static Ref<RoomPlayer> Describe(Ref<Multiplayer::MultiplayerPlayer> player, int32_t index);
 };
 
-class AccountService : public BoundBehaviour, public IAccountService
+// Also the lobby's player profile: a room and its listing carry the signed-in player's name.
+class AccountService : public BoundBehaviour, public IAccountService, public ILobbyProfile
 {
     SCRIPT_CLASS(AccountService, BoundBehaviour);
 
@@ -85,8 +86,11 @@ public:
     Ref<ServiceResult> RegisterResult;
     Ref<ServiceResult> ResetResult;
 
-    // The remembered e-mail and password, from the credential store (nothing without one).
     void Awake();
+    // The remembered name, e-mail and password (nothing without a credential store), read once,
+    // when the account is first used; fields already filled keep their text.
+    void RecallCredentials();
+    bool credentialsRecalled;
     void set_UserName(Ref<System::String> value) override { UserName = value; }
     void set_Password(Ref<System::String> value) override { Password = value; }
     void set_Email(Ref<System::String> value) override { Email = value; }
@@ -95,6 +99,8 @@ public:
     Ref<ServiceResult> Register() override;
     Ref<ServiceResult> RequestPasswordReset(Ref<System::String> email) override;
     void Logout() override;
+    // The backend's name for the signed-in player, else the name typed in; null without either.
+    Ref<System::String> get_DisplayName() override;
 
     static Ref<System::String> MissingCredentialsText();
     static Ref<System::String> SignInFailedText();

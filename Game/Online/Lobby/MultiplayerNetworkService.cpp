@@ -79,7 +79,17 @@ void MultiplayerNetworkService::Awake()
         View = get_gameObject()->AddComponent<Multiplayer::MultiplayerView>();
     if (View->get_viewID() == 0)
         View->set_viewID(kViewId);
+    sceneLoaded = scriptrt::Bind<&MultiplayerNetworkService::OnSceneLoaded>(this);
+    QuellinEngine::SceneManagement::SceneManager::add_sceneLoaded(sceneLoaded);
     BoundBehaviour::Awake();
+}
+
+void MultiplayerNetworkService::OnDestroy()
+{
+    if (sceneLoaded != nullptr)
+        QuellinEngine::SceneManagement::SceneManager::remove_sceneLoaded(sceneLoaded);
+    sceneLoaded = nullptr;
+    BoundBehaviour::OnDestroy();
 }
 
 void MultiplayerNetworkService::Shutdown()
@@ -313,10 +323,31 @@ void MultiplayerNetworkService::OnAppStateChanged(int32_t state)
     Ref<ApplicationStateMessage> message = ApplicationStateMessage::New();
     message->State = state;
     BoundBehaviour::OnApplicationStateChanged(message);
+    // Offline (the menus' usual state) there is no room to open or close: nothing to say either.
+    if (!Connected() && !MultiplayerNetwork::get_connecting())
+    {
+        MatchUnderWay = false;
+        return;
+    }
     if (state == 2)
+    {
+        // Back at the menus any match of the room is over.
+        MatchUnderWay = false;
         OpenRoomLater();
+    }
+    else if (MatchUnderWay && get_InRoom())
+    {
+        // The room's players went into their battle together: the match keeps the room. Only its
+        // listing goes; closing it would shut out a player who drops and comes back.
+        if (!CanChangeRoom())
+            return;
+        Debug::Log("[lobby] room hidden from the lists: its match goes on in it"_s);
+        MultiplayerNetwork::get_room()->set_visible(false);
+    }
     else
+    {
         CloseRoom();
+    }
 }
 
 bool MultiplayerNetworkService::CanChangeRoom()
@@ -748,6 +779,7 @@ void MultiplayerNetworkService::HandleLeftRoom()
     for (Ref<Player>& player : *copy)
         HandlePlayerLeft(player);
     RoomActor = 0;
+    MatchUnderWay = false;
 }
 
 void MultiplayerNetworkService::HandleMasterClientSwitched(Ref<Player> player)
@@ -899,7 +931,10 @@ void MultiplayerNetworkService::ApplyLevelChange(Ref<LevelChangeRequest> request
 {
     if (request == nullptr)
         return;
+    Ref<ILevelInfo> level = LevelCatalog != nullptr ? LevelCatalog->GetLevel(request->LevelName) : nullptr;
+    MatchUnderWay = get_InRoom() && (level == nullptr || !level->get_IsMenuLevel());
     PauseMessages();
+    MessagesAwaitLevel = true;
     if (LevelCatalog != nullptr)
         LevelCatalog->StartCoroutine(LevelCatalog->LocalChangeRoutine(request));
 }
@@ -907,11 +942,36 @@ void MultiplayerNetworkService::ApplyLevelChange(Ref<LevelChangeRequest> request
 void MultiplayerNetworkService::PrepareLocalLevelChange()
 {
     PauseMessages();
+    MessagesAwaitLevel = true;
 }
 
 void MultiplayerNetworkService::LevelLoaded()
 {
+    MessagesAwaitLevel = false;
     ResumeMessages();
+}
+
+void MultiplayerNetworkService::OnSceneLoaded(QuellinEngine::SceneManagement::Scene,
+                                              QuellinEngine::SceneManagement::LoadSceneMode)
+{
+    OnLevelSceneLoaded();
+}
+
+void MultiplayerNetworkService::OnLevelSceneLoaded()
+{
+    if (MessagesAwaitLevel)
+        StartCoroutine(ResumeAfterLoadRoutine());
+}
+
+MultiplayerNetworkService::IEnumerator MultiplayerNetworkService::ResumeAfterLoadRoutine()
+{
+    // The level service of the new scene, if it has one, says so itself a frame after the load.
+    co_yield nullptr;
+    co_yield nullptr;
+    if (!MessagesAwaitLevel)
+        co_return;
+    Debug::Log("[lobby] the level loaded without its level service: messages run again"_s);
+    LevelLoaded();
 }
 
 void MultiplayerNetworkService::LeaveRoom()
@@ -937,12 +997,13 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(TrackedPlayers), SCRIPT_FIELD(LevelCatalog, SCRIPT_ATTR(Game::InjectAttribute)),
     SCRIPT_FIELD(PlayerProfiles, SCRIPT_ATTR(Game::InjectAttribute)),
     SCRIPT_FIELD(RoomSettings, SCRIPT_ATTR(Game::InjectAttribute)), SCRIPT_FIELD(SelectedListing), SCRIPT_FIELD(View),
-    SCRIPT_FIELD(RoomRequested), SCRIPT_FIELD(RoomActor), SCRIPT_STATIC_FIELD(relayTypes),
-    SCRIPT_STATIC_FIELD(levelPrefix), SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnApplicationQuit), SCRIPT_METHOD(Shutdown),
-    SCRIPT_PROPERTY(IsAuthority), SCRIPT_PROPERTY(MasterClientId), SCRIPT_PROPERTY(LocalPlayerId),
-    SCRIPT_PROPERTY(PlayerIds), SCRIPT_PROPERTY(InRoom), SCRIPT_PROPERTY(IsGuest), SCRIPT_PROPERTY(LocalPlayer),
-    SCRIPT_PROPERTY(MasterClient), SCRIPT_METHOD(FindPlayer), SCRIPT_METHOD(Disconnect), SCRIPT_METHOD(Send),
-    SCRIPT_METHOD(SendTo), SCRIPT_METHOD(MapTarget),
+    SCRIPT_FIELD(RoomRequested), SCRIPT_FIELD(RoomActor), SCRIPT_FIELD(MatchUnderWay), SCRIPT_FIELD(MessagesAwaitLevel),
+    SCRIPT_PRIVATE_FIELD(sceneLoaded, SCRIPT_NONSERIALIZED), SCRIPT_STATIC_FIELD(relayTypes),
+    SCRIPT_STATIC_FIELD(levelPrefix), SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(OnApplicationQuit),
+    SCRIPT_METHOD(Shutdown), SCRIPT_PROPERTY(IsAuthority), SCRIPT_PROPERTY(MasterClientId),
+    SCRIPT_PROPERTY(LocalPlayerId), SCRIPT_PROPERTY(PlayerIds), SCRIPT_PROPERTY(InRoom), SCRIPT_PROPERTY(IsGuest),
+    SCRIPT_PROPERTY(LocalPlayer), SCRIPT_PROPERTY(MasterClient), SCRIPT_METHOD(FindPlayer), SCRIPT_METHOD(Disconnect),
+    SCRIPT_METHOD(Send), SCRIPT_METHOD(SendTo), SCRIPT_METHOD(MapTarget),
     SCRIPT_METHOD(ReceiveMessage, SCRIPT_ATTR(Multiplayer::RemoteCallAttribute)), SCRIPT_METHOD(PauseMessages),
     SCRIPT_METHOD(ResumeMessages), SCRIPT_METHOD(RemoveBufferedCalls), SCRIPT_METHOD(OnAppStateChanged),
     SCRIPT_METHOD(OnApplicationStateChanged, SCRIPT_ATTR(Game::HandlerAttribute)), SCRIPT_METHOD(CloseRoom),
@@ -963,7 +1024,7 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(OnRandomJoinFailed), SCRIPT_METHOD(OnJoinedRoom), SCRIPT_METHOD(OnPlayerEnteredRoom),
     SCRIPT_METHOD(OnPlayerLeftRoom), SCRIPT_METHOD(OnPlayerPropertiesChanged), SCRIPT_PROPERTY(IsConnected),
     SCRIPT_METHOD(SetMessageQueueRunning), SCRIPT_METHOD(PrepareLevelChange), SCRIPT_METHOD(RequestLevelChange),
-    SCRIPT_METHOD(PrepareLocalLevelChange), SCRIPT_METHOD(LevelLoaded),
-    SCRIPT_METHOD(ApplyLevelChange, SCRIPT_ATTR(Game::HandlerAttribute)), SCRIPT_PROPERTY(IsHost),
-    SCRIPT_PROPERTY(LocalPlayerNumber), SCRIPT_PROPERTY(IsRoomOwner), SCRIPT_PROPERTY(PlayerCount),
-    SCRIPT_METHOD(LeaveRoom), SCRIPT_METHOD(SetRegion));
+    SCRIPT_METHOD(PrepareLocalLevelChange), SCRIPT_METHOD(LevelLoaded), SCRIPT_METHOD(OnLevelSceneLoaded),
+    SCRIPT_METHOD(ResumeAfterLoadRoutine), SCRIPT_METHOD(ApplyLevelChange, SCRIPT_ATTR(Game::HandlerAttribute)),
+    SCRIPT_PROPERTY(IsHost), SCRIPT_PROPERTY(LocalPlayerNumber), SCRIPT_PROPERTY(IsRoomOwner),
+    SCRIPT_PROPERTY(PlayerCount), SCRIPT_METHOD(LeaveRoom), SCRIPT_METHOD(SetRegion));

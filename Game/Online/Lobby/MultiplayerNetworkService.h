@@ -23,6 +23,7 @@
 #include "Game/Foundation/ServiceResult.h"
 #include "Game/Online/Lobby/LobbyRecords.h"
 #include "Kits/Packages/Multiplayer/Multiplayer.h"
+#include "ScriptAPI/SceneManagement/SceneManager.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/Reflection.h"
 
@@ -75,8 +76,14 @@ public:
     Ref<Multiplayer::MultiplayerView> View;
     bool RoomRequested; // the pending create has asked the client for its room
     int32_t RoomActor;  // this device's player id in the room it is in; the client forgets it first
+    // A relayed level change took this room's players into a battle: leaving the menu keeps the
+    // room for the match (hidden from the lists, still open for a player who drops and returns).
+    bool MatchUnderWay;
+    // Messages were paused for a level change and wait for its scene to load.
+    bool MessagesAwaitLevel;
 
     void Awake();
+    void OnDestroy();
     void OnApplicationQuit() { Shutdown(); }
     void Shutdown();
 
@@ -177,6 +184,10 @@ public:
     void RequestLevelChange(Ref<LevelChangeRequest> request, bool flag) override;
     void PrepareLocalLevelChange() override;
     void LevelLoaded() override;
+    // A scene has loaded: messages paused for a level change run again a frame later, even when
+    // the level service that asked for the change went with the menu scene.
+    void OnLevelSceneLoaded();
+    IEnumerator ResumeAfterLoadRoutine();
     // [Handler] A relayed level change: messages wait, the level service changes here.
     void ApplyLevelChange(Ref<LevelChangeRequest> request);
     bool get_IsHost() override { return get_IsAuthority(); }
@@ -213,5 +224,7 @@ private:
     void PublishLocally(Ref<System::Object> message);
     Ref<Multiplayer::ObjectArray> Arguments(Ref<System::Object> message);
     bool CanChangeRoom();
+    void OnSceneLoaded(QuellinEngine::SceneManagement::Scene scene, QuellinEngine::SceneManagement::LoadSceneMode mode);
+    Ref<QuellinEngine::SceneManagement::SceneManager::SceneLoadedHandler> sceneLoaded;
 };
 } // namespace Game

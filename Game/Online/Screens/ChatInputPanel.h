@@ -78,7 +78,7 @@ public:
     void SetUpLayout();
     void Update();
     void Show(bool show) override;
-    void SetVisible(bool visible);
+    void SetVisible(bool visible) override;
     void ToggleVisible();
     void OnInputChanged(Ref<System::String> text);
     void SubmitInput();

@@ -243,6 +243,16 @@ TEST_F(AchievementManagerTest, RanksAreTheLastHighestGoalAtOrBelowTheLevel)
 
     Load({{19, 5, 5}, {19, 10, 5}});
     EXPECT_EQ(manager->GetRankAchievement(3)->Index, 0);
+
+    // No rank at all (no rank among the definitions, or none loaded yet): no rank, no title, no
+    // icon, rather than a fault in the summary rows that ask.
+    Load({{19, 5, 1}});
+    EXPECT_TRUE(manager->GetRankAchievement(3) == nullptr);
+    EXPECT_TRUE(manager->GetRankTitle(3) == nullptr);
+    manager->Achievements = nullptr;
+    EXPECT_TRUE(manager->GetRankAchievement(3) == nullptr);
+    EXPECT_TRUE(manager->GetRankIcon(3) == nullptr);
+    Load({{19, 5, 5}, {19, 10, 5}});
     // Through the profile store's service.
     EXPECT_EQ(Utf8(Ref<IProfileAchievements>(manager)->GetLevelTitle(12)), "TITLE_1");
 }

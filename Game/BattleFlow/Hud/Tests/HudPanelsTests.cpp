@@ -8,6 +8,8 @@
 #include "Game/BattleUnits/Hud/TurretSlotIcon.h"
 #include "Game/BattleUnits/PowerUp.h"
 #include "Game/BattleUnits/WeaponData.h"
+#include "Game/Online/OnlineServices.h"
+#include "scriptrt/Reflect.h"
 #include "ScriptUI/Controls/Toggle.h"
 
 namespace HudTest
@@ -24,6 +26,23 @@ std::string TextOf(const Ref<QuellinEngine::UI::Text>& t)
     return t->get_text() ? t->get_text()->ToUTF8() : std::string();
 }
 } // namespace
+
+// Records the chat panel's calls in order (one recording at a time).
+std::string& ChatCalls()
+{
+    static std::string calls;
+    return calls;
+}
+class ChatRecorder : public System::Object, public Game::IChatPanel
+{
+    SCRIPT_CLASS(ChatRecorder, System::Object);
+
+public:
+    void AddLine(Ref<System::String>, Ref<System::String>, bool) override { ChatCalls() += "line "; }
+    void ClearLines() override { ChatCalls() += "clear "; }
+    void Show(bool shown) override { ChatCalls() += shown ? "open " : "close "; }
+    void SetVisible(bool visible) override { ChatCalls() += visible ? "shown " : "hidden "; }
+};
 
 using BattleHudControllerPanelsTest = HudScene;
 
@@ -171,6 +190,47 @@ TEST_F(BattleHudControllerPanelsTest, TheOptionsWindowAndTheRulesPanelCloseEachO
     EXPECT_FALSE(hud->optionsWindow->get_activeSelf());
 }
 
+TEST_F(BattleHudControllerPanelsTest, AnOnlineBattleOpensTheChatAndTheOptionsRulesAndGameOverHideIt)
+{
+    struct Case
+    {
+        int32_t mode;
+        bool registered;
+        const char* calls;
+    };
+    // Only mode 3 with a registered panel opens it (its message area hidden); the others keep none.
+    const Case cases[] = {{3, true, "open hidden "}, {2, true, ""}, {0, true, ""}, {3, false, ""}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.registered ? " with a panel" : " without a panel"));
+        Ref<ChatRecorder> chat = ChatRecorder::New();
+        ChatCalls().clear();
+        Game::OnlineServices::S().chat = c.registered ? Ref<Game::IChatPanel>(chat) : nullptr;
+        state->gameMode = c.mode;
+        hud->OpenOnlineChat();
+        EXPECT_EQ(ChatCalls(), c.calls);
+        EXPECT_EQ(hud->chatPanel != nullptr, *c.calls != 0);
+    }
+
+    Ref<ChatRecorder> chat = ChatRecorder::New();
+    Game::OnlineServices::S().chat = Ref<Game::IChatPanel>(chat);
+    state->gameMode = 3;
+    hud->OpenOnlineChat();
+    ChatCalls().clear();
+    hud->ToggleOptionsWindow();
+    EXPECT_EQ(ChatCalls(), "hidden ") << "opening the options";
+    hud->ToggleOptionsWindow();
+    EXPECT_EQ(ChatCalls(), "hidden ") << "closing them leaves the chat";
+    hud->ShowRulesPanel(true);
+    hud->ShowRulesPanel(true);
+    EXPECT_EQ(ChatCalls(), "hidden hidden hidden ") << "each showing of the rules, built or not";
+    hud->ShowRulesPanel(false);
+    ChatCalls().clear();
+    hud->ShowGameOver(0, scriptrt::Array<int32_t>::New(2));
+    EXPECT_EQ(ChatCalls(), "hidden ") << "the game-over window";
+    Game::OnlineServices::Clear();
+}
+
 TEST_F(BattleHudControllerPanelsTest, RuleRowsAreBuiltOnceAndARuleWithoutAnIconKeepsItsRow)
 {
     hud->ShowRulesPanel(true);
@@ -187,3 +247,5 @@ TEST_F(BattleHudControllerPanelsTest, RuleRowsAreBuiltOnceAndARuleWithoutAnIconK
         EXPECT_EQ(rows->GetChild(i)->Find("Icon"_s)->get_childCount(), i < 4 ? 1 : 0) << i;
 }
 } // namespace HudTest
+
+SCRIPT_REFLECT(HudTest::ChatRecorder, "HudTest", SCRIPT_IMPLEMENTS(Game::IChatPanel));

@@ -65,7 +65,9 @@ void ChallengePanel::ctor()
 
 void ChallengePanel::Awake()
 {
-    QuellinEngine::Object::DontDestroyOnLoad(get_gameObject());
+    // Kept across scene loads: by itself at the root, else with the interface root it lies in.
+    if (get_transform()->get_parent() == nullptr)
+        QuellinEngine::Object::DontDestroyOnLoad(get_gameObject());
     if (panelRoot != nullptr)
     {
         panelRoot->SetActive(false);

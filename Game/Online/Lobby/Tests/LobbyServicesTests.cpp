@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "Game/DataBinding/ServiceContainer.h"
 #include "Game/Foundation/Tests/FoundationTestEnvironment.h"
 #include "Game/Online/BackendClient.h"
 #include "Game/Online/BackendNames.h"
@@ -18,9 +19,35 @@
 #include "Kits/BackendStore/Store.h"
 #include "Kits/Packages/Backend/Backend.h"
 #include "ScriptAPI/GameObject.h"
+#include "scriptrt/Reflect.h"
+
+namespace LobbyServicesTest
+{
+using scriptrt::Ref;
+using System::String;
+// A credential store of three remembered entries.
+class RememberingStore : public System::Object, public Game::ICredentialStore
+{
+    SCRIPT_CLASS(RememberingStore, System::Object);
+
+public:
+    Ref<String> Get(Ref<String> key) override
+    {
+        const std::string k = key != nullptr ? key->ToUTF8() : std::string();
+        return k == "UserName"   ? "kept"_s
+               : k == "Email"    ? "kept@example.org"_s
+               : k == "Password" ? "kept-pass"_s
+                                 : nullptr;
+    }
+    bool Set(Ref<String>, Ref<String>) override { return true; }
+    void Delete(Ref<String>) override {}
+};
+
+} // namespace LobbyServicesTest
 
 namespace
 {
+using LobbyServicesTest::RememberingStore;
 namespace fs = std::filesystem;
 using Game::AccountService;
 using Game::LeaderboardService;
@@ -128,6 +155,35 @@ TEST_F(AccountServiceTest, APasswordResetIsKeptInTheBackendsOutbox)
     ASSERT_TRUE(Finished(again));
 }
 
+TEST_F(AccountServiceTest, TheAccountNamesThePlayerInRoomsBackendNameFirst)
+{
+    EXPECT_EQ(Game::ServiceContainer::Resolve<Game::ILobbyProfile>().object(), account.object());
+    Ref<Game::BackendClient> backend = Game::BackendClient::get_Instance();
+    ASSERT_TRUE(backend != nullptr && backend->LocalPlayerInfo != nullptr);
+    backend->LocalPlayerInfo->Nickname = nullptr;
+    EXPECT_TRUE(account->get_DisplayName() == nullptr) << "no name at all: the room keeps the client's";
+    account->set_UserName("ines"_s);
+    EXPECT_EQ(Utf8(account->get_DisplayName()), "ines");
+    backend->LocalPlayerInfo->Nickname = ""_s;
+    EXPECT_EQ(Utf8(account->get_DisplayName()), "ines") << "an empty backend name is no name";
+    backend->LocalPlayerInfo->Nickname = "Ines of Vell"_s;
+    EXPECT_EQ(Utf8(account->get_DisplayName()), "Ines of Vell");
+}
+
+TEST_F(AccountServiceTest, TheRememberedAccountIsReadWhenFirstUsedAndTypedTextsStay)
+{
+    // Read at first use, not at wake (no store warning over the home screen).
+    Game::OnlineServices::S().credentials = Ref<Game::ICredentialStore>(RememberingStore::New());
+    EXPECT_TRUE(String::IsNullOrEmpty(account->Email)) << "nothing is read at wake";
+    account->set_UserName("typed"_s);
+    Ref<ServiceResult> login = account->Login();
+    EXPECT_EQ(Utf8(account->UserName), "typed") << "what the player typed stays";
+    EXPECT_EQ(Utf8(account->Email), "kept@example.org");
+    EXPECT_EQ(Utf8(account->Password), "kept-pass");
+    ASSERT_TRUE(Finished(login));
+    Game::OnlineServices::S().credentials = nullptr;
+}
+
 TEST_F(AccountServiceTest, OutOfARoomTheRoomPlayersAreThisDeviceAlone)
 {
     Ref<Game::RoomPlayersService> players = holder->AddComponent<Game::RoomPlayersService>();
@@ -138,3 +194,5 @@ TEST_F(AccountServiceTest, OutOfARoomTheRoomPlayersAreThisDeviceAlone)
     EXPECT_EQ(local->Number, -1);
 }
 } // namespace
+
+SCRIPT_REFLECT(LobbyServicesTest::RememberingStore, "LobbyServicesTest", SCRIPT_IMPLEMENTS(Game::ICredentialStore));

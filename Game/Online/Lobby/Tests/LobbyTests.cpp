@@ -487,6 +487,64 @@ TEST_F(LobbyTest, TheHostsRoomOpensWithTheApplicationStateAndLeavingAnnouncesEve
     EventAggregator::UnsubscribeAll(listener);
 }
 
+TEST_F(LobbyTest, OfflineTheApplicationStatesChangeNoRoomAndSayNothing)
+{
+    ASSERT_FALSE(MultiplayerNetwork::get_connected());
+    LogRecorder log;
+    for (int32_t state : {3, 4, 2, 3})
+        network->OnAppStateChanged(state);
+    ASSERT_TRUE(Until([] { return true; }));
+    for (int32_t i = 0; i < 6; ++i)
+        Frame();
+    EXPECT_EQ(log.Count(kLogTypeWarning, "room"), 0u) << "the menus' usual state is no warning";
+    EXPECT_EQ(Game::BoundBehaviour::get_ApplicationState(), 3) << "the state is still stored";
+}
+
+TEST_F(LobbyTest, ARoomWhosePlayersWentIntoTheirBattleTogetherSurvivesLeavingTheMenu)
+{
+    Ref<ServiceResult> created = network->CreateRoom();
+    ASSERT_TRUE(Finished(created));
+    Ref<Multiplayer::Room> room = MultiplayerNetwork::get_room();
+    Peer& guest = NewPeer();
+    ASSERT_TRUE(guest.client.JoinRoom(Utf8(room->get_name())));
+    ASSERT_TRUE(Until([&] { return network->get_PlayerIds()->get_Length() == 2; }));
+    network->OnAppStateChanged(2);
+    ASSERT_TRUE(Until([&] { return room->get_open() && room->get_visible(); }));
+
+    // The owner starts the match: the level change reaches both devices, this one's messages wait.
+    Ref<Game::LevelChangeRequest> change = Game::LevelChangeRequest::New();
+    change->LevelName = "Narrows"_s;
+    change->Mode = 1;
+    network->RequestLevelChange(change, false);
+    ASSERT_TRUE(Until([&] { return network->MatchUnderWay; }));
+    EXPECT_FALSE(MultiplayerNetwork::get_isMessageQueueRunning());
+
+    // The menu scene goes (state 4, then the battle's 3): the room leaves the lists but stays open
+    // and this device stays in it.
+    for (int32_t state : {4, 3})
+    {
+        network->OnAppStateChanged(state);
+        EXPECT_TRUE(Until([&] { return !room->get_visible(); })) << state;
+        EXPECT_TRUE(room->get_open()) << state;
+    }
+    EXPECT_TRUE(network->get_InRoom());
+    EXPECT_TRUE(Until([&] { return guest.Relayed("Game.LevelChangeRequest").size() == 1; }))
+        << "the guest was sent the level change";
+
+    // The level's scene loads without the menu's level service (it went with the menu scene): the
+    // messages run again by themselves, so the match hears the other device.
+    network->OnLevelSceneLoaded();
+    ASSERT_TRUE(Until([] { return MultiplayerNetwork::get_isMessageQueueRunning(); }));
+    EXPECT_FALSE(network->MessagesAwaitLevel);
+
+    // Back at the menus the match is over: the next departure closes the room as before.
+    network->OnAppStateChanged(2);
+    EXPECT_FALSE(network->MatchUnderWay);
+    ASSERT_TRUE(Until([&] { return room->get_visible(); }));
+    network->OnAppStateChanged(3);
+    EXPECT_TRUE(Until([&] { return !room->get_open() && !room->get_visible(); }));
+}
+
 TEST_F(LobbyTest, ARoomWithoutItsLevelShowsTheFirstLevelOfTheCatalogueThatIsNotFlagged)
 {
     auto level = [](const char* name, bool flag) {

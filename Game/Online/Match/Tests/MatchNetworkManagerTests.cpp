@@ -69,6 +69,7 @@ public:
     }
     void ClearLines() override { Trace().push_back("chat.clear"); }
     void Show(bool shown) override {}
+    void SetVisible(bool) override {}
 };
 } // namespace MatchTest
 

@@ -164,8 +164,10 @@ protected:
         m_Server.Kill();
     }
 
-    // Starts one player of the seeded match; `extra` after the common switches.
-    void StartPlayer(Child& player, const std::string& role, const std::vector<std::string>& extra = {})
+    // Starts one player of the seeded match; `extra` after the common switches. Without
+    // `autoplay` this device's turns wait for its console.
+    void StartPlayer(Child& player, const std::string& role, const std::vector<std::string>& extra = {},
+                     bool autoplay = true)
     {
         std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
                                               "-bundle",
@@ -188,7 +190,7 @@ protected:
                                               "-OnlineQuickMatch",
                                               role,
                                               "-OnlineAutoplay",
-                                              "1",
+                                              autoplay ? "1" : "0",
                                               "-BattleSeed",
                                               "7",
                                               "-BattleRounds",
@@ -306,5 +308,34 @@ TEST_F(OnlineLoopback, GuestDropsMidBattle)
     EXPECT_EQ(output.find("[online] recovery attempt 4 of"), std::string::npos) << output;
     // The host plays player 0, on side 0.
     EXPECT_EQ(Count(host.BattleLog(), std::regex("\\[battle\\] game over winner side 0 ")), 1) << host.BattleLog();
+}
+
+TEST_F(OnlineLoopback, TheHostConcedesAfterThreeTurnsByConsoleLinesAndBothEndTogether)
+{
+    // The host plays at the console (no autoplay for it): three of its turns ended as they stand,
+    // then the concession; the guest's computer plays its side.
+    const fs::path console = m_Folder / "host-console.txt";
+    std::ofstream(console) << "wait\nendturn\nwait\nendturn\nwait\nendturn\nwait\nconcede\n";
+    Child host, guest;
+    StartPlayer(host, "host", {"-console", console.string()}, false);
+    StartPlayer(guest, "guest");
+    const auto began = Clock::now();
+    ASSERT_TRUE(WaitForAll({&host, &guest})) << "the match did not end within the limit\n--- host\n"
+                                             << host.Output() << "\n--- guest\n"
+                                             << guest.Output();
+    RecordProperty("seconds",
+                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began).count()));
+    const std::string hostLog = host.BattleLog(), guestLog = guest.BattleLog();
+    EXPECT_EQ(host.Status(), 0) << host.Output();
+    EXPECT_EQ(guest.Status(), 0) << guest.Output();
+    EXPECT_NE(host.Output().find("[console] concede: conceded"), std::string::npos) << host.Output();
+    EXPECT_EQ(Count(host.Output(), std::regex("\\[console\\] endturn")), 3) << host.Output();
+    for (const std::string* log : {&hostLog, &guestLog})
+    {
+        // The guest (player 1, side 1) wins on both devices, and both go back to the menu.
+        EXPECT_EQ(Count(*log, std::regex("\\[battle\\] game over winner side 1 ")), 1) << *log;
+        EXPECT_NE(log->find("[battle] back in Menu\n"), std::string::npos) << *log;
+    }
+    EXPECT_EQ(UpToWinner(hostLog), UpToWinner(guestLog)) << "the two devices' turn logs differ";
 }
 } // namespace
