@@ -52,12 +52,25 @@ enum GfxCommand : uint32_t
     kGfxCmdSetShadersMainThread = 10036,
     kGfxCmdDestroySubProgram = 10037,
     kGfxCmdUpdateConstantBuffer = 10038,
+    kGfxCmdSetShaderPropertiesCopied = 10034,
+    kGfxCmdSetShaderPropertiesShared = 10035,
+    kGfxCmdEndAllGeometryJobs = 10040,
+    kGfxCmdEndGeometryJob = 10041,
     kGfxCmdAddSetPassCallStat = 10048,
+    kGfxCmdReleaseSharedMeshData = 10049,
+    kGfxCmdReleaseSharedTextureData = 10050,
+    kGfxCmdReleaseThreadSharedObject = 10051,
+    kGfxCmdCreateGPUSkinPoseBuffer = 10052,
+    kGfxCmdDeleteGPUSkinPoseBuffer = 10053,
+    kGfxCmdUpdateSkinPoseBuffer = 10054,
+    kGfxCmdSkinOnGPU = 10055,
     kGfxCmdResolveColorSurface = 10062,
     kGfxCmdDiscardContents = 10060,
     kGfxCmdSetRenderTargets = 10061,
     kGfxCmdSetRenderSurfaceFlags = 10065,
     kGfxCmdGenerateMips = 10066,
+    kGfxCmdRegisterNativeTexture = 10067,
+    kGfxCmdUnregisterNativeTexture = 10068,
     kGfxCmdUploadTexture2D = 10069,
     kGfxCmdUploadTextureSubData2D = 10070,
     kGfxCmdUploadTextureCube = 10071,
@@ -91,6 +104,8 @@ enum GfxCommand : uint32_t
     kGfxCmdSetGlobalDepthBias = 10105,
     kGfxCmdSetWireframe = 10107,
     kGfxCmdQuit = 10108,
+    kGfxCmdCreateIndexBuffer = 10109,
+    kGfxCmdCreateVertexBuffer = 10110,
     kGfxCmdDeleteBuffer = 10111,
     kGfxCmdUpdateBuffer = 10112,
     kGfxCmdEndBufferWrite = 10113,
@@ -102,7 +117,22 @@ enum GfxCommand : uint32_t
     kGfxCmdEndDisplayList = 10120,
     kGfxCmdReleaseThreadOwnership = 10130,
     kGfxCmdAcquireThreadOwnership = 10131,
+    kGfxCmdInvokePluginRenderCallbacks = 10141,
+    kGfxCmdIssuePluginEvent = 10142,
+    kGfxCmdSetComputeBufferData = 10143,
+    kGfxCmdGetComputeBufferData = 10144,
+    kGfxCmdSetComputeBufferCounterValue = 10145,
+    kGfxCmdCopyComputeBufferCount = 10146,
+    kGfxCmdSetRandomWriteTargetTexture = 10147,
+    kGfxCmdSetRandomWriteTargetBuffer = 10148,
+    kGfxCmdClearRandomWriteTargets = 10149,
+    kGfxCmdCreateComputeBuffer = 10155,
+    kGfxCmdDestroyComputeBuffer = 10156,
     kGfxCmdDrawNullGeometry = 10162,
+    kGfxCmdDrawNullGeometryIndirect = 10163,
+    kGfxCmdDrawIndexedNullGeometry = 10164,
+    kGfxCmdDrawIndexedNullGeometryIndirect = 10165,
+    kGfxCmdDestroyGpuProgram = 10167,
     kGfxCmdSetStereoTarget = 10168,
     kGfxCmdSetSinglePassStereo = 10169,
     kGfxCmdProgramRequests = 10173,
@@ -111,6 +141,8 @@ enum GfxCommand : uint32_t
     kGfxCmdSetBufferName = 10176,
     kGfxCmdSetGpuProgramName = 10177,
     kGfxCmdSetActiveDisplay = 10178,
+    kGfxCmdAsyncResourceUpload = 10179,
+    kGfxCmdSyncAsyncResourceUpload = 10180,
 };
 
 // The first and one past the last identifier the worker can handle at all.
@@ -266,6 +298,40 @@ struct GfxCmdDynamicDrawBlock
     uint32_t padding;
 };
 static_assert(sizeof(GfxCmdDynamicDrawBlock) == 48);
+
+// GPU skinning: the skinning record (its buffer first), the destination, pose and source
+// wrappers, the counts and the last-pass flag.
+struct GfxCmdSkinBlock
+{
+    GfxBuffer* skinBuffer;
+    uint32_t sourceStride;
+    uint32_t padding;
+    GfxBuffer* destination;
+    void* poseBuffer;
+    GfxBuffer* source;
+    uint32_t vertexCount;
+    uint32_t bonesPerVertex;
+    uint32_t channelFlags;
+    uint8_t lastThisFrame;
+    uint8_t padding2[3];
+};
+static_assert(sizeof(GfxCmdSkinBlock) == 56);
+
+struct GfxCmdNativeTextureBlock
+{
+    uint32_t texture;
+    uint32_t padding;
+    intptr_t nativeTexture;
+    int32_t dimension;
+    uint32_t padding2;
+};
+static_assert(sizeof(GfxCmdNativeTextureBlock) == 24);
+
+struct GfxCmdSyncUploadBlock
+{
+    uint64_t request;
+    uint64_t bufferSize;
+};
 
 struct GfxCmdGrabBlock
 {

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
+#include "Runtime/GfxDevice/threaded/ThreadedResources.h"
 
 namespace
 {
@@ -115,9 +116,6 @@ GfxDeviceClient::~GfxDeviceClient()
         m_DirectPlayer = nullptr;
     }
     m_RecordStream.Destroy();
-    for (auto& entry : m_BufferWrites)
-        LabeledFree(entry.second.staging, kMemGfxThread);
-    m_BufferWrites.clear();
     GfxDevice* real = m_RealDevice;
     m_RealDevice = nullptr;
     if (real != nullptr && GetRealGfxDevicePointer() == real)
@@ -172,6 +170,13 @@ void GfxDeviceClient::AttachRealDevice(GfxDevice* realDevice)
         return;
     }
     m_Renderer = realDevice->GetRenderer();
+    // Whether the device skins on the GPU at all, asked once while this thread still owns it:
+    // a threaded client hands out pose buffers before the device made any.
+    if (GpuSkinPoseBuffer* probe = realDevice->CreateGPUSkinPoseBuffer())
+    {
+        m_DeviceSkinsOnGPU = true;
+        realDevice->DeleteGPUSkinPoseBuffer(probe);
+    }
     m_MaxBufferedFrames = realDevice->GetMaxBufferedFrames();
     m_FrameToken = realDevice->GetFrameToken();
     color->realSurface = realDevice->GetBackBufferColorSurface();
@@ -784,9 +789,15 @@ void GfxDeviceClient::DestroySubProgram(GfxSubProgram* subProgram)
 
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 {
-    DirectDeviceScope direct(*this);
     if (program == nullptr)
         return;
+    if (RingActive() && !m_Worker->IsWorkerThread())
+    {
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdDestroyGpuProgram).WriteValueType<void*>(program, 8);
+        return;
+    }
+    DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->DestroyGpuProgram(program);
     else
@@ -810,14 +821,33 @@ void GfxDeviceClient::UpdateConstantBuffer(int32_t bufferID, uint32_t size, cons
 
 GfxBuffer* GfxDeviceClient::CreateIndexBuffer()
 {
-    DirectDeviceScope direct(*this);
-    return m_RealDevice != nullptr ? m_RealDevice->CreateIndexBuffer() : nullptr;
+    return CreateBufferWrapper(kGfxBufferIndex);
 }
 
 GfxBuffer* GfxDeviceClient::CreateVertexBuffer()
 {
+    return CreateBufferWrapper(kGfxBufferVertex);
+}
+
+GfxBuffer* GfxDeviceClient::CreateBufferWrapper(GfxBufferKind kind)
+{
+    if (m_RealDevice == nullptr)
+        return nullptr;
+    auto* wrapper = NewThreadedResource<ThreadedBuffer>(kind);
+    RegisterBuffer(wrapper);
+    // The creation goes into the ring even while a display list is recorded: the wrapper is the
+    // caller's at once, and a replay must not create it again.
+    if (RingActive())
+    {
+        BeginMainCommand(kind == kGfxBufferIndex ? kGfxCmdCreateIndexBuffer : kGfxCmdCreateVertexBuffer)
+            .WriteValueType<void*>(wrapper, 8);
+        m_Stream.WriteSubmitData();
+        return wrapper;
+    }
     DirectDeviceScope direct(*this);
-    return m_RealDevice != nullptr ? m_RealDevice->CreateVertexBuffer() : nullptr;
+    wrapper->realBuffer =
+        kind == kGfxBufferIndex ? m_RealDevice->CreateIndexBuffer() : m_RealDevice->CreateVertexBuffer();
+    return wrapper;
 }
 
 void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, uint32_t size, const void* data,
@@ -825,9 +855,12 @@ void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mod
 {
     if (buffer == nullptr)
         return;
+    auto* wrapper = static_cast<ThreadedBuffer*>(buffer);
+    wrapper->usage = usage;
+    wrapper->mode = mode;
+    wrapper->SetBufferSize(size);
     if (m_RecordIntoStream)
     {
-        m_BufferWrites[buffer].size = size;
         GfxCmdBufferUpdateBlock block = {buffer, usage, mode, size, flags, data != nullptr ? 1u : 0u};
         BeginCommand(kGfxCmdUpdateBuffer).WriteValueType(block, 8);
         if (data != nullptr)
@@ -836,71 +869,76 @@ void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mod
             SubmitCommands();
         return;
     }
-    QUELLIN_FORWARD(UpdateBuffer(buffer, usage, mode, size, data, flags));
+    if (wrapper->realBuffer != nullptr)
+        QUELLIN_FORWARD(UpdateBuffer(wrapper->realBuffer, usage, mode, size, data, flags));
 }
 
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size)
 {
     if (buffer == nullptr || m_RealDevice == nullptr)
         return nullptr;
+    auto* wrapper = static_cast<ThreadedBuffer*>(buffer);
     if (m_RecordIntoStream)
     {
         // The bytes are staged here and copied into the ring when the write ends.
-        BufferWrite& write = m_BufferWrites[buffer];
         if (offset == 0 && size == 0)
-            size = write.size;
-        LabeledFree(write.staging, kMemGfxThread);
-        write.staging =
+            size = wrapper->GetBufferSize();
+        LabeledFree(wrapper->staging, kMemGfxThread);
+        wrapper->staging =
             static_cast<uint8_t*>(LabeledMalloc(size > 0 ? size : 1, 32, kMemGfxThread, 0, __FILE__, __LINE__));
-        write.offset = offset;
-        write.length = size;
-        return write.staging;
+        wrapper->writeOffset = offset;
+        wrapper->writeSize = size;
+        return wrapper->staging;
     }
+    if (wrapper->realBuffer == nullptr)
+        return nullptr;
     DirectDeviceScope direct(*this);
-    return m_RealDevice->BeginBufferWrite(buffer, offset, size);
+    return m_RealDevice->BeginBufferWrite(wrapper->realBuffer, offset, size);
 }
 
 void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
 {
     if (buffer == nullptr)
         return;
+    auto* wrapper = static_cast<ThreadedBuffer*>(buffer);
     if (m_RecordIntoStream)
     {
-        auto found = m_BufferWrites.find(buffer);
-        if (found == m_BufferWrites.end() || found->second.staging == nullptr)
+        if (wrapper->staging == nullptr)
             return;
-        BufferWrite& write = found->second;
         if (bytesWritten > 0)
         {
-            GfxCmdBufferWriteBlock block = {buffer, write.offset, bytesWritten};
+            GfxCmdBufferWriteBlock block = {buffer, wrapper->writeOffset, bytesWritten};
             BeginCommand(kGfxCmdEndBufferWrite).WriteValueType(block, 8);
-            WriteGfxPayload(*m_CurrentStream, write.staging, bytesWritten, false);
+            WriteGfxPayload(*m_CurrentStream, wrapper->staging, bytesWritten, false);
         }
-        LabeledFree(write.staging, kMemGfxThread);
-        write.staging = nullptr;
-        write.offset = write.length = 0;
+        LabeledFree(wrapper->staging, kMemGfxThread);
+        wrapper->staging = nullptr;
+        wrapper->writeOffset = wrapper->writeSize = 0;
         return;
     }
-    QUELLIN_FORWARD(EndBufferWrite(buffer, bytesWritten));
+    if (wrapper->realBuffer != nullptr)
+        QUELLIN_FORWARD(EndBufferWrite(wrapper->realBuffer, bytesWritten));
 }
 
 void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 {
     if (buffer == nullptr)
         return;
-    auto found = m_BufferWrites.find(buffer);
-    if (found != m_BufferWrites.end())
-    {
-        LabeledFree(found->second.staging, kMemGfxThread);
-        m_BufferWrites.erase(found);
-    }
+    auto* wrapper = static_cast<ThreadedBuffer*>(buffer);
+    UnregisterBuffer(wrapper);
+    LabeledFree(wrapper->staging, kMemGfxThread);
+    wrapper->staging = nullptr;
     if (m_RecordIntoStream)
     {
+        // The worker deletes the real buffer, then the wrapper; a replay would do it twice.
+        MarkUnreplayable();
         BeginCommand(kGfxCmdDeleteBuffer).WriteValueType<void*>(buffer, 8);
         SubmitCommands();
         return;
     }
-    QUELLIN_FORWARD(DeleteBuffer(buffer));
+    if (wrapper->realBuffer != nullptr)
+        QUELLIN_FORWARD(DeleteBuffer(wrapper->realBuffer));
+    DeleteThreadedResource(wrapper);
 }
 
 void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
@@ -953,7 +991,27 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
             SubmitCommands();
         return;
     }
-    m_RealDevice->DrawBuffers(indexBuffer, vertexStreams, streamCount, ranges, rangeCount, declaration);
+    // The real buffers, each stream keeping its stride; a draw naming a buffer the device did not
+    // create is left out, as the worker leaves it out.
+    VertexStreamSource local[4];
+    std::vector<VertexStreamSource> many;
+    VertexStreamSource* streams = local;
+    if (streamCount > 4)
+    {
+        many.resize(size_t(streamCount));
+        streams = many.data();
+    }
+    for (int32_t i = 0; i < streamCount; ++i)
+    {
+        streams[i] = vertexStreams[i];
+        streams[i].buffer = RealBuffer(vertexStreams[i].buffer);
+        if (vertexStreams[i].buffer != nullptr && streams[i].buffer == nullptr)
+            return;
+    }
+    GfxBuffer* realIndices = RealBuffer(indexBuffer);
+    if (indexBuffer != nullptr && realIndices == nullptr)
+        return;
+    m_RealDevice->DrawBuffers(realIndices, streams, streamCount, ranges, rangeCount, declaration);
 }
 
 // ---- Geometry jobs and batching --------------------------------------------------------------
@@ -964,8 +1022,16 @@ void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc* jobFunction, const G
     DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
     {
-        // The handles are the client's; the slots live on the real device.
-        m_RealDevice->ScheduleGeometryJobsOnSlots(jobFunction, jobs, count, m_GeometryJobHandles);
+        // The handles are the client's; the slots live on the real device, which maps its own
+        // buffers, not the client's wrappers.
+        std::vector<GeometryJobInstruction> real(jobs, jobs + (jobs != nullptr ? count : 0u));
+        for (GeometryJobInstruction& job : real)
+        {
+            job.vertexBuffer = RealBuffer(job.vertexBuffer);
+            job.indexBuffer = RealBuffer(job.indexBuffer);
+        }
+        m_RealDevice->ScheduleGeometryJobsOnSlots(jobFunction, jobs != nullptr ? real.data() : nullptr, count,
+                                                  m_GeometryJobHandles);
         return;
     }
     // Nothing to map: every job sees null memory.
@@ -988,12 +1054,25 @@ void GfxDeviceClient::EndGeometryJob(uint32_t handle)
     if (!m_GeometryJobHandles.IsValid(handle))
         return;
     m_GeometryJobHandles.Free(handle);
+    if (m_RecordIntoStream)
+    {
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdEndGeometryJob).WriteValueType<uint32_t>(handle & HandlePool::kIndexMask);
+        return;
+    }
     QUELLIN_FORWARD(EndGeometryJobSlot(handle & HandlePool::kIndexMask));
 }
 
 void GfxDeviceClient::EndAllGeometryJobs()
 {
     m_GeometryJobHandles.FreeAll();
+    if (m_RecordIntoStream)
+    {
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdEndAllGeometryJobs);
+        SubmitCommands();
+        return;
+    }
     QUELLIN_FORWARD(EndAllGeometryJobSlots());
 }
 
@@ -1039,6 +1118,13 @@ void GfxDeviceClient::AddSetPassCallStat()
 
 void GfxDeviceClient::ReleaseSharedMeshData(ThreadSharedObject* data)
 {
+    if (m_RecordIntoStream && data != nullptr)
+    {
+        // The caller's reference travels with the command: released once, by the worker.
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdReleaseSharedMeshData).WriteValueType<void*>(data, 8);
+        return;
+    }
     DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->ReleaseSharedMeshData(data);
@@ -1048,6 +1134,13 @@ void GfxDeviceClient::ReleaseSharedMeshData(ThreadSharedObject* data)
 
 void GfxDeviceClient::ReleaseSharedTextureData(ThreadSharedObject* data)
 {
+    if (m_RecordIntoStream && data != nullptr)
+    {
+        // The caller's reference travels with the command: released once, by the worker.
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdReleaseSharedTextureData).WriteValueType<void*>(data, 8);
+        return;
+    }
     DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->ReleaseSharedTextureData(data);
@@ -1057,6 +1150,13 @@ void GfxDeviceClient::ReleaseSharedTextureData(ThreadSharedObject* data)
 
 void GfxDeviceClient::ReleaseThreadSharedObject(ThreadSharedObject* object)
 {
+    if (m_RecordIntoStream && object != nullptr)
+    {
+        // The caller's reference travels with the command: released once, by the worker.
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdReleaseThreadSharedObject).WriteValueType<void*>(object, 8);
+        return;
+    }
     DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->ReleaseThreadSharedObject(object);
@@ -1066,27 +1166,86 @@ void GfxDeviceClient::ReleaseThreadSharedObject(ThreadSharedObject* object)
 
 GpuSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
 {
+    // A device that skins on the CPU answers null, and the engine then skins on the CPU: a
+    // wrapper whose real buffer never comes would leave the mesh unskinned.
+    if (m_RealDevice == nullptr || !m_DeviceSkinsOnGPU)
+        return nullptr;
+    auto* wrapper = NewThreadedResource<ThreadedGPUSkinPoseBuffer>();
+    if (RingActive())
+    {
+        BeginMainCommand(kGfxCmdCreateGPUSkinPoseBuffer).WriteValueType<void*>(wrapper, 8);
+        m_Stream.WriteSubmitData();
+        return wrapper;
+    }
     DirectDeviceScope direct(*this);
-    return m_RealDevice != nullptr ? m_RealDevice->CreateGPUSkinPoseBuffer() : nullptr;
+    wrapper->realBuffer = m_RealDevice->CreateGPUSkinPoseBuffer();
+    return wrapper;
 }
 
 void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer)
 {
-    if (poseBuffer != nullptr)
-        QUELLIN_FORWARD(DeleteGPUSkinPoseBuffer(poseBuffer));
+    if (poseBuffer == nullptr)
+        return;
+    auto* wrapper = static_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer);
+    if (RingActive())
+    {
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdDeleteGPUSkinPoseBuffer).WriteValueType<void*>(wrapper, 8);
+        SubmitCommands();
+        return;
+    }
+    if (wrapper->realBuffer != nullptr && m_RealDevice != nullptr)
+        QUELLIN_FORWARD(DeleteGPUSkinPoseBuffer(wrapper->realBuffer));
+    DeleteThreadedResource(wrapper);
 }
 
 void GfxDeviceClient::UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, uint32_t boneCount)
 {
-    if (poseBuffer != nullptr && (bones != nullptr || boneCount == 0))
-        QUELLIN_FORWARD(UpdateSkinPoseBuffer(poseBuffer, bones, boneCount));
+    if (poseBuffer == nullptr || (bones == nullptr && boneCount != 0))
+        return;
+    auto* wrapper = static_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer);
+    wrapper->boneCount = boneCount;
+    if (RingActive())
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdUpdateSkinPoseBuffer);
+        stream.WriteValueType<void*>(wrapper, 8);
+        stream.WriteValueType<uint32_t>(boneCount);
+        WriteGfxPayload(stream, bones, boneCount * uint32_t(sizeof(Matrix4x4f)), false);
+        SubmitCommands();
+        return;
+    }
+    if (wrapper->realBuffer != nullptr)
+        QUELLIN_FORWARD(UpdateSkinPoseBuffer(wrapper->realBuffer, bones, boneCount));
 }
 
 void GfxDeviceClient::SkinOnGPU(const GpuSkinningInfo& info, GfxBuffer* destination, GpuSkinPoseBuffer* poseBuffer,
                                 GfxBuffer* source)
 {
-    if (destination != nullptr && source != nullptr)
-        QUELLIN_FORWARD(SkinOnGPU(info, destination, poseBuffer, source));
+    if (destination == nullptr || source == nullptr || m_RealDevice == nullptr)
+        return;
+    if (RingActive())
+    {
+        GfxCmdSkinBlock block = {};
+        block.sourceStride = info.sourceStride;
+        block.skinBuffer = info.skinBuffer;
+        block.destination = destination;
+        block.poseBuffer = poseBuffer;
+        block.source = source;
+        block.vertexCount = info.vertexCount;
+        block.bonesPerVertex = info.bonesPerVertex;
+        block.channelFlags = info.channelFlags;
+        block.lastThisFrame = info.lastThisFrame ? 1 : 0;
+        BeginCommand(kGfxCmdSkinOnGPU).WriteValueType(block, 8);
+        SubmitCommands();
+        return;
+    }
+    GpuSkinningInfo real = info;
+    real.skinBuffer = RealBuffer(info.skinBuffer);
+    GfxBuffer* realDestination = RealBuffer(destination);
+    GfxBuffer* realSource = RealBuffer(source);
+    if (realDestination == nullptr || realSource == nullptr || (info.skinBuffer != nullptr && real.skinBuffer == nullptr))
+        return;
+    QUELLIN_FORWARD(SkinOnGPU(real, realDestination, RealPoseBuffer(poseBuffer), realSource));
 }
 
 // ---- Render surfaces ----------------------------------------------------------------------------
@@ -1263,6 +1422,14 @@ void GfxDeviceClient::FreeTextureID(TextureID texture)
 
 void GfxDeviceClient::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        MarkUnreplayable();
+        const GfxCmdNativeTextureBlock block = {uint32_t(texture), 0, nativeTexture, dimension, 0};
+        BeginCommand(kGfxCmdRegisterNativeTexture).WriteValueType(block, 8);
+        SubmitCommands();
+        return;
+    }
     DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->RegisterNativeTexture(texture, nativeTexture, dimension);
@@ -1272,6 +1439,13 @@ void GfxDeviceClient::RegisterNativeTexture(TextureID texture, intptr_t nativeTe
 
 void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdUnregisterNativeTexture).WriteValueType<uint32_t>(uint32_t(texture));
+        SubmitCommands();
+        return;
+    }
     DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->UnregisterNativeTexture(texture);
@@ -1870,7 +2044,8 @@ void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
         WriteGfxNameData(*m_CurrentStream, name, size);
         return;
     }
-    QUELLIN_FORWARD(SetBufferName(buffer, name));
+    if (RealBuffer(buffer) != nullptr)
+        QUELLIN_FORWARD(SetBufferName(RealBuffer(buffer), name));
 }
 
 void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
@@ -1918,13 +2093,16 @@ intptr_t GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
 void* GfxDeviceClient::GetNativeIndexBufferPointer(GfxBuffer* buffer)
 {
     DirectDeviceScope direct(*this);
-    return buffer != nullptr && m_RealDevice != nullptr ? m_RealDevice->GetNativeIndexBufferPointer(buffer) : nullptr;
+    // The worker has run every command before the hand-over, the buffer's creation included.
+    GfxBuffer* real = RealBuffer(buffer);
+    return real != nullptr && m_RealDevice != nullptr ? m_RealDevice->GetNativeIndexBufferPointer(real) : nullptr;
 }
 
 void* GfxDeviceClient::GetNativeVertexBufferPointer(GfxBuffer* buffer)
 {
     DirectDeviceScope direct(*this);
-    return buffer != nullptr && m_RealDevice != nullptr ? m_RealDevice->GetNativeVertexBufferPointer(buffer) : nullptr;
+    GfxBuffer* real = RealBuffer(buffer);
+    return real != nullptr && m_RealDevice != nullptr ? m_RealDevice->GetNativeVertexBufferPointer(real) : nullptr;
 }
 
 void* GfxDeviceClient::GetNativeComputeBufferPointer(ComputeBufferID buffer)
@@ -1940,14 +2118,27 @@ RenderSurfaceBase* GfxDeviceClient::GetRealRenderSurface(RenderSurfaceBase* surf
 
 void GfxDeviceClient::InvokePluginRenderCallbacks(int32_t eventData)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        BeginCommand(kGfxCmdInvokePluginRenderCallbacks).WriteValueType<int32_t>(eventData);
+        return;
+    }
     GfxDevice::InvokePluginRenderCallbacks(eventData);
 }
 
 void GfxDeviceClient::IssuePluginEvent(GfxPluginRenderingEvent* callback, int32_t eventId)
 {
-    DirectDeviceScope direct(*this);
     if (callback == nullptr)
         return;
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        // The plug-in runs on the render thread, where its device is current.
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdIssuePluginEvent);
+        stream.WriteValueType<void*>(reinterpret_cast<void*>(callback), 8);
+        stream.WriteValueType<int32_t>(eventId);
+        return;
+    }
+    DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->IssuePluginEvent(callback, eventId);
     else
@@ -1958,23 +2149,58 @@ void GfxDeviceClient::IssuePluginEvent(GfxPluginRenderingEvent* callback, int32_
 
 void GfxDeviceClient::SetComputeBufferData(ComputeBufferID id, const void* data, uint32_t size)
 {
-    if (data != nullptr || size == 0)
-        QUELLIN_FORWARD(SetComputeBufferData(id, data, size));
+    if (data == nullptr && size != 0)
+        return;
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdSetComputeBufferData);
+        stream.WriteValueType<uint32_t>(id);
+        stream.WriteValueType<uint64_t>(size, 8);
+        stream.WriteStreamingData(data, size, 4, kGfxStreamChunkSize);
+        return;
+    }
+    QUELLIN_FORWARD(SetComputeBufferData(id, data, size));
 }
 
 void GfxDeviceClient::GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size)
 {
-    if (destination != nullptr)
-        QUELLIN_FORWARD(GetComputeBufferData(id, destination, size));
+    if (destination == nullptr)
+        return;
+    // The worker copies into the caller's memory and answers; inside a recording the answer
+    // cannot wait for the replay, so the device is taken for the call.
+    if (RingActive() && !m_RecordingDisplayList)
+    {
+        CommandStreamBuffer& stream = BeginMainCommand(kGfxCmdGetComputeBufferData);
+        stream.WriteValueType<uint32_t>(id);
+        stream.WriteValueType<uint64_t>(size, 8);
+        stream.WriteValueType<void*>(destination, 8);
+        SubmitAndWait();
+        return;
+    }
+    QUELLIN_FORWARD(GetComputeBufferData(id, destination, size));
 }
 
 void GfxDeviceClient::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        const uint32_t words[2] = {id, value};
+        std::memcpy(BeginCommand(kGfxCmdSetComputeBufferCounterValue).GetWriteDataPointer(8, 4), words, 8);
+        return;
+    }
     QUELLIN_FORWARD(SetComputeBufferCounterValue(id, value));
 }
 
 void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdCopyComputeBufferCount);
+        stream.WriteValueType<uint32_t>(source);
+        stream.WriteValueType<uint32_t>(destination);
+        stream.WriteValueType<uint32_t>(offset);
+        return;
+    }
     QUELLIN_FORWARD(CopyComputeBufferCount(source, destination, offset));
 }
 
@@ -1983,6 +2209,13 @@ void GfxDeviceClient::SetRandomWriteTargetTexture(int32_t index, TextureID textu
     if (index < 0 || index >= kMaxRandomWriteTargets)
         return;
     m_RandomWriteTargetActive = true;
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdSetRandomWriteTargetTexture);
+        stream.WriteValueType<int32_t>(index);
+        stream.WriteValueType<uint32_t>(uint32_t(texture));
+        return;
+    }
     QUELLIN_FORWARD(SetRandomWriteTargetTexture(index, texture));
 }
 
@@ -1991,12 +2224,24 @@ void GfxDeviceClient::SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID 
     if (index < 0 || index >= kMaxRandomWriteTargets)
         return;
     m_RandomWriteTargetActive = true;
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdSetRandomWriteTargetBuffer);
+        stream.WriteValueType<int32_t>(index);
+        stream.WriteValueType<uint32_t>(buffer);
+        return;
+    }
     QUELLIN_FORWARD(SetRandomWriteTargetBuffer(index, buffer));
 }
 
 void GfxDeviceClient::ClearRandomWriteTargets()
 {
     m_RandomWriteTargetActive = false;
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        BeginCommand(kGfxCmdClearRandomWriteTargets);
+        return;
+    }
     QUELLIN_FORWARD(ClearRandomWriteTargets());
 }
 
@@ -2039,11 +2284,27 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(uint32_t count, const Comput
 
 void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        MarkUnreplayable();
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdCreateComputeBuffer);
+        stream.WriteValueType<uint32_t>(id);
+        stream.WriteValueType<uint64_t>(count, 8);
+        stream.WriteValueType<uint64_t>(stride, 8);
+        stream.WriteValueType<uint32_t>(flags);
+        return;
+    }
     QUELLIN_FORWARD(CreateComputeBuffer(id, count, stride, flags));
 }
 
 void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID id)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdDestroyComputeBuffer).WriteValueType<uint32_t>(id);
+        return;
+    }
     QUELLIN_FORWARD(DestroyComputeBuffer(id));
 }
 
@@ -2100,21 +2361,50 @@ void GfxDeviceClient::DrawNullGeometry(int32_t topology, int32_t vertexCount, in
 
 void GfxDeviceClient::DrawNullGeometryIndirect(int32_t topology, ComputeBufferID arguments, uint32_t offset)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        const uint32_t words[3] = {uint32_t(topology), arguments, offset};
+        std::memcpy(BeginCommand(kGfxCmdDrawNullGeometryIndirect).GetWriteDataPointer(12, 4), words, 12);
+        return;
+    }
     QUELLIN_FORWARD(DrawNullGeometryIndirect(topology, arguments, offset));
 }
 
 void GfxDeviceClient::DrawIndexedNullGeometry(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount,
                                               int32_t instanceCount, uint32_t startIndex)
 {
-    if (indexBuffer != nullptr)
-        QUELLIN_FORWARD(DrawIndexedNullGeometry(topology, indexBuffer, indexCount, instanceCount, startIndex));
+    if (indexBuffer == nullptr || m_RealDevice == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdDrawIndexedNullGeometry);
+        stream.WriteValueType<int32_t>(topology);
+        stream.WriteValueType<void*>(indexBuffer, 8);
+        stream.WriteValueType<int32_t>(indexCount);
+        stream.WriteValueType<int32_t>(instanceCount);
+        stream.WriteValueType<uint32_t>(startIndex);
+        return;
+    }
+    if (RealBuffer(indexBuffer) != nullptr)
+        QUELLIN_FORWARD(DrawIndexedNullGeometry(topology, RealBuffer(indexBuffer), indexCount, instanceCount, startIndex));
 }
 
 void GfxDeviceClient::DrawIndexedNullGeometryIndirect(int32_t topology, GfxBuffer* indexBuffer,
                                                       ComputeBufferID arguments, uint32_t offset)
 {
-    if (indexBuffer != nullptr)
-        QUELLIN_FORWARD(DrawIndexedNullGeometryIndirect(topology, indexBuffer, arguments, offset));
+    if (indexBuffer == nullptr || m_RealDevice == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdDrawIndexedNullGeometryIndirect);
+        stream.WriteValueType<int32_t>(topology);
+        stream.WriteValueType<void*>(indexBuffer, 8);
+        stream.WriteValueType<uint32_t>(arguments);
+        stream.WriteValueType<uint32_t>(offset);
+        return;
+    }
+    if (RealBuffer(indexBuffer) != nullptr)
+        QUELLIN_FORWARD(DrawIndexedNullGeometryIndirect(topology, RealBuffer(indexBuffer), arguments, offset));
 }
 
 // ---- Stereo, display, uploads, state copies -------------------------------------------------
@@ -2155,12 +2445,32 @@ void GfxDeviceClient::SetActiveDisplay(uint32_t displayIndex)
 
 void GfxDeviceClient::AsyncResourceUpload(int32_t timeSliceMs, uint32_t bufferSize, uint32_t flags)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        MarkUnreplayable();
+        const uint32_t words[3] = {uint32_t(timeSliceMs), bufferSize, flags};
+        std::memcpy(BeginCommand(kGfxCmdAsyncResourceUpload).GetWriteDataPointer(4, 4), &words[0], 4);
+        std::memcpy(m_CurrentStream->GetWriteDataPointer(4, 4), &words[1], 4);
+        std::memcpy(m_CurrentStream->GetWriteDataPointer(4, 4), &words[2], 4);
+        SubmitCommands();
+        return;
+    }
     QUELLIN_FORWARD(AsyncResourceUpload(timeSliceMs, bufferSize, flags));
 }
 
 void GfxDeviceClient::SyncAsyncResourceUpload(int32_t timeSliceMs, uint32_t request, uint32_t bufferSize,
                                               uint32_t flags)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        MarkUnreplayable();
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdSyncAsyncResourceUpload);
+        stream.WriteValueType<int32_t>(timeSliceMs);
+        stream.WriteValueType(GfxCmdSyncUploadBlock{request, bufferSize}, 8);
+        stream.WriteValueType<uint32_t>(flags);
+        SubmitCommands();
+        return;
+    }
     QUELLIN_FORWARD(SyncAsyncResourceUpload(timeSliceMs, request, bufferSize, flags));
 }
 

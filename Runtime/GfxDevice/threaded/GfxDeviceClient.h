@@ -469,15 +469,8 @@ private:
     void SubmitAndWait();
     void StopWorker();
 
-    // What the client knows of a buffer it passes to the worker: the size it was last given, and
-    // the staging block of a write between BeginBufferWrite and EndBufferWrite.
-    struct BufferWrite
-    {
-        uint32_t size = 0;
-        uint8_t* staging = nullptr;
-        uint32_t offset = 0;
-        uint32_t length = 0;
-    };
+    // A ThreadedBuffer of the kind, created by the worker or, forwarding, at once.
+    GfxBuffer* CreateBufferWrapper(GfxBufferKind kind);
 
     uint32_t m_CreationFlags;
     GfxDevice* m_RealDevice = nullptr;
@@ -501,6 +494,7 @@ private:
     uint64_t m_FrameToken = 0;
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
+    bool m_DeviceSkinsOnGPU = false;
 
     CommandStreamBuffer m_Stream;
     GfxDeviceWorker* m_Worker = nullptr;
@@ -529,7 +523,6 @@ private:
     // Plays display lists on the calling thread when calls are not recorded.
     GfxDeviceWorker* m_DirectPlayer = nullptr;
     uint64_t m_ClientId = 0;
-    std::unordered_map<GfxBuffer*, BufferWrite> m_BufferWrites;
 };
 
 // Installs (or removes) the device-creation entries that make clients: GfxDeviceHooks's
