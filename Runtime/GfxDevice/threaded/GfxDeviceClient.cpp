@@ -2123,7 +2123,10 @@ void GfxDeviceClient::InvokePluginRenderCallbacks(int32_t eventData)
         BeginCommand(kGfxCmdInvokePluginRenderCallbacks).WriteValueType<int32_t>(eventData);
         return;
     }
-    GfxDevice::InvokePluginRenderCallbacks(eventData);
+    if (m_RealDevice != nullptr)
+        QUELLIN_FORWARD(InvokePluginRenderCallbacks(eventData));
+    else
+        GfxDevice::InvokePluginRenderCallbacks(eventData);
 }
 
 void GfxDeviceClient::IssuePluginEvent(GfxPluginRenderingEvent* callback, int32_t eventId)

@@ -1077,7 +1077,7 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
             const auto size = static_cast<uint32_t>(stream.ReadValueType<uint64_t>(8));
             m_Scratch.resize(size);
             stream.ReadStreamingData(m_Scratch.data(), size, 4, kGfxStreamChunkSize);
-            device.SetComputeBufferData(buffer, m_Scratch.data(), size);
+            device.SetComputeBufferData(buffer, size != 0 ? m_Scratch.data() : nullptr, size);
             break;
         }
         case kGfxCmdGetComputeBufferData:

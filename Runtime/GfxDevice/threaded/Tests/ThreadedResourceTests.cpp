@@ -1,0 +1,437 @@
+// The client's wrappers for objects the real device creates on the render thread (buffers, skin
+// pose buffers) and the commands that used to take the device from the worker: what reaches the
+// device through the ring equals what reaches it directly, wrappers live until the worker is done
+// with them, and a command naming an object the device refused is skipped with one log line.
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Utilities/ThreadSharedObject.h"
+#include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedResources.h"
+#include "Tests/Support/LogRecorder.h"
+
+namespace
+{
+const uint32_t kSmallRing = 64 * 1024;
+
+struct TestPoseBuffer : GpuSkinPoseBuffer
+{
+    uint32_t GetBoneCount() const override { return 0; }
+};
+
+// The recording device with the operations the older commands did not need, GPU skinning, and
+// switches for refusing creations or holding the render thread.
+class TracingDevice : public RecordingGfxDevice
+{
+public:
+    // Creations the device answers before it refuses them (-1: never refuses).
+    int32_t poseBuffersBeforeRefusal = -1;
+    bool refuseBuffers = false;
+    // While set, InvalidateState keeps the render thread waiting.
+    std::atomic<bool> hold{false};
+    int32_t poseBufferDeletes = 0;
+
+    void InvalidateState() override
+    {
+        while (hold.load())
+            Thread::Sleep(0.0005);
+        RecordingGfxDevice::InvalidateState();
+    }
+    GfxBuffer* CreateVertexBuffer() override
+    {
+        return refuseBuffers ? nullptr : RecordingGfxDevice::CreateVertexBuffer();
+    }
+    GfxBuffer* CreateIndexBuffer() override
+    {
+        return refuseBuffers ? nullptr : RecordingGfxDevice::CreateIndexBuffer();
+    }
+    GpuSkinPoseBuffer* CreateGPUSkinPoseBuffer() override
+    {
+        if (poseBuffersBeforeRefusal == 0)
+            return nullptr;
+        if (poseBuffersBeforeRefusal > 0)
+            --poseBuffersBeforeRefusal;
+        poseBuffers.push_back(std::make_unique<TestPoseBuffer>());
+        return poseBuffers.back().get();
+    }
+    void DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* pose) override
+    {
+        ++poseBufferDeletes;
+        Rec("DeleteGPUSkinPoseBuffer", Pose(pose));
+    }
+    void UpdateSkinPoseBuffer(GpuSkinPoseBuffer* pose, const Matrix4x4f* bones, uint32_t boneCount) override
+    {
+        Rec("UpdateSkinPoseBuffer", Pose(pose), Bytes(bones, boneCount * sizeof(Matrix4x4f)));
+    }
+    void SkinOnGPU(const GpuSkinningInfo& info, GfxBuffer* destination, GpuSkinPoseBuffer* pose,
+                   GfxBuffer* source) override
+    {
+        Rec("SkinOnGPU", info.sourceStride, Buffer(info.skinBuffer), info.vertexCount, info.bonesPerVertex,
+            info.channelFlags, info.lastThisFrame, Buffer(destination), Pose(pose), Buffer(source));
+    }
+    void ReleaseSharedMeshData(ThreadSharedObject* data) override
+    {
+        Rec("ReleaseSharedMeshData", data->GetRefCount());
+        data->Release(kMemTempAlloc);
+    }
+    void ReleaseThreadSharedObject(ThreadSharedObject* data) override
+    {
+        Rec("ReleaseThreadSharedObject", data->GetRefCount());
+        data->Release(kMemTempAlloc);
+    }
+    void RegisterNativeTexture(TextureID texture, intptr_t native, int32_t dimension) override
+    {
+        Rec("RegisterNativeTexture", uint32_t(texture), int64_t(native), dimension);
+    }
+    void UnregisterNativeTexture(TextureID texture) override { Rec("UnregisterNativeTexture", uint32_t(texture)); }
+    void InvokePluginRenderCallbacks(int32_t eventData) override { Rec("InvokePluginRenderCallbacks", eventData); }
+    void IssuePluginEvent(GfxPluginRenderingEvent* callback, int32_t eventId) override
+    {
+        Rec("IssuePluginEvent", eventId);
+        callback(eventId);
+    }
+    void SetComputeBufferData(ComputeBufferID id, const void* data, uint32_t size) override
+    {
+        Rec("SetComputeBufferData", id, Bytes(data, size));
+        computeData.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    }
+    void GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size) override
+    {
+        Rec("GetComputeBufferData", id, size);
+        std::memcpy(destination, computeData.data(), std::min<size_t>(size, computeData.size()));
+    }
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override
+    {
+        Rec("CopyComputeBufferCount", source, destination, offset);
+    }
+    void SetRandomWriteTargetTexture(int32_t index, TextureID texture) override
+    {
+        Rec("SetRandomWriteTargetTexture", index, uint32_t(texture));
+    }
+    void SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID buffer) override
+    {
+        Rec("SetRandomWriteTargetBuffer", index, buffer);
+    }
+    void ClearRandomWriteTargets() override { Rec("ClearRandomWriteTargets"); }
+    void CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags) override
+    {
+        Rec("CreateComputeBuffer", id, count, stride, flags);
+    }
+    void DestroyComputeBuffer(ComputeBufferID id) override { Rec("DestroyComputeBuffer", id); }
+    void DrawNullGeometryIndirect(int32_t topology, ComputeBufferID arguments, uint32_t offset) override
+    {
+        Rec("DrawNullGeometryIndirect", topology, arguments, offset);
+    }
+    void DrawIndexedNullGeometry(int32_t topology, GfxBuffer* indices, int32_t indexCount, int32_t instanceCount,
+                                 uint32_t startIndex) override
+    {
+        Rec("DrawIndexedNullGeometry", topology, Buffer(indices), indexCount, instanceCount, startIndex);
+    }
+    void DrawIndexedNullGeometryIndirect(int32_t topology, GfxBuffer* indices, ComputeBufferID arguments,
+                                         uint32_t offset) override
+    {
+        Rec("DrawIndexedNullGeometryIndirect", topology, Buffer(indices), arguments, offset);
+    }
+    void DestroyGpuProgram(GpuProgram* program) override
+    {
+        Rec("DestroyGpuProgram", int64_t(reinterpret_cast<intptr_t>(program)));
+    }
+    void AsyncResourceUpload(int32_t timeSlice, uint32_t bufferSize, uint32_t flags) override
+    {
+        Rec("AsyncResourceUpload", timeSlice, bufferSize, flags);
+    }
+    void SyncAsyncResourceUpload(int32_t timeSlice, uint32_t request, uint32_t bufferSize, uint32_t flags) override
+    {
+        Rec("SyncAsyncResourceUpload", timeSlice, request, bufferSize, flags);
+    }
+
+    std::string Pose(const GpuSkinPoseBuffer* pose) const
+    {
+        for (size_t i = 0; i < poseBuffers.size(); ++i)
+            if (poseBuffers[i].get() == pose)
+                return "pose" + std::to_string(i);
+        return pose != nullptr ? "foreign-pose" : "nopose";
+    }
+
+    std::vector<std::unique_ptr<TestPoseBuffer>> poseBuffers;
+    std::vector<uint8_t> computeData;
+};
+
+struct ClientOverTracer
+{
+    explicit ClientOverTracer(bool threaded, uint32_t ringSize = kSmallRing)
+        : device(std::make_unique<TracingDevice>())
+        , client(std::make_unique<GfxDeviceClient>(threaded, threaded ? kGfxCreateThreaded : 0u, ringSize))
+    {
+        client->AttachRealDevice(device.get());
+    }
+    ~ClientOverTracer() { client.reset(); }
+    std::vector<std::string> Sync()
+    {
+        client->FinishCommands();
+        return device->record;
+    }
+    std::unique_ptr<TracingDevice> device;
+    std::unique_ptr<GfxDeviceClient> client;
+};
+
+class CountedObject : public ThreadSharedObject
+{
+};
+
+int s_PluginEvents = 0;
+void CountPluginEvent(int32_t eventId)
+{
+    s_PluginEvents += eventId;
+}
+
+struct ResourceCall
+{
+    const char* name;
+    std::function<void(GfxDeviceClient&)> call;
+};
+
+const std::vector<ResourceCall>& ResourceCalls()
+{
+    static const std::vector<ResourceCall> calls = {
+        {"Buffer life",
+         [](GfxDeviceClient& d) {
+             GfxBuffer* vertices = d.CreateVertexBuffer();
+             GfxBuffer* indices = d.CreateIndexBuffer();
+             const std::vector<uint8_t> bytes(300, 5);
+             d.UpdateBuffer(vertices, 0, 1, 300, bytes.data(), 0);
+             d.UpdateBuffer(indices, 1, 0, 12, bytes.data(), 0);
+             auto* staging = static_cast<uint8_t*>(d.BeginBufferWrite(vertices, 100, 50));
+             std::memset(staging, 9, 50);
+             d.EndBufferWrite(vertices, 50);
+             d.SetBufferName(vertices, "hull");
+             const VertexStreamSource streams[2] = {{vertices, 12}, {nullptr, 4}};
+             const DrawBuffersRange range = {0, 0, 6, 0, 0, 4, 1};
+             d.DrawBuffers(indices, streams, 2, &range, 1, nullptr);
+             d.DrawIndexedNullGeometry(0, indices, 6, 2, 1);
+             d.DrawIndexedNullGeometryIndirect(1, indices, 7, 16);
+             d.DeleteBuffer(vertices);
+             d.DeleteBuffer(indices);
+         }},
+        {"GPU skinning",
+         [](GfxDeviceClient& d) {
+             GpuSkinPoseBuffer* pose = d.CreateGPUSkinPoseBuffer();
+             ASSERT_NE(pose, nullptr);
+             GfxBuffer* source = d.CreateVertexBuffer();
+             GfxBuffer* destination = d.CreateVertexBuffer();
+             GfxBuffer* skin = d.CreateVertexBuffer();
+             Matrix4x4f bones[3];
+             for (int i = 0; i < 3; ++i)
+             {
+                 bones[i].SetIdentity();
+                 bones[i].m_Data[12] = float(i);
+             }
+             d.UpdateSkinPoseBuffer(pose, bones, 3);
+             EXPECT_EQ(pose->GetBoneCount(), 3u);
+             const GpuSkinningInfo info = {40, skin, 17, 2, kGpuSkinPosition | kGpuSkinNormal, true};
+             d.SkinOnGPU(info, destination, pose, source);
+             d.DeleteGPUSkinPoseBuffer(pose);
+             for (GfxBuffer* buffer : {source, destination, skin})
+                 d.DeleteBuffer(buffer);
+         }},
+        {"Shared data and native textures",
+         [](GfxDeviceClient& d) {
+             auto* mesh = new (LabeledNew(sizeof(CountedObject), kMemTempAlloc, 16, __FILE__, __LINE__))
+                 CountedObject();
+             mesh->AddRef();
+             d.ReleaseSharedMeshData(mesh); // one of its two references
+             d.ReleaseThreadSharedObject(mesh);
+             d.RegisterNativeTexture(70, 0x1234, kTexDim2D);
+             d.UnregisterNativeTexture(70);
+         }},
+        {"Plug-ins",
+         [](GfxDeviceClient& d) {
+             d.InvokePluginRenderCallbacks(5);
+             d.IssuePluginEvent(&CountPluginEvent, 3);
+         }},
+        {"Compute",
+         [](GfxDeviceClient& d) {
+             d.CreateComputeBuffer(9, 64, 16, 2);
+             std::vector<uint8_t> data(5000);
+             for (size_t i = 0; i < data.size(); ++i)
+                 data[i] = uint8_t(i * 13);
+             d.SetComputeBufferData(9, data.data(), uint32_t(data.size())); // more than one chunk
+             d.SetComputeBufferData(9, nullptr, 0);
+             d.SetComputeBufferData(9, data.data(), uint32_t(data.size()));
+             std::vector<uint8_t> back(5000);
+             d.GetComputeBufferData(9, back.data(), uint32_t(back.size()));
+             EXPECT_EQ(back, data);
+             d.SetComputeBufferCounterValue(9, 4);
+             d.CopyComputeBufferCount(9, 10, 8);
+             d.SetRandomWriteTargetTexture(1, 71);
+             d.SetRandomWriteTargetBuffer(2, 9);
+             d.ClearRandomWriteTargets();
+             d.DrawNullGeometryIndirect(2, 9, 12);
+             d.DestroyComputeBuffer(9);
+         }},
+        {"Programs and uploads",
+         [](GfxDeviceClient& d) {
+             d.DestroyGpuProgram(reinterpret_cast<GpuProgram*>(uintptr_t(0x40)));
+             d.AsyncResourceUpload(2, 4096, 1);
+             d.SyncAsyncResourceUpload(3, 77, 8192, 0);
+         }},
+    };
+    return calls;
+}
+
+std::vector<std::string> RunResourceCalls(bool threaded, const std::vector<const ResourceCall*>& calls)
+{
+    ClientOverTracer pair(threaded);
+    pair.Sync();
+    pair.device->record.clear();
+    for (const ResourceCall* call : calls)
+        call->call(*pair.client);
+    return pair.Sync();
+}
+
+TEST(ThreadedBuffer, EachResourceOperationArrivesAsWhenCalledDirectly)
+{
+    for (const ResourceCall& call : ResourceCalls())
+    {
+        SCOPED_TRACE(call.name);
+        s_PluginEvents = 0;
+        const std::vector<std::string> direct = RunResourceCalls(false, {&call});
+        const int32_t directEvents = s_PluginEvents;
+        const std::vector<std::string> threaded = RunResourceCalls(true, {&call});
+        EXPECT_GT(direct.size(), 1u);
+        EXPECT_EQ(threaded, direct);
+        EXPECT_EQ(s_PluginEvents, 2 * directEvents);
+    }
+    std::vector<const ResourceCall*> all;
+    for (const ResourceCall& call : ResourceCalls())
+        all.push_back(&call);
+    EXPECT_EQ(RunResourceCalls(true, all), RunResourceCalls(false, all));
+}
+
+TEST(ThreadedBuffer, ClientCallsBeforeTheWorkerRanReachTheBufferInOrder)
+{
+    ClientOverTracer pair(true);
+    pair.Sync();
+    pair.device->record.clear();
+    // The render thread is held in the first command: everything after it is still in the ring
+    // when the client has already deleted the buffer.
+    pair.device->hold = true;
+    pair.client->InvalidateState();
+    pair.client->FlushCommands();
+    GfxBuffer* buffer = pair.client->CreateVertexBuffer();
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(RealBuffer(buffer), nullptr); // not created yet
+    std::vector<uint8_t> bytes(4096);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 3 + 1);
+    pair.client->UpdateBuffer(buffer, 0, 1, 4096, bytes.data(), 0);
+    EXPECT_EQ(buffer->GetBufferSize(), 4096u); // the wrapper's own size, at once
+    const VertexStreamSource stream = {buffer, 16};
+    const DrawBuffersRange range = {0, 0, 0, 0, 0, 256, 1};
+    pair.client->DrawBuffers(nullptr, &stream, 1, &range, 1, nullptr);
+    pair.client->DeleteBuffer(buffer);
+    pair.device->hold = false;
+    const std::vector<std::string> record = pair.Sync();
+    ASSERT_EQ(record.size(), 7u) << ::testing::PrintToString(record);
+    EXPECT_EQ(record[0], "InvalidateState");
+    EXPECT_EQ(record[1], "FlushCommands");
+    EXPECT_EQ(record[2], "CreateVertexBuffer");
+    EXPECT_EQ(record[3], "UpdateBuffer buffer0 0 1 0 " + RecordingGfxDevice::Bytes(bytes.data(), bytes.size()));
+    EXPECT_EQ(record[4].rfind("DrawBuffers nobuffer buffer0:16;", 0), 0u) << record[4];
+    EXPECT_EQ(record[5], "DeleteBuffer buffer0");
+    EXPECT_EQ(pair.device->GetBufferCount(kGfxBufferVertex), 0u);
+}
+
+TEST(ThreadedBuffer, CommandsNamingARefusedBufferAreSkippedWithOneLinePerCommand)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "direct");
+        ClientOverTracer pair(threaded);
+        pair.device->refuseBuffers = true;
+        pair.Sync();
+        pair.device->record.clear();
+        LogRecorder log;
+        GfxBuffer* buffer = pair.client->CreateVertexBuffer();
+        ASSERT_NE(buffer, nullptr); // the wrapper is the caller's either way
+        const std::vector<uint8_t> bytes(64, 1);
+        const VertexStreamSource stream = {buffer, 16};
+        const DrawBuffersRange range = {0, 0, 0, 0, 0, 4, 1};
+        for (int i = 0; i < 3; ++i)
+        {
+            pair.client->UpdateBuffer(buffer, 0, 1, 64, bytes.data(), 0);
+            pair.client->DrawBuffers(nullptr, &stream, 1, &range, 1, nullptr);
+        }
+        pair.client->DeleteBuffer(buffer);
+        const std::vector<std::string> record = pair.Sync();
+        for (const std::string& line : record)
+        {
+            EXPECT_EQ(line.find("UpdateBuffer"), std::string::npos);
+            EXPECT_EQ(line.find("DrawBuffers"), std::string::npos);
+            EXPECT_EQ(line.find("DeleteBuffer"), std::string::npos);
+        }
+        // The direct path checks before it calls; the worker says once per command what it left out.
+        EXPECT_EQ(log.lines.size(), threaded ? 2u : 0u);
+    }
+}
+
+TEST(ThreadedGPUSkinPoseBuffer, NoneFromADeviceThatSkinsOnTheCPU)
+{
+    for (bool threaded : {false, true})
+    {
+        TracingDevice device;
+        device.poseBuffersBeforeRefusal = 0;
+        GfxDeviceClient client(threaded, threaded ? kGfxCreateThreaded : 0u, kSmallRing);
+        client.AttachRealDevice(&device);
+        EXPECT_EQ(client.CreateGPUSkinPoseBuffer(), nullptr); // the engine then skins on the CPU
+    }
+}
+
+TEST(ThreadedGPUSkinPoseBuffer, ARefusedPoseBufferIsFreedWithoutTheDevicesDelete)
+{
+    ClientOverTracer pair(true);
+    pair.Sync();
+    pair.device->poseBuffersBeforeRefusal = 0; // the device could skin, but refuses this one
+    const int32_t deletesBefore = pair.device->poseBufferDeletes;
+    GpuSkinPoseBuffer* pose = pair.client->CreateGPUSkinPoseBuffer();
+    ASSERT_NE(pose, nullptr);
+    pair.client->DeleteGPUSkinPoseBuffer(pose);
+    pair.Sync();
+    EXPECT_EQ(pair.device->poseBufferDeletes, deletesBefore);
+}
+
+TEST(ThreadedBuffer, ManyMixedCommandsThroughASmallRingNeverDeadlock)
+{
+    ClientOverTracer pair(true);
+    GfxBuffer* buffer = pair.client->CreateVertexBuffer();
+    std::vector<uint8_t> bytes(40 * 1024, 3); // more than half the ring: streamed
+    uint32_t sent = 0;
+    for (int i = 0; sent < 100000; ++i)
+    {
+        pair.client->SetViewport({i, 0, 10, 10});
+        pair.client->UpdateBuffer(buffer, 0, 1, (i % 7 == 0) ? uint32_t(bytes.size()) : 64u, bytes.data(), 0);
+        const VertexStreamSource stream = {buffer, 16};
+        const DrawBuffersRange range = {0, 0, 0, 0, 0, 4, 1};
+        pair.client->DrawBuffers(nullptr, &stream, 1, &range, 1, nullptr);
+        pair.client->SetComputeBufferCounterValue(1, uint32_t(i));
+        sent += 4;
+        if (i % 1000 == 999)
+        {
+            pair.Sync();
+            pair.device->record.clear(); // the worker has nothing left to record
+        }
+    }
+    pair.client->DeleteBuffer(buffer);
+    pair.Sync();
+    EXPECT_GE(pair.client->GetWorker()->GetCommandCount(kGfxCmdDrawBuffers), 25000u);
+}
+} // namespace
