@@ -78,6 +78,8 @@ enum GfxCommand : uint32_t
     kGfxCmdUploadTexture2DArray = 10073,
     kGfxCmdUploadTextureCubeArray = 10074,
     kGfxCmdDeleteTexture = 10075,
+    kGfxCmdCreateSparseTexture = 10076,
+    kGfxCmdUploadSparseTextureTile = 10077,
     kGfxCmdCopyTexture = 10078,
     kGfxCmdCopyTextureElement = 10079,
     kGfxCmdCopyTextureRegion = 10080,
@@ -94,7 +96,10 @@ enum GfxCommand : uint32_t
     kGfxCmdImmediateTexCoord = 10092,
     kGfxCmdImmediateBegin = 10093,
     kGfxCmdImmediateEnd = 10094,
+    kGfxCmdCaptureScreenshot = 10095,
+    kGfxCmdReadbackImage = 10096,
     kGfxCmdGrabIntoRenderTexture = 10097,
+    kGfxCmdSetActiveContext = 10098,
     kGfxCmdResetFrameStats = 10099,
     kGfxCmdBeginFrameStats = 10100,
     kGfxCmdEndFrameStats = 10101,
@@ -332,6 +337,30 @@ struct GfxCmdSyncUploadBlock
     uint64_t request;
     uint64_t bufferSize;
 };
+
+// Synchronous read-backs: the arguments, then where the worker writes the answer.
+struct GfxCmdSparseTextureBlock
+{
+    uint32_t words[6];
+    int32_t* tileSize;
+};
+static_assert(sizeof(GfxCmdSparseTextureBlock) == 32);
+
+struct GfxCmdScreenshotBlock
+{
+    int32_t left, bottom, width, height;
+    uint8_t* destination;
+    bool* result;
+};
+static_assert(sizeof(GfxCmdScreenshotBlock) == 32);
+
+struct GfxCmdReadbackBlock
+{
+    void* image;
+    int32_t words[6];
+    bool* result;
+};
+static_assert(sizeof(GfxCmdReadbackBlock) == 40);
 
 struct GfxCmdGrabBlock
 {

@@ -1633,6 +1633,19 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int32_t sourceElement,
 void GfxDeviceClient::CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format,
                                           int32_t mipCount, int32_t& outTileWidth, int32_t& outTileHeight)
 {
+    if (RingActive() && !m_RecordingDisplayList)
+    {
+        // The tile size is the answer: the worker writes it here before it replies.
+        int32_t tile[2] = {1, 1};
+        GfxCmdSparseTextureBlock block = {{uint32_t(texture), uint32_t(width), uint32_t(height), uint32_t(format),
+                                           uint32_t(mipCount), 0},
+                                          tile};
+        BeginMainCommand(kGfxCmdCreateSparseTexture).WriteValueType(block, 8);
+        SubmitAndWait();
+        outTileWidth = tile[0];
+        outTileHeight = tile[1];
+        return;
+    }
     DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, outTileWidth, outTileHeight);
@@ -1643,6 +1656,17 @@ void GfxDeviceClient::CreateSparseTexture(TextureID texture, int32_t width, int3
 void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip,
                                               const uint8_t* data, int32_t dataSize, int32_t dataPitch)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        MarkUnreplayable();
+        const bool hasData = data != nullptr && dataSize > 0;
+        const uint32_t words[6] = {uint32_t(texture), uint32_t(tileX),   uint32_t(tileY),
+                                   uint32_t(mip),     hasData ? uint32_t(dataSize) : 0u, uint32_t(dataPitch)};
+        std::memcpy(BeginCommand(kGfxCmdUploadSparseTextureTile).GetWriteDataPointer(24, 4), words, 24);
+        if (hasData)
+            WriteGfxPayload(*m_CurrentStream, data, uint32_t(dataSize), false);
+        return;
+    }
     QUELLIN_FORWARD(UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, dataPitch));
 }
 
@@ -1872,17 +1896,35 @@ void GfxDeviceClient::ImmediateEnd()
 
 bool GfxDeviceClient::CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32)
 {
-    DirectDeviceScope direct(*this);
     if (rgba32 == nullptr || m_RealDevice == nullptr)
         return false;
+    if (RingActive() && !m_RecordingDisplayList)
+    {
+        bool result = false;
+        GfxCmdScreenshotBlock block = {left, bottom, width, height, rgba32, &result};
+        BeginMainCommand(kGfxCmdCaptureScreenshot).WriteValueType(block, 8);
+        SubmitAndWait();
+        return result;
+    }
+    DirectDeviceScope direct(*this);
     return m_RealDevice->CaptureScreenshot(left, bottom, width, height, rgba32);
 }
 
 bool GfxDeviceClient::ReadbackImage(ImageReference& image, int32_t left, int32_t bottom, int32_t width, int32_t height,
                                     int32_t destX, int32_t destY)
 {
+    if (m_RealDevice == nullptr)
+        return false;
+    if (RingActive() && !m_RecordingDisplayList)
+    {
+        bool result = false;
+        GfxCmdReadbackBlock block = {&image, {left, bottom, width, height, destX, destY}, &result};
+        BeginMainCommand(kGfxCmdReadbackImage).WriteValueType(block, 8);
+        SubmitAndWait();
+        return result;
+    }
     DirectDeviceScope direct(*this);
-    return m_RealDevice != nullptr && m_RealDevice->ReadbackImage(image, left, bottom, width, height, destX, destY);
+    return m_RealDevice->ReadbackImage(image, left, bottom, width, height, destX, destY);
 }
 
 void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
@@ -1902,9 +1944,20 @@ void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t 
 
 void GfxDeviceClient::SetActiveContext(void* context)
 {
-    DirectDeviceScope direct(*this);
     if (m_RealDevice == nullptr)
         return;
+    if (RingActive() && !m_RecordingDisplayList)
+    {
+        // The worker switches and stores the context's back-buffer surfaces into the client's
+        // records before it replies.
+        CommandStreamBuffer& stream = BeginMainCommand(kGfxCmdSetActiveContext);
+        stream.WriteValueType<void*>(context, 8);
+        stream.WriteValueType<void*>(m_BackBufferColor, 8);
+        stream.WriteValueType<void*>(m_BackBufferDepth, 8);
+        SubmitAndWait();
+        return;
+    }
+    DirectDeviceScope direct(*this);
     m_RealDevice->SetActiveContext(context);
     AsClient(m_BackBufferColor)->realSurface = m_RealDevice->GetBackBufferColorSurface();
     AsClient(m_BackBufferDepth)->realSurface = m_RealDevice->GetBackBufferDepthSurface();

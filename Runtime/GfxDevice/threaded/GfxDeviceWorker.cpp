@@ -223,6 +223,49 @@ inline __attribute__((always_inline)) void GfxDeviceWorker::DrawWithRealBuffers(
                               static_cast<int32_t>(block.rangeCount), static_cast<VertexDeclaration*>(block.declaration));
 }
 
+void GfxDeviceWorker::RunSynchronousCommand(CommandStreamBuffer& stream, uint32_t id)
+{
+    GfxDevice& device = *m_RealDevice;
+    switch (id)
+    {
+        case kGfxCmdCreateSparseTexture:
+        {
+            const auto block = ReadBlock<GfxCmdSparseTextureBlock>(stream, 8);
+            device.CreateSparseTexture(TextureID{block.words[0]}, int32_t(block.words[1]), int32_t(block.words[2]),
+                                       int32_t(block.words[3]), int32_t(block.words[4]), block.tileSize[0],
+                                       block.tileSize[1]);
+            break;
+        }
+        case kGfxCmdCaptureScreenshot:
+        {
+            const auto block = ReadBlock<GfxCmdScreenshotBlock>(stream, 8);
+            *block.result =
+                device.CaptureScreenshot(block.left, block.bottom, block.width, block.height, block.destination);
+            break;
+        }
+        case kGfxCmdReadbackImage:
+        {
+            const auto block = ReadBlock<GfxCmdReadbackBlock>(stream, 8);
+            const int32_t* w = block.words;
+            *block.result = device.ReadbackImage(*static_cast<ImageReference*>(block.image), w[0], w[1], w[2], w[3],
+                                                 w[4], w[5]);
+            break;
+        }
+        case kGfxCmdSetActiveContext:
+        {
+            void* context = stream.ReadValueType<void*>(8);
+            auto* color = stream.ReadValueType<ClientRenderSurface*>(8);
+            auto* depth = stream.ReadValueType<ClientRenderSurface*>(8);
+            device.SetActiveContext(context);
+            color->realSurface = device.GetBackBufferColorSurface();
+            depth->realSurface = device.GetBackBufferDepthSurface();
+            break;
+        }
+        default: break;
+    }
+    stream.ReadReleaseData();
+}
+
 void GfxDeviceWorker::ReportMissingObject(uint32_t command)
 {
     const uint32_t bit = command - kGfxCmdFirst;
@@ -964,6 +1007,25 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
         {
             const auto* w = static_cast<const int32_t*>(stream.GetReadDataPointer(12, 4));
             device.DrawNullGeometry(w[0], w[1], w[2]);
+            break;
+        }
+        case kGfxCmdCreateSparseTexture:
+        case kGfxCmdCaptureScreenshot:
+        case kGfxCmdReadbackImage:
+        case kGfxCmdSetActiveContext:
+            RunSynchronousCommand(stream, id);
+            ++m_CommandCounts[id - kGfxCmdFirst];
+            m_LastCommand = id;
+            m_ReplySemaphore.Signal();
+            return;
+        case kGfxCmdUploadSparseTextureTile:
+        {
+            const auto* w = static_cast<const uint32_t*>(stream.GetReadDataPointer(24, 4));
+            const uint32_t words[6] = {w[0], w[1], w[2], w[3], w[4], w[5]};
+            const void* data = words[4] != 0 ? ReadPayload(stream, words[4], false) : nullptr;
+            device.UploadSparseTextureTile(TextureID{words[0]}, int32_t(words[1]), int32_t(words[2]),
+                                           int32_t(words[3]), static_cast<const uint8_t*>(data), int32_t(words[4]),
+                                           int32_t(words[5]));
             break;
         }
         case kGfxCmdDrawNullGeometryIndirect:

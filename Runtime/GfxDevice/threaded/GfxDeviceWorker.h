@@ -105,6 +105,8 @@ private:
     void RunDrawBuffers(CommandStreamBuffer& stream);
     void DrawWithRealBuffers(const GfxCmdDrawBuffersBlock& block, VertexStreamSource* streams,
                              const DrawBuffersRange* ranges);
+    // The commands whose caller waits for the answer: run, released, then the caller is woken.
+    void RunSynchronousCommand(CommandStreamBuffer& stream, uint32_t id);
     // A command naming a wrapper whose real object the device refused: logged once per command.
     void ReportMissingObject(uint32_t command);
     int32_t RunKnownFrequentCommands(CommandStreamBuffer& stream, int32_t maxCommands);

@@ -154,6 +154,37 @@ public:
         Rec("SyncAsyncResourceUpload", timeSlice, request, bufferSize, flags);
     }
 
+    void CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format, int32_t mipCount,
+                             int32_t& tileWidth, int32_t& tileHeight) override
+    {
+        Rec("CreateSparseTexture", uint32_t(texture), width, height, format, mipCount);
+        tileWidth = 128;
+        tileHeight = 64;
+    }
+    void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const uint8_t* data,
+                                 int32_t size, int32_t pitch) override
+    {
+        Rec("UploadSparseTextureTile", uint32_t(texture), tileX, tileY, mip, Bytes(data, size_t(size)), pitch);
+    }
+    // A second context has back buffers of its own.
+    void SetActiveContext(void* context) override
+    {
+        Rec("SetActiveContext", int64_t(reinterpret_cast<intptr_t>(context)));
+        if (contextColor == nullptr)
+        {
+            contextColor = AllocRenderSurface(true, nullptr);
+            contextDepth = AllocRenderSurface(false, nullptr);
+            firstColor = m_BackBufferColor;
+            firstDepth = m_BackBufferDepth;
+        }
+        m_BackBufferColor = context != nullptr ? contextColor : firstColor;
+        m_BackBufferDepth = context != nullptr ? contextDepth : firstDepth;
+    }
+    RenderSurfaceBase* contextColor = nullptr;
+    RenderSurfaceBase* contextDepth = nullptr;
+    RenderSurfaceBase* firstColor = nullptr;
+    RenderSurfaceBase* firstDepth = nullptr;
+
     std::string Pose(const GpuSkinPoseBuffer* pose) const
     {
         for (size_t i = 0; i < poseBuffers.size(); ++i)
@@ -277,6 +308,25 @@ const std::vector<ResourceCall>& ResourceCalls()
              d.ClearRandomWriteTargets();
              d.DrawNullGeometryIndirect(2, 9, 12);
              d.DestroyComputeBuffer(9);
+         }},
+        {"Answers the caller waits for",
+         [](GfxDeviceClient& d) {
+             int32_t width = 0, height = 0;
+             d.CreateSparseTexture(80, 1024, 512, 4, 3, width, height);
+             EXPECT_EQ(width, 128);
+             EXPECT_EQ(height, 64);
+             const std::vector<uint8_t> tile(5000, 6);
+             d.UploadSparseTextureTile(80, 1, 2, 0, tile.data(), int32_t(tile.size()), 512);
+             d.UploadSparseTextureTile(80, 1, 2, 1, nullptr, 0, 0);
+             uint8_t pixel[4] = {};
+             EXPECT_TRUE(d.CaptureScreenshot(0, 0, 1, 1, pixel));
+             // Two switches: the client's back-buffer records follow the context's surfaces.
+             auto* device = static_cast<TracingDevice*>(static_cast<GfxDeviceClient&>(d).GetRealDevice());
+             d.SetActiveContext(reinterpret_cast<void*>(uintptr_t(0x100)));
+             EXPECT_EQ(d.GetRealRenderSurface(d.GetBackBufferColorSurface()), device->contextColor);
+             EXPECT_EQ(d.GetRealRenderSurface(d.GetBackBufferDepthSurface()), device->contextDepth);
+             d.SetActiveContext(nullptr);
+             EXPECT_EQ(d.GetRealRenderSurface(d.GetBackBufferColorSurface()), device->firstColor);
          }},
         {"Programs and uploads",
          [](GfxDeviceClient& d) {
