@@ -633,6 +633,19 @@ void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& prope
     // An empty sheet changes nothing.
     if (properties.GetPropertyCount() == 0)
         return;
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        // The sheet flattens itself into the stream; the worker reads it as a view in place. A
+        // sheet larger than half the ring (never seen) takes the device instead.
+        const uint64_t size = properties.GetFlatSize();
+        if (m_CurrentStream->GetMode() != CommandStreamBuffer::kModeRing || size <= m_CommandQueueSize / 2)
+        {
+            CommandStreamBuffer& stream = BeginCommand(kGfxCmdSetShaderPropertiesCopied);
+            stream.WriteValueType<uint64_t>(size, 8);
+            properties.WriteFlat(stream.GetWriteDataPointer(uint32_t(size), 4));
+            return;
+        }
+    }
     QUELLIN_FORWARD(SetShaderPropertiesCopied(properties));
 }
 
@@ -640,6 +653,20 @@ void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& prope
 {
     if (properties.GetPropertyCount() == 0)
         return;
+    // A recording keeps a copy: a replay cannot give back a reference more than once.
+    if (m_RecordingDisplayList)
+    {
+        SetShaderPropertiesCopied(properties);
+        return;
+    }
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        // The sheet travels by address with a reference of its own, which the worker drops.
+        auto& shared = const_cast<ShaderPropertySheet&>(properties);
+        shared.AddRef();
+        BeginCommand(kGfxCmdSetShaderPropertiesShared).WriteValueType<void*>(&shared, 8);
+        return;
+    }
     QUELLIN_FORWARD(SetShaderPropertiesShared(properties));
 }
 

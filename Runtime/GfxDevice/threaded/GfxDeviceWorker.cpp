@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedResources.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -1007,6 +1008,22 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
         {
             const auto* w = static_cast<const int32_t*>(stream.GetReadDataPointer(12, 4));
             device.DrawNullGeometry(w[0], w[1], w[2]);
+            break;
+        }
+        case kGfxCmdSetShaderPropertiesCopied:
+        {
+            const auto size = static_cast<uint32_t>(stream.ReadValueType<uint64_t>(8));
+            const void* flat = stream.GetReadDataPointer(size, 4);
+            ShaderPropertySheet sheet(kMemShader);
+            if (sheet.ReadFlatView(flat, size))
+                device.SetShaderPropertiesCopied(sheet);
+            break;
+        }
+        case kGfxCmdSetShaderPropertiesShared:
+        {
+            auto* sheet = stream.ReadValueType<ShaderPropertySheet*>(8);
+            device.SetShaderPropertiesShared(*sheet);
+            sheet->Release(kMemShader);
             break;
         }
         case kGfxCmdCreateSparseTexture:

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedResources.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Support/LogRecorder.h"
 
 namespace
@@ -87,6 +88,16 @@ public:
     {
         Rec("ReleaseThreadSharedObject", data->GetRefCount());
         data->Release(kMemTempAlloc);
+    }
+    // Sheets by what they hold: the copy the worker reads is a view of the same bytes.
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
+    {
+        Rec("SetShaderPropertiesCopied", sheet.GetPropertyCount(),
+            Bytes(sheet.GetValueBuffer(), sheet.GetValueBufferSize()));
+    }
+    void SetShaderPropertiesShared(const ShaderPropertySheet& sheet) override
+    {
+        Rec("SetShaderPropertiesShared", sheet.GetPropertyCount(), Bytes(sheet.GetValueBuffer(), sheet.GetValueBufferSize()));
     }
     void RegisterNativeTexture(TextureID texture, intptr_t native, int32_t dimension) override
     {
@@ -283,6 +294,16 @@ const std::vector<ResourceCall>& ResourceCalls()
              d.ReleaseThreadSharedObject(mesh);
              d.RegisterNativeTexture(70, 0x1234, kTexDim2D);
              d.UnregisterNativeTexture(70);
+         }},
+        {"Property sheets",
+         [](GfxDeviceClient& d) {
+             auto* sheet = new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, 16, __FILE__, __LINE__))
+                 ShaderPropertySheet(kMemShader);
+             sheet->SetVector(FastPropertyName("_Tint"), Vector4f(0.25f, 0.5f, 0.75f, 1.0f), 0);
+             sheet->SetFloat(FastPropertyName("_Glow"), 0, 2.0f);
+             d.SetShaderPropertiesCopied(*sheet);
+             d.SetShaderPropertiesShared(*sheet);
+             sheet->Release(kMemShader); // the worker's reference keeps it alive until it is done
          }},
         {"Plug-ins",
          [](GfxDeviceClient& d) {
