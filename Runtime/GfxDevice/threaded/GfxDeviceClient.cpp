@@ -80,6 +80,7 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t creationFlags, uint32_t
 {
     m_ClientId = s_NextClientId++;
     s_LiveClients[m_ClientId] = this;
+    m_DeclarationCache = ThreadedVertexDeclarationCache::Acquire();
     m_RecordStream.Create(CommandStreamBuffer::kModeGrowable, 0);
     ResetTransformsToIdentity();
     // The back-buffer records exist from the start; their real surfaces arrive with the device.
@@ -121,6 +122,15 @@ GfxDeviceClient::~GfxDeviceClient()
     if (real != nullptr && GetRealGfxDevicePointer() == real)
         DestroyRealGfxDevice();
     m_Stream.Destroy();
+    // Merged, then this client's reference dropped; the last client frees the cache.
+    ThreadedVertexDeclarationCache::Release(m_DeclarationCache);
+    m_DeclarationCache = nullptr;
+    // The back-buffer records are this client's (label GfxThread), not the base device's.
+    for (RenderSurfaceBase** record : {&m_BackBufferColor, &m_BackBufferDepth})
+    {
+        LabeledFree(*record, kMemGfxThread);
+        *record = nullptr;
+    }
 }
 
 void GfxDeviceClient::StopWorker()
@@ -288,10 +298,10 @@ const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& s
     auto found = m_BlendStates.lower_bound(state);
     if (found != m_BlendStates.end() && !m_BlendStates.key_comp()(state, found->first))
         return &found->second;
-    ClientDeviceBlendState record;
+    ClientBlendState record;
     record.sourceState = state;
     record.internalState = nullptr;
-    ClientDeviceBlendState* entry = &m_BlendStates.emplace_hint(found, state, record)->second;
+    ClientBlendState* entry = &m_BlendStates.emplace_hint(found, state, record)->second;
     if (m_RecordIntoStream)
     {
         // The worker stores the real state into the entry, which never moves.
@@ -310,10 +320,10 @@ const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& s
     auto found = m_DepthStates.lower_bound(state);
     if (found != m_DepthStates.end() && !m_DepthStates.key_comp()(state, found->first))
         return &found->second;
-    ClientDeviceDepthState record;
+    ClientDepthState record;
     record.sourceState = state;
     record.internalState = nullptr;
-    ClientDeviceDepthState* entry = &m_DepthStates.emplace_hint(found, state, record)->second;
+    ClientDepthState* entry = &m_DepthStates.emplace_hint(found, state, record)->second;
     if (m_RecordIntoStream)
     {
         // The worker stores the real state into the entry, which never moves.
@@ -332,10 +342,10 @@ const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilSt
     auto found = m_StencilStates.lower_bound(state);
     if (found != m_StencilStates.end() && !m_StencilStates.key_comp()(state, found->first))
         return &found->second;
-    ClientDeviceStencilState record;
+    ClientStencilState record;
     record.sourceState = state;
     record.internalState = nullptr;
-    ClientDeviceStencilState* entry = &m_StencilStates.emplace_hint(found, state, record)->second;
+    ClientStencilState* entry = &m_StencilStates.emplace_hint(found, state, record)->second;
     if (m_RecordIntoStream)
     {
         // The worker stores the real state into the entry, which never moves.
@@ -354,10 +364,10 @@ const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState
     auto found = m_RasterStates.lower_bound(state);
     if (found != m_RasterStates.end() && !m_RasterStates.key_comp()(state, found->first))
         return &found->second;
-    ClientDeviceRasterState record;
+    ClientRasterState record;
     record.sourceState = state;
     record.internalState = nullptr;
-    ClientDeviceRasterState* entry = &m_RasterStates.emplace_hint(found, state, record)->second;
+    ClientRasterState* entry = &m_RasterStates.emplace_hint(found, state, record)->second;
     if (m_RecordIntoStream)
     {
         // The worker stores the real state into the entry, which never moves.
@@ -386,7 +396,7 @@ void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
         BeginCommand(kGfxCmdSetBlendState).WriteValueType<const void*>(state, 8);
         return;
     }
-    QUELLIN_FORWARD(SetBlendState(static_cast<const ClientDeviceBlendState*>(state)->internalState));
+    QUELLIN_FORWARD(SetBlendState(static_cast<const ClientBlendState*>(state)->internalState));
 }
 
 void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
@@ -398,7 +408,7 @@ void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
         BeginCommand(kGfxCmdSetRasterState).WriteValueType<const void*>(state, 8);
         return;
     }
-    QUELLIN_FORWARD(SetRasterState(static_cast<const ClientDeviceRasterState*>(state)->internalState));
+    QUELLIN_FORWARD(SetRasterState(static_cast<const ClientRasterState*>(state)->internalState));
 }
 
 void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
@@ -417,7 +427,7 @@ void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
     }
     // Called per draw: the device-less client leaves at the first test.
     if (m_RealDevice != nullptr)
-        m_RealDevice->SetDepthState(static_cast<const ClientDeviceDepthState*>(state)->internalState);
+        m_RealDevice->SetDepthState(static_cast<const ClientDepthState*>(state)->internalState);
 }
 
 void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
@@ -430,7 +440,7 @@ void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int32_t s
         m_CurrentStream->WriteValueType<int32_t>(stencilRef);
         return;
     }
-    QUELLIN_FORWARD(SetStencilState(static_cast<const ClientDeviceStencilState*>(state)->internalState, stencilRef));
+    QUELLIN_FORWARD(SetStencilState(static_cast<const ClientStencilState*>(state)->internalState, stencilRef));
 }
 
 void GfxDeviceClient::SetStencilRefMask(uint32_t bits)
@@ -968,6 +978,11 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
     DeleteThreadedResource(wrapper);
 }
 
+VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
+{
+    return m_RealDevice != nullptr ? m_DeclarationCache->GetVertexDeclaration(channels) : nullptr;
+}
+
 void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
                                   const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration)
 {
@@ -1038,7 +1053,8 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
     GfxBuffer* realIndices = RealBuffer(indexBuffer);
     if (indexBuffer != nullptr && realIndices == nullptr)
         return;
-    m_RealDevice->DrawBuffers(realIndices, streams, streamCount, ranges, rangeCount, declaration);
+    m_RealDevice->DrawBuffers(realIndices, streams, streamCount, ranges, rangeCount,
+                              ResolveVertexDeclaration(*m_RealDevice, declaration));
 }
 
 // ---- Geometry jobs and batching --------------------------------------------------------------
@@ -1292,8 +1308,15 @@ void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfa
 
 void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    if (color != nullptr && depth != nullptr)
-        QUELLIN_FORWARD(ResolveDepthIntoTexture(Real(color), Real(depth)));
+    if (color == nullptr || depth == nullptr)
+        return;
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        const void* block[2] = {color, depth};
+        std::memcpy(BeginCommand(kGfxCmdResolveDepthIntoTexture).GetWriteDataPointer(16, 8), block, 16);
+        return;
+    }
+    QUELLIN_FORWARD(ResolveDepthIntoTexture(Real(color), Real(depth)));
 }
 
 void GfxDeviceClient::DiscardContents(RenderSurfaceBase* surface)
@@ -1335,52 +1358,187 @@ int32_t GfxDeviceClient::GetActiveRenderSurfaceHeight() const
     return surface->realSurface != nullptr ? surface->realSurface->height : 0;
 }
 
+RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool colorSurface, const RenderSurfaceBase*)
+{
+    void* memory = LabeledMalloc(sizeof(ClientRenderSurface), 16, kMemGfxThread, 0, __FILE__, __LINE__);
+    std::memset(memory, 0, sizeof(ClientRenderSurface));
+    auto* client = static_cast<ClientRenderSurface*>(memory);
+    client->samples = 1;
+    client->colorSurface = colorSurface ? 1 : 0;
+    if (m_RealDevice == nullptr)
+        return client; // the back buffers of a client not yet attached, or the no-device mode
+    // The real record comes with the creation, before any command naming the surface; into the
+    // ring even while a list is recorded, since the record is the caller's at once.
+    if (RingActive())
+    {
+        CommandStreamBuffer& stream = BeginMainCommand(kGfxCmdAllocRenderSurface);
+        stream.WriteValueType<void*>(client, 8);
+        *static_cast<uint8_t*>(stream.GetWriteDataPointer(4, 4)) = colorSurface ? 1 : 0;
+        return client;
+    }
+    DirectDeviceScope direct(*this);
+    client->realSurface = m_RealDevice->AllocRenderSurface(colorSurface, nullptr);
+    return client;
+}
+
+void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    ClientRenderSurface* client = AsClient(surface);
+    if (RingActive())
+    {
+        // The worker frees the real record, then this one: commands before still name it.
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdDeallocRenderSurface).WriteValueType<void*>(client, 8);
+        return;
+    }
+    if (m_RealDevice != nullptr && client->realSurface != nullptr)
+    {
+        DirectDeviceScope direct(*this);
+        m_RealDevice->DeallocRenderSurface(client->realSurface);
+    }
+    LabeledFree(client, kMemGfxThread);
+}
+
+void GfxDeviceClient::AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (destination == nullptr || source == nullptr || destination == source)
+        return;
+    // The description only: each record keeps its own real surface.
+    std::memcpy(destination, source, sizeof(RenderSurfaceBase));
+    if (m_RealDevice == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        MarkUnreplayable();
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdAliasRenderSurface);
+        stream.WriteValueType<const void*>(destination, 8);
+        stream.WriteValueType<const void*>(source, 8);
+        return;
+    }
+    RenderSurfaceBase* realDestination = Real(destination);
+    RenderSurfaceBase* realSource = AsClient(const_cast<RenderSurfaceBase*>(source))->realSurface;
+    if (realDestination != nullptr && realSource != nullptr)
+        QUELLIN_FORWARD(AliasRenderSurface(realDestination, realSource));
+}
+
+void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    if (m_RealDevice != nullptr)
+    {
+        if (m_RecordIntoStream)
+        {
+            MarkUnreplayable();
+            CommandStreamBuffer& stream = BeginCommand(kGfxCmdSetBackBufferColorDepthSurface);
+            stream.WriteValueType<void*>(color, 8);
+            stream.WriteValueType<void*>(depth, 8);
+            SubmitCommands();
+        }
+        else
+        {
+            QUELLIN_FORWARD(SetBackBufferColorDepthSurface(Real(color), Real(depth)));
+        }
+    }
+    // The client's own back-buffer records take the description; their real surfaces stay the
+    // real device's back-buffer records.
+    for (auto [from, to] : {std::pair{color, m_BackBufferColor}, std::pair{depth, m_BackBufferDepth}})
+    {
+        if (from == nullptr || to == nullptr || from == to)
+            continue;
+        std::memcpy(to, from, sizeof(RenderSurfaceBase));
+        to->backBuffer = 1;
+    }
+}
+
 bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format)
 {
-    DirectDeviceScope direct(*this);
     ClientRenderSurface* client = AsClient(surface);
     client->format = format;
-    client->realSurface = nullptr;
     if (m_RealDevice == nullptr)
         return true; // the client's record is the whole surface
-    client->realSurface =
-        m_RealDevice->CreateRenderColorSurface(surface->textureID, surface->width, surface->height, surface->samples,
-                                               surface->depth, surface->dim, format, surface->flags);
-    return client->realSurface != nullptr && (client->realSurface->flags & kSurfaceCreateFailed) == 0;
+    if (m_RecordIntoStream)
+    {
+        // Answered at once as the direct path answers success; a refusal arrives as the
+        // creation-failed flag in both records.
+        MarkUnreplayable();
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdCreateColorRenderSurfacePlatform);
+        stream.WriteValueType<void*>(client, 8);
+        stream.WriteValueType<int32_t>(format);
+        return true;
+    }
+    if (client->realSurface == nullptr)
+        return false;
+    DirectDeviceScope direct(*this);
+    std::memcpy(client->realSurface, client, sizeof(RenderSurfaceBase));
+    const bool created = m_RealDevice->CreateColorRenderSurfacePlatform(client->realSurface, format);
+    if (!created)
+        client->realSurface->flags |= kSurfaceCreateFailed;
+    return created;
 }
 
 bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t depthFormat)
 {
-    DirectDeviceScope direct(*this);
     ClientRenderSurface* client = AsClient(surface);
     client->format = depthFormat;
-    client->realSurface = nullptr;
     if (m_RealDevice == nullptr)
         return true;
-    client->realSurface =
-        m_RealDevice->CreateRenderDepthSurface(surface->textureID, surface->width, surface->height, surface->samples,
-                                               surface->dim, depthFormat, surface->flags);
-    return client->realSurface != nullptr && (client->realSurface->flags & kSurfaceCreateFailed) == 0;
+    if (m_RecordIntoStream)
+    {
+        MarkUnreplayable();
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdCreateDepthRenderSurfacePlatform);
+        stream.WriteValueType<void*>(client, 8);
+        stream.WriteValueType<int32_t>(depthFormat);
+        return true;
+    }
+    if (client->realSurface == nullptr)
+        return false;
+    DirectDeviceScope direct(*this);
+    std::memcpy(client->realSurface, client, sizeof(RenderSurfaceBase));
+    const bool created = m_RealDevice->CreateDepthRenderSurfacePlatform(client->realSurface, depthFormat);
+    if (!created)
+        client->realSurface->flags |= kSurfaceCreateFailed;
+    return created;
 }
 
 void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 {
-    DirectDeviceScope direct(*this);
     ClientRenderSurface* client = AsClient(surface);
     for (RenderSurfaceBase*& active : m_ActiveColor)
         if (active == surface)
             active = nullptr;
     if (m_ActiveDepth == surface)
         m_ActiveDepth = nullptr;
-    if (m_RealDevice != nullptr && client->realSurface != nullptr)
-        m_RealDevice->DestroyRenderSurface(client->realSurface);
-    client->realSurface = nullptr;
+    if (m_RealDevice == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdDestroyRenderSurfacePlatform).WriteValueType<void*>(client, 8);
+        return;
+    }
+    if (client->realSurface != nullptr)
+        QUELLIN_FORWARD(DestroyRenderSurfacePlatform(client->realSurface));
 }
 
 void GfxDeviceClient::AliasSurfaceTexture(RenderSurfaceBase* surface, TextureID sourceTexture)
 {
-    if (surface != nullptr)
-        QUELLIN_FORWARD(AliasSurfaceTexture(Real(surface), sourceTexture));
+    if (surface == nullptr || m_RealDevice == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        MarkUnreplayable();
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdAliasSurfaceTexture);
+        stream.WriteValueType<void*>(surface, 8);
+        stream.WriteValueType<uint32_t>(uint32_t(sourceTexture));
+        return;
+    }
+    RenderSurfaceBase* real = Real(surface);
+    if (real == nullptr)
+        return;
+    DirectDeviceScope direct(*this);
+    std::memcpy(real, surface, sizeof(RenderSurfaceBase));
+    m_RealDevice->AliasSurfaceTexture(real, sourceTexture);
 }
 
 bool GfxDeviceClient::IsRenderTargetCountSupported(int32_t colorCount, int32_t secondCount) const
@@ -1394,7 +1552,7 @@ void GfxDeviceClient::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t
     if (surface == nullptr)
         return;
     surface->flags = (surface->flags & keepMask) | setBits;
-    if (Real(surface) == nullptr)
+    if (m_RealDevice == nullptr)
         return;
     if (m_RecordIntoStream)
     {
@@ -1402,7 +1560,8 @@ void GfxDeviceClient::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t
         BeginCommand(kGfxCmdSetRenderSurfaceFlags).WriteValueType(block, 8);
         return;
     }
-    QUELLIN_FORWARD(SetRenderSurfaceFlags(Real(surface), setBits, keepMask));
+    if (Real(surface) != nullptr)
+        QUELLIN_FORWARD(SetRenderSurfaceFlags(Real(surface), setBits, keepMask));
 }
 
 void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
@@ -1735,6 +1894,8 @@ void GfxDeviceClient::EndFrame()
     if (!m_InsideFrame)
         return;
     m_InsideFrame = false;
+    // Layouts first seen this frame become lock-free lookups; only this thread looks up.
+    m_DeclarationCache->MergePendingDeclarations();
     if (m_RecordIntoStream)
     {
         BeginCommand(kGfxCmdEndFrame);
@@ -2193,6 +2354,8 @@ void* GfxDeviceClient::GetNativeComputeBufferPointer(ComputeBufferID buffer)
 
 RenderSurfaceBase* GfxDeviceClient::GetRealRenderSurface(RenderSurfaceBase* surface)
 {
+    // While threaded the worker may not have made it yet: taking the device waits for it.
+    DirectDeviceScope direct(*this);
     return Real(surface);
 }
 

@@ -33,6 +33,7 @@
 
 class GfxDeviceWorker;
 class ThreadedDisplayList;
+class ThreadedVertexDeclarationCache;
 
 // The client's record of a render surface: the head, then the real device's surface.
 struct ClientRenderSurface : RenderSurfaceBase
@@ -42,19 +43,19 @@ struct ClientRenderSurface : RenderSurfaceBase
 };
 
 // State records: the descriptor, then the real device's state object (null without one).
-struct ClientDeviceBlendState : DeviceBlendState
+struct ClientBlendState : DeviceBlendState
 {
     const DeviceBlendState* internalState;
 };
-struct ClientDeviceDepthState : DeviceDepthState
+struct ClientDepthState : DeviceDepthState
 {
     const DeviceDepthState* internalState;
 };
-struct ClientDeviceStencilState : DeviceStencilState
+struct ClientStencilState : DeviceStencilState
 {
     const DeviceStencilState* internalState;
 };
-struct ClientDeviceRasterState : DeviceRasterState
+struct ClientRasterState : DeviceRasterState
 {
     const DeviceRasterState* internalState;
 };
@@ -142,13 +143,10 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
-    // Null until the vertex-declaration cache exists.
-    // The real device's declaration: its cache is safe from any thread and the render thread
-    // draws with what it hands out.
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override
-    {
-        return m_RealDevice != nullptr ? m_RealDevice->GetVertexDeclaration(channels) : nullptr;
-    }
+    // A client declaration from the cache all clients share (ThreadedResources.h): the real
+    // device's own is asked for when something first draws with it. Null without a device.
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    ThreadedVertexDeclarationCache* GetDeclarationCache() const { return m_DeclarationCache; }
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
                      const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override;
 
@@ -193,6 +191,10 @@ public:
     {
         return sizeof(ClientRenderSurface);
     }
+    RenderSurfaceBase* AllocRenderSurface(bool colorSurface, const RenderSurfaceBase* source) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    void AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
@@ -478,10 +480,10 @@ private:
     uint32_t m_CommandQueueSize;
     bool m_RecordingDisplayList = false;
 
-    std::map<GfxBlendState, ClientDeviceBlendState, ByteLess<GfxBlendState>> m_BlendStates;
-    std::map<GfxDepthState, ClientDeviceDepthState, ByteLess<GfxDepthState>> m_DepthStates;
-    std::map<GfxStencilState, ClientDeviceStencilState, ByteLess<GfxStencilState>> m_StencilStates;
-    std::map<GfxRasterState, ClientDeviceRasterState, ByteLess<GfxRasterState>> m_RasterStates;
+    std::map<GfxBlendState, ClientBlendState, ByteLess<GfxBlendState>> m_BlendStates;
+    std::map<GfxDepthState, ClientDepthState, ByteLess<GfxDepthState>> m_DepthStates;
+    std::map<GfxStencilState, ClientStencilState, ByteLess<GfxStencilState>> m_StencilStates;
+    std::map<GfxRasterState, ClientRasterState, ByteLess<GfxRasterState>> m_RasterStates;
 
     RectInt m_Viewport = {0, 0, 0, 0};
     RectInt m_ScissorRect = {0, 0, 0, 0};
@@ -495,6 +497,7 @@ private:
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
     bool m_DeviceSkinsOnGPU = false;
+    ThreadedVertexDeclarationCache* m_DeclarationCache = nullptr;
 
     CommandStreamBuffer m_Stream;
     GfxDeviceWorker* m_Worker = nullptr;

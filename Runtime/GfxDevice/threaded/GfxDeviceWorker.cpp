@@ -221,7 +221,8 @@ inline __attribute__((always_inline)) void GfxDeviceWorker::DrawWithRealBuffers(
         return;
     }
     m_RealDevice->DrawBuffers(indices, streams, static_cast<int32_t>(block.streamCount), ranges,
-                              static_cast<int32_t>(block.rangeCount), static_cast<VertexDeclaration*>(block.declaration));
+                              static_cast<int32_t>(block.rangeCount),
+                              ResolveVertexDeclaration(*m_RealDevice, static_cast<VertexDeclaration*>(block.declaration)));
 }
 
 void GfxDeviceWorker::RunSynchronousCommand(CommandStreamBuffer& stream, uint32_t id)
@@ -289,13 +290,13 @@ inline __attribute__((always_inline)) bool GfxDeviceWorker::RunFrequentCommand(C
         case kGfxCmdSetViewport: device.SetViewport(ReadBlock<RectInt>(stream)); break;
         case kGfxCmdSetWorldMatrix: device.SetWorldMatrix(ReadMatrix(stream)); break;
         case kGfxCmdSetDepthState:
-            device.SetDepthState(stream.ReadValueType<const ClientDeviceDepthState*>(8)->internalState);
+            device.SetDepthState(stream.ReadValueType<const ClientDepthState*>(8)->internalState);
             break;
         case kGfxCmdSetBlendState:
-            device.SetBlendState(stream.ReadValueType<const ClientDeviceBlendState*>(8)->internalState);
+            device.SetBlendState(stream.ReadValueType<const ClientBlendState*>(8)->internalState);
             break;
         case kGfxCmdSetRasterState:
-            device.SetRasterState(stream.ReadValueType<const ClientDeviceRasterState*>(8)->internalState);
+            device.SetRasterState(stream.ReadValueType<const ClientRasterState*>(8)->internalState);
             break;
         case kGfxCmdDrawBuffers: RunDrawBuffers(stream); break;
         default: return false;
@@ -345,13 +346,13 @@ int32_t GfxDeviceWorker::RunKnownFrequentCommands(CommandStreamBuffer& stream, i
             case kGfxCmdSetViewport: device.SetViewport(KnownField<RectInt>(buffer, position, 4)); break;
             case kGfxCmdSetWorldMatrix: device.SetWorldMatrix(KnownField<Matrix4x4f>(buffer, position, 4)); break;
             case kGfxCmdSetDepthState:
-                device.SetDepthState(KnownField<const ClientDeviceDepthState*>(buffer, position, 8)->internalState);
+                device.SetDepthState(KnownField<const ClientDepthState*>(buffer, position, 8)->internalState);
                 break;
             case kGfxCmdSetBlendState:
-                device.SetBlendState(KnownField<const ClientDeviceBlendState*>(buffer, position, 8)->internalState);
+                device.SetBlendState(KnownField<const ClientBlendState*>(buffer, position, 8)->internalState);
                 break;
             case kGfxCmdSetRasterState:
-                device.SetRasterState(KnownField<const ClientDeviceRasterState*>(buffer, position, 8)->internalState);
+                device.SetRasterState(KnownField<const ClientRasterState*>(buffer, position, 8)->internalState);
                 break;
             case kGfxCmdDrawBuffers:
             {
@@ -505,46 +506,46 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
         case kGfxCmdBlendBarrier: device.BlendBarrier(); break;
         case kGfxCmdCreateBlendState:
         {
-            auto* record = stream.ReadValueType<ClientDeviceBlendState*>(8);
+            auto* record = stream.ReadValueType<ClientBlendState*>(8);
             record->internalState = device.CreateBlendState(record->sourceState);
             release = true;
             break;
         }
         case kGfxCmdCreateDepthState:
         {
-            auto* record = stream.ReadValueType<ClientDeviceDepthState*>(8);
+            auto* record = stream.ReadValueType<ClientDepthState*>(8);
             record->internalState = device.CreateDepthState(record->sourceState);
             release = true;
             break;
         }
         case kGfxCmdCreateStencilState:
         {
-            auto* record = stream.ReadValueType<ClientDeviceStencilState*>(8);
+            auto* record = stream.ReadValueType<ClientStencilState*>(8);
             record->internalState = device.CreateStencilState(record->sourceState);
             release = true;
             break;
         }
         case kGfxCmdCreateRasterState:
         {
-            auto* record = stream.ReadValueType<ClientDeviceRasterState*>(8);
+            auto* record = stream.ReadValueType<ClientRasterState*>(8);
             record->internalState = device.CreateRasterState(record->sourceState);
             release = true;
             break;
         }
         case kGfxCmdSetBlendState:
-            device.SetBlendState(stream.ReadValueType<const ClientDeviceBlendState*>(8)->internalState);
+            device.SetBlendState(stream.ReadValueType<const ClientBlendState*>(8)->internalState);
             break;
         case kGfxCmdSetDepthState:
-            device.SetDepthState(stream.ReadValueType<const ClientDeviceDepthState*>(8)->internalState);
+            device.SetDepthState(stream.ReadValueType<const ClientDepthState*>(8)->internalState);
             break;
         case kGfxCmdSetStencilState:
         {
-            const auto* record = stream.ReadValueType<const ClientDeviceStencilState*>(8);
+            const auto* record = stream.ReadValueType<const ClientStencilState*>(8);
             device.SetStencilState(record->internalState, stream.ReadValueType<int32_t>());
             break;
         }
         case kGfxCmdSetRasterState:
-            device.SetRasterState(stream.ReadValueType<const ClientDeviceRasterState*>(8)->internalState);
+            device.SetRasterState(stream.ReadValueType<const ClientRasterState*>(8)->internalState);
             break;
         case kGfxCmdSetSRGBWrite: device.SetSRGBWrite(stream.ReadValueType<uint32_t>() != 0); break;
         case kGfxCmdSetWorldMatrix: device.SetWorldMatrix(ReadMatrix(stream)); break;
@@ -979,7 +980,8 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
                 stream.GetReadDataPointer(count * static_cast<uint32_t>(sizeof(DynamicVBODrawRange)), 4);
             DynamicVBO* vbo = device.IsValidState() ? device.GetDynamicVBO() : nullptr;
             if (vbo != nullptr)
-                vbo->DrawChunk(block.handle, block.wantedChannels, block.availableChannels, block.declaration,
+                vbo->DrawChunk(block.handle, block.wantedChannels, block.availableChannels,
+                               ResolveVertexDeclaration(device, block.declaration),
                                count != 0 ? static_cast<const DynamicVBODrawRange*>(ranges) : nullptr, count);
             release = true;
             break;
@@ -1008,6 +1010,77 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
         {
             const auto* w = static_cast<const int32_t*>(stream.GetReadDataPointer(12, 4));
             device.DrawNullGeometry(w[0], w[1], w[2]);
+            break;
+        }
+        case kGfxCmdAllocRenderSurface:
+        {
+            auto* client = stream.ReadValueType<ClientRenderSurface*>(8);
+            const bool color = *static_cast<const uint8_t*>(stream.GetReadDataPointer(4, 4)) != 0;
+            client->realSurface = device.AllocRenderSurface(color, nullptr);
+            break;
+        }
+        case kGfxCmdCreateColorRenderSurfacePlatform:
+        case kGfxCmdCreateDepthRenderSurfacePlatform:
+        {
+            // The description the client filled in, flags included, then the creation; a refusal
+            // marks both records.
+            auto* client = stream.ReadValueType<ClientRenderSurface*>(8);
+            const auto format = stream.ReadValueType<int32_t>();
+            RenderSurfaceBase* real = client->realSurface;
+            std::memcpy(real, client, sizeof(RenderSurfaceBase));
+            const bool created = id == kGfxCmdCreateColorRenderSurfacePlatform
+                                     ? device.CreateColorRenderSurfacePlatform(real, format)
+                                     : device.CreateDepthRenderSurfacePlatform(real, format);
+            if (!created)
+            {
+                real->flags |= kSurfaceCreateFailed;
+                client->flags |= kSurfaceCreateFailed;
+            }
+            release = true;
+            break;
+        }
+        case kGfxCmdAliasSurfaceTexture:
+        {
+            auto* client = stream.ReadValueType<ClientRenderSurface*>(8);
+            const TextureID texture{stream.ReadValueType<uint32_t>()};
+            std::memcpy(client->realSurface, client, sizeof(RenderSurfaceBase));
+            device.AliasSurfaceTexture(client->realSurface, texture);
+            release = true;
+            break;
+        }
+        case kGfxCmdDestroyRenderSurfacePlatform:
+            device.DestroyRenderSurfacePlatform(RealSurface(stream.ReadValueType<void*>(8)));
+            release = true;
+            break;
+        case kGfxCmdAliasRenderSurface:
+        {
+            RenderSurfaceBase* destination = RealSurface(stream.ReadValueType<void*>(8));
+            RenderSurfaceBase* source = RealSurface(stream.ReadValueType<void*>(8));
+            device.AliasRenderSurface(destination, source);
+            release = true;
+            break;
+        }
+        case kGfxCmdDeallocRenderSurface:
+        {
+            auto* client = stream.ReadValueType<ClientRenderSurface*>(8);
+            if (client->realSurface != nullptr)
+                device.DeallocRenderSurface(client->realSurface);
+            LabeledFree(client, kMemGfxThread);
+            release = true;
+            break;
+        }
+        case kGfxCmdResolveDepthIntoTexture:
+        {
+            const auto* surfaces = static_cast<void* const*>(stream.GetReadDataPointer(16, 8));
+            device.ResolveDepthIntoTexture(RealSurface(surfaces[0]), RealSurface(surfaces[1]));
+            release = true;
+            break;
+        }
+        case kGfxCmdSetBackBufferColorDepthSurface:
+        {
+            RenderSurfaceBase* color = RealSurface(stream.ReadValueType<void*>(8));
+            RenderSurfaceBase* depth = RealSurface(stream.ReadValueType<void*>(8));
+            device.SetBackBufferColorDepthSurface(color, depth);
             break;
         }
         case kGfxCmdSetShaderPropertiesCopied:

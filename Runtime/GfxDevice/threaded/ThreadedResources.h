@@ -12,12 +12,16 @@
 // real-object field while the client is threaded; the commands that read it follow the creation
 // in the same stream, so no lock is needed.
 
+#include <atomic>
 #include <cstdint>
 #include <new>
 
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuSkinning.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+
+class GfxDevice;
 
 class ThreadedBuffer : public GfxBuffer
 {
@@ -74,3 +78,49 @@ inline GpuSkinPoseBuffer* RealPoseBuffer(const GpuSkinPoseBuffer* buffer)
 {
     return buffer != nullptr ? static_cast<const ThreadedGPUSkinPoseBuffer*>(buffer)->realBuffer : nullptr;
 }
+
+// The client's vertex declaration: the layout it stands for, and the real device's declaration
+// once something drew with it (the worker, or the client's direct path).
+class ThreadedVertexDeclaration : public VertexDeclaration
+{
+public:
+    explicit ThreadedVertexDeclaration(const VertexChannelsInfo& layout) : key(layout) {}
+
+    VertexDeclaration* realDeclaration = nullptr;
+    VertexChannelsInfo key;
+};
+
+// The real declaration behind a client declaration, asked of `device` on first use and kept.
+VertexDeclaration* ResolveVertexDeclaration(GfxDevice& device, VertexDeclaration* declaration);
+
+// One cache of client declarations serves every client: the first client makes it, each further
+// one adds a reference, and the last one to let go destroys it.
+//
+//     ThreadedVertexDeclarationCache* cache = ThreadedVertexDeclarationCache::Acquire();
+//     VertexDeclaration* declaration = cache->GetVertexDeclaration(channels);  // no device call
+//     ThreadedVertexDeclarationCache::Release(cache);   // merges, then drops the reference
+class ThreadedVertexDeclarationCache : public VertexDeclarationCache
+{
+public:
+    ~ThreadedVertexDeclarationCache() override { ClearDeclarations(); }
+
+    static ThreadedVertexDeclarationCache* Acquire();
+    static void Release(ThreadedVertexDeclarationCache* cache);
+    // The shared cache, null while no client holds it.
+    static ThreadedVertexDeclarationCache* GetShared();
+    int32_t GetReferenceCount() const { return m_ReferenceCount.load(std::memory_order_acquire); }
+
+protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo& key) override
+    {
+        return NewThreadedResource<ThreadedVertexDeclaration>(key);
+    }
+    // The real declaration stays the real device's cache's.
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override
+    {
+        DeleteThreadedResource(static_cast<ThreadedVertexDeclaration*>(declaration));
+    }
+
+private:
+    std::atomic<int32_t> m_ReferenceCount{0};
+};

@@ -242,7 +242,7 @@ TEST_F(WorkerCommands, GuardedBufferWritesStayInsideTheBuffer)
 
 TEST_F(WorkerCommands, StateRecordsReceiveTheRealStateTheyStandFor)
 {
-    ClientDeviceDepthState record = {};
+    ClientDepthState record = {};
     record.sourceState = GfxDepthState{1, 3};
     ring.WriteValueType<uint32_t>(kGfxCmdCreateDepthState);
     ring.WriteValueType<void*>(&record, 8);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,6 +197,54 @@ public:
     RenderSurfaceBase* firstColor = nullptr;
     RenderSurfaceBase* firstDepth = nullptr;
 
+    // Render surfaces: a format the device refuses.
+    int32_t refusedFormat = -1;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format) override
+    {
+        Rec("CreateColorRenderSurfacePlatform", Surface(surface), surface->flags, format);
+        return format != refusedFormat;
+    }
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format) override
+    {
+        Rec("CreateDepthRenderSurfacePlatform", Surface(surface), format);
+        return format != refusedFormat;
+    }
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override
+    {
+        Rec("DestroyRenderSurfacePlatform", Surface(surface));
+    }
+    void AliasSurfaceTexture(RenderSurfaceBase* surface, TextureID texture) override
+    {
+        Rec("AliasSurfaceTexture", Surface(surface), uint32_t(texture));
+    }
+    void AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override
+    {
+        Rec("AliasRenderSurface", Surface(destination), Surface(source), destination != source);
+        RecordingGfxDevice::AliasRenderSurface(destination, source);
+    }
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override
+    {
+        Rec("DeallocRenderSurface", Surface(surface));
+        RecordingGfxDevice::DeallocRenderSurface(surface);
+    }
+    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override
+    {
+        Rec("ResolveDepthIntoTexture", Surface(color), Surface(depth));
+    }
+
+    // One declaration per layout, as a back end's cache hands out.
+    std::atomic<int32_t> declarationLookups{0};
+    std::map<std::string, std::unique_ptr<VertexDeclaration>> declarations;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override
+    {
+        ++declarationLookups;
+        std::unique_ptr<VertexDeclaration>& entry =
+            declarations[std::string(reinterpret_cast<const char*>(&channels), sizeof(channels))];
+        if (entry == nullptr)
+            entry = std::make_unique<VertexDeclaration>();
+        return entry.get();
+    }
+
     std::string Pose(const GpuSkinPoseBuffer* pose) const
     {
         for (size_t i = 0; i < poseBuffers.size(); ++i)
@@ -330,6 +379,22 @@ const std::vector<ResourceCall>& ResourceCalls()
              d.DrawNullGeometryIndirect(2, 9, 12);
              d.DestroyComputeBuffer(9);
          }},
+        {"Render surfaces",
+         [](GfxDeviceClient& d) {
+             RenderSurfaceBase* color = d.CreateRenderColorSurface(90, 64, 32, 1, 1, kTexDim2D, 4, 0x10);
+             RenderSurfaceBase* depth = d.CreateRenderDepthSurface(91, 64, 32, 1, kTexDim2D, 2, 0);
+             RenderSurfaceBase* alias = d.CreateAliasRenderSurface(92, color);
+             EXPECT_EQ(alias->width, 64);
+             EXPECT_EQ(alias->textureID, 92);
+             d.ResolveDepthIntoTexture(color, depth);
+             RenderTargetSetup setup = {};
+             setup.color[0] = alias;
+             setup.colorCount = 1;
+             setup.depth = depth;
+             d.SetRenderTargetSetup(setup);
+             for (RenderSurfaceBase* surface : {alias, depth, color})
+                 d.DestroyRenderSurface(surface);
+         }},
         {"Answers the caller waits for",
          [](GfxDeviceClient& d) {
              int32_t width = 0, height = 0;
@@ -453,6 +518,94 @@ TEST(ThreadedBuffer, CommandsNamingARefusedBufferAreSkippedWithOneLinePerCommand
         // The direct path checks before it calls; the worker says once per command what it left out.
         EXPECT_EQ(log.lines.size(), threaded ? 2u : 0u);
     }
+}
+
+TEST(ClientRenderSurface, ARefusedCreationMarksBothRecordsAndTheCallerIsAnsweredAtOnce)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "direct");
+        ClientOverTracer pair(threaded);
+        pair.device->refusedFormat = 7;
+        RenderSurfaceBase* surface = pair.client->CreateRenderColorSurface(93, 16, 16, 1, 1, kTexDim2D, 7, 0);
+        pair.Sync();
+        EXPECT_NE(surface->flags & kSurfaceCreateFailed, 0u);
+        EXPECT_NE(pair.client->GetRealRenderSurface(surface)->flags & kSurfaceCreateFailed, 0u);
+        pair.client->DestroyRenderSurface(surface);
+    }
+}
+
+TEST(ClientBlendState, OneRecordPerDescriptorAndOneCreationCommand)
+{
+    ClientOverTracer pair(true);
+    GfxBlendState blend = {};
+    blend.targets[0].writeMask = 15;
+    const DeviceBlendState* first = pair.client->CreateBlendState(blend);
+    EXPECT_EQ(pair.client->CreateBlendState(blend), first);
+    // Depth descriptors differing only in their second byte are two records.
+    const DeviceDepthState* less = pair.client->CreateDepthState(GfxDepthState{1, 2});
+    const DeviceDepthState* more = pair.client->CreateDepthState(GfxDepthState{1, 4});
+    EXPECT_NE(less, more);
+    pair.Sync();
+    EXPECT_EQ(pair.client->GetWorker()->GetCommandCount(kGfxCmdCreateBlendState), 1u);
+    EXPECT_EQ(pair.client->GetWorker()->GetCommandCount(kGfxCmdCreateDepthState), 2u);
+    EXPECT_NE(static_cast<const ClientBlendState*>(first)->internalState, nullptr);
+}
+
+VertexChannelsInfo Layout(uint8_t format)
+{
+    VertexChannelsInfo channels = {};
+    channels.channels[0] = {0, 0, format, 3};
+    return channels;
+}
+
+TEST(ThreadedVertexDeclaration, ADeclarationUsedByManyDrawsIsResolvedOnce)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "direct");
+        ClientOverTracer pair(threaded);
+        VertexDeclaration* declaration = pair.client->GetVertexDeclaration(Layout(1));
+        ASSERT_NE(declaration, nullptr);
+        EXPECT_EQ(pair.client->GetVertexDeclaration(Layout(1)), declaration);
+        GfxBuffer* buffer = pair.client->CreateVertexBuffer();
+        pair.Sync();
+        const int32_t before = pair.device->declarationLookups;
+        const VertexStreamSource stream = {buffer, 12};
+        const DrawBuffersRange range = {0, 0, 0, 0, 0, 3, 1};
+        for (int i = 0; i < 50; ++i)
+            pair.client->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration);
+        pair.Sync();
+        EXPECT_EQ(pair.device->declarationLookups - before, 1);
+        auto* client = static_cast<ThreadedVertexDeclaration*>(declaration);
+        EXPECT_EQ(client->realDeclaration, pair.device->declarations.begin()->second.get());
+        pair.client->DeleteBuffer(buffer);
+    }
+}
+
+TEST(ThreadedVertexDeclarationCache, AllClientsShareOneCacheUntilTheLastGoes)
+{
+    ASSERT_EQ(ThreadedVertexDeclarationCache::GetShared(), nullptr);
+    auto first = std::make_unique<ClientOverTracer>(true);
+    auto second = std::make_unique<ClientOverTracer>(false);
+    ThreadedVertexDeclarationCache* cache = first->client->GetDeclarationCache();
+    EXPECT_EQ(second->client->GetDeclarationCache(), cache);
+    EXPECT_EQ(ThreadedVertexDeclarationCache::GetShared(), cache);
+    EXPECT_EQ(cache->GetReferenceCount(), 2);
+
+    VertexDeclaration* declaration = first->client->GetVertexDeclaration(Layout(2));
+    EXPECT_EQ(cache->GetPendingCount(), 1u);
+    first->client->BeginFrame();
+    first->client->EndFrame(); // merged at the end of the frame
+    EXPECT_EQ(cache->GetPendingCount(), 0u);
+    VertexDeclaration* late = first->client->GetVertexDeclaration(Layout(3));
+    first.reset(); // merges what it added before letting go
+    EXPECT_EQ(cache->GetReferenceCount(), 1);
+    EXPECT_EQ(cache->GetPendingCount(), 0u);
+    EXPECT_EQ(second->client->GetVertexDeclaration(Layout(2)), declaration);
+    EXPECT_EQ(second->client->GetVertexDeclaration(Layout(3)), late);
+    second.reset();
+    EXPECT_EQ(ThreadedVertexDeclarationCache::GetShared(), nullptr);
 }
 
 TEST(ThreadedGPUSkinPoseBuffer, NoneFromADeviceThatSkinsOnTheCPU)
