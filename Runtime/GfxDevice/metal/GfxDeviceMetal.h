@@ -440,9 +440,17 @@ private:
     mtl::Buffer* m_DefaultStream = nullptr;
     ConstantRingMetal m_ConstantRing;
 
+    // ---- Clearing by drawing (inside an open pass) ----
+    bool EnsureClearResources();
+    void ReleaseClearResources();
+    void ClearByDrawing(uint32_t clearFlags, const float color[4]);
+    GpuProgramMetal* m_ClearVertex = nullptr;
+    GpuProgramMetal* m_ClearFragment = nullptr;
+    GpuProgramParameters* m_ClearVertexParameters = nullptr;
+    GpuProgramParameters* m_ClearFragmentParameters = nullptr;
+
     RenderTargetSetup m_Active = {};
     bool m_PassActive = false;
-    bool m_ReopenForClear = false;
     RectInt m_RequestedViewport = {}, m_RequestedScissor = {};
     RectInt m_Viewport = {}, m_Scissor = {};
 
