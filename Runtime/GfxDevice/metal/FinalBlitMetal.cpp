@@ -82,8 +82,8 @@ bool PrepareFinalBlit(MetalFinalBlit& blit, GfxDeviceMetal& device, mtl::Texture
         return false;
     if (blit.vertexDescriptor == nullptr)
         CreateBlitResources(blit, device);
-    const bool samePixelFormat = blit.pipeline != nullptr && blit.target != nullptr &&
-                                 blit.target->pixelFormat() == target->pixelFormat();
+    const bool samePixelFormat =
+        blit.pipeline != nullptr && blit.target != nullptr && blit.target->pixelFormat() == target->pixelFormat();
     mtl::Retain(target);
     mtl::ReleaseAndClear(blit.target);
     blit.target = target;
@@ -124,8 +124,7 @@ void DrawFinalBlit(MetalFinalBlit& blit, GfxDeviceMetal& device, TextureID sourc
     if (device.GetRenderEncoder() != nullptr)
         device.EndRenderEncoding();
     auto* pass = NewKitObject<mtl::RenderPassDescriptor>("MTLRenderPassDescriptor");
-    auto* attachment =
-        NewKitObject<mtl::RenderPassColorAttachmentDescriptor>("MTLRenderPassColorAttachmentDescriptor");
+    auto* attachment = NewKitObject<mtl::RenderPassColorAttachmentDescriptor>("MTLRenderPassColorAttachmentDescriptor");
     attachment->setTexture(blit.target);
     attachment->loadAction = mtl::LoadActionDontCare;
     attachment->storeAction = mtl::StoreActionStore;

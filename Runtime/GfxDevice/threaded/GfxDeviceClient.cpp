@@ -1286,7 +1286,8 @@ void GfxDeviceClient::SkinOnGPU(const GpuSkinningInfo& info, GfxBuffer* destinat
     real.skinBuffer = RealBuffer(info.skinBuffer);
     GfxBuffer* realDestination = RealBuffer(destination);
     GfxBuffer* realSource = RealBuffer(source);
-    if (realDestination == nullptr || realSource == nullptr || (info.skinBuffer != nullptr && real.skinBuffer == nullptr))
+    if (realDestination == nullptr || realSource == nullptr ||
+        (info.skinBuffer != nullptr && real.skinBuffer == nullptr))
         return;
     QUELLIN_FORWARD(SkinOnGPU(real, realDestination, RealPoseBuffer(poseBuffer), realSource));
 }
@@ -1823,9 +1824,8 @@ void GfxDeviceClient::CreateSparseTexture(TextureID texture, int32_t width, int3
     {
         // The tile size is the answer: the worker writes it here before it replies.
         int32_t tile[2] = {1, 1};
-        GfxCmdSparseTextureBlock block = {{uint32_t(texture), uint32_t(width), uint32_t(height), uint32_t(format),
-                                           uint32_t(mipCount), 0},
-                                          tile};
+        GfxCmdSparseTextureBlock block = {
+            {uint32_t(texture), uint32_t(width), uint32_t(height), uint32_t(format), uint32_t(mipCount), 0}, tile};
         BeginMainCommand(kGfxCmdCreateSparseTexture).WriteValueType(block, 8);
         SubmitAndWait();
         outTileWidth = tile[0];
@@ -1846,8 +1846,9 @@ void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int32_t tileX, 
     {
         MarkUnreplayable();
         const bool hasData = data != nullptr && dataSize > 0;
-        const uint32_t words[6] = {uint32_t(texture), uint32_t(tileX),   uint32_t(tileY),
-                                   uint32_t(mip),     hasData ? uint32_t(dataSize) : 0u, uint32_t(dataPitch)};
+        const uint32_t words[6] = {
+            uint32_t(texture),  uint32_t(tileX), uint32_t(tileY), uint32_t(mip), hasData ? uint32_t(dataSize) : 0u,
+            uint32_t(dataPitch)};
         std::memcpy(BeginCommand(kGfxCmdUploadSparseTextureTile).GetWriteDataPointer(24, 4), words, 24);
         if (hasData)
             WriteGfxPayload(*m_CurrentStream, data, uint32_t(dataSize), false);
@@ -2632,7 +2633,8 @@ void GfxDeviceClient::DrawIndexedNullGeometry(int32_t topology, GfxBuffer* index
         return;
     }
     if (RealBuffer(indexBuffer) != nullptr)
-        QUELLIN_FORWARD(DrawIndexedNullGeometry(topology, RealBuffer(indexBuffer), indexCount, instanceCount, startIndex));
+        QUELLIN_FORWARD(
+            DrawIndexedNullGeometry(topology, RealBuffer(indexBuffer), indexCount, instanceCount, startIndex));
 }
 
 void GfxDeviceClient::DrawIndexedNullGeometryIndirect(int32_t topology, GfxBuffer* indexBuffer,

@@ -204,8 +204,8 @@ inline __attribute__((always_inline)) void GfxDeviceWorker::RunDrawBuffers(Comma
 // The draw on the real buffers: the wrappers' real buffers replace them in place (streams is
 // the worker's own copy), each stream keeping its stride.
 inline __attribute__((always_inline)) void GfxDeviceWorker::DrawWithRealBuffers(const GfxCmdDrawBuffersBlock& block,
-                                                                               VertexStreamSource* streams,
-                                                                               const DrawBuffersRange* ranges)
+                                                                                VertexStreamSource* streams,
+                                                                                const DrawBuffersRange* ranges)
 {
     GfxBuffer* indices = RealBuffer(static_cast<const GfxBuffer*>(block.indexBuffer));
     bool missing = block.indexBuffer != nullptr && indices == nullptr;
@@ -220,9 +220,9 @@ inline __attribute__((always_inline)) void GfxDeviceWorker::DrawWithRealBuffers(
         ReportMissingObject(kGfxCmdDrawBuffers);
         return;
     }
-    m_RealDevice->DrawBuffers(indices, streams, static_cast<int32_t>(block.streamCount), ranges,
-                              static_cast<int32_t>(block.rangeCount),
-                              ResolveVertexDeclaration(*m_RealDevice, static_cast<VertexDeclaration*>(block.declaration)));
+    m_RealDevice->DrawBuffers(
+        indices, streams, static_cast<int32_t>(block.streamCount), ranges, static_cast<int32_t>(block.rangeCount),
+        ResolveVertexDeclaration(*m_RealDevice, static_cast<VertexDeclaration*>(block.declaration)));
 }
 
 void GfxDeviceWorker::RunSynchronousCommand(CommandStreamBuffer& stream, uint32_t id)
@@ -249,8 +249,8 @@ void GfxDeviceWorker::RunSynchronousCommand(CommandStreamBuffer& stream, uint32_
         {
             const auto block = ReadBlock<GfxCmdReadbackBlock>(stream, 8);
             const int32_t* w = block.words;
-            *block.result = device.ReadbackImage(*static_cast<ImageReference*>(block.image), w[0], w[1], w[2], w[3],
-                                                 w[4], w[5]);
+            *block.result =
+                device.ReadbackImage(*static_cast<ImageReference*>(block.image), w[0], w[1], w[2], w[3], w[4], w[5]);
             break;
         }
         case kGfxCmdSetActiveContext:
@@ -1113,9 +1113,8 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
             const auto* w = static_cast<const uint32_t*>(stream.GetReadDataPointer(24, 4));
             const uint32_t words[6] = {w[0], w[1], w[2], w[3], w[4], w[5]};
             const void* data = words[4] != 0 ? ReadPayload(stream, words[4], false) : nullptr;
-            device.UploadSparseTextureTile(TextureID{words[0]}, int32_t(words[1]), int32_t(words[2]),
-                                           int32_t(words[3]), static_cast<const uint8_t*>(data), int32_t(words[4]),
-                                           int32_t(words[5]));
+            device.UploadSparseTextureTile(TextureID{words[0]}, int32_t(words[1]), int32_t(words[2]), int32_t(words[3]),
+                                           static_cast<const uint8_t*>(data), int32_t(words[4]), int32_t(words[5]));
             break;
         }
         case kGfxCmdDrawNullGeometryIndirect:
@@ -1188,7 +1187,8 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
             GfxBuffer* destination = RealBuffer(block.destination);
             GfxBuffer* source = RealBuffer(block.source);
             auto* pose = static_cast<GpuSkinPoseBuffer*>(block.poseBuffer);
-            if (destination == nullptr || source == nullptr || (block.skinBuffer != nullptr && info.skinBuffer == nullptr))
+            if (destination == nullptr || source == nullptr ||
+                (block.skinBuffer != nullptr && info.skinBuffer == nullptr))
                 ReportMissingObject(id);
             else
                 device.SkinOnGPU(info, destination, RealPoseBuffer(pose), source);

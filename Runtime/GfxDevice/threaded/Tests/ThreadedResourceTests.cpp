@@ -98,7 +98,8 @@ public:
     }
     void SetShaderPropertiesShared(const ShaderPropertySheet& sheet) override
     {
-        Rec("SetShaderPropertiesShared", sheet.GetPropertyCount(), Bytes(sheet.GetValueBuffer(), sheet.GetValueBufferSize()));
+        Rec("SetShaderPropertiesShared", sheet.GetPropertyCount(),
+            Bytes(sheet.GetValueBuffer(), sheet.GetValueBufferSize()));
     }
     void RegisterNativeTexture(TextureID texture, intptr_t native, int32_t dimension) override
     {
@@ -336,8 +337,8 @@ const std::vector<ResourceCall>& ResourceCalls()
          }},
         {"Shared data and native textures",
          [](GfxDeviceClient& d) {
-             auto* mesh = new (LabeledNew(sizeof(CountedObject), kMemTempAlloc, 16, __FILE__, __LINE__))
-                 CountedObject();
+             auto* mesh =
+                 new (LabeledNew(sizeof(CountedObject), kMemTempAlloc, 16, __FILE__, __LINE__)) CountedObject();
              mesh->AddRef();
              d.ReleaseSharedMeshData(mesh); // one of its two references
              d.ReleaseThreadSharedObject(mesh);
