@@ -140,8 +140,14 @@ enum GfxCommand : uint32_t
     kGfxCmdSetRandomWriteTargetTexture = 10147,
     kGfxCmdSetRandomWriteTargetBuffer = 10148,
     kGfxCmdClearRandomWriteTargets = 10149,
+    kGfxCmdCompileComputeProgram = 10150,
+    kGfxCmdDestroyComputeProgram = 10151,
+    kGfxCmdResolveComputeProgramResources = 10152,
     kGfxCmdCreateComputeBuffer = 10155,
     kGfxCmdDestroyComputeBuffer = 10156,
+    kGfxCmdBeginComputeEncoding = 10158,
+    kGfxCmdDispatchComputeProgram = 10160,
+    kGfxCmdDispatchComputeProgramIndirect = 10161,
     kGfxCmdDrawNullGeometry = 10162,
     kGfxCmdDrawNullGeometryIndirect = 10163,
     kGfxCmdDrawIndexedNullGeometry = 10164,
@@ -370,6 +376,17 @@ struct GfxCmdReadbackBlock
     bool* result;
 };
 static_assert(sizeof(GfxCmdReadbackBlock) == 40);
+
+// The program record and the caller's resources record, then three words and a byte unused here.
+struct GfxCmdResolveComputeBlock
+{
+    void* program;
+    void* resources;
+    uint64_t reserved[2] = {};
+    uint8_t update = 0;
+    uint8_t padding[7] = {};
+};
+static_assert(sizeof(GfxCmdResolveComputeBlock) == 40);
 
 struct GfxCmdGrabBlock
 {

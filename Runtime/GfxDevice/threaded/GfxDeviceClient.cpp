@@ -2499,22 +2499,61 @@ bool GfxDeviceClient::HasActiveRandomWriteTarget() const
 
 ComputeProgram* GfxDeviceClient::CompileComputeProgram(const uint8_t* data, uint32_t size)
 {
-    DirectDeviceScope direct(*this);
     if (data == nullptr || m_RealDevice == nullptr)
         return nullptr;
-    return m_RealDevice->CompileComputeProgram(data, size);
+    auto* record = NewThreadedResource<ClientComputeProgram>();
+    if (RingActive())
+    {
+        // The source streams through the ring; the worker compiles and stores the program.
+        MarkUnreplayable();
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdCompileComputeProgram);
+        stream.WriteValueType<void*>(record, 8);
+        stream.WriteValueType<uint64_t>(size, 8);
+        stream.WriteStreamingData(data, size, 4, kGfxStreamChunkSize);
+        return AsComputeProgram(record);
+    }
+    DirectDeviceScope direct(*this);
+    record->realProgram = m_RealDevice->CompileComputeProgram(data, size);
+    if (record->realProgram == nullptr)
+    {
+        // Forwarding, the caller learns of the failure as from the device itself.
+        DeleteThreadedResource(record);
+        return nullptr;
+    }
+    return AsComputeProgram(record);
 }
 
 void GfxDeviceClient::DestroyComputeProgram(ComputeProgram*& program)
 {
-    if (program != nullptr)
-        QUELLIN_FORWARD(DestroyComputeProgram(program));
+    if (program == nullptr)
+        return;
+    ClientComputeProgram* record = AsClientComputeProgram(program);
+    program = nullptr;
+    if (RingActive())
+    {
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdDestroyComputeProgram).WriteValueType<void*>(record, 8);
+        return;
+    }
+    if (record->realProgram != nullptr && m_RealDevice != nullptr)
+        QUELLIN_FORWARD(DestroyComputeProgram(record->realProgram));
+    DeleteThreadedResource(record);
 }
 
 void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgram* program, ComputeProgramResources& resources)
 {
-    if (program != nullptr)
-        QUELLIN_FORWARD(ResolveComputeProgramResources(program, resources));
+    if (program == nullptr || m_RealDevice == nullptr)
+        return;
+    ClientComputeProgram* record = AsClientComputeProgram(program);
+    if (RingActive() && !m_RecordingDisplayList)
+    {
+        GfxCmdResolveComputeBlock block = {record, &resources};
+        BeginMainCommand(kGfxCmdResolveComputeProgramResources).WriteValueType(block, 8);
+        SubmitAndWait();
+        return;
+    }
+    if (record->realProgram != nullptr)
+        QUELLIN_FORWARD(ResolveComputeProgramResources(record->realProgram, resources));
 }
 
 void GfxDeviceClient::CreateComputeConstantBuffers(uint32_t count, const uint32_t* sizes, ComputeBufferID* outIDs)
@@ -2557,8 +2596,12 @@ void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID id)
 
 void GfxDeviceClient::SetComputeUniform(ComputeProgram* program, const ComputeUniformParam& param, const void* value)
 {
-    if (program != nullptr && value != nullptr)
-        QUELLIN_FORWARD(SetComputeUniform(program, param, value));
+    if (program == nullptr || value == nullptr || m_RealDevice == nullptr)
+        return;
+    // Taking the device waits for the worker, which has compiled the program by then.
+    DirectDeviceScope direct(*this);
+    if (ComputeProgram* real = AsClientComputeProgram(program)->realProgram)
+        m_RealDevice->SetComputeUniform(real, param, value);
 }
 
 void GfxDeviceClient::UpdateComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids, const uint32_t* sizes,
@@ -2577,22 +2620,53 @@ void GfxDeviceClient::UpdateComputeResources(uint32_t textureCount, const Textur
 
 void GfxDeviceClient::BeginComputeEncoding(ComputeProgram* program)
 {
-    if (program != nullptr)
-        QUELLIN_FORWARD(BeginComputeEncoding(program));
+    if (program == nullptr || m_RealDevice == nullptr)
+        return;
+    ClientComputeProgram* record = AsClientComputeProgram(program);
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdBeginComputeEncoding).WriteValueType<void*>(record, 8);
+        return;
+    }
+    if (record->realProgram != nullptr)
+        QUELLIN_FORWARD(BeginComputeEncoding(record->realProgram));
 }
 
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgram* program, uint32_t groupsX, uint32_t groupsY,
                                              uint32_t groupsZ)
 {
-    if (program != nullptr)
-        QUELLIN_FORWARD(DispatchComputeProgram(program, groupsX, groupsY, groupsZ));
+    if (program == nullptr || m_RealDevice == nullptr)
+        return;
+    ClientComputeProgram* record = AsClientComputeProgram(program);
+    if (m_RecordIntoStream)
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdDispatchComputeProgram);
+        stream.WriteValueType<void*>(record, 8);
+        stream.WriteValueType<uint32_t>(groupsX);
+        stream.WriteValueType<uint32_t>(groupsY);
+        stream.WriteValueType<uint32_t>(groupsZ);
+        return;
+    }
+    if (record->realProgram != nullptr)
+        QUELLIN_FORWARD(DispatchComputeProgram(record->realProgram, groupsX, groupsY, groupsZ));
 }
 
 void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID arguments,
                                                      uint32_t offset)
 {
-    if (program != nullptr)
-        QUELLIN_FORWARD(DispatchComputeProgramIndirect(program, arguments, offset));
+    if (program == nullptr || m_RealDevice == nullptr)
+        return;
+    ClientComputeProgram* record = AsClientComputeProgram(program);
+    if (m_RecordIntoStream)
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdDispatchComputeProgramIndirect);
+        stream.WriteValueType<void*>(record, 8);
+        stream.WriteValueType<uint32_t>(arguments);
+        stream.WriteValueType<uint32_t>(offset);
+        return;
+    }
+    if (record->realProgram != nullptr)
+        QUELLIN_FORWARD(DispatchComputeProgramIndirect(record->realProgram, arguments, offset));
 }
 
 void GfxDeviceClient::DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount)

@@ -253,6 +253,15 @@ void GfxDeviceWorker::RunSynchronousCommand(CommandStreamBuffer& stream, uint32_
                 device.ReadbackImage(*static_cast<ImageReference*>(block.image), w[0], w[1], w[2], w[3], w[4], w[5]);
             break;
         }
+        case kGfxCmdResolveComputeProgramResources:
+        {
+            const auto block = ReadBlock<GfxCmdResolveComputeBlock>(stream, 8);
+            auto* record = static_cast<ClientComputeProgram*>(block.program);
+            if (record->realProgram != nullptr)
+                device.ResolveComputeProgramResources(record->realProgram,
+                                                      *static_cast<ComputeProgramResources*>(block.resources));
+            break;
+        }
         case kGfxCmdSetActiveContext:
         {
             void* context = stream.ReadValueType<void*>(8);
@@ -1099,6 +1108,56 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
             sheet->Release(kMemShader);
             break;
         }
+        case kGfxCmdCompileComputeProgram:
+        {
+            auto* record = stream.ReadValueType<ClientComputeProgram*>(8);
+            const auto size = static_cast<uint32_t>(stream.ReadValueType<uint64_t>(8));
+            m_Scratch.resize(size);
+            stream.ReadStreamingData(m_Scratch.data(), size, 4, kGfxStreamChunkSize);
+            record->realProgram = device.CompileComputeProgram(m_Scratch.data(), size);
+            break;
+        }
+        case kGfxCmdDestroyComputeProgram:
+        {
+            auto* record = stream.ReadValueType<ClientComputeProgram*>(8);
+            if (record->realProgram != nullptr)
+                device.DestroyComputeProgram(record->realProgram);
+            DeleteThreadedResource(record);
+            break;
+        }
+        case kGfxCmdBeginComputeEncoding:
+        {
+            auto* record = stream.ReadValueType<ClientComputeProgram*>(8);
+            if (record->realProgram == nullptr)
+                ReportMissingObject(id);
+            else
+                device.BeginComputeEncoding(record->realProgram);
+            break;
+        }
+        case kGfxCmdDispatchComputeProgram:
+        {
+            auto* record = stream.ReadValueType<ClientComputeProgram*>(8);
+            const auto x = stream.ReadValueType<uint32_t>();
+            const auto y = stream.ReadValueType<uint32_t>();
+            const auto z = stream.ReadValueType<uint32_t>();
+            if (record->realProgram == nullptr)
+                ReportMissingObject(id);
+            else
+                device.DispatchComputeProgram(record->realProgram, x, y, z);
+            break;
+        }
+        case kGfxCmdDispatchComputeProgramIndirect:
+        {
+            auto* record = stream.ReadValueType<ClientComputeProgram*>(8);
+            const auto arguments = stream.ReadValueType<uint32_t>();
+            const auto offset = stream.ReadValueType<uint32_t>();
+            if (record->realProgram == nullptr)
+                ReportMissingObject(id);
+            else
+                device.DispatchComputeProgramIndirect(record->realProgram, arguments, offset);
+            break;
+        }
+        case kGfxCmdResolveComputeProgramResources:
         case kGfxCmdCreateSparseTexture:
         case kGfxCmdCaptureScreenshot:
         case kGfxCmdReadbackImage:

@@ -53,6 +53,20 @@ public:
     GpuSkinPoseBuffer* realBuffer = nullptr;
 };
 
+// The client's compute program: what the engine holds as its ComputeProgram*.
+struct ClientComputeProgram
+{
+    ComputeProgram* realProgram = nullptr;
+};
+inline ComputeProgram* AsComputeProgram(ClientComputeProgram* record)
+{
+    return reinterpret_cast<ComputeProgram*>(record);
+}
+inline ClientComputeProgram* AsClientComputeProgram(ComputeProgram* program)
+{
+    return reinterpret_cast<ClientComputeProgram*>(program);
+}
+
 // Allocation of the wrappers (GfxThread, 16-byte aligned) and their destruction.
 template<class T, class... Args>
 T* NewThreadedResource(Args... args)

@@ -15,6 +15,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Utilities/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
+#include "Runtime/GfxDevice/ComputeProgramResources.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedResources.h"
@@ -246,6 +247,44 @@ public:
         return entry.get();
     }
 
+    // Compute programs: one fake program per compilation, named by its source's checksum.
+    std::vector<std::unique_ptr<uint8_t>> programs;
+    std::map<const ComputeProgram*, std::string> programNames;
+    ComputeProgram* CompileComputeProgram(const uint8_t* data, uint32_t size) override
+    {
+        Rec("CompileComputeProgram", Bytes(data, size));
+        if (size == 0)
+            return nullptr;
+        programs.push_back(std::make_unique<uint8_t>());
+        auto* program = reinterpret_cast<ComputeProgram*>(programs.back().get());
+        programNames[program] = "program" + std::to_string(programs.size());
+        return program;
+    }
+    std::string Program(const ComputeProgram* program) { return programNames[program]; }
+    void DestroyComputeProgram(ComputeProgram*& program) override
+    {
+        Rec("DestroyComputeProgram", Program(program));
+        program = nullptr;
+    }
+    void ResolveComputeProgramResources(ComputeProgram* program, ComputeProgramResources& resources) override
+    {
+        Rec("ResolveComputeProgramResources", Program(program));
+        resources.update = true;
+    }
+    void SetComputeUniform(ComputeProgram* program, const ComputeUniformParam& param, const void* value) override
+    {
+        Rec("SetComputeUniform", Program(program), param.location, *static_cast<const float*>(value));
+    }
+    void BeginComputeEncoding(ComputeProgram* program) override { Rec("BeginComputeEncoding", Program(program)); }
+    void DispatchComputeProgram(ComputeProgram* program, uint32_t x, uint32_t y, uint32_t z) override
+    {
+        Rec("DispatchComputeProgram", Program(program), x, y, z);
+    }
+    void DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID arguments, uint32_t offset) override
+    {
+        Rec("DispatchComputeProgramIndirect", Program(program), arguments, offset);
+    }
+
     std::string Pose(const GpuSkinPoseBuffer* pose) const
     {
         for (size_t i = 0; i < poseBuffers.size(); ++i)
@@ -414,6 +453,23 @@ const std::vector<ResourceCall>& ResourceCalls()
              EXPECT_EQ(d.GetRealRenderSurface(d.GetBackBufferDepthSurface()), device->contextDepth);
              d.SetActiveContext(nullptr);
              EXPECT_EQ(d.GetRealRenderSurface(d.GetBackBufferColorSurface()), device->firstColor);
+         }},
+        {"Compute programs",
+         [](GfxDeviceClient& d) {
+             std::vector<uint8_t> source(6000, 'k'); // streamed in two chunks
+             ComputeProgram* program = d.CompileComputeProgram(source.data(), uint32_t(source.size()));
+             ASSERT_NE(program, nullptr);
+             ComputeProgramResources resources{nullptr, nullptr, nullptr, false};
+             d.ResolveComputeProgramResources(program, resources);
+             EXPECT_TRUE(resources.update); // answered before the call returned
+             const ComputeUniformParam param = {0, 3, 0, 1, 1, 4};
+             const float value = 2.5f;
+             d.SetComputeUniform(program, param, &value);
+             d.BeginComputeEncoding(program);
+             d.DispatchComputeProgram(program, 4, 2, 1);
+             d.DispatchComputeProgramIndirect(program, 9, 16);
+             d.DestroyComputeProgram(program);
+             EXPECT_EQ(program, nullptr);
          }},
         {"Programs and uploads",
          [](GfxDeviceClient& d) {
