@@ -6,7 +6,7 @@
 // Goal: within 1.5 times.
 // ClearsInsideAPass: 10,000 clears inside an open pass on the Metal device (the recording kit);
 // QuadsThroughImmediateMode draws the same quad through the device's immediate mode with the
-// same programs and states set directly. Goal: within 1.3 times.
+// clear's programs and states set directly and set back after each quad. Goal: within 1.3 times.
 
 #include <benchmark/benchmark.h>
 
@@ -205,34 +205,47 @@ void ClearsInsideAPass(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kClears);
 }
 
-// The same quad with the same programs and states, set once and drawn through immediate mode.
+// The same quad with the clear's programs and states set directly, and the previous (none) set
+// back, drawn through immediate mode: the clear's essential work without its bookkeeping.
 void QuadsThroughImmediateMode(benchmark::State& state)
 {
     MetalBench bench;
     GfxDeviceMetal& device = *bench.device;
-    // The clear's own programs and states, made by one clear.
-    bench.OpenPass();
-    device.Clear(kGfxClearAll, kClearColor, 1.0f, 0);
-    bench.EndFrame();
+    if (!device.EnsureClearResources())
+        std::abort();
     GfxBlendState blend = {};
     for (GfxBlendTargetState& target : blend.targets)
     {
         target.writeMask = 15;
         target.srcBlend = target.srcBlendAlpha = 1;
     }
-    GfxStencilState stencil = {1, 255, 255, 0, 8, 1, 0, 0, 8, 1, 0, 0};
+    const GfxStencilState stencil = {1, 255, 255, 0, 8, 1, 0, 0, 8, 1, 0, 0};
+    const DeviceBlendState* blendState = device.CreateBlendState(blend);
+    const DeviceDepthState* depthState = device.CreateDepthState(GfxDepthState{1, 8});
+    const DeviceStencilState* stencilState = device.CreateStencilState(stencil);
+    const DeviceRasterState* rasterState = device.CreateRasterState(GfxRasterState{0, 0.0f, 0.0f});
+    const GpuProgram* programs[kShaderStageCount] = {nullptr, device.GetClearProgram(1), device.GetClearProgram(2)};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {nullptr, device.GetClearParameters(1),
+                                                                 device.GetClearParameters(2)};
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    device.GetClearParameters(1)->WriteAllValues(nullptr, nullptr, values, 0, nullptr, nullptr);
+    const uint8_t* valueBuffers[kShaderStageCount] = {nullptr, values.data()};
+    const GpuProgram* none[kShaderStageCount] = {};
+    const GpuProgramParameters* noParameters[kShaderStageCount] = {};
+    const uint8_t* noValues[kShaderStageCount] = {};
     VertexChannelsInfo channels = {};
     channels.channels[0] = {0, 0, 0, 3};
     channels.channels[2] = {0, 12, 2, 4};
     for (auto _ : state)
     {
         bench.OpenPass();
-        device.SetBlendState(device.CreateBlendState(blend));
-        device.SetDepthState(device.CreateDepthState(GfxDepthState{1, 8}));
-        device.SetStencilState(device.CreateStencilState(stencil), 0);
-        device.SetRasterState(device.CreateRasterState(GfxRasterState{0, 0.0f, 0.0f}));
         for (int i = 0; i < kClears; ++i)
         {
+            device.SetShadersThreadable(programs, parameters, valueBuffers);
+            device.SetBlendState(blendState);
+            device.SetDepthState(depthState);
+            device.SetStencilState(stencilState, 0);
+            device.SetRasterState(rasterState);
             device.ImmediateBegin(kPrimitiveQuads, &channels);
             device.ImmediateColor(kClearColor[0], kClearColor[1], kClearColor[2], kClearColor[3]);
             device.ImmediateVertex(0.0f, 0.0f, -100.0f);
@@ -240,6 +253,12 @@ void QuadsThroughImmediateMode(benchmark::State& state)
             device.ImmediateVertex(1.0f, 1.0f, -100.0f);
             device.ImmediateVertex(1.0f, 0.0f, -100.0f);
             device.ImmediateEnd();
+            device.SetShadersThreadable(none, noParameters, noValues);
+            device.SetBlendState(nullptr);
+            device.SetDepthState(nullptr);
+            device.SetStencilState(nullptr, 0);
+            device.SetRasterState(nullptr);
+            device.InvalidateState();
         }
         bench.EndFrame();
     }

@@ -114,6 +114,9 @@ void GfxDeviceMetal::ReleaseClearResources()
     delete m_ClearVertexParameters;
     delete m_ClearFragmentParameters;
     m_ClearVertexParameters = m_ClearFragmentParameters = nullptr;
+    // The records themselves belong to the state caches.
+    for (ClearStates& states : m_ClearStates)
+        states = {};
 }
 
 void GfxDeviceMetal::ClearByDrawing(uint32_t clearFlags, const float color[4])
@@ -151,33 +154,42 @@ void GfxDeviceMetal::ClearByDrawing(uint32_t clearFlags, const float color[4])
     SetViewMatrix(Matrix4x4f::identity);
     SetWorldMatrix(Matrix4x4f::identity);
 
-    dynamic_array<uint8_t> values(kMemTempAlloc);
-    m_ClearVertexParameters->WriteAllValues(nullptr, nullptr, values, 0, nullptr, nullptr);
-    const uint8_t* valueBuffers[kShaderStageCount] = {nullptr, values.empty() ? nullptr : values.data()};
+    m_ClearValues.clear();
+    m_ClearVertexParameters->WriteAllValues(nullptr, nullptr, m_ClearValues, 0, nullptr, nullptr);
+    const uint8_t* valueBuffers[kShaderStageCount] = {nullptr, m_ClearValues.empty() ? nullptr : m_ClearValues.data()};
     SetShadersThreadable(programs, parameters, valueBuffers);
 
-    GfxBlendState blendDesc = {};
-    for (int32_t i = 0; i < kMaxSupportedRenderTargets; ++i)
+    ClearStates& states = m_ClearStates[clearFlags & (kGfxClearColor | kGfxClearDepth | kGfxClearStencil)];
+    if (states.blend == nullptr)
     {
-        GfxBlendTargetState& target = blendDesc.targets[i];
-        target.writeMask = 15;
-        target.srcBlend = target.srcBlendAlpha = 1; // one
-        target.dstBlend = target.dstBlendAlpha = 0; // zero
-        target.blendOp = target.blendOpAlpha = 0;   // add
+        GfxBlendState blendDesc = {};
+        for (int32_t i = 0; i < kMaxSupportedRenderTargets; ++i)
+        {
+            GfxBlendTargetState& target = blendDesc.targets[i];
+            target.writeMask = 15;
+            target.srcBlend = target.srcBlendAlpha = 1; // one
+            target.dstBlend = target.dstBlendAlpha = 0; // zero
+            target.blendOp = target.blendOpAlpha = 0;   // add
+        }
+        blendDesc.targets[0].writeMask = (clearFlags & kGfxClearColor) != 0 ? 15 : 0;
+        GfxStencilState stencilDesc = {};
+        stencilDesc.readMask = stencilDesc.writeMask = 255;
+        stencilDesc.stencilFuncFront = stencilDesc.stencilFuncBack = kCompareAlways;
+        if ((clearFlags & kGfxClearStencil) != 0)
+        {
+            stencilDesc.stencilEnable = 1;
+            stencilDesc.stencilPassOpFront = stencilDesc.stencilPassOpBack = kStencilOpZero;
+        }
+        states.blend = CreateBlendState(blendDesc);
+        states.depth =
+            CreateDepthState(GfxDepthState{uint8_t((clearFlags & kGfxClearDepth) != 0 ? 1 : 0), kCompareAlways});
+        states.stencil = CreateStencilState(stencilDesc);
+        states.raster = CreateRasterState(GfxRasterState{0, 0.0f, 0.0f});
     }
-    blendDesc.targets[0].writeMask = (clearFlags & kGfxClearColor) != 0 ? 15 : 0;
-    GfxStencilState stencilDesc = {};
-    stencilDesc.readMask = stencilDesc.writeMask = 255;
-    stencilDesc.stencilFuncFront = stencilDesc.stencilFuncBack = kCompareAlways;
-    if ((clearFlags & kGfxClearStencil) != 0)
-    {
-        stencilDesc.stencilEnable = 1;
-        stencilDesc.stencilPassOpFront = stencilDesc.stencilPassOpBack = kStencilOpZero;
-    }
-    SetBlendState(CreateBlendState(blendDesc));
-    SetDepthState(CreateDepthState(GfxDepthState{uint8_t((clearFlags & kGfxClearDepth) != 0 ? 1 : 0), kCompareAlways}));
-    SetStencilState(CreateStencilState(stencilDesc), 0);
-    SetRasterState(CreateRasterState(GfxRasterState{0, 0.0f, 0.0f}));
+    SetBlendState(states.blend);
+    SetDepthState(states.depth);
+    SetStencilState(states.stencil, 0);
+    SetRasterState(states.raster);
 
     VertexChannelsInfo channels = {};
     channels.channels[0] = {0, 0, 0, 3};
