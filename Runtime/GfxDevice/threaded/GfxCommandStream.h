@@ -155,6 +155,7 @@ enum GfxCommand : uint32_t
     kGfxCmdDestroyGpuProgram = 10167,
     kGfxCmdSetStereoTarget = 10168,
     kGfxCmdSetSinglePassStereo = 10169,
+    kGfxCmdSendVRDeviceEvent = 10170,
     kGfxCmdProgramRequests = 10173,
     kGfxCmdSetTextureName = 10174,
     kGfxCmdSetRenderSurfaceName = 10175,
@@ -387,6 +388,15 @@ struct GfxCmdResolveComputeBlock
     uint8_t padding[7] = {};
 };
 static_assert(sizeof(GfxCmdResolveComputeBlock) == 40);
+
+// A VR device event: the code, then the data word at its full width.
+struct GfxCmdVREventBlock
+{
+    int32_t code;
+    uint32_t padding;
+    int64_t data;
+};
+static_assert(sizeof(GfxCmdVREventBlock) == 16);
 
 struct GfxCmdGrabBlock
 {

@@ -2765,6 +2765,22 @@ void GfxDeviceClient::SetActiveDisplay(uint32_t displayIndex)
     QUELLIN_FORWARD(SetActiveDisplay(displayIndex));
 }
 
+void GfxDeviceClient::SendVRDeviceEvent(int32_t eventCode, intptr_t data)
+{
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        // On the render thread, in order with the frame's commands; the data word whole.
+        MarkUnreplayable();
+        const GfxCmdVREventBlock block = {eventCode, 0, int64_t(data)};
+        BeginCommand(kGfxCmdSendVRDeviceEvent).WriteValueType(block, 8);
+        return;
+    }
+    if (m_RealDevice != nullptr)
+        QUELLIN_FORWARD(SendVRDeviceEvent(eventCode, data));
+    else
+        GfxDevice::SendVRDeviceEvent(eventCode, data);
+}
+
 void GfxDeviceClient::AsyncResourceUpload(int32_t timeSliceMs, uint32_t bufferSize, uint32_t flags)
 {
     if (m_RecordIntoStream && m_RealDevice != nullptr)

@@ -326,6 +326,7 @@ public:
     void SetSinglePassStereo(int32_t mode) override;
     uint64_t GetFrameToken() override { return m_FrameToken; }
     void SetActiveDisplay(uint32_t displayIndex) override;
+    void SendVRDeviceEvent(int32_t eventCode, intptr_t data) override;
     void AsyncResourceUpload(int32_t timeSliceMs, uint32_t bufferSize, uint32_t flags) override;
     void SyncAsyncResourceUpload(int32_t timeSliceMs, uint32_t request, uint32_t bufferSize, uint32_t flags) override;
     void CopyStateFrom(const GfxDevice& other) override;

@@ -1354,6 +1354,12 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
                                            static_cast<uint32_t>(block.bufferSize), stream.ReadValueType<uint32_t>());
             break;
         }
+        case kGfxCmdSendVRDeviceEvent:
+        {
+            const auto block = ReadBlock<GfxCmdVREventBlock>(stream, 8);
+            device.SendVRDeviceEvent(block.code, intptr_t(block.data));
+            break;
+        }
         case kGfxCmdSetStereoTarget: device.SetStereoTarget(stream.ReadValueType<int32_t>()); break;
         case kGfxCmdSetSinglePassStereo: device.SetSinglePassStereo(stream.ReadValueType<int32_t>()); break;
         case kGfxCmdSetTextureName:

@@ -285,6 +285,8 @@ public:
         Rec("DispatchComputeProgramIndirect", Program(program), arguments, offset);
     }
 
+    void SendVRDeviceEvent(int32_t code, intptr_t data) override { Rec("SendVRDeviceEvent", code, int64_t(data)); }
+
     std::string Pose(const GpuSkinPoseBuffer* pose) const
     {
         for (size_t i = 0; i < poseBuffers.size(); ++i)
@@ -474,6 +476,7 @@ const std::vector<ResourceCall>& ResourceCalls()
         {"Programs and uploads",
          [](GfxDeviceClient& d) {
              d.DestroyGpuProgram(reinterpret_cast<GpuProgram*>(uintptr_t(0x40)));
+             d.SendVRDeviceEvent(3, intptr_t(0x123456789ab)); // wider than 32 bits
              d.AsyncResourceUpload(2, 4096, 1);
              d.SyncAsyncResourceUpload(3, 77, 8192, 0);
          }},
