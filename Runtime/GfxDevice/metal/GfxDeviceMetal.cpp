@@ -209,6 +209,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
                 mtl::ReleaseAndClear(metal->stencilResolveTexture);
             }
         }
+    ReleaseClearResources();
     ReleaseDrawResources();
     mtl::ReleaseAndClear(m_DefaultStream);
     mtl::ReleaseAndClear(m_Queue);

@@ -171,6 +171,14 @@ public:
 
     // ---- Passes, clears, viewport and scissor ----
     void Clear(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil) override;
+    // The clear-by-drawing resources, made by the first clear inside a pass (false when a clear
+    // program did not compile); stage 1 vertex, 2 fragment.
+    bool EnsureClearResources();
+    const GpuProgramMetal* GetClearProgram(int32_t stage) const { return stage == 1 ? m_ClearVertex : m_ClearFragment; }
+    const GpuProgramParameters* GetClearParameters(int32_t stage) const
+    {
+        return stage == 1 ? m_ClearVertexParameters : m_ClearFragmentParameters;
+    }
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     void ApplyRenderTargets(const RenderTargetSetup& setup);
     void BeginRenderPass(uint32_t clearFlags, const float color[4], uint32_t stencil, float depth);
@@ -440,9 +448,27 @@ private:
     mtl::Buffer* m_DefaultStream = nullptr;
     ConstantRingMetal m_ConstantRing;
 
+    // ---- Clearing by drawing (inside an open pass) ----
+    void ReleaseClearResources();
+    void ClearByDrawing(uint32_t clearFlags, const float color[4]);
+    GpuProgramMetal* m_ClearVertex = nullptr;
+    GpuProgramMetal* m_ClearFragment = nullptr;
+    GpuProgramParameters* m_ClearVertexParameters = nullptr;
+    GpuProgramParameters* m_ClearFragmentParameters = nullptr;
+    // The clear's state records by the colour, depth and stencil bits of its flags (from the
+    // device's caches, which keep them).
+    struct ClearStates
+    {
+        const DeviceBlendState* blend = nullptr;
+        const DeviceDepthState* depth = nullptr;
+        const DeviceStencilState* stencil = nullptr;
+        const DeviceRasterState* raster = nullptr;
+    };
+    ClearStates m_ClearStates[8];
+    dynamic_array<uint8_t> m_ClearValues{kMemGfxDevice};
+
     RenderTargetSetup m_Active = {};
     bool m_PassActive = false;
-    bool m_ReopenForClear = false;
     RectInt m_RequestedViewport = {}, m_RequestedScissor = {};
     RectInt m_Viewport = {}, m_Scissor = {};
 

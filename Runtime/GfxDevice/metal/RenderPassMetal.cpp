@@ -95,9 +95,6 @@ void GfxDeviceMetal::BeginRenderPass(uint32_t flags, const float color[4], uint3
     if (m_CommandBuffer == nullptr)
         return;
     auto* pass = static_cast<mtl::RenderPassDescriptor*>(MetalClass("MTLRenderPassDescriptor")->alloc_init());
-    // A clear inside an open pass reopens it: what it does not clear must be kept.
-    const bool keepOthers = m_ReopenForClear;
-
     for (int i = 0; i < m_Active.colorCount && i < kMaxSupportedRenderTargets; ++i)
     {
         RenderSurfaceMetal* surface = Metal(m_Active.color[i]);
@@ -117,8 +114,8 @@ void GfxDeviceMetal::BeginRenderPass(uint32_t flags, const float color[4], uint3
         attachment->clearColor = {color[0], color[1], color[2], color[3]};
         // A surface's pending action (a frame start's clear, a discard) applies when the setup
         // only asks to load; opening a pass uses it up.
-        int32_t setupAction = keepOthers ? 0 : m_Active.colorLoadAction[i];
-        if (setupAction == 0 && !keepOthers)
+        int32_t setupAction = m_Active.colorLoadAction[i];
+        if (setupAction == 0)
             setupAction = surface->pendingLoadAction;
         surface->pendingLoadAction = 0;
         if ((flags & kGfxClearColor) != 0)
@@ -146,8 +143,8 @@ void GfxDeviceMetal::BeginRenderPass(uint32_t flags, const float color[4], uint3
             m_Active.depthStoreAction = 1;
         }
         const uint32_t store = m_Active.depthStoreAction == 1 ? mtl::StoreActionDontCare : mtl::StoreActionStore;
-        int32_t depthLoad = keepOthers ? 0 : m_Active.depthLoadAction;
-        if (depthLoad == 0 && !keepOthers)
+        int32_t depthLoad = m_Active.depthLoadAction;
+        if (depthLoad == 0)
             depthLoad = surface->pendingLoadAction;
         surface->pendingLoadAction = 0;
         if (surface->texture != nullptr)
@@ -245,13 +242,8 @@ void GfxDeviceMetal::Clear(uint32_t clearFlags, const float color[4], float dept
         BeginRenderPass(clearFlags, color, stencil, 1.0f - depth);
         return;
     }
-    // Inside an open pass the pass is closed and reopened: the attachments the flags name clear,
-    // the others load what the pass drew. Depth clears to the far end (0) and stencil to 0,
-    // which is what clearing by a full-target quad at the far plane would write.
-    EndRenderEncoding();
-    m_ReopenForClear = true;
-    BeginRenderPass(clearFlags, color, 0, 0.0f);
-    m_ReopenForClear = false;
+    // Inside an open pass the pass stays open: a quad over the target draws the clear.
+    ClearByDrawing(clearFlags, color);
 }
 
 void GfxDeviceMetal::SetViewport(const RectInt& rect)

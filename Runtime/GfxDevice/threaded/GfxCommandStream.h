@@ -52,12 +52,31 @@ enum GfxCommand : uint32_t
     kGfxCmdSetShadersMainThread = 10036,
     kGfxCmdDestroySubProgram = 10037,
     kGfxCmdUpdateConstantBuffer = 10038,
+    kGfxCmdSetShaderPropertiesCopied = 10034,
+    kGfxCmdSetShaderPropertiesShared = 10035,
+    kGfxCmdEndAllGeometryJobs = 10040,
+    kGfxCmdEndGeometryJob = 10041,
     kGfxCmdAddSetPassCallStat = 10048,
+    kGfxCmdReleaseSharedMeshData = 10049,
+    kGfxCmdReleaseSharedTextureData = 10050,
+    kGfxCmdReleaseThreadSharedObject = 10051,
+    kGfxCmdCreateGPUSkinPoseBuffer = 10052,
+    kGfxCmdDeleteGPUSkinPoseBuffer = 10053,
+    kGfxCmdUpdateSkinPoseBuffer = 10054,
+    kGfxCmdSkinOnGPU = 10055,
+    kGfxCmdCreateColorRenderSurfacePlatform = 10056,
+    kGfxCmdCreateDepthRenderSurfacePlatform = 10057,
+    kGfxCmdAliasSurfaceTexture = 10058,
+    kGfxCmdDestroyRenderSurfacePlatform = 10059,
     kGfxCmdResolveColorSurface = 10062,
+    kGfxCmdResolveDepthIntoTexture = 10063,
+    kGfxCmdSetBackBufferColorDepthSurface = 10064,
     kGfxCmdDiscardContents = 10060,
     kGfxCmdSetRenderTargets = 10061,
     kGfxCmdSetRenderSurfaceFlags = 10065,
     kGfxCmdGenerateMips = 10066,
+    kGfxCmdRegisterNativeTexture = 10067,
+    kGfxCmdUnregisterNativeTexture = 10068,
     kGfxCmdUploadTexture2D = 10069,
     kGfxCmdUploadTextureSubData2D = 10070,
     kGfxCmdUploadTextureCube = 10071,
@@ -65,6 +84,8 @@ enum GfxCommand : uint32_t
     kGfxCmdUploadTexture2DArray = 10073,
     kGfxCmdUploadTextureCubeArray = 10074,
     kGfxCmdDeleteTexture = 10075,
+    kGfxCmdCreateSparseTexture = 10076,
+    kGfxCmdUploadSparseTextureTile = 10077,
     kGfxCmdCopyTexture = 10078,
     kGfxCmdCopyTextureElement = 10079,
     kGfxCmdCopyTextureRegion = 10080,
@@ -81,7 +102,10 @@ enum GfxCommand : uint32_t
     kGfxCmdImmediateTexCoord = 10092,
     kGfxCmdImmediateBegin = 10093,
     kGfxCmdImmediateEnd = 10094,
+    kGfxCmdCaptureScreenshot = 10095,
+    kGfxCmdReadbackImage = 10096,
     kGfxCmdGrabIntoRenderTexture = 10097,
+    kGfxCmdSetActiveContext = 10098,
     kGfxCmdResetFrameStats = 10099,
     kGfxCmdBeginFrameStats = 10100,
     kGfxCmdEndFrameStats = 10101,
@@ -91,6 +115,8 @@ enum GfxCommand : uint32_t
     kGfxCmdSetGlobalDepthBias = 10105,
     kGfxCmdSetWireframe = 10107,
     kGfxCmdQuit = 10108,
+    kGfxCmdCreateIndexBuffer = 10109,
+    kGfxCmdCreateVertexBuffer = 10110,
     kGfxCmdDeleteBuffer = 10111,
     kGfxCmdUpdateBuffer = 10112,
     kGfxCmdEndBufferWrite = 10113,
@@ -100,17 +126,44 @@ enum GfxCommand : uint32_t
     kGfxCmdDynamicVBONewFrame = 10118,
     kGfxCmdCallDisplayList = 10119,
     kGfxCmdEndDisplayList = 10120,
+    kGfxCmdAllocRenderSurface = 10127,
+    kGfxCmdAliasRenderSurface = 10128,
+    kGfxCmdDeallocRenderSurface = 10129,
     kGfxCmdReleaseThreadOwnership = 10130,
     kGfxCmdAcquireThreadOwnership = 10131,
+    kGfxCmdInvokePluginRenderCallbacks = 10141,
+    kGfxCmdIssuePluginEvent = 10142,
+    kGfxCmdSetComputeBufferData = 10143,
+    kGfxCmdGetComputeBufferData = 10144,
+    kGfxCmdSetComputeBufferCounterValue = 10145,
+    kGfxCmdCopyComputeBufferCount = 10146,
+    kGfxCmdSetRandomWriteTargetTexture = 10147,
+    kGfxCmdSetRandomWriteTargetBuffer = 10148,
+    kGfxCmdClearRandomWriteTargets = 10149,
+    kGfxCmdCompileComputeProgram = 10150,
+    kGfxCmdDestroyComputeProgram = 10151,
+    kGfxCmdResolveComputeProgramResources = 10152,
+    kGfxCmdCreateComputeBuffer = 10155,
+    kGfxCmdDestroyComputeBuffer = 10156,
+    kGfxCmdBeginComputeEncoding = 10158,
+    kGfxCmdDispatchComputeProgram = 10160,
+    kGfxCmdDispatchComputeProgramIndirect = 10161,
     kGfxCmdDrawNullGeometry = 10162,
+    kGfxCmdDrawNullGeometryIndirect = 10163,
+    kGfxCmdDrawIndexedNullGeometry = 10164,
+    kGfxCmdDrawIndexedNullGeometryIndirect = 10165,
+    kGfxCmdDestroyGpuProgram = 10167,
     kGfxCmdSetStereoTarget = 10168,
     kGfxCmdSetSinglePassStereo = 10169,
+    kGfxCmdSendVRDeviceEvent = 10170,
     kGfxCmdProgramRequests = 10173,
     kGfxCmdSetTextureName = 10174,
     kGfxCmdSetRenderSurfaceName = 10175,
     kGfxCmdSetBufferName = 10176,
     kGfxCmdSetGpuProgramName = 10177,
     kGfxCmdSetActiveDisplay = 10178,
+    kGfxCmdAsyncResourceUpload = 10179,
+    kGfxCmdSyncAsyncResourceUpload = 10180,
 };
 
 // The first and one past the last identifier the worker can handle at all.
@@ -266,6 +319,84 @@ struct GfxCmdDynamicDrawBlock
     uint32_t padding;
 };
 static_assert(sizeof(GfxCmdDynamicDrawBlock) == 48);
+
+// GPU skinning: the skinning record (its buffer first), the destination, pose and source
+// wrappers, the counts and the last-pass flag.
+struct GfxCmdSkinBlock
+{
+    GfxBuffer* skinBuffer;
+    uint32_t sourceStride;
+    uint32_t padding;
+    GfxBuffer* destination;
+    void* poseBuffer;
+    GfxBuffer* source;
+    uint32_t vertexCount;
+    uint32_t bonesPerVertex;
+    uint32_t channelFlags;
+    uint8_t lastThisFrame;
+    uint8_t padding2[3];
+};
+static_assert(sizeof(GfxCmdSkinBlock) == 56);
+
+struct GfxCmdNativeTextureBlock
+{
+    uint32_t texture;
+    uint32_t padding;
+    intptr_t nativeTexture;
+    int32_t dimension;
+    uint32_t padding2;
+};
+static_assert(sizeof(GfxCmdNativeTextureBlock) == 24);
+
+struct GfxCmdSyncUploadBlock
+{
+    uint64_t request;
+    uint64_t bufferSize;
+};
+
+// Synchronous read-backs: the arguments, then where the worker writes the answer.
+struct GfxCmdSparseTextureBlock
+{
+    uint32_t words[6];
+    int32_t* tileSize;
+};
+static_assert(sizeof(GfxCmdSparseTextureBlock) == 32);
+
+struct GfxCmdScreenshotBlock
+{
+    int32_t left, bottom, width, height;
+    uint8_t* destination;
+    bool* result;
+};
+static_assert(sizeof(GfxCmdScreenshotBlock) == 32);
+
+struct GfxCmdReadbackBlock
+{
+    void* image;
+    int32_t words[6];
+    bool* result;
+};
+static_assert(sizeof(GfxCmdReadbackBlock) == 40);
+
+// The program record and the caller's resources record, then three words and a byte unused here.
+struct GfxCmdResolveComputeBlock
+{
+    void* program;
+    void* resources;
+    uint64_t reserved[2] = {};
+    uint8_t update = 0;
+    uint8_t padding[7] = {};
+};
+static_assert(sizeof(GfxCmdResolveComputeBlock) == 40);
+
+// A VR device event: the code, then the data word at its full width.
+struct GfxCmdVREventBlock
+{
+    int32_t code;
+    uint32_t padding;
+    int64_t data;
+};
+static_assert(sizeof(GfxCmdVREventBlock) == 16);
 
 struct GfxCmdGrabBlock
 {

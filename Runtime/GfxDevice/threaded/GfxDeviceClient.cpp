@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
+#include "Runtime/GfxDevice/threaded/ThreadedResources.h"
 
 namespace
 {
@@ -79,6 +80,7 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t creationFlags, uint32_t
 {
     m_ClientId = s_NextClientId++;
     s_LiveClients[m_ClientId] = this;
+    m_DeclarationCache = ThreadedVertexDeclarationCache::Acquire();
     m_RecordStream.Create(CommandStreamBuffer::kModeGrowable, 0);
     ResetTransformsToIdentity();
     // The back-buffer records exist from the start; their real surfaces arrive with the device.
@@ -115,14 +117,20 @@ GfxDeviceClient::~GfxDeviceClient()
         m_DirectPlayer = nullptr;
     }
     m_RecordStream.Destroy();
-    for (auto& entry : m_BufferWrites)
-        LabeledFree(entry.second.staging, kMemGfxThread);
-    m_BufferWrites.clear();
     GfxDevice* real = m_RealDevice;
     m_RealDevice = nullptr;
     if (real != nullptr && GetRealGfxDevicePointer() == real)
         DestroyRealGfxDevice();
     m_Stream.Destroy();
+    // Merged, then this client's reference dropped; the last client frees the cache.
+    ThreadedVertexDeclarationCache::Release(m_DeclarationCache);
+    m_DeclarationCache = nullptr;
+    // The back-buffer records are this client's (label GfxThread), not the base device's.
+    for (RenderSurfaceBase** record : {&m_BackBufferColor, &m_BackBufferDepth})
+    {
+        LabeledFree(*record, kMemGfxThread);
+        *record = nullptr;
+    }
 }
 
 void GfxDeviceClient::StopWorker()
@@ -172,6 +180,13 @@ void GfxDeviceClient::AttachRealDevice(GfxDevice* realDevice)
         return;
     }
     m_Renderer = realDevice->GetRenderer();
+    // Whether the device skins on the GPU at all, asked once while this thread still owns it:
+    // a threaded client hands out pose buffers before the device made any.
+    if (GpuSkinPoseBuffer* probe = realDevice->CreateGPUSkinPoseBuffer())
+    {
+        m_DeviceSkinsOnGPU = true;
+        realDevice->DeleteGPUSkinPoseBuffer(probe);
+    }
     m_MaxBufferedFrames = realDevice->GetMaxBufferedFrames();
     m_FrameToken = realDevice->GetFrameToken();
     color->realSurface = realDevice->GetBackBufferColorSurface();
@@ -283,10 +298,10 @@ const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& s
     auto found = m_BlendStates.lower_bound(state);
     if (found != m_BlendStates.end() && !m_BlendStates.key_comp()(state, found->first))
         return &found->second;
-    ClientDeviceBlendState record;
+    ClientBlendState record;
     record.sourceState = state;
     record.internalState = nullptr;
-    ClientDeviceBlendState* entry = &m_BlendStates.emplace_hint(found, state, record)->second;
+    ClientBlendState* entry = &m_BlendStates.emplace_hint(found, state, record)->second;
     if (m_RecordIntoStream)
     {
         // The worker stores the real state into the entry, which never moves.
@@ -305,10 +320,10 @@ const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& s
     auto found = m_DepthStates.lower_bound(state);
     if (found != m_DepthStates.end() && !m_DepthStates.key_comp()(state, found->first))
         return &found->second;
-    ClientDeviceDepthState record;
+    ClientDepthState record;
     record.sourceState = state;
     record.internalState = nullptr;
-    ClientDeviceDepthState* entry = &m_DepthStates.emplace_hint(found, state, record)->second;
+    ClientDepthState* entry = &m_DepthStates.emplace_hint(found, state, record)->second;
     if (m_RecordIntoStream)
     {
         // The worker stores the real state into the entry, which never moves.
@@ -327,10 +342,10 @@ const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilSt
     auto found = m_StencilStates.lower_bound(state);
     if (found != m_StencilStates.end() && !m_StencilStates.key_comp()(state, found->first))
         return &found->second;
-    ClientDeviceStencilState record;
+    ClientStencilState record;
     record.sourceState = state;
     record.internalState = nullptr;
-    ClientDeviceStencilState* entry = &m_StencilStates.emplace_hint(found, state, record)->second;
+    ClientStencilState* entry = &m_StencilStates.emplace_hint(found, state, record)->second;
     if (m_RecordIntoStream)
     {
         // The worker stores the real state into the entry, which never moves.
@@ -349,10 +364,10 @@ const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState
     auto found = m_RasterStates.lower_bound(state);
     if (found != m_RasterStates.end() && !m_RasterStates.key_comp()(state, found->first))
         return &found->second;
-    ClientDeviceRasterState record;
+    ClientRasterState record;
     record.sourceState = state;
     record.internalState = nullptr;
-    ClientDeviceRasterState* entry = &m_RasterStates.emplace_hint(found, state, record)->second;
+    ClientRasterState* entry = &m_RasterStates.emplace_hint(found, state, record)->second;
     if (m_RecordIntoStream)
     {
         // The worker stores the real state into the entry, which never moves.
@@ -381,7 +396,7 @@ void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
         BeginCommand(kGfxCmdSetBlendState).WriteValueType<const void*>(state, 8);
         return;
     }
-    QUELLIN_FORWARD(SetBlendState(static_cast<const ClientDeviceBlendState*>(state)->internalState));
+    QUELLIN_FORWARD(SetBlendState(static_cast<const ClientBlendState*>(state)->internalState));
 }
 
 void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
@@ -393,7 +408,7 @@ void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
         BeginCommand(kGfxCmdSetRasterState).WriteValueType<const void*>(state, 8);
         return;
     }
-    QUELLIN_FORWARD(SetRasterState(static_cast<const ClientDeviceRasterState*>(state)->internalState));
+    QUELLIN_FORWARD(SetRasterState(static_cast<const ClientRasterState*>(state)->internalState));
 }
 
 void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
@@ -412,7 +427,7 @@ void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
     }
     // Called per draw: the device-less client leaves at the first test.
     if (m_RealDevice != nullptr)
-        m_RealDevice->SetDepthState(static_cast<const ClientDeviceDepthState*>(state)->internalState);
+        m_RealDevice->SetDepthState(static_cast<const ClientDepthState*>(state)->internalState);
 }
 
 void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
@@ -425,7 +440,7 @@ void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int32_t s
         m_CurrentStream->WriteValueType<int32_t>(stencilRef);
         return;
     }
-    QUELLIN_FORWARD(SetStencilState(static_cast<const ClientDeviceStencilState*>(state)->internalState, stencilRef));
+    QUELLIN_FORWARD(SetStencilState(static_cast<const ClientStencilState*>(state)->internalState, stencilRef));
 }
 
 void GfxDeviceClient::SetStencilRefMask(uint32_t bits)
@@ -628,6 +643,19 @@ void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& prope
     // An empty sheet changes nothing.
     if (properties.GetPropertyCount() == 0)
         return;
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        // The sheet flattens itself into the stream; the worker reads it as a view in place. A
+        // sheet larger than half the ring (never seen) takes the device instead.
+        const uint64_t size = properties.GetFlatSize();
+        if (m_CurrentStream->GetMode() != CommandStreamBuffer::kModeRing || size <= m_CommandQueueSize / 2)
+        {
+            CommandStreamBuffer& stream = BeginCommand(kGfxCmdSetShaderPropertiesCopied);
+            stream.WriteValueType<uint64_t>(size, 8);
+            properties.WriteFlat(stream.GetWriteDataPointer(uint32_t(size), 4));
+            return;
+        }
+    }
     QUELLIN_FORWARD(SetShaderPropertiesCopied(properties));
 }
 
@@ -635,6 +663,20 @@ void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& prope
 {
     if (properties.GetPropertyCount() == 0)
         return;
+    // A recording keeps a copy: a replay cannot give back a reference more than once.
+    if (m_RecordingDisplayList)
+    {
+        SetShaderPropertiesCopied(properties);
+        return;
+    }
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        // The sheet travels by address with a reference of its own, which the worker drops.
+        auto& shared = const_cast<ShaderPropertySheet&>(properties);
+        shared.AddRef();
+        BeginCommand(kGfxCmdSetShaderPropertiesShared).WriteValueType<void*>(&shared, 8);
+        return;
+    }
     QUELLIN_FORWARD(SetShaderPropertiesShared(properties));
 }
 
@@ -784,9 +826,15 @@ void GfxDeviceClient::DestroySubProgram(GfxSubProgram* subProgram)
 
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 {
-    DirectDeviceScope direct(*this);
     if (program == nullptr)
         return;
+    if (RingActive() && !m_Worker->IsWorkerThread())
+    {
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdDestroyGpuProgram).WriteValueType<void*>(program, 8);
+        return;
+    }
+    DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->DestroyGpuProgram(program);
     else
@@ -810,14 +858,33 @@ void GfxDeviceClient::UpdateConstantBuffer(int32_t bufferID, uint32_t size, cons
 
 GfxBuffer* GfxDeviceClient::CreateIndexBuffer()
 {
-    DirectDeviceScope direct(*this);
-    return m_RealDevice != nullptr ? m_RealDevice->CreateIndexBuffer() : nullptr;
+    return CreateBufferWrapper(kGfxBufferIndex);
 }
 
 GfxBuffer* GfxDeviceClient::CreateVertexBuffer()
 {
+    return CreateBufferWrapper(kGfxBufferVertex);
+}
+
+GfxBuffer* GfxDeviceClient::CreateBufferWrapper(GfxBufferKind kind)
+{
+    if (m_RealDevice == nullptr)
+        return nullptr;
+    auto* wrapper = NewThreadedResource<ThreadedBuffer>(kind);
+    RegisterBuffer(wrapper);
+    // The creation goes into the ring even while a display list is recorded: the wrapper is the
+    // caller's at once, and a replay must not create it again.
+    if (RingActive())
+    {
+        BeginMainCommand(kind == kGfxBufferIndex ? kGfxCmdCreateIndexBuffer : kGfxCmdCreateVertexBuffer)
+            .WriteValueType<void*>(wrapper, 8);
+        m_Stream.WriteSubmitData();
+        return wrapper;
+    }
     DirectDeviceScope direct(*this);
-    return m_RealDevice != nullptr ? m_RealDevice->CreateVertexBuffer() : nullptr;
+    wrapper->realBuffer =
+        kind == kGfxBufferIndex ? m_RealDevice->CreateIndexBuffer() : m_RealDevice->CreateVertexBuffer();
+    return wrapper;
 }
 
 void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, uint32_t size, const void* data,
@@ -825,9 +892,12 @@ void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mod
 {
     if (buffer == nullptr)
         return;
+    auto* wrapper = static_cast<ThreadedBuffer*>(buffer);
+    wrapper->usage = usage;
+    wrapper->mode = mode;
+    wrapper->SetBufferSize(size);
     if (m_RecordIntoStream)
     {
-        m_BufferWrites[buffer].size = size;
         GfxCmdBufferUpdateBlock block = {buffer, usage, mode, size, flags, data != nullptr ? 1u : 0u};
         BeginCommand(kGfxCmdUpdateBuffer).WriteValueType(block, 8);
         if (data != nullptr)
@@ -836,71 +906,81 @@ void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mod
             SubmitCommands();
         return;
     }
-    QUELLIN_FORWARD(UpdateBuffer(buffer, usage, mode, size, data, flags));
+    if (wrapper->realBuffer != nullptr)
+        QUELLIN_FORWARD(UpdateBuffer(wrapper->realBuffer, usage, mode, size, data, flags));
 }
 
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size)
 {
     if (buffer == nullptr || m_RealDevice == nullptr)
         return nullptr;
+    auto* wrapper = static_cast<ThreadedBuffer*>(buffer);
     if (m_RecordIntoStream)
     {
         // The bytes are staged here and copied into the ring when the write ends.
-        BufferWrite& write = m_BufferWrites[buffer];
         if (offset == 0 && size == 0)
-            size = write.size;
-        LabeledFree(write.staging, kMemGfxThread);
-        write.staging =
+            size = wrapper->GetBufferSize();
+        LabeledFree(wrapper->staging, kMemGfxThread);
+        wrapper->staging =
             static_cast<uint8_t*>(LabeledMalloc(size > 0 ? size : 1, 32, kMemGfxThread, 0, __FILE__, __LINE__));
-        write.offset = offset;
-        write.length = size;
-        return write.staging;
+        wrapper->writeOffset = offset;
+        wrapper->writeSize = size;
+        return wrapper->staging;
     }
+    if (wrapper->realBuffer == nullptr)
+        return nullptr;
     DirectDeviceScope direct(*this);
-    return m_RealDevice->BeginBufferWrite(buffer, offset, size);
+    return m_RealDevice->BeginBufferWrite(wrapper->realBuffer, offset, size);
 }
 
 void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
 {
     if (buffer == nullptr)
         return;
+    auto* wrapper = static_cast<ThreadedBuffer*>(buffer);
     if (m_RecordIntoStream)
     {
-        auto found = m_BufferWrites.find(buffer);
-        if (found == m_BufferWrites.end() || found->second.staging == nullptr)
+        if (wrapper->staging == nullptr)
             return;
-        BufferWrite& write = found->second;
         if (bytesWritten > 0)
         {
-            GfxCmdBufferWriteBlock block = {buffer, write.offset, bytesWritten};
+            GfxCmdBufferWriteBlock block = {buffer, wrapper->writeOffset, bytesWritten};
             BeginCommand(kGfxCmdEndBufferWrite).WriteValueType(block, 8);
-            WriteGfxPayload(*m_CurrentStream, write.staging, bytesWritten, false);
+            WriteGfxPayload(*m_CurrentStream, wrapper->staging, bytesWritten, false);
         }
-        LabeledFree(write.staging, kMemGfxThread);
-        write.staging = nullptr;
-        write.offset = write.length = 0;
+        LabeledFree(wrapper->staging, kMemGfxThread);
+        wrapper->staging = nullptr;
+        wrapper->writeOffset = wrapper->writeSize = 0;
         return;
     }
-    QUELLIN_FORWARD(EndBufferWrite(buffer, bytesWritten));
+    if (wrapper->realBuffer != nullptr)
+        QUELLIN_FORWARD(EndBufferWrite(wrapper->realBuffer, bytesWritten));
 }
 
 void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 {
     if (buffer == nullptr)
         return;
-    auto found = m_BufferWrites.find(buffer);
-    if (found != m_BufferWrites.end())
-    {
-        LabeledFree(found->second.staging, kMemGfxThread);
-        m_BufferWrites.erase(found);
-    }
+    auto* wrapper = static_cast<ThreadedBuffer*>(buffer);
+    UnregisterBuffer(wrapper);
+    LabeledFree(wrapper->staging, kMemGfxThread);
+    wrapper->staging = nullptr;
     if (m_RecordIntoStream)
     {
+        // The worker deletes the real buffer, then the wrapper; a replay would do it twice.
+        MarkUnreplayable();
         BeginCommand(kGfxCmdDeleteBuffer).WriteValueType<void*>(buffer, 8);
         SubmitCommands();
         return;
     }
-    QUELLIN_FORWARD(DeleteBuffer(buffer));
+    if (wrapper->realBuffer != nullptr)
+        QUELLIN_FORWARD(DeleteBuffer(wrapper->realBuffer));
+    DeleteThreadedResource(wrapper);
+}
+
+VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
+{
+    return m_RealDevice != nullptr ? m_DeclarationCache->GetVertexDeclaration(channels) : nullptr;
 }
 
 void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
@@ -953,7 +1033,28 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
             SubmitCommands();
         return;
     }
-    m_RealDevice->DrawBuffers(indexBuffer, vertexStreams, streamCount, ranges, rangeCount, declaration);
+    // The real buffers, each stream keeping its stride; a draw naming a buffer the device did not
+    // create is left out, as the worker leaves it out.
+    VertexStreamSource local[4];
+    std::vector<VertexStreamSource> many;
+    VertexStreamSource* streams = local;
+    if (streamCount > 4)
+    {
+        many.resize(size_t(streamCount));
+        streams = many.data();
+    }
+    for (int32_t i = 0; i < streamCount; ++i)
+    {
+        streams[i] = vertexStreams[i];
+        streams[i].buffer = RealBuffer(vertexStreams[i].buffer);
+        if (vertexStreams[i].buffer != nullptr && streams[i].buffer == nullptr)
+            return;
+    }
+    GfxBuffer* realIndices = RealBuffer(indexBuffer);
+    if (indexBuffer != nullptr && realIndices == nullptr)
+        return;
+    m_RealDevice->DrawBuffers(realIndices, streams, streamCount, ranges, rangeCount,
+                              ResolveVertexDeclaration(*m_RealDevice, declaration));
 }
 
 // ---- Geometry jobs and batching --------------------------------------------------------------
@@ -964,8 +1065,16 @@ void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc* jobFunction, const G
     DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
     {
-        // The handles are the client's; the slots live on the real device.
-        m_RealDevice->ScheduleGeometryJobsOnSlots(jobFunction, jobs, count, m_GeometryJobHandles);
+        // The handles are the client's; the slots live on the real device, which maps its own
+        // buffers, not the client's wrappers.
+        std::vector<GeometryJobInstruction> real(jobs, jobs + (jobs != nullptr ? count : 0u));
+        for (GeometryJobInstruction& job : real)
+        {
+            job.vertexBuffer = RealBuffer(job.vertexBuffer);
+            job.indexBuffer = RealBuffer(job.indexBuffer);
+        }
+        m_RealDevice->ScheduleGeometryJobsOnSlots(jobFunction, jobs != nullptr ? real.data() : nullptr, count,
+                                                  m_GeometryJobHandles);
         return;
     }
     // Nothing to map: every job sees null memory.
@@ -988,12 +1097,25 @@ void GfxDeviceClient::EndGeometryJob(uint32_t handle)
     if (!m_GeometryJobHandles.IsValid(handle))
         return;
     m_GeometryJobHandles.Free(handle);
+    if (m_RecordIntoStream)
+    {
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdEndGeometryJob).WriteValueType<uint32_t>(handle & HandlePool::kIndexMask);
+        return;
+    }
     QUELLIN_FORWARD(EndGeometryJobSlot(handle & HandlePool::kIndexMask));
 }
 
 void GfxDeviceClient::EndAllGeometryJobs()
 {
     m_GeometryJobHandles.FreeAll();
+    if (m_RecordIntoStream)
+    {
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdEndAllGeometryJobs);
+        SubmitCommands();
+        return;
+    }
     QUELLIN_FORWARD(EndAllGeometryJobSlots());
 }
 
@@ -1039,6 +1161,13 @@ void GfxDeviceClient::AddSetPassCallStat()
 
 void GfxDeviceClient::ReleaseSharedMeshData(ThreadSharedObject* data)
 {
+    if (m_RecordIntoStream && data != nullptr)
+    {
+        // The caller's reference travels with the command: released once, by the worker.
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdReleaseSharedMeshData).WriteValueType<void*>(data, 8);
+        return;
+    }
     DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->ReleaseSharedMeshData(data);
@@ -1048,6 +1177,13 @@ void GfxDeviceClient::ReleaseSharedMeshData(ThreadSharedObject* data)
 
 void GfxDeviceClient::ReleaseSharedTextureData(ThreadSharedObject* data)
 {
+    if (m_RecordIntoStream && data != nullptr)
+    {
+        // The caller's reference travels with the command: released once, by the worker.
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdReleaseSharedTextureData).WriteValueType<void*>(data, 8);
+        return;
+    }
     DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->ReleaseSharedTextureData(data);
@@ -1057,6 +1193,13 @@ void GfxDeviceClient::ReleaseSharedTextureData(ThreadSharedObject* data)
 
 void GfxDeviceClient::ReleaseThreadSharedObject(ThreadSharedObject* object)
 {
+    if (m_RecordIntoStream && object != nullptr)
+    {
+        // The caller's reference travels with the command: released once, by the worker.
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdReleaseThreadSharedObject).WriteValueType<void*>(object, 8);
+        return;
+    }
     DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->ReleaseThreadSharedObject(object);
@@ -1066,27 +1209,87 @@ void GfxDeviceClient::ReleaseThreadSharedObject(ThreadSharedObject* object)
 
 GpuSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
 {
+    // A device that skins on the CPU answers null, and the engine then skins on the CPU: a
+    // wrapper whose real buffer never comes would leave the mesh unskinned.
+    if (m_RealDevice == nullptr || !m_DeviceSkinsOnGPU)
+        return nullptr;
+    auto* wrapper = NewThreadedResource<ThreadedGPUSkinPoseBuffer>();
+    if (RingActive())
+    {
+        BeginMainCommand(kGfxCmdCreateGPUSkinPoseBuffer).WriteValueType<void*>(wrapper, 8);
+        m_Stream.WriteSubmitData();
+        return wrapper;
+    }
     DirectDeviceScope direct(*this);
-    return m_RealDevice != nullptr ? m_RealDevice->CreateGPUSkinPoseBuffer() : nullptr;
+    wrapper->realBuffer = m_RealDevice->CreateGPUSkinPoseBuffer();
+    return wrapper;
 }
 
 void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer)
 {
-    if (poseBuffer != nullptr)
-        QUELLIN_FORWARD(DeleteGPUSkinPoseBuffer(poseBuffer));
+    if (poseBuffer == nullptr)
+        return;
+    auto* wrapper = static_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer);
+    if (RingActive())
+    {
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdDeleteGPUSkinPoseBuffer).WriteValueType<void*>(wrapper, 8);
+        SubmitCommands();
+        return;
+    }
+    if (wrapper->realBuffer != nullptr && m_RealDevice != nullptr)
+        QUELLIN_FORWARD(DeleteGPUSkinPoseBuffer(wrapper->realBuffer));
+    DeleteThreadedResource(wrapper);
 }
 
 void GfxDeviceClient::UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, uint32_t boneCount)
 {
-    if (poseBuffer != nullptr && (bones != nullptr || boneCount == 0))
-        QUELLIN_FORWARD(UpdateSkinPoseBuffer(poseBuffer, bones, boneCount));
+    if (poseBuffer == nullptr || (bones == nullptr && boneCount != 0))
+        return;
+    auto* wrapper = static_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer);
+    wrapper->boneCount = boneCount;
+    if (RingActive())
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdUpdateSkinPoseBuffer);
+        stream.WriteValueType<void*>(wrapper, 8);
+        stream.WriteValueType<uint32_t>(boneCount);
+        WriteGfxPayload(stream, bones, boneCount * uint32_t(sizeof(Matrix4x4f)), false);
+        SubmitCommands();
+        return;
+    }
+    if (wrapper->realBuffer != nullptr)
+        QUELLIN_FORWARD(UpdateSkinPoseBuffer(wrapper->realBuffer, bones, boneCount));
 }
 
 void GfxDeviceClient::SkinOnGPU(const GpuSkinningInfo& info, GfxBuffer* destination, GpuSkinPoseBuffer* poseBuffer,
                                 GfxBuffer* source)
 {
-    if (destination != nullptr && source != nullptr)
-        QUELLIN_FORWARD(SkinOnGPU(info, destination, poseBuffer, source));
+    if (destination == nullptr || source == nullptr || m_RealDevice == nullptr)
+        return;
+    if (RingActive())
+    {
+        GfxCmdSkinBlock block = {};
+        block.sourceStride = info.sourceStride;
+        block.skinBuffer = info.skinBuffer;
+        block.destination = destination;
+        block.poseBuffer = poseBuffer;
+        block.source = source;
+        block.vertexCount = info.vertexCount;
+        block.bonesPerVertex = info.bonesPerVertex;
+        block.channelFlags = info.channelFlags;
+        block.lastThisFrame = info.lastThisFrame ? 1 : 0;
+        BeginCommand(kGfxCmdSkinOnGPU).WriteValueType(block, 8);
+        SubmitCommands();
+        return;
+    }
+    GpuSkinningInfo real = info;
+    real.skinBuffer = RealBuffer(info.skinBuffer);
+    GfxBuffer* realDestination = RealBuffer(destination);
+    GfxBuffer* realSource = RealBuffer(source);
+    if (realDestination == nullptr || realSource == nullptr ||
+        (info.skinBuffer != nullptr && real.skinBuffer == nullptr))
+        return;
+    QUELLIN_FORWARD(SkinOnGPU(real, realDestination, RealPoseBuffer(poseBuffer), realSource));
 }
 
 // ---- Render surfaces ----------------------------------------------------------------------------
@@ -1106,8 +1309,15 @@ void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfa
 
 void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    if (color != nullptr && depth != nullptr)
-        QUELLIN_FORWARD(ResolveDepthIntoTexture(Real(color), Real(depth)));
+    if (color == nullptr || depth == nullptr)
+        return;
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        const void* block[2] = {color, depth};
+        std::memcpy(BeginCommand(kGfxCmdResolveDepthIntoTexture).GetWriteDataPointer(16, 8), block, 16);
+        return;
+    }
+    QUELLIN_FORWARD(ResolveDepthIntoTexture(Real(color), Real(depth)));
 }
 
 void GfxDeviceClient::DiscardContents(RenderSurfaceBase* surface)
@@ -1149,52 +1359,187 @@ int32_t GfxDeviceClient::GetActiveRenderSurfaceHeight() const
     return surface->realSurface != nullptr ? surface->realSurface->height : 0;
 }
 
+RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool colorSurface, const RenderSurfaceBase*)
+{
+    void* memory = LabeledMalloc(sizeof(ClientRenderSurface), 16, kMemGfxThread, 0, __FILE__, __LINE__);
+    std::memset(memory, 0, sizeof(ClientRenderSurface));
+    auto* client = static_cast<ClientRenderSurface*>(memory);
+    client->samples = 1;
+    client->colorSurface = colorSurface ? 1 : 0;
+    if (m_RealDevice == nullptr)
+        return client; // the back buffers of a client not yet attached, or the no-device mode
+    // The real record comes with the creation, before any command naming the surface; into the
+    // ring even while a list is recorded, since the record is the caller's at once.
+    if (RingActive())
+    {
+        CommandStreamBuffer& stream = BeginMainCommand(kGfxCmdAllocRenderSurface);
+        stream.WriteValueType<void*>(client, 8);
+        *static_cast<uint8_t*>(stream.GetWriteDataPointer(4, 4)) = colorSurface ? 1 : 0;
+        return client;
+    }
+    DirectDeviceScope direct(*this);
+    client->realSurface = m_RealDevice->AllocRenderSurface(colorSurface, nullptr);
+    return client;
+}
+
+void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    ClientRenderSurface* client = AsClient(surface);
+    if (RingActive())
+    {
+        // The worker frees the real record, then this one: commands before still name it.
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdDeallocRenderSurface).WriteValueType<void*>(client, 8);
+        return;
+    }
+    if (m_RealDevice != nullptr && client->realSurface != nullptr)
+    {
+        DirectDeviceScope direct(*this);
+        m_RealDevice->DeallocRenderSurface(client->realSurface);
+    }
+    LabeledFree(client, kMemGfxThread);
+}
+
+void GfxDeviceClient::AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (destination == nullptr || source == nullptr || destination == source)
+        return;
+    // The description only: each record keeps its own real surface.
+    std::memcpy(destination, source, sizeof(RenderSurfaceBase));
+    if (m_RealDevice == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        MarkUnreplayable();
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdAliasRenderSurface);
+        stream.WriteValueType<const void*>(destination, 8);
+        stream.WriteValueType<const void*>(source, 8);
+        return;
+    }
+    RenderSurfaceBase* realDestination = Real(destination);
+    RenderSurfaceBase* realSource = AsClient(const_cast<RenderSurfaceBase*>(source))->realSurface;
+    if (realDestination != nullptr && realSource != nullptr)
+        QUELLIN_FORWARD(AliasRenderSurface(realDestination, realSource));
+}
+
+void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    if (m_RealDevice != nullptr)
+    {
+        if (m_RecordIntoStream)
+        {
+            MarkUnreplayable();
+            CommandStreamBuffer& stream = BeginCommand(kGfxCmdSetBackBufferColorDepthSurface);
+            stream.WriteValueType<void*>(color, 8);
+            stream.WriteValueType<void*>(depth, 8);
+            SubmitCommands();
+        }
+        else
+        {
+            QUELLIN_FORWARD(SetBackBufferColorDepthSurface(Real(color), Real(depth)));
+        }
+    }
+    // The client's own back-buffer records take the description; their real surfaces stay the
+    // real device's back-buffer records.
+    for (auto [from, to] : {std::pair{color, m_BackBufferColor}, std::pair{depth, m_BackBufferDepth}})
+    {
+        if (from == nullptr || to == nullptr || from == to)
+            continue;
+        std::memcpy(to, from, sizeof(RenderSurfaceBase));
+        to->backBuffer = 1;
+    }
+}
+
 bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format)
 {
-    DirectDeviceScope direct(*this);
     ClientRenderSurface* client = AsClient(surface);
     client->format = format;
-    client->realSurface = nullptr;
     if (m_RealDevice == nullptr)
         return true; // the client's record is the whole surface
-    client->realSurface =
-        m_RealDevice->CreateRenderColorSurface(surface->textureID, surface->width, surface->height, surface->samples,
-                                               surface->depth, surface->dim, format, surface->flags);
-    return client->realSurface != nullptr && (client->realSurface->flags & kSurfaceCreateFailed) == 0;
+    if (m_RecordIntoStream)
+    {
+        // Answered at once as the direct path answers success; a refusal arrives as the
+        // creation-failed flag in both records.
+        MarkUnreplayable();
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdCreateColorRenderSurfacePlatform);
+        stream.WriteValueType<void*>(client, 8);
+        stream.WriteValueType<int32_t>(format);
+        return true;
+    }
+    if (client->realSurface == nullptr)
+        return false;
+    DirectDeviceScope direct(*this);
+    std::memcpy(client->realSurface, client, sizeof(RenderSurfaceBase));
+    const bool created = m_RealDevice->CreateColorRenderSurfacePlatform(client->realSurface, format);
+    if (!created)
+        client->realSurface->flags |= kSurfaceCreateFailed;
+    return created;
 }
 
 bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t depthFormat)
 {
-    DirectDeviceScope direct(*this);
     ClientRenderSurface* client = AsClient(surface);
     client->format = depthFormat;
-    client->realSurface = nullptr;
     if (m_RealDevice == nullptr)
         return true;
-    client->realSurface =
-        m_RealDevice->CreateRenderDepthSurface(surface->textureID, surface->width, surface->height, surface->samples,
-                                               surface->dim, depthFormat, surface->flags);
-    return client->realSurface != nullptr && (client->realSurface->flags & kSurfaceCreateFailed) == 0;
+    if (m_RecordIntoStream)
+    {
+        MarkUnreplayable();
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdCreateDepthRenderSurfacePlatform);
+        stream.WriteValueType<void*>(client, 8);
+        stream.WriteValueType<int32_t>(depthFormat);
+        return true;
+    }
+    if (client->realSurface == nullptr)
+        return false;
+    DirectDeviceScope direct(*this);
+    std::memcpy(client->realSurface, client, sizeof(RenderSurfaceBase));
+    const bool created = m_RealDevice->CreateDepthRenderSurfacePlatform(client->realSurface, depthFormat);
+    if (!created)
+        client->realSurface->flags |= kSurfaceCreateFailed;
+    return created;
 }
 
 void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 {
-    DirectDeviceScope direct(*this);
     ClientRenderSurface* client = AsClient(surface);
     for (RenderSurfaceBase*& active : m_ActiveColor)
         if (active == surface)
             active = nullptr;
     if (m_ActiveDepth == surface)
         m_ActiveDepth = nullptr;
-    if (m_RealDevice != nullptr && client->realSurface != nullptr)
-        m_RealDevice->DestroyRenderSurface(client->realSurface);
-    client->realSurface = nullptr;
+    if (m_RealDevice == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdDestroyRenderSurfacePlatform).WriteValueType<void*>(client, 8);
+        return;
+    }
+    if (client->realSurface != nullptr)
+        QUELLIN_FORWARD(DestroyRenderSurfacePlatform(client->realSurface));
 }
 
 void GfxDeviceClient::AliasSurfaceTexture(RenderSurfaceBase* surface, TextureID sourceTexture)
 {
-    if (surface != nullptr)
-        QUELLIN_FORWARD(AliasSurfaceTexture(Real(surface), sourceTexture));
+    if (surface == nullptr || m_RealDevice == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        MarkUnreplayable();
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdAliasSurfaceTexture);
+        stream.WriteValueType<void*>(surface, 8);
+        stream.WriteValueType<uint32_t>(uint32_t(sourceTexture));
+        return;
+    }
+    RenderSurfaceBase* real = Real(surface);
+    if (real == nullptr)
+        return;
+    DirectDeviceScope direct(*this);
+    std::memcpy(real, surface, sizeof(RenderSurfaceBase));
+    m_RealDevice->AliasSurfaceTexture(real, sourceTexture);
 }
 
 bool GfxDeviceClient::IsRenderTargetCountSupported(int32_t colorCount, int32_t secondCount) const
@@ -1208,7 +1553,7 @@ void GfxDeviceClient::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t
     if (surface == nullptr)
         return;
     surface->flags = (surface->flags & keepMask) | setBits;
-    if (Real(surface) == nullptr)
+    if (m_RealDevice == nullptr)
         return;
     if (m_RecordIntoStream)
     {
@@ -1216,7 +1561,8 @@ void GfxDeviceClient::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t
         BeginCommand(kGfxCmdSetRenderSurfaceFlags).WriteValueType(block, 8);
         return;
     }
-    QUELLIN_FORWARD(SetRenderSurfaceFlags(Real(surface), setBits, keepMask));
+    if (Real(surface) != nullptr)
+        QUELLIN_FORWARD(SetRenderSurfaceFlags(Real(surface), setBits, keepMask));
 }
 
 void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
@@ -1263,6 +1609,14 @@ void GfxDeviceClient::FreeTextureID(TextureID texture)
 
 void GfxDeviceClient::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        MarkUnreplayable();
+        const GfxCmdNativeTextureBlock block = {uint32_t(texture), 0, nativeTexture, dimension, 0};
+        BeginCommand(kGfxCmdRegisterNativeTexture).WriteValueType(block, 8);
+        SubmitCommands();
+        return;
+    }
     DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->RegisterNativeTexture(texture, nativeTexture, dimension);
@@ -1272,6 +1626,13 @@ void GfxDeviceClient::RegisterNativeTexture(TextureID texture, intptr_t nativeTe
 
 void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdUnregisterNativeTexture).WriteValueType<uint32_t>(uint32_t(texture));
+        SubmitCommands();
+        return;
+    }
     DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->UnregisterNativeTexture(texture);
@@ -1459,6 +1820,18 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int32_t sourceElement,
 void GfxDeviceClient::CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format,
                                           int32_t mipCount, int32_t& outTileWidth, int32_t& outTileHeight)
 {
+    if (RingActive() && !m_RecordingDisplayList)
+    {
+        // The tile size is the answer: the worker writes it here before it replies.
+        int32_t tile[2] = {1, 1};
+        GfxCmdSparseTextureBlock block = {
+            {uint32_t(texture), uint32_t(width), uint32_t(height), uint32_t(format), uint32_t(mipCount), 0}, tile};
+        BeginMainCommand(kGfxCmdCreateSparseTexture).WriteValueType(block, 8);
+        SubmitAndWait();
+        outTileWidth = tile[0];
+        outTileHeight = tile[1];
+        return;
+    }
     DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, outTileWidth, outTileHeight);
@@ -1469,6 +1842,18 @@ void GfxDeviceClient::CreateSparseTexture(TextureID texture, int32_t width, int3
 void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip,
                                               const uint8_t* data, int32_t dataSize, int32_t dataPitch)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        MarkUnreplayable();
+        const bool hasData = data != nullptr && dataSize > 0;
+        const uint32_t words[6] = {
+            uint32_t(texture),  uint32_t(tileX), uint32_t(tileY), uint32_t(mip), hasData ? uint32_t(dataSize) : 0u,
+            uint32_t(dataPitch)};
+        std::memcpy(BeginCommand(kGfxCmdUploadSparseTextureTile).GetWriteDataPointer(24, 4), words, 24);
+        if (hasData)
+            WriteGfxPayload(*m_CurrentStream, data, uint32_t(dataSize), false);
+        return;
+    }
     QUELLIN_FORWARD(UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, dataPitch));
 }
 
@@ -1510,6 +1895,8 @@ void GfxDeviceClient::EndFrame()
     if (!m_InsideFrame)
         return;
     m_InsideFrame = false;
+    // Layouts first seen this frame become lock-free lookups; only this thread looks up.
+    m_DeclarationCache->MergePendingDeclarations();
     if (m_RecordIntoStream)
     {
         BeginCommand(kGfxCmdEndFrame);
@@ -1698,17 +2085,35 @@ void GfxDeviceClient::ImmediateEnd()
 
 bool GfxDeviceClient::CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32)
 {
-    DirectDeviceScope direct(*this);
     if (rgba32 == nullptr || m_RealDevice == nullptr)
         return false;
+    if (RingActive() && !m_RecordingDisplayList)
+    {
+        bool result = false;
+        GfxCmdScreenshotBlock block = {left, bottom, width, height, rgba32, &result};
+        BeginMainCommand(kGfxCmdCaptureScreenshot).WriteValueType(block, 8);
+        SubmitAndWait();
+        return result;
+    }
+    DirectDeviceScope direct(*this);
     return m_RealDevice->CaptureScreenshot(left, bottom, width, height, rgba32);
 }
 
 bool GfxDeviceClient::ReadbackImage(ImageReference& image, int32_t left, int32_t bottom, int32_t width, int32_t height,
                                     int32_t destX, int32_t destY)
 {
+    if (m_RealDevice == nullptr)
+        return false;
+    if (RingActive() && !m_RecordingDisplayList)
+    {
+        bool result = false;
+        GfxCmdReadbackBlock block = {&image, {left, bottom, width, height, destX, destY}, &result};
+        BeginMainCommand(kGfxCmdReadbackImage).WriteValueType(block, 8);
+        SubmitAndWait();
+        return result;
+    }
     DirectDeviceScope direct(*this);
-    return m_RealDevice != nullptr && m_RealDevice->ReadbackImage(image, left, bottom, width, height, destX, destY);
+    return m_RealDevice->ReadbackImage(image, left, bottom, width, height, destX, destY);
 }
 
 void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
@@ -1728,9 +2133,20 @@ void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t 
 
 void GfxDeviceClient::SetActiveContext(void* context)
 {
-    DirectDeviceScope direct(*this);
     if (m_RealDevice == nullptr)
         return;
+    if (RingActive() && !m_RecordingDisplayList)
+    {
+        // The worker switches and stores the context's back-buffer surfaces into the client's
+        // records before it replies.
+        CommandStreamBuffer& stream = BeginMainCommand(kGfxCmdSetActiveContext);
+        stream.WriteValueType<void*>(context, 8);
+        stream.WriteValueType<void*>(m_BackBufferColor, 8);
+        stream.WriteValueType<void*>(m_BackBufferDepth, 8);
+        SubmitAndWait();
+        return;
+    }
+    DirectDeviceScope direct(*this);
     m_RealDevice->SetActiveContext(context);
     AsClient(m_BackBufferColor)->realSurface = m_RealDevice->GetBackBufferColorSurface();
     AsClient(m_BackBufferDepth)->realSurface = m_RealDevice->GetBackBufferDepthSurface();
@@ -1870,7 +2286,8 @@ void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
         WriteGfxNameData(*m_CurrentStream, name, size);
         return;
     }
-    QUELLIN_FORWARD(SetBufferName(buffer, name));
+    if (RealBuffer(buffer) != nullptr)
+        QUELLIN_FORWARD(SetBufferName(RealBuffer(buffer), name));
 }
 
 void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
@@ -1918,13 +2335,16 @@ intptr_t GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
 void* GfxDeviceClient::GetNativeIndexBufferPointer(GfxBuffer* buffer)
 {
     DirectDeviceScope direct(*this);
-    return buffer != nullptr && m_RealDevice != nullptr ? m_RealDevice->GetNativeIndexBufferPointer(buffer) : nullptr;
+    // The worker has run every command before the hand-over, the buffer's creation included.
+    GfxBuffer* real = RealBuffer(buffer);
+    return real != nullptr && m_RealDevice != nullptr ? m_RealDevice->GetNativeIndexBufferPointer(real) : nullptr;
 }
 
 void* GfxDeviceClient::GetNativeVertexBufferPointer(GfxBuffer* buffer)
 {
     DirectDeviceScope direct(*this);
-    return buffer != nullptr && m_RealDevice != nullptr ? m_RealDevice->GetNativeVertexBufferPointer(buffer) : nullptr;
+    GfxBuffer* real = RealBuffer(buffer);
+    return real != nullptr && m_RealDevice != nullptr ? m_RealDevice->GetNativeVertexBufferPointer(real) : nullptr;
 }
 
 void* GfxDeviceClient::GetNativeComputeBufferPointer(ComputeBufferID buffer)
@@ -1935,19 +2355,37 @@ void* GfxDeviceClient::GetNativeComputeBufferPointer(ComputeBufferID buffer)
 
 RenderSurfaceBase* GfxDeviceClient::GetRealRenderSurface(RenderSurfaceBase* surface)
 {
+    // While threaded the worker may not have made it yet: taking the device waits for it.
+    DirectDeviceScope direct(*this);
     return Real(surface);
 }
 
 void GfxDeviceClient::InvokePluginRenderCallbacks(int32_t eventData)
 {
-    GfxDevice::InvokePluginRenderCallbacks(eventData);
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        BeginCommand(kGfxCmdInvokePluginRenderCallbacks).WriteValueType<int32_t>(eventData);
+        return;
+    }
+    if (m_RealDevice != nullptr)
+        QUELLIN_FORWARD(InvokePluginRenderCallbacks(eventData));
+    else
+        GfxDevice::InvokePluginRenderCallbacks(eventData);
 }
 
 void GfxDeviceClient::IssuePluginEvent(GfxPluginRenderingEvent* callback, int32_t eventId)
 {
-    DirectDeviceScope direct(*this);
     if (callback == nullptr)
         return;
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        // The plug-in runs on the render thread, where its device is current.
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdIssuePluginEvent);
+        stream.WriteValueType<void*>(reinterpret_cast<void*>(callback), 8);
+        stream.WriteValueType<int32_t>(eventId);
+        return;
+    }
+    DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->IssuePluginEvent(callback, eventId);
     else
@@ -1958,23 +2396,58 @@ void GfxDeviceClient::IssuePluginEvent(GfxPluginRenderingEvent* callback, int32_
 
 void GfxDeviceClient::SetComputeBufferData(ComputeBufferID id, const void* data, uint32_t size)
 {
-    if (data != nullptr || size == 0)
-        QUELLIN_FORWARD(SetComputeBufferData(id, data, size));
+    if (data == nullptr && size != 0)
+        return;
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdSetComputeBufferData);
+        stream.WriteValueType<uint32_t>(id);
+        stream.WriteValueType<uint64_t>(size, 8);
+        stream.WriteStreamingData(data, size, 4, kGfxStreamChunkSize);
+        return;
+    }
+    QUELLIN_FORWARD(SetComputeBufferData(id, data, size));
 }
 
 void GfxDeviceClient::GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size)
 {
-    if (destination != nullptr)
-        QUELLIN_FORWARD(GetComputeBufferData(id, destination, size));
+    if (destination == nullptr)
+        return;
+    // The worker copies into the caller's memory and answers; inside a recording the answer
+    // cannot wait for the replay, so the device is taken for the call.
+    if (RingActive() && !m_RecordingDisplayList)
+    {
+        CommandStreamBuffer& stream = BeginMainCommand(kGfxCmdGetComputeBufferData);
+        stream.WriteValueType<uint32_t>(id);
+        stream.WriteValueType<uint64_t>(size, 8);
+        stream.WriteValueType<void*>(destination, 8);
+        SubmitAndWait();
+        return;
+    }
+    QUELLIN_FORWARD(GetComputeBufferData(id, destination, size));
 }
 
 void GfxDeviceClient::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        const uint32_t words[2] = {id, value};
+        std::memcpy(BeginCommand(kGfxCmdSetComputeBufferCounterValue).GetWriteDataPointer(8, 4), words, 8);
+        return;
+    }
     QUELLIN_FORWARD(SetComputeBufferCounterValue(id, value));
 }
 
 void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdCopyComputeBufferCount);
+        stream.WriteValueType<uint32_t>(source);
+        stream.WriteValueType<uint32_t>(destination);
+        stream.WriteValueType<uint32_t>(offset);
+        return;
+    }
     QUELLIN_FORWARD(CopyComputeBufferCount(source, destination, offset));
 }
 
@@ -1983,6 +2456,13 @@ void GfxDeviceClient::SetRandomWriteTargetTexture(int32_t index, TextureID textu
     if (index < 0 || index >= kMaxRandomWriteTargets)
         return;
     m_RandomWriteTargetActive = true;
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdSetRandomWriteTargetTexture);
+        stream.WriteValueType<int32_t>(index);
+        stream.WriteValueType<uint32_t>(uint32_t(texture));
+        return;
+    }
     QUELLIN_FORWARD(SetRandomWriteTargetTexture(index, texture));
 }
 
@@ -1991,12 +2471,24 @@ void GfxDeviceClient::SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID 
     if (index < 0 || index >= kMaxRandomWriteTargets)
         return;
     m_RandomWriteTargetActive = true;
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdSetRandomWriteTargetBuffer);
+        stream.WriteValueType<int32_t>(index);
+        stream.WriteValueType<uint32_t>(buffer);
+        return;
+    }
     QUELLIN_FORWARD(SetRandomWriteTargetBuffer(index, buffer));
 }
 
 void GfxDeviceClient::ClearRandomWriteTargets()
 {
     m_RandomWriteTargetActive = false;
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        BeginCommand(kGfxCmdClearRandomWriteTargets);
+        return;
+    }
     QUELLIN_FORWARD(ClearRandomWriteTargets());
 }
 
@@ -2007,22 +2499,61 @@ bool GfxDeviceClient::HasActiveRandomWriteTarget() const
 
 ComputeProgram* GfxDeviceClient::CompileComputeProgram(const uint8_t* data, uint32_t size)
 {
-    DirectDeviceScope direct(*this);
     if (data == nullptr || m_RealDevice == nullptr)
         return nullptr;
-    return m_RealDevice->CompileComputeProgram(data, size);
+    auto* record = NewThreadedResource<ClientComputeProgram>();
+    if (RingActive())
+    {
+        // The source streams through the ring; the worker compiles and stores the program.
+        MarkUnreplayable();
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdCompileComputeProgram);
+        stream.WriteValueType<void*>(record, 8);
+        stream.WriteValueType<uint64_t>(size, 8);
+        stream.WriteStreamingData(data, size, 4, kGfxStreamChunkSize);
+        return AsComputeProgram(record);
+    }
+    DirectDeviceScope direct(*this);
+    record->realProgram = m_RealDevice->CompileComputeProgram(data, size);
+    if (record->realProgram == nullptr)
+    {
+        // Forwarding, the caller learns of the failure as from the device itself.
+        DeleteThreadedResource(record);
+        return nullptr;
+    }
+    return AsComputeProgram(record);
 }
 
 void GfxDeviceClient::DestroyComputeProgram(ComputeProgram*& program)
 {
-    if (program != nullptr)
-        QUELLIN_FORWARD(DestroyComputeProgram(program));
+    if (program == nullptr)
+        return;
+    ClientComputeProgram* record = AsClientComputeProgram(program);
+    program = nullptr;
+    if (RingActive())
+    {
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdDestroyComputeProgram).WriteValueType<void*>(record, 8);
+        return;
+    }
+    if (record->realProgram != nullptr && m_RealDevice != nullptr)
+        QUELLIN_FORWARD(DestroyComputeProgram(record->realProgram));
+    DeleteThreadedResource(record);
 }
 
 void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgram* program, ComputeProgramResources& resources)
 {
-    if (program != nullptr)
-        QUELLIN_FORWARD(ResolveComputeProgramResources(program, resources));
+    if (program == nullptr || m_RealDevice == nullptr)
+        return;
+    ClientComputeProgram* record = AsClientComputeProgram(program);
+    if (RingActive() && !m_RecordingDisplayList)
+    {
+        GfxCmdResolveComputeBlock block = {record, &resources};
+        BeginMainCommand(kGfxCmdResolveComputeProgramResources).WriteValueType(block, 8);
+        SubmitAndWait();
+        return;
+    }
+    if (record->realProgram != nullptr)
+        QUELLIN_FORWARD(ResolveComputeProgramResources(record->realProgram, resources));
 }
 
 void GfxDeviceClient::CreateComputeConstantBuffers(uint32_t count, const uint32_t* sizes, ComputeBufferID* outIDs)
@@ -2039,18 +2570,38 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(uint32_t count, const Comput
 
 void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        MarkUnreplayable();
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdCreateComputeBuffer);
+        stream.WriteValueType<uint32_t>(id);
+        stream.WriteValueType<uint64_t>(count, 8);
+        stream.WriteValueType<uint64_t>(stride, 8);
+        stream.WriteValueType<uint32_t>(flags);
+        return;
+    }
     QUELLIN_FORWARD(CreateComputeBuffer(id, count, stride, flags));
 }
 
 void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID id)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdDestroyComputeBuffer).WriteValueType<uint32_t>(id);
+        return;
+    }
     QUELLIN_FORWARD(DestroyComputeBuffer(id));
 }
 
 void GfxDeviceClient::SetComputeUniform(ComputeProgram* program, const ComputeUniformParam& param, const void* value)
 {
-    if (program != nullptr && value != nullptr)
-        QUELLIN_FORWARD(SetComputeUniform(program, param, value));
+    if (program == nullptr || value == nullptr || m_RealDevice == nullptr)
+        return;
+    // Taking the device waits for the worker, which has compiled the program by then.
+    DirectDeviceScope direct(*this);
+    if (ComputeProgram* real = AsClientComputeProgram(program)->realProgram)
+        m_RealDevice->SetComputeUniform(real, param, value);
 }
 
 void GfxDeviceClient::UpdateComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids, const uint32_t* sizes,
@@ -2069,22 +2620,53 @@ void GfxDeviceClient::UpdateComputeResources(uint32_t textureCount, const Textur
 
 void GfxDeviceClient::BeginComputeEncoding(ComputeProgram* program)
 {
-    if (program != nullptr)
-        QUELLIN_FORWARD(BeginComputeEncoding(program));
+    if (program == nullptr || m_RealDevice == nullptr)
+        return;
+    ClientComputeProgram* record = AsClientComputeProgram(program);
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdBeginComputeEncoding).WriteValueType<void*>(record, 8);
+        return;
+    }
+    if (record->realProgram != nullptr)
+        QUELLIN_FORWARD(BeginComputeEncoding(record->realProgram));
 }
 
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgram* program, uint32_t groupsX, uint32_t groupsY,
                                              uint32_t groupsZ)
 {
-    if (program != nullptr)
-        QUELLIN_FORWARD(DispatchComputeProgram(program, groupsX, groupsY, groupsZ));
+    if (program == nullptr || m_RealDevice == nullptr)
+        return;
+    ClientComputeProgram* record = AsClientComputeProgram(program);
+    if (m_RecordIntoStream)
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdDispatchComputeProgram);
+        stream.WriteValueType<void*>(record, 8);
+        stream.WriteValueType<uint32_t>(groupsX);
+        stream.WriteValueType<uint32_t>(groupsY);
+        stream.WriteValueType<uint32_t>(groupsZ);
+        return;
+    }
+    if (record->realProgram != nullptr)
+        QUELLIN_FORWARD(DispatchComputeProgram(record->realProgram, groupsX, groupsY, groupsZ));
 }
 
 void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID arguments,
                                                      uint32_t offset)
 {
-    if (program != nullptr)
-        QUELLIN_FORWARD(DispatchComputeProgramIndirect(program, arguments, offset));
+    if (program == nullptr || m_RealDevice == nullptr)
+        return;
+    ClientComputeProgram* record = AsClientComputeProgram(program);
+    if (m_RecordIntoStream)
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdDispatchComputeProgramIndirect);
+        stream.WriteValueType<void*>(record, 8);
+        stream.WriteValueType<uint32_t>(arguments);
+        stream.WriteValueType<uint32_t>(offset);
+        return;
+    }
+    if (record->realProgram != nullptr)
+        QUELLIN_FORWARD(DispatchComputeProgramIndirect(record->realProgram, arguments, offset));
 }
 
 void GfxDeviceClient::DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount)
@@ -2100,21 +2682,51 @@ void GfxDeviceClient::DrawNullGeometry(int32_t topology, int32_t vertexCount, in
 
 void GfxDeviceClient::DrawNullGeometryIndirect(int32_t topology, ComputeBufferID arguments, uint32_t offset)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        const uint32_t words[3] = {uint32_t(topology), arguments, offset};
+        std::memcpy(BeginCommand(kGfxCmdDrawNullGeometryIndirect).GetWriteDataPointer(12, 4), words, 12);
+        return;
+    }
     QUELLIN_FORWARD(DrawNullGeometryIndirect(topology, arguments, offset));
 }
 
 void GfxDeviceClient::DrawIndexedNullGeometry(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount,
                                               int32_t instanceCount, uint32_t startIndex)
 {
-    if (indexBuffer != nullptr)
-        QUELLIN_FORWARD(DrawIndexedNullGeometry(topology, indexBuffer, indexCount, instanceCount, startIndex));
+    if (indexBuffer == nullptr || m_RealDevice == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdDrawIndexedNullGeometry);
+        stream.WriteValueType<int32_t>(topology);
+        stream.WriteValueType<void*>(indexBuffer, 8);
+        stream.WriteValueType<int32_t>(indexCount);
+        stream.WriteValueType<int32_t>(instanceCount);
+        stream.WriteValueType<uint32_t>(startIndex);
+        return;
+    }
+    if (RealBuffer(indexBuffer) != nullptr)
+        QUELLIN_FORWARD(
+            DrawIndexedNullGeometry(topology, RealBuffer(indexBuffer), indexCount, instanceCount, startIndex));
 }
 
 void GfxDeviceClient::DrawIndexedNullGeometryIndirect(int32_t topology, GfxBuffer* indexBuffer,
                                                       ComputeBufferID arguments, uint32_t offset)
 {
-    if (indexBuffer != nullptr)
-        QUELLIN_FORWARD(DrawIndexedNullGeometryIndirect(topology, indexBuffer, arguments, offset));
+    if (indexBuffer == nullptr || m_RealDevice == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdDrawIndexedNullGeometryIndirect);
+        stream.WriteValueType<int32_t>(topology);
+        stream.WriteValueType<void*>(indexBuffer, 8);
+        stream.WriteValueType<uint32_t>(arguments);
+        stream.WriteValueType<uint32_t>(offset);
+        return;
+    }
+    if (RealBuffer(indexBuffer) != nullptr)
+        QUELLIN_FORWARD(DrawIndexedNullGeometryIndirect(topology, RealBuffer(indexBuffer), arguments, offset));
 }
 
 // ---- Stereo, display, uploads, state copies -------------------------------------------------
@@ -2153,14 +2765,50 @@ void GfxDeviceClient::SetActiveDisplay(uint32_t displayIndex)
     QUELLIN_FORWARD(SetActiveDisplay(displayIndex));
 }
 
+void GfxDeviceClient::SendVRDeviceEvent(int32_t eventCode, intptr_t data)
+{
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        // On the render thread, in order with the frame's commands; the data word whole.
+        MarkUnreplayable();
+        const GfxCmdVREventBlock block = {eventCode, 0, int64_t(data)};
+        BeginCommand(kGfxCmdSendVRDeviceEvent).WriteValueType(block, 8);
+        return;
+    }
+    if (m_RealDevice != nullptr)
+        QUELLIN_FORWARD(SendVRDeviceEvent(eventCode, data));
+    else
+        GfxDevice::SendVRDeviceEvent(eventCode, data);
+}
+
 void GfxDeviceClient::AsyncResourceUpload(int32_t timeSliceMs, uint32_t bufferSize, uint32_t flags)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        MarkUnreplayable();
+        const uint32_t words[3] = {uint32_t(timeSliceMs), bufferSize, flags};
+        std::memcpy(BeginCommand(kGfxCmdAsyncResourceUpload).GetWriteDataPointer(4, 4), &words[0], 4);
+        std::memcpy(m_CurrentStream->GetWriteDataPointer(4, 4), &words[1], 4);
+        std::memcpy(m_CurrentStream->GetWriteDataPointer(4, 4), &words[2], 4);
+        SubmitCommands();
+        return;
+    }
     QUELLIN_FORWARD(AsyncResourceUpload(timeSliceMs, bufferSize, flags));
 }
 
 void GfxDeviceClient::SyncAsyncResourceUpload(int32_t timeSliceMs, uint32_t request, uint32_t bufferSize,
                                               uint32_t flags)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        MarkUnreplayable();
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdSyncAsyncResourceUpload);
+        stream.WriteValueType<int32_t>(timeSliceMs);
+        stream.WriteValueType(GfxCmdSyncUploadBlock{request, bufferSize}, 8);
+        stream.WriteValueType<uint32_t>(flags);
+        SubmitCommands();
+        return;
+    }
     QUELLIN_FORWARD(SyncAsyncResourceUpload(timeSliceMs, request, bufferSize, flags));
 }
 

@@ -33,6 +33,7 @@
 
 class GfxDeviceWorker;
 class ThreadedDisplayList;
+class ThreadedVertexDeclarationCache;
 
 // The client's record of a render surface: the head, then the real device's surface.
 struct ClientRenderSurface : RenderSurfaceBase
@@ -42,19 +43,19 @@ struct ClientRenderSurface : RenderSurfaceBase
 };
 
 // State records: the descriptor, then the real device's state object (null without one).
-struct ClientDeviceBlendState : DeviceBlendState
+struct ClientBlendState : DeviceBlendState
 {
     const DeviceBlendState* internalState;
 };
-struct ClientDeviceDepthState : DeviceDepthState
+struct ClientDepthState : DeviceDepthState
 {
     const DeviceDepthState* internalState;
 };
-struct ClientDeviceStencilState : DeviceStencilState
+struct ClientStencilState : DeviceStencilState
 {
     const DeviceStencilState* internalState;
 };
-struct ClientDeviceRasterState : DeviceRasterState
+struct ClientRasterState : DeviceRasterState
 {
     const DeviceRasterState* internalState;
 };
@@ -142,13 +143,10 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
-    // Null until the vertex-declaration cache exists.
-    // The real device's declaration: its cache is safe from any thread and the render thread
-    // draws with what it hands out.
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override
-    {
-        return m_RealDevice != nullptr ? m_RealDevice->GetVertexDeclaration(channels) : nullptr;
-    }
+    // A client declaration from the cache all clients share (ThreadedResources.h): the real
+    // device's own is asked for when something first draws with it. Null without a device.
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    ThreadedVertexDeclarationCache* GetDeclarationCache() const { return m_DeclarationCache; }
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
                      const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override;
 
@@ -193,6 +191,10 @@ public:
     {
         return sizeof(ClientRenderSurface);
     }
+    RenderSurfaceBase* AllocRenderSurface(bool colorSurface, const RenderSurfaceBase* source) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    void AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
@@ -324,6 +326,7 @@ public:
     void SetSinglePassStereo(int32_t mode) override;
     uint64_t GetFrameToken() override { return m_FrameToken; }
     void SetActiveDisplay(uint32_t displayIndex) override;
+    void SendVRDeviceEvent(int32_t eventCode, intptr_t data) override;
     void AsyncResourceUpload(int32_t timeSliceMs, uint32_t bufferSize, uint32_t flags) override;
     void SyncAsyncResourceUpload(int32_t timeSliceMs, uint32_t request, uint32_t bufferSize, uint32_t flags) override;
     void CopyStateFrom(const GfxDevice& other) override;
@@ -469,15 +472,8 @@ private:
     void SubmitAndWait();
     void StopWorker();
 
-    // What the client knows of a buffer it passes to the worker: the size it was last given, and
-    // the staging block of a write between BeginBufferWrite and EndBufferWrite.
-    struct BufferWrite
-    {
-        uint32_t size = 0;
-        uint8_t* staging = nullptr;
-        uint32_t offset = 0;
-        uint32_t length = 0;
-    };
+    // A ThreadedBuffer of the kind, created by the worker or, forwarding, at once.
+    GfxBuffer* CreateBufferWrapper(GfxBufferKind kind);
 
     uint32_t m_CreationFlags;
     GfxDevice* m_RealDevice = nullptr;
@@ -485,10 +481,10 @@ private:
     uint32_t m_CommandQueueSize;
     bool m_RecordingDisplayList = false;
 
-    std::map<GfxBlendState, ClientDeviceBlendState, ByteLess<GfxBlendState>> m_BlendStates;
-    std::map<GfxDepthState, ClientDeviceDepthState, ByteLess<GfxDepthState>> m_DepthStates;
-    std::map<GfxStencilState, ClientDeviceStencilState, ByteLess<GfxStencilState>> m_StencilStates;
-    std::map<GfxRasterState, ClientDeviceRasterState, ByteLess<GfxRasterState>> m_RasterStates;
+    std::map<GfxBlendState, ClientBlendState, ByteLess<GfxBlendState>> m_BlendStates;
+    std::map<GfxDepthState, ClientDepthState, ByteLess<GfxDepthState>> m_DepthStates;
+    std::map<GfxStencilState, ClientStencilState, ByteLess<GfxStencilState>> m_StencilStates;
+    std::map<GfxRasterState, ClientRasterState, ByteLess<GfxRasterState>> m_RasterStates;
 
     RectInt m_Viewport = {0, 0, 0, 0};
     RectInt m_ScissorRect = {0, 0, 0, 0};
@@ -501,6 +497,8 @@ private:
     uint64_t m_FrameToken = 0;
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
+    bool m_DeviceSkinsOnGPU = false;
+    ThreadedVertexDeclarationCache* m_DeclarationCache = nullptr;
 
     CommandStreamBuffer m_Stream;
     GfxDeviceWorker* m_Worker = nullptr;
@@ -529,7 +527,6 @@ private:
     // Plays display lists on the calling thread when calls are not recorded.
     GfxDeviceWorker* m_DirectPlayer = nullptr;
     uint64_t m_ClientId = 0;
-    std::unordered_map<GfxBuffer*, BufferWrite> m_BufferWrites;
 };
 
 // Installs (or removes) the device-creation entries that make clients: GfxDeviceHooks's

@@ -12,6 +12,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/threaded/ThreadedResources.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -177,8 +179,7 @@ void* GfxDeviceWorker::ThreadMain(void* userData)
 inline __attribute__((always_inline)) void GfxDeviceWorker::RunDrawBuffers(CommandStreamBuffer& stream)
 {
     const auto block = ReadBlock<GfxCmdDrawBuffersBlock>(stream, 8);
-    // Copied: reading the ranges may wait, and a waiting reader hands the ring back. A draw's few
-    // streams go onto the stack, more into the worker's array.
+    // Copied: reading the ranges may wait, and a waiting reader hands the ring back.
     const auto* streamData = static_cast<const VertexStreamSource*>(
         stream.GetReadDataPointer(block.streamCount * static_cast<uint32_t>(sizeof(VertexStreamSource)), 8));
     VertexStreamSource local[kLocalStreams];
@@ -195,11 +196,97 @@ inline __attribute__((always_inline)) void GfxDeviceWorker::RunDrawBuffers(Comma
     }
     const auto* ranges = static_cast<const DrawBuffersRange*>(
         stream.GetReadDataPointer(block.rangeCount * static_cast<uint32_t>(sizeof(DrawBuffersRange)), 4));
-    m_RealDevice->DrawBuffers(static_cast<GfxBuffer*>(block.indexBuffer), streams,
-                              static_cast<int32_t>(block.streamCount), ranges, static_cast<int32_t>(block.rangeCount),
-                              static_cast<VertexDeclaration*>(block.declaration));
+    DrawWithRealBuffers(block, streams, ranges);
     // No release per draw: the loop hands the room back every so many commands, and a release is
     // a locked store that drains this thread's store buffer.
+}
+
+// The draw on the real buffers: the wrappers' real buffers replace them in place (streams is
+// the worker's own copy), each stream keeping its stride.
+inline __attribute__((always_inline)) void GfxDeviceWorker::DrawWithRealBuffers(const GfxCmdDrawBuffersBlock& block,
+                                                                                VertexStreamSource* streams,
+                                                                                const DrawBuffersRange* ranges)
+{
+    GfxBuffer* indices = RealBuffer(static_cast<const GfxBuffer*>(block.indexBuffer));
+    bool missing = block.indexBuffer != nullptr && indices == nullptr;
+    for (uint32_t i = 0; i < block.streamCount; ++i)
+    {
+        GfxBuffer* wrapper = streams[i].buffer;
+        streams[i].buffer = RealBuffer(wrapper);
+        missing |= wrapper != nullptr && streams[i].buffer == nullptr;
+    }
+    if (__builtin_expect(missing, 0))
+    {
+        ReportMissingObject(kGfxCmdDrawBuffers);
+        return;
+    }
+    m_RealDevice->DrawBuffers(
+        indices, streams, static_cast<int32_t>(block.streamCount), ranges, static_cast<int32_t>(block.rangeCount),
+        ResolveVertexDeclaration(*m_RealDevice, static_cast<VertexDeclaration*>(block.declaration)));
+}
+
+void GfxDeviceWorker::RunSynchronousCommand(CommandStreamBuffer& stream, uint32_t id)
+{
+    GfxDevice& device = *m_RealDevice;
+    switch (id)
+    {
+        case kGfxCmdCreateSparseTexture:
+        {
+            const auto block = ReadBlock<GfxCmdSparseTextureBlock>(stream, 8);
+            device.CreateSparseTexture(TextureID{block.words[0]}, int32_t(block.words[1]), int32_t(block.words[2]),
+                                       int32_t(block.words[3]), int32_t(block.words[4]), block.tileSize[0],
+                                       block.tileSize[1]);
+            break;
+        }
+        case kGfxCmdCaptureScreenshot:
+        {
+            const auto block = ReadBlock<GfxCmdScreenshotBlock>(stream, 8);
+            *block.result =
+                device.CaptureScreenshot(block.left, block.bottom, block.width, block.height, block.destination);
+            break;
+        }
+        case kGfxCmdReadbackImage:
+        {
+            const auto block = ReadBlock<GfxCmdReadbackBlock>(stream, 8);
+            const int32_t* w = block.words;
+            *block.result =
+                device.ReadbackImage(*static_cast<ImageReference*>(block.image), w[0], w[1], w[2], w[3], w[4], w[5]);
+            break;
+        }
+        case kGfxCmdResolveComputeProgramResources:
+        {
+            const auto block = ReadBlock<GfxCmdResolveComputeBlock>(stream, 8);
+            auto* record = static_cast<ClientComputeProgram*>(block.program);
+            if (record->realProgram != nullptr)
+                device.ResolveComputeProgramResources(record->realProgram,
+                                                      *static_cast<ComputeProgramResources*>(block.resources));
+            break;
+        }
+        case kGfxCmdSetActiveContext:
+        {
+            void* context = stream.ReadValueType<void*>(8);
+            auto* color = stream.ReadValueType<ClientRenderSurface*>(8);
+            auto* depth = stream.ReadValueType<ClientRenderSurface*>(8);
+            device.SetActiveContext(context);
+            color->realSurface = device.GetBackBufferColorSurface();
+            depth->realSurface = device.GetBackBufferDepthSurface();
+            break;
+        }
+        default: break;
+    }
+    stream.ReadReleaseData();
+}
+
+void GfxDeviceWorker::ReportMissingObject(uint32_t command)
+{
+    const uint32_t bit = command - kGfxCmdFirst;
+    if ((m_MissingReported[bit / 64] & (uint64_t(1) << (bit % 64))) != 0)
+        return;
+    m_MissingReported[bit / 64] |= uint64_t(1) << (bit % 64);
+    char message[112];
+    std::snprintf(message, sizeof(message), "Gfx command %u names an object the device did not create; skipped",
+                  unsigned(command));
+    LogErrorMessage(message);
 }
 
 // The commands a frame sends per draw, decoded here without the general dispatch's call; they
@@ -212,13 +299,13 @@ inline __attribute__((always_inline)) bool GfxDeviceWorker::RunFrequentCommand(C
         case kGfxCmdSetViewport: device.SetViewport(ReadBlock<RectInt>(stream)); break;
         case kGfxCmdSetWorldMatrix: device.SetWorldMatrix(ReadMatrix(stream)); break;
         case kGfxCmdSetDepthState:
-            device.SetDepthState(stream.ReadValueType<const ClientDeviceDepthState*>(8)->internalState);
+            device.SetDepthState(stream.ReadValueType<const ClientDepthState*>(8)->internalState);
             break;
         case kGfxCmdSetBlendState:
-            device.SetBlendState(stream.ReadValueType<const ClientDeviceBlendState*>(8)->internalState);
+            device.SetBlendState(stream.ReadValueType<const ClientBlendState*>(8)->internalState);
             break;
         case kGfxCmdSetRasterState:
-            device.SetRasterState(stream.ReadValueType<const ClientDeviceRasterState*>(8)->internalState);
+            device.SetRasterState(stream.ReadValueType<const ClientRasterState*>(8)->internalState);
             break;
         case kGfxCmdDrawBuffers: RunDrawBuffers(stream); break;
         default: return false;
@@ -268,13 +355,13 @@ int32_t GfxDeviceWorker::RunKnownFrequentCommands(CommandStreamBuffer& stream, i
             case kGfxCmdSetViewport: device.SetViewport(KnownField<RectInt>(buffer, position, 4)); break;
             case kGfxCmdSetWorldMatrix: device.SetWorldMatrix(KnownField<Matrix4x4f>(buffer, position, 4)); break;
             case kGfxCmdSetDepthState:
-                device.SetDepthState(KnownField<const ClientDeviceDepthState*>(buffer, position, 8)->internalState);
+                device.SetDepthState(KnownField<const ClientDepthState*>(buffer, position, 8)->internalState);
                 break;
             case kGfxCmdSetBlendState:
-                device.SetBlendState(KnownField<const ClientDeviceBlendState*>(buffer, position, 8)->internalState);
+                device.SetBlendState(KnownField<const ClientBlendState*>(buffer, position, 8)->internalState);
                 break;
             case kGfxCmdSetRasterState:
-                device.SetRasterState(KnownField<const ClientDeviceRasterState*>(buffer, position, 8)->internalState);
+                device.SetRasterState(KnownField<const ClientRasterState*>(buffer, position, 8)->internalState);
                 break;
             case kGfxCmdDrawBuffers:
             {
@@ -289,13 +376,23 @@ int32_t GfxDeviceWorker::RunKnownFrequentCommands(CommandStreamBuffer& stream, i
                 }
                 // In place: with every byte known, reading the ranges cannot wait and hand the
                 // streams' room back to the writer.
-                const auto* streams = reinterpret_cast<const VertexStreamSource*>(
+                const auto* streamData = reinterpret_cast<const VertexStreamSource*>(
                     buffer + CommandStreamBuffer::PlaceReservation(position, uint32_t(streamBytes), 8));
                 const auto* ranges = reinterpret_cast<const DrawBuffersRange*>(
                     buffer + CommandStreamBuffer::PlaceReservation(position, uint32_t(rangeBytes), 4));
-                device.DrawBuffers(
-                    static_cast<GfxBuffer*>(block.indexBuffer), streams, static_cast<int32_t>(block.streamCount),
-                    ranges, static_cast<int32_t>(block.rangeCount), static_cast<VertexDeclaration*>(block.declaration));
+                VertexStreamSource local[kLocalStreams];
+                VertexStreamSource* streams = local;
+                if (block.streamCount > kLocalStreams)
+                {
+                    m_Streams.assign(streamData, streamData + block.streamCount);
+                    streams = m_Streams.data();
+                }
+                else
+                {
+                    for (uint32_t i = 0; i < block.streamCount; ++i)
+                        std::memcpy(&local[i], &streamData[i], sizeof(VertexStreamSource));
+                }
+                DrawWithRealBuffers(block, streams, ranges);
                 break;
             }
             default: position = commandStart; goto done;
@@ -418,46 +515,46 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
         case kGfxCmdBlendBarrier: device.BlendBarrier(); break;
         case kGfxCmdCreateBlendState:
         {
-            auto* record = stream.ReadValueType<ClientDeviceBlendState*>(8);
+            auto* record = stream.ReadValueType<ClientBlendState*>(8);
             record->internalState = device.CreateBlendState(record->sourceState);
             release = true;
             break;
         }
         case kGfxCmdCreateDepthState:
         {
-            auto* record = stream.ReadValueType<ClientDeviceDepthState*>(8);
+            auto* record = stream.ReadValueType<ClientDepthState*>(8);
             record->internalState = device.CreateDepthState(record->sourceState);
             release = true;
             break;
         }
         case kGfxCmdCreateStencilState:
         {
-            auto* record = stream.ReadValueType<ClientDeviceStencilState*>(8);
+            auto* record = stream.ReadValueType<ClientStencilState*>(8);
             record->internalState = device.CreateStencilState(record->sourceState);
             release = true;
             break;
         }
         case kGfxCmdCreateRasterState:
         {
-            auto* record = stream.ReadValueType<ClientDeviceRasterState*>(8);
+            auto* record = stream.ReadValueType<ClientRasterState*>(8);
             record->internalState = device.CreateRasterState(record->sourceState);
             release = true;
             break;
         }
         case kGfxCmdSetBlendState:
-            device.SetBlendState(stream.ReadValueType<const ClientDeviceBlendState*>(8)->internalState);
+            device.SetBlendState(stream.ReadValueType<const ClientBlendState*>(8)->internalState);
             break;
         case kGfxCmdSetDepthState:
-            device.SetDepthState(stream.ReadValueType<const ClientDeviceDepthState*>(8)->internalState);
+            device.SetDepthState(stream.ReadValueType<const ClientDepthState*>(8)->internalState);
             break;
         case kGfxCmdSetStencilState:
         {
-            const auto* record = stream.ReadValueType<const ClientDeviceStencilState*>(8);
+            const auto* record = stream.ReadValueType<const ClientStencilState*>(8);
             device.SetStencilState(record->internalState, stream.ReadValueType<int32_t>());
             break;
         }
         case kGfxCmdSetRasterState:
-            device.SetRasterState(stream.ReadValueType<const ClientDeviceRasterState*>(8)->internalState);
+            device.SetRasterState(stream.ReadValueType<const ClientRasterState*>(8)->internalState);
             break;
         case kGfxCmdSetSRGBWrite: device.SetSRGBWrite(stream.ReadValueType<uint32_t>() != 0); break;
         case kGfxCmdSetWorldMatrix: device.SetWorldMatrix(ReadMatrix(stream)); break;
@@ -778,22 +875,47 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
             m_LastCommand = id;
             m_ReplySemaphore.Signal();
             return;
-        case kGfxCmdDeleteBuffer: device.DeleteBuffer(stream.ReadValueType<GfxBuffer*>(8)); break;
+        case kGfxCmdCreateIndexBuffer:
+        case kGfxCmdCreateVertexBuffer:
+        {
+            auto* wrapper = stream.ReadValueType<ThreadedBuffer*>(8);
+            wrapper->realBuffer =
+                id == kGfxCmdCreateIndexBuffer ? device.CreateIndexBuffer() : device.CreateVertexBuffer();
+            break;
+        }
+        case kGfxCmdDeleteBuffer:
+        {
+            // The real buffer first, then the wrapper the client gave up.
+            auto* wrapper = stream.ReadValueType<ThreadedBuffer*>(8);
+            if (wrapper->realBuffer != nullptr)
+                device.DeleteBuffer(wrapper->realBuffer);
+            DeleteThreadedResource(wrapper);
+            break;
+        }
         case kGfxCmdUpdateBuffer:
         {
             const auto block = ReadBlock<GfxCmdBufferUpdateBlock>(stream, 8);
             const void* data = nullptr;
             if (block.hasData != 0)
                 data = ReadPayload(stream, static_cast<uint32_t>(block.size), ByPointer(block.flags));
-            device.UpdateBuffer(static_cast<GfxBuffer*>(block.buffer), block.usage, block.mode,
-                                static_cast<uint32_t>(block.size), data, block.flags);
+            GfxBuffer* real = RealBuffer(static_cast<const GfxBuffer*>(block.buffer));
+            if (real == nullptr)
+                ReportMissingObject(id);
+            else
+                device.UpdateBuffer(real, block.usage, block.mode, static_cast<uint32_t>(block.size), data,
+                                    block.flags);
             break;
         }
         case kGfxCmdEndBufferWrite:
         {
             const auto block = ReadBlock<GfxCmdBufferWriteBlock>(stream, 8);
             const void* data = ReadPayload(stream, static_cast<uint32_t>(block.size), false);
-            auto* buffer = static_cast<GfxBuffer*>(block.buffer);
+            GfxBuffer* buffer = RealBuffer(static_cast<const GfxBuffer*>(block.buffer));
+            if (buffer == nullptr)
+            {
+                ReportMissingObject(id);
+                break;
+            }
             const uint64_t capacity = buffer->GetBufferSize();
             if (block.offset <= capacity && block.size <= capacity && block.offset + block.size <= capacity)
             {
@@ -867,7 +989,8 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
                 stream.GetReadDataPointer(count * static_cast<uint32_t>(sizeof(DynamicVBODrawRange)), 4);
             DynamicVBO* vbo = device.IsValidState() ? device.GetDynamicVBO() : nullptr;
             if (vbo != nullptr)
-                vbo->DrawChunk(block.handle, block.wantedChannels, block.availableChannels, block.declaration,
+                vbo->DrawChunk(block.handle, block.wantedChannels, block.availableChannels,
+                               ResolveVertexDeclaration(device, block.declaration),
                                count != 0 ? static_cast<const DynamicVBODrawRange*>(ranges) : nullptr, count);
             release = true;
             break;
@@ -898,6 +1021,345 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
             device.DrawNullGeometry(w[0], w[1], w[2]);
             break;
         }
+        case kGfxCmdAllocRenderSurface:
+        {
+            auto* client = stream.ReadValueType<ClientRenderSurface*>(8);
+            const bool color = *static_cast<const uint8_t*>(stream.GetReadDataPointer(4, 4)) != 0;
+            client->realSurface = device.AllocRenderSurface(color, nullptr);
+            break;
+        }
+        case kGfxCmdCreateColorRenderSurfacePlatform:
+        case kGfxCmdCreateDepthRenderSurfacePlatform:
+        {
+            // The description the client filled in, flags included, then the creation; a refusal
+            // marks both records.
+            auto* client = stream.ReadValueType<ClientRenderSurface*>(8);
+            const auto format = stream.ReadValueType<int32_t>();
+            RenderSurfaceBase* real = client->realSurface;
+            std::memcpy(real, client, sizeof(RenderSurfaceBase));
+            const bool created = id == kGfxCmdCreateColorRenderSurfacePlatform
+                                     ? device.CreateColorRenderSurfacePlatform(real, format)
+                                     : device.CreateDepthRenderSurfacePlatform(real, format);
+            if (!created)
+            {
+                real->flags |= kSurfaceCreateFailed;
+                client->flags |= kSurfaceCreateFailed;
+            }
+            release = true;
+            break;
+        }
+        case kGfxCmdAliasSurfaceTexture:
+        {
+            auto* client = stream.ReadValueType<ClientRenderSurface*>(8);
+            const TextureID texture{stream.ReadValueType<uint32_t>()};
+            std::memcpy(client->realSurface, client, sizeof(RenderSurfaceBase));
+            device.AliasSurfaceTexture(client->realSurface, texture);
+            release = true;
+            break;
+        }
+        case kGfxCmdDestroyRenderSurfacePlatform:
+            device.DestroyRenderSurfacePlatform(RealSurface(stream.ReadValueType<void*>(8)));
+            release = true;
+            break;
+        case kGfxCmdAliasRenderSurface:
+        {
+            RenderSurfaceBase* destination = RealSurface(stream.ReadValueType<void*>(8));
+            RenderSurfaceBase* source = RealSurface(stream.ReadValueType<void*>(8));
+            device.AliasRenderSurface(destination, source);
+            release = true;
+            break;
+        }
+        case kGfxCmdDeallocRenderSurface:
+        {
+            auto* client = stream.ReadValueType<ClientRenderSurface*>(8);
+            if (client->realSurface != nullptr)
+                device.DeallocRenderSurface(client->realSurface);
+            LabeledFree(client, kMemGfxThread);
+            release = true;
+            break;
+        }
+        case kGfxCmdResolveDepthIntoTexture:
+        {
+            const auto* surfaces = static_cast<void* const*>(stream.GetReadDataPointer(16, 8));
+            device.ResolveDepthIntoTexture(RealSurface(surfaces[0]), RealSurface(surfaces[1]));
+            release = true;
+            break;
+        }
+        case kGfxCmdSetBackBufferColorDepthSurface:
+        {
+            RenderSurfaceBase* color = RealSurface(stream.ReadValueType<void*>(8));
+            RenderSurfaceBase* depth = RealSurface(stream.ReadValueType<void*>(8));
+            device.SetBackBufferColorDepthSurface(color, depth);
+            break;
+        }
+        case kGfxCmdSetShaderPropertiesCopied:
+        {
+            const auto size = static_cast<uint32_t>(stream.ReadValueType<uint64_t>(8));
+            const void* flat = stream.GetReadDataPointer(size, 4);
+            ShaderPropertySheet sheet(kMemShader);
+            if (sheet.ReadFlatView(flat, size))
+                device.SetShaderPropertiesCopied(sheet);
+            break;
+        }
+        case kGfxCmdSetShaderPropertiesShared:
+        {
+            auto* sheet = stream.ReadValueType<ShaderPropertySheet*>(8);
+            device.SetShaderPropertiesShared(*sheet);
+            sheet->Release(kMemShader);
+            break;
+        }
+        case kGfxCmdCompileComputeProgram:
+        {
+            auto* record = stream.ReadValueType<ClientComputeProgram*>(8);
+            const auto size = static_cast<uint32_t>(stream.ReadValueType<uint64_t>(8));
+            m_Scratch.resize(size);
+            stream.ReadStreamingData(m_Scratch.data(), size, 4, kGfxStreamChunkSize);
+            record->realProgram = device.CompileComputeProgram(m_Scratch.data(), size);
+            break;
+        }
+        case kGfxCmdDestroyComputeProgram:
+        {
+            auto* record = stream.ReadValueType<ClientComputeProgram*>(8);
+            if (record->realProgram != nullptr)
+                device.DestroyComputeProgram(record->realProgram);
+            DeleteThreadedResource(record);
+            break;
+        }
+        case kGfxCmdBeginComputeEncoding:
+        {
+            auto* record = stream.ReadValueType<ClientComputeProgram*>(8);
+            if (record->realProgram == nullptr)
+                ReportMissingObject(id);
+            else
+                device.BeginComputeEncoding(record->realProgram);
+            break;
+        }
+        case kGfxCmdDispatchComputeProgram:
+        {
+            auto* record = stream.ReadValueType<ClientComputeProgram*>(8);
+            const auto x = stream.ReadValueType<uint32_t>();
+            const auto y = stream.ReadValueType<uint32_t>();
+            const auto z = stream.ReadValueType<uint32_t>();
+            if (record->realProgram == nullptr)
+                ReportMissingObject(id);
+            else
+                device.DispatchComputeProgram(record->realProgram, x, y, z);
+            break;
+        }
+        case kGfxCmdDispatchComputeProgramIndirect:
+        {
+            auto* record = stream.ReadValueType<ClientComputeProgram*>(8);
+            const auto arguments = stream.ReadValueType<uint32_t>();
+            const auto offset = stream.ReadValueType<uint32_t>();
+            if (record->realProgram == nullptr)
+                ReportMissingObject(id);
+            else
+                device.DispatchComputeProgramIndirect(record->realProgram, arguments, offset);
+            break;
+        }
+        case kGfxCmdResolveComputeProgramResources:
+        case kGfxCmdCreateSparseTexture:
+        case kGfxCmdCaptureScreenshot:
+        case kGfxCmdReadbackImage:
+        case kGfxCmdSetActiveContext:
+            RunSynchronousCommand(stream, id);
+            ++m_CommandCounts[id - kGfxCmdFirst];
+            m_LastCommand = id;
+            m_ReplySemaphore.Signal();
+            return;
+        case kGfxCmdUploadSparseTextureTile:
+        {
+            const auto* w = static_cast<const uint32_t*>(stream.GetReadDataPointer(24, 4));
+            const uint32_t words[6] = {w[0], w[1], w[2], w[3], w[4], w[5]};
+            const void* data = words[4] != 0 ? ReadPayload(stream, words[4], false) : nullptr;
+            device.UploadSparseTextureTile(TextureID{words[0]}, int32_t(words[1]), int32_t(words[2]), int32_t(words[3]),
+                                           static_cast<const uint8_t*>(data), int32_t(words[4]), int32_t(words[5]));
+            break;
+        }
+        case kGfxCmdDrawNullGeometryIndirect:
+        {
+            const auto* w = static_cast<const uint32_t*>(stream.GetReadDataPointer(12, 4));
+            device.DrawNullGeometryIndirect(int32_t(w[0]), w[1], w[2]);
+            break;
+        }
+        case kGfxCmdDrawIndexedNullGeometry:
+        {
+            const auto topology = stream.ReadValueType<int32_t>();
+            GfxBuffer* indices = RealBuffer(stream.ReadValueType<const GfxBuffer*>(8));
+            const auto indexCount = stream.ReadValueType<int32_t>();
+            const auto instanceCount = stream.ReadValueType<int32_t>();
+            const auto startIndex = stream.ReadValueType<uint32_t>();
+            if (indices == nullptr)
+                ReportMissingObject(id);
+            else
+                device.DrawIndexedNullGeometry(topology, indices, indexCount, instanceCount, startIndex);
+            break;
+        }
+        case kGfxCmdDrawIndexedNullGeometryIndirect:
+        {
+            const auto topology = stream.ReadValueType<int32_t>();
+            GfxBuffer* indices = RealBuffer(stream.ReadValueType<const GfxBuffer*>(8));
+            const auto arguments = stream.ReadValueType<uint32_t>();
+            const auto offset = stream.ReadValueType<uint32_t>();
+            if (indices == nullptr)
+                ReportMissingObject(id);
+            else
+                device.DrawIndexedNullGeometryIndirect(topology, indices, arguments, offset);
+            break;
+        }
+        case kGfxCmdCreateGPUSkinPoseBuffer:
+        {
+            auto* wrapper = stream.ReadValueType<ThreadedGPUSkinPoseBuffer*>(8);
+            wrapper->realBuffer = device.CreateGPUSkinPoseBuffer();
+            break;
+        }
+        case kGfxCmdDeleteGPUSkinPoseBuffer:
+        {
+            // A pose buffer the device never made goes without the device's delete.
+            auto* wrapper = stream.ReadValueType<ThreadedGPUSkinPoseBuffer*>(8);
+            if (wrapper->realBuffer != nullptr)
+                device.DeleteGPUSkinPoseBuffer(wrapper->realBuffer);
+            DeleteThreadedResource(wrapper);
+            break;
+        }
+        case kGfxCmdUpdateSkinPoseBuffer:
+        {
+            auto* wrapper = stream.ReadValueType<ThreadedGPUSkinPoseBuffer*>(8);
+            const auto boneCount = stream.ReadValueType<uint32_t>();
+            const void* bones = ReadPayload(stream, boneCount * uint32_t(sizeof(Matrix4x4f)), false);
+            if (wrapper->realBuffer == nullptr)
+                ReportMissingObject(id);
+            else
+                device.UpdateSkinPoseBuffer(wrapper->realBuffer, static_cast<const Matrix4x4f*>(bones), boneCount);
+            break;
+        }
+        case kGfxCmdSkinOnGPU:
+        {
+            const auto block = ReadBlock<GfxCmdSkinBlock>(stream, 8);
+            GpuSkinningInfo info = {};
+            info.sourceStride = block.sourceStride;
+            info.skinBuffer = RealBuffer(block.skinBuffer);
+            info.vertexCount = block.vertexCount;
+            info.bonesPerVertex = block.bonesPerVertex;
+            info.channelFlags = block.channelFlags;
+            info.lastThisFrame = block.lastThisFrame != 0;
+            GfxBuffer* destination = RealBuffer(block.destination);
+            GfxBuffer* source = RealBuffer(block.source);
+            auto* pose = static_cast<GpuSkinPoseBuffer*>(block.poseBuffer);
+            if (destination == nullptr || source == nullptr ||
+                (block.skinBuffer != nullptr && info.skinBuffer == nullptr))
+                ReportMissingObject(id);
+            else
+                device.SkinOnGPU(info, destination, RealPoseBuffer(pose), source);
+            break;
+        }
+        case kGfxCmdEndAllGeometryJobs: device.EndAllGeometryJobSlots(); break;
+        case kGfxCmdEndGeometryJob: device.EndGeometryJobSlot(stream.ReadValueType<uint32_t>()); break;
+        case kGfxCmdReleaseSharedMeshData:
+            device.ReleaseSharedMeshData(stream.ReadValueType<ThreadSharedObject*>(8));
+            break;
+        case kGfxCmdReleaseSharedTextureData:
+            device.ReleaseSharedTextureData(stream.ReadValueType<ThreadSharedObject*>(8));
+            break;
+        case kGfxCmdReleaseThreadSharedObject:
+            device.ReleaseThreadSharedObject(stream.ReadValueType<ThreadSharedObject*>(8));
+            break;
+        case kGfxCmdRegisterNativeTexture:
+        {
+            const auto block = ReadBlock<GfxCmdNativeTextureBlock>(stream, 8);
+            device.RegisterNativeTexture(TextureID{block.texture}, block.nativeTexture, block.dimension);
+            break;
+        }
+        case kGfxCmdUnregisterNativeTexture:
+            device.UnregisterNativeTexture(TextureID{stream.ReadValueType<uint32_t>()});
+            break;
+        case kGfxCmdInvokePluginRenderCallbacks:
+            device.InvokePluginRenderCallbacks(stream.ReadValueType<int32_t>());
+            break;
+        case kGfxCmdIssuePluginEvent:
+        {
+            auto* callback = reinterpret_cast<GfxPluginRenderingEvent*>(stream.ReadValueType<void*>(8));
+            device.IssuePluginEvent(callback, stream.ReadValueType<int32_t>());
+            break;
+        }
+        case kGfxCmdSetComputeBufferData:
+        {
+            const auto buffer = stream.ReadValueType<uint32_t>();
+            const auto size = static_cast<uint32_t>(stream.ReadValueType<uint64_t>(8));
+            m_Scratch.resize(size);
+            stream.ReadStreamingData(m_Scratch.data(), size, 4, kGfxStreamChunkSize);
+            device.SetComputeBufferData(buffer, size != 0 ? m_Scratch.data() : nullptr, size);
+            break;
+        }
+        case kGfxCmdGetComputeBufferData:
+        {
+            const auto buffer = stream.ReadValueType<uint32_t>();
+            const auto size = static_cast<uint32_t>(stream.ReadValueType<uint64_t>(8));
+            void* destination = stream.ReadValueType<void*>(8);
+            device.GetComputeBufferData(buffer, destination, size);
+            stream.ReadReleaseData();
+            ++m_CommandCounts[id - kGfxCmdFirst];
+            m_LastCommand = id;
+            m_ReplySemaphore.Signal();
+            return;
+        }
+        case kGfxCmdSetComputeBufferCounterValue:
+        {
+            const auto* w = static_cast<const uint32_t*>(stream.GetReadDataPointer(8, 4));
+            device.SetComputeBufferCounterValue(w[0], w[1]);
+            break;
+        }
+        case kGfxCmdCopyComputeBufferCount:
+        {
+            const auto source = stream.ReadValueType<uint32_t>();
+            const auto destination = stream.ReadValueType<uint32_t>();
+            device.CopyComputeBufferCount(source, destination, stream.ReadValueType<uint32_t>());
+            break;
+        }
+        case kGfxCmdSetRandomWriteTargetTexture:
+        {
+            const auto index = stream.ReadValueType<int32_t>();
+            device.SetRandomWriteTargetTexture(index, TextureID{stream.ReadValueType<uint32_t>()});
+            break;
+        }
+        case kGfxCmdSetRandomWriteTargetBuffer:
+        {
+            const auto index = stream.ReadValueType<int32_t>();
+            device.SetRandomWriteTargetBuffer(index, stream.ReadValueType<uint32_t>());
+            break;
+        }
+        case kGfxCmdClearRandomWriteTargets: device.ClearRandomWriteTargets(); break;
+        case kGfxCmdCreateComputeBuffer:
+        {
+            const auto buffer = stream.ReadValueType<uint32_t>();
+            const auto count = static_cast<uint32_t>(stream.ReadValueType<uint64_t>(8));
+            const auto stride = static_cast<uint32_t>(stream.ReadValueType<uint64_t>(8));
+            device.CreateComputeBuffer(buffer, count, stride, stream.ReadValueType<uint32_t>());
+            break;
+        }
+        case kGfxCmdDestroyComputeBuffer: device.DestroyComputeBuffer(stream.ReadValueType<uint32_t>()); break;
+        case kGfxCmdDestroyGpuProgram: device.DestroyGpuProgram(stream.ReadValueType<GpuProgram*>(8)); break;
+        case kGfxCmdAsyncResourceUpload:
+        {
+            const auto timeSlice = stream.ReadValueType<int32_t>();
+            const auto bufferSize = stream.ReadValueType<uint32_t>();
+            device.AsyncResourceUpload(timeSlice, bufferSize, stream.ReadValueType<uint32_t>());
+            break;
+        }
+        case kGfxCmdSyncAsyncResourceUpload:
+        {
+            const auto timeSlice = stream.ReadValueType<int32_t>();
+            const auto block = ReadBlock<GfxCmdSyncUploadBlock>(stream, 8);
+            device.SyncAsyncResourceUpload(timeSlice, static_cast<uint32_t>(block.request),
+                                           static_cast<uint32_t>(block.bufferSize), stream.ReadValueType<uint32_t>());
+            break;
+        }
+        case kGfxCmdSendVRDeviceEvent:
+        {
+            const auto block = ReadBlock<GfxCmdVREventBlock>(stream, 8);
+            device.SendVRDeviceEvent(block.code, intptr_t(block.data));
+            break;
+        }
         case kGfxCmdSetStereoTarget: device.SetStereoTarget(stream.ReadValueType<int32_t>()); break;
         case kGfxCmdSetSinglePassStereo: device.SetSinglePassStereo(stream.ReadValueType<int32_t>()); break;
         case kGfxCmdSetTextureName:
@@ -916,7 +1378,12 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
             if (id == kGfxCmdSetRenderSurfaceName)
                 device.SetRenderSurfaceName(RealSurface(block.object), name);
             else if (id == kGfxCmdSetBufferName)
-                device.SetBufferName(static_cast<GfxBuffer*>(const_cast<void*>(block.object)), name);
+            {
+                if (GfxBuffer* real = RealBuffer(static_cast<const GfxBuffer*>(block.object)))
+                    device.SetBufferName(real, name);
+                else
+                    ReportMissingObject(id);
+            }
             else
                 device.SetGpuProgramName(static_cast<GpuProgram*>(const_cast<void*>(block.object)), name);
             break;

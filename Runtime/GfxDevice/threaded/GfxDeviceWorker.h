@@ -103,6 +103,12 @@ private:
     // The per-draw commands, run by the loop itself; false for every other identifier.
     bool RunFrequentCommand(CommandStreamBuffer& stream, uint32_t id);
     void RunDrawBuffers(CommandStreamBuffer& stream);
+    void DrawWithRealBuffers(const GfxCmdDrawBuffersBlock& block, VertexStreamSource* streams,
+                             const DrawBuffersRange* ranges);
+    // The commands whose caller waits for the answer: run, released, then the caller is woken.
+    void RunSynchronousCommand(CommandStreamBuffer& stream, uint32_t id);
+    // A command naming a wrapper whose real object the device refused: logged once per command.
+    void ReportMissingObject(uint32_t command);
     int32_t RunKnownFrequentCommands(CommandStreamBuffer& stream, int32_t maxCommands);
     const void* ReadPayload(CommandStreamBuffer& stream, uint32_t size, bool byPointer);
     // Recorded payloads never travel by pointer.
@@ -130,5 +136,6 @@ private:
     uint32_t m_PresentSignals = 0;
     double m_ReaderWaitAtFrameStart = 0.0;
     uint64_t m_CommandCounts[kGfxCmdEnd - kGfxCmdFirst] = {};
+    uint64_t m_MissingReported[(kGfxCmdEnd - kGfxCmdFirst + 63) / 64] = {};
     AtomicQueue* m_ProgramRequests;
 };

@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/ThreadedResources.h"
 
 DynamicVBO* ThreadedDynamicVBO::RealVBO() const
 {
@@ -68,7 +69,8 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t
     if (!m_Client.IsRecordingIntoStream())
     {
         if (DynamicVBO* real = RealVBO())
-            real->DrawChunk(handle, wantedChannels, availableChannels, declaration, ranges, rangeCount);
+            real->DrawChunk(handle, wantedChannels, availableChannels,
+                            ResolveVertexDeclaration(*m_Client.GetRealDevice(), declaration), ranges, rangeCount);
         return;
     }
     m_Client.BeforeDrawCall();

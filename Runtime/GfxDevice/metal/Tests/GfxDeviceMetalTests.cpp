@@ -358,16 +358,42 @@ TEST_F(MetalFixture, ColourOnlyClearBeforeADrawLoadsDepthAndStencil)
     EXPECT_NE(passes[0].find(" load/store"), std::string::npos) << passes[0];
     EXPECT_EQ(passes[0].find("clear/store ("), passes[0].rfind("clear/store (")) << passes[0]; // only colour clears
 
-    // A clear inside the open pass: depth goes to the far end, stencil to 0, colour kept.
+    // A clear inside the open pass draws: the pass stays open, and the quad at the far end of
+    // the orthographic range writes depth and a zero stencil, whatever the caller passed.
+    Matrix4x4f world;
+    world.SetIdentity();
+    world.m_Data[12] = 3.0f;
+    device->SetWorldMatrix(world);
+    device->SetWireframe(true);
     mtl::ClearTrace();
     device->Clear(kGfxClearDepth | kGfxClearStencil, red, 0.5f, 7);
-    const std::vector<std::string> reopened = Lines("renderCommandEncoderWithDescriptor:");
-    ASSERT_EQ(reopened.size(), 1u);
-    EXPECT_NE(reopened[0].find("c0=MTLTexture#"), std::string::npos);
-    EXPECT_NE(reopened[0].find(" load/store"), std::string::npos) << reopened[0];
-    EXPECT_NE(reopened[0].find("clear/store (0)"), std::string::npos) << reopened[0];
-    EXPECT_EQ(reopened[0].find("(0.5)"), std::string::npos) << reopened[0];
-    EXPECT_EQ(reopened[0].find("(7)"), std::string::npos) << reopened[0];
+    EXPECT_TRUE(Lines("renderCommandEncoderWithDescriptor:").empty());
+    EXPECT_TRUE(Lines("endEncoding").empty());
+    EXPECT_EQ(Lines("setLabel:\"Hidden/InternalClearMetal\"").size(), 1u);
+    const std::vector<std::string> pipelines = Lines("newRenderPipelineStateWithDescriptor:");
+    ASSERT_EQ(pipelines.size(), 1u);
+    EXPECT_NE(pipelines[0].find("vertex=mtlClearVertexShader fragment=mtlClearFragmentShader"), std::string::npos);
+    EXPECT_NE(pipelines[0].find("mask=0"), std::string::npos) << pipelines[0]; // colour not written
+    const std::vector<std::string> depthStates = Lines("newDepthStencilStateWithDescriptor:");
+    ASSERT_EQ(depthStates.size(), 1u);
+    EXPECT_NE(depthStates[0].find("compare=7 write=1"), std::string::npos) << depthStates[0];
+    EXPECT_EQ(Lines("setStencilReferenceValue:0").size(), 1u);
+    EXPECT_TRUE(Lines("setStencilReferenceValue:7").empty());
+    EXPECT_EQ(Lines("setTriangleFillMode:0").size(), 1u); // wireframe off for the quad
+    // One quad of four vertices: two triangles.
+    const std::vector<std::string> draws = Lines("drawIndexedPrimitives:3 indexCount:6");
+    EXPECT_EQ(draws.size(), 1u);
+    // The caller's state is back.
+    EXPECT_TRUE(device->GetWireframe());
+    EXPECT_EQ(device->GetWorldMatrix().m_Data[12], 3.0f);
+    EXPECT_EQ(device->GetBoundProgram(1), nullptr);
+
+    // A second clear reuses the programs and the pipeline.
+    mtl::ClearTrace();
+    device->Clear(kGfxClearColor, red, 1.0f, 0);
+    EXPECT_TRUE(Lines("newLibraryWithSource").empty());
+    EXPECT_EQ(Lines("drawIndexedPrimitives:3 indexCount:6").size(), 1u);
+    EXPECT_TRUE(Lines("renderCommandEncoderWithDescriptor:").empty());
     device->EndRenderPass();
     Destroy(colour);
     Destroy(depth);

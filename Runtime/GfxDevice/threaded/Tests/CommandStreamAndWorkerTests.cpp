@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedResources.h"
 #include "Tests/Support/LogRecorder.h"
 
 namespace
@@ -216,12 +217,15 @@ TEST_F(WorkerCommands, GuardedBufferWritesStayInsideTheBuffer)
     GfxBuffer* buffer = device.CreateVertexBuffer();
     const std::vector<uint8_t> zeros(64, 0);
     device.UpdateBuffer(buffer, 0, 0, 64, zeros.data(), 0);
+    // Commands name the client's wrapper; the range is that of the real buffer.
+    ThreadedBuffer wrapper(kGfxBufferVertex);
+    wrapper.realBuffer = buffer;
     const std::vector<uint8_t> data(64, 7);
     LogRecorder log;
     for (uint64_t offset : {0u, 1u})
     {
         ring.WriteValueType<uint32_t>(kGfxCmdEndBufferWrite);
-        ring.WriteValueType(GfxCmdBufferWriteBlock{buffer, offset, 64}, 8);
+        ring.WriteValueType(GfxCmdBufferWriteBlock{&wrapper, offset, 64}, 8);
         WriteGfxPayload(ring, data.data(), 64, false);
         Run();
     }
@@ -238,7 +242,7 @@ TEST_F(WorkerCommands, GuardedBufferWritesStayInsideTheBuffer)
 
 TEST_F(WorkerCommands, StateRecordsReceiveTheRealStateTheyStandFor)
 {
-    ClientDeviceDepthState record = {};
+    ClientDepthState record = {};
     record.sourceState = GfxDepthState{1, 3};
     ring.WriteValueType<uint32_t>(kGfxCmdCreateDepthState);
     ring.WriteValueType<void*>(&record, 8);

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/threaded/ThreadedResources.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameters.h"
 #include "Tests/Support/LogRecorder.h"
@@ -563,14 +564,14 @@ TEST(ThreadedClient, WholeBufferWriteStagesItsSizeAndAnEmptyEndSendsNothing)
     pair.client->EndBufferWrite(buffer, 0);
     pair.Sync();
     EXPECT_EQ(pair.Worker().GetCommandCount(kGfxCmdEndBufferWrite), 0u);
-    EXPECT_EQ(static_cast<TestGfxBuffer*>(buffer)->bytes, data);
+    EXPECT_EQ(static_cast<TestGfxBuffer*>(RealBuffer(buffer))->bytes, data);
 
     staging = static_cast<uint8_t*>(pair.client->BeginBufferWrite(buffer, 0, 0));
     std::memset(staging, 2, 1024);
     pair.client->EndBufferWrite(buffer, 1024);
     pair.Sync();
     EXPECT_EQ(pair.Worker().GetCommandCount(kGfxCmdEndBufferWrite), 1u);
-    EXPECT_EQ(static_cast<TestGfxBuffer*>(buffer)->bytes, std::vector<uint8_t>(1024, 2));
+    EXPECT_EQ(static_cast<TestGfxBuffer*>(RealBuffer(buffer))->bytes, std::vector<uint8_t>(1024, 2));
 }
 
 TEST(ThreadedClient, MismatchedTargetSizesLogOnceAndStillBind)

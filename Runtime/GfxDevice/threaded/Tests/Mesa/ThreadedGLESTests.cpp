@@ -101,7 +101,6 @@ protected:
         device->SetViewMatrix(identity);
         device->SetProjectionMatrix(identity);
         device->UpdateViewProjectionMatrix();
-        VertexChannelsInfo channels = {};
         channels.channels[0] = {0, 0, 0, 3};
         channels.channels[2] = {0, 12, 2, 4};
         declaration = device->GetVertexDeclaration(channels);
@@ -149,6 +148,8 @@ protected:
         client = std::make_unique<GfxDeviceClient>(true, kGfxCreateThreaded, 256 * 1024);
         client->AttachRealDevice(device.get());
         SetGfxDevice(client.get());
+        // Draws through the client name the client's declaration of the layout.
+        declaration = client->GetVertexDeclaration(channels);
         ASSERT_NE(client->GetWorker(), nullptr);
         ASSERT_TRUE(client->GetWorker()->HasThread());
     }
@@ -197,6 +198,7 @@ protected:
     std::unique_ptr<GfxDeviceClient> client;
     uint32_t colorBuffer = 0, depthBuffer = 0;
     GlesFramebuffer framebuffer = kGlesNullFramebuffer;
+    VertexChannelsInfo channels = {};
     VertexDeclaration* declaration = nullptr;
     CreateGpuProgramOutput colorOutput, tintOutput;
     GpuProgram* colorProgram = nullptr;

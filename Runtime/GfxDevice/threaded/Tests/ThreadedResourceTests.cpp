@@ -1,0 +1,721 @@
+// The client's wrappers for objects the real device creates on the render thread (buffers, skin
+// pose buffers) and the commands that used to take the device from the worker: what reaches the
+// device through the ring equals what reaches it directly, wrappers live until the worker is done
+// with them, and a command naming an object the device refused is skipped with one log line.
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Utilities/ThreadSharedObject.h"
+#include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
+#include "Runtime/GfxDevice/ComputeProgramResources.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedResources.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Tests/Support/LogRecorder.h"
+
+namespace
+{
+const uint32_t kSmallRing = 64 * 1024;
+
+struct TestPoseBuffer : GpuSkinPoseBuffer
+{
+    uint32_t GetBoneCount() const override { return 0; }
+};
+
+// The recording device with the operations the older commands did not need, GPU skinning, and
+// switches for refusing creations or holding the render thread.
+class TracingDevice : public RecordingGfxDevice
+{
+public:
+    // Creations the device answers before it refuses them (-1: never refuses).
+    int32_t poseBuffersBeforeRefusal = -1;
+    bool refuseBuffers = false;
+    // While set, InvalidateState keeps the render thread waiting.
+    std::atomic<bool> hold{false};
+    int32_t poseBufferDeletes = 0;
+
+    void InvalidateState() override
+    {
+        while (hold.load())
+            Thread::Sleep(0.0005);
+        RecordingGfxDevice::InvalidateState();
+    }
+    GfxBuffer* CreateVertexBuffer() override
+    {
+        return refuseBuffers ? nullptr : RecordingGfxDevice::CreateVertexBuffer();
+    }
+    GfxBuffer* CreateIndexBuffer() override
+    {
+        return refuseBuffers ? nullptr : RecordingGfxDevice::CreateIndexBuffer();
+    }
+    GpuSkinPoseBuffer* CreateGPUSkinPoseBuffer() override
+    {
+        if (poseBuffersBeforeRefusal == 0)
+            return nullptr;
+        if (poseBuffersBeforeRefusal > 0)
+            --poseBuffersBeforeRefusal;
+        poseBuffers.push_back(std::make_unique<TestPoseBuffer>());
+        return poseBuffers.back().get();
+    }
+    void DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* pose) override
+    {
+        ++poseBufferDeletes;
+        Rec("DeleteGPUSkinPoseBuffer", Pose(pose));
+    }
+    void UpdateSkinPoseBuffer(GpuSkinPoseBuffer* pose, const Matrix4x4f* bones, uint32_t boneCount) override
+    {
+        Rec("UpdateSkinPoseBuffer", Pose(pose), Bytes(bones, boneCount * sizeof(Matrix4x4f)));
+    }
+    void SkinOnGPU(const GpuSkinningInfo& info, GfxBuffer* destination, GpuSkinPoseBuffer* pose,
+                   GfxBuffer* source) override
+    {
+        Rec("SkinOnGPU", info.sourceStride, Buffer(info.skinBuffer), info.vertexCount, info.bonesPerVertex,
+            info.channelFlags, info.lastThisFrame, Buffer(destination), Pose(pose), Buffer(source));
+    }
+    void ReleaseSharedMeshData(ThreadSharedObject* data) override
+    {
+        Rec("ReleaseSharedMeshData", data->GetRefCount());
+        data->Release(kMemTempAlloc);
+    }
+    void ReleaseThreadSharedObject(ThreadSharedObject* data) override
+    {
+        Rec("ReleaseThreadSharedObject", data->GetRefCount());
+        data->Release(kMemTempAlloc);
+    }
+    // Sheets by what they hold: the copy the worker reads is a view of the same bytes.
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
+    {
+        Rec("SetShaderPropertiesCopied", sheet.GetPropertyCount(),
+            Bytes(sheet.GetValueBuffer(), sheet.GetValueBufferSize()));
+    }
+    void SetShaderPropertiesShared(const ShaderPropertySheet& sheet) override
+    {
+        Rec("SetShaderPropertiesShared", sheet.GetPropertyCount(),
+            Bytes(sheet.GetValueBuffer(), sheet.GetValueBufferSize()));
+    }
+    void RegisterNativeTexture(TextureID texture, intptr_t native, int32_t dimension) override
+    {
+        Rec("RegisterNativeTexture", uint32_t(texture), int64_t(native), dimension);
+    }
+    void UnregisterNativeTexture(TextureID texture) override { Rec("UnregisterNativeTexture", uint32_t(texture)); }
+    void InvokePluginRenderCallbacks(int32_t eventData) override { Rec("InvokePluginRenderCallbacks", eventData); }
+    void IssuePluginEvent(GfxPluginRenderingEvent* callback, int32_t eventId) override
+    {
+        Rec("IssuePluginEvent", eventId);
+        callback(eventId);
+    }
+    void SetComputeBufferData(ComputeBufferID id, const void* data, uint32_t size) override
+    {
+        Rec("SetComputeBufferData", id, Bytes(data, size));
+        computeData.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    }
+    void GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size) override
+    {
+        Rec("GetComputeBufferData", id, size);
+        std::memcpy(destination, computeData.data(), std::min<size_t>(size, computeData.size()));
+    }
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override
+    {
+        Rec("CopyComputeBufferCount", source, destination, offset);
+    }
+    void SetRandomWriteTargetTexture(int32_t index, TextureID texture) override
+    {
+        Rec("SetRandomWriteTargetTexture", index, uint32_t(texture));
+    }
+    void SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID buffer) override
+    {
+        Rec("SetRandomWriteTargetBuffer", index, buffer);
+    }
+    void ClearRandomWriteTargets() override { Rec("ClearRandomWriteTargets"); }
+    void CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags) override
+    {
+        Rec("CreateComputeBuffer", id, count, stride, flags);
+    }
+    void DestroyComputeBuffer(ComputeBufferID id) override { Rec("DestroyComputeBuffer", id); }
+    void DrawNullGeometryIndirect(int32_t topology, ComputeBufferID arguments, uint32_t offset) override
+    {
+        Rec("DrawNullGeometryIndirect", topology, arguments, offset);
+    }
+    void DrawIndexedNullGeometry(int32_t topology, GfxBuffer* indices, int32_t indexCount, int32_t instanceCount,
+                                 uint32_t startIndex) override
+    {
+        Rec("DrawIndexedNullGeometry", topology, Buffer(indices), indexCount, instanceCount, startIndex);
+    }
+    void DrawIndexedNullGeometryIndirect(int32_t topology, GfxBuffer* indices, ComputeBufferID arguments,
+                                         uint32_t offset) override
+    {
+        Rec("DrawIndexedNullGeometryIndirect", topology, Buffer(indices), arguments, offset);
+    }
+    void DestroyGpuProgram(GpuProgram* program) override
+    {
+        Rec("DestroyGpuProgram", int64_t(reinterpret_cast<intptr_t>(program)));
+    }
+    void AsyncResourceUpload(int32_t timeSlice, uint32_t bufferSize, uint32_t flags) override
+    {
+        Rec("AsyncResourceUpload", timeSlice, bufferSize, flags);
+    }
+    void SyncAsyncResourceUpload(int32_t timeSlice, uint32_t request, uint32_t bufferSize, uint32_t flags) override
+    {
+        Rec("SyncAsyncResourceUpload", timeSlice, request, bufferSize, flags);
+    }
+
+    void CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format, int32_t mipCount,
+                             int32_t& tileWidth, int32_t& tileHeight) override
+    {
+        Rec("CreateSparseTexture", uint32_t(texture), width, height, format, mipCount);
+        tileWidth = 128;
+        tileHeight = 64;
+    }
+    void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const uint8_t* data,
+                                 int32_t size, int32_t pitch) override
+    {
+        Rec("UploadSparseTextureTile", uint32_t(texture), tileX, tileY, mip, Bytes(data, size_t(size)), pitch);
+    }
+    // A second context has back buffers of its own.
+    void SetActiveContext(void* context) override
+    {
+        Rec("SetActiveContext", int64_t(reinterpret_cast<intptr_t>(context)));
+        if (contextColor == nullptr)
+        {
+            contextColor = AllocRenderSurface(true, nullptr);
+            contextDepth = AllocRenderSurface(false, nullptr);
+            firstColor = m_BackBufferColor;
+            firstDepth = m_BackBufferDepth;
+        }
+        m_BackBufferColor = context != nullptr ? contextColor : firstColor;
+        m_BackBufferDepth = context != nullptr ? contextDepth : firstDepth;
+    }
+    RenderSurfaceBase* contextColor = nullptr;
+    RenderSurfaceBase* contextDepth = nullptr;
+    RenderSurfaceBase* firstColor = nullptr;
+    RenderSurfaceBase* firstDepth = nullptr;
+
+    // Render surfaces: a format the device refuses.
+    int32_t refusedFormat = -1;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format) override
+    {
+        Rec("CreateColorRenderSurfacePlatform", Surface(surface), surface->flags, format);
+        return format != refusedFormat;
+    }
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format) override
+    {
+        Rec("CreateDepthRenderSurfacePlatform", Surface(surface), format);
+        return format != refusedFormat;
+    }
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override
+    {
+        Rec("DestroyRenderSurfacePlatform", Surface(surface));
+    }
+    void AliasSurfaceTexture(RenderSurfaceBase* surface, TextureID texture) override
+    {
+        Rec("AliasSurfaceTexture", Surface(surface), uint32_t(texture));
+    }
+    void AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override
+    {
+        Rec("AliasRenderSurface", Surface(destination), Surface(source), destination != source);
+        RecordingGfxDevice::AliasRenderSurface(destination, source);
+    }
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override
+    {
+        Rec("DeallocRenderSurface", Surface(surface));
+        RecordingGfxDevice::DeallocRenderSurface(surface);
+    }
+    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override
+    {
+        Rec("ResolveDepthIntoTexture", Surface(color), Surface(depth));
+    }
+
+    // One declaration per layout, as a back end's cache hands out.
+    std::atomic<int32_t> declarationLookups{0};
+    std::map<std::string, std::unique_ptr<VertexDeclaration>> declarations;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override
+    {
+        ++declarationLookups;
+        std::unique_ptr<VertexDeclaration>& entry =
+            declarations[std::string(reinterpret_cast<const char*>(&channels), sizeof(channels))];
+        if (entry == nullptr)
+            entry = std::make_unique<VertexDeclaration>();
+        return entry.get();
+    }
+
+    // Compute programs: one fake program per compilation, named by its source's checksum.
+    std::vector<std::unique_ptr<uint8_t>> programs;
+    std::map<const ComputeProgram*, std::string> programNames;
+    ComputeProgram* CompileComputeProgram(const uint8_t* data, uint32_t size) override
+    {
+        Rec("CompileComputeProgram", Bytes(data, size));
+        if (size == 0)
+            return nullptr;
+        programs.push_back(std::make_unique<uint8_t>());
+        auto* program = reinterpret_cast<ComputeProgram*>(programs.back().get());
+        programNames[program] = "program" + std::to_string(programs.size());
+        return program;
+    }
+    std::string Program(const ComputeProgram* program) { return programNames[program]; }
+    void DestroyComputeProgram(ComputeProgram*& program) override
+    {
+        Rec("DestroyComputeProgram", Program(program));
+        program = nullptr;
+    }
+    void ResolveComputeProgramResources(ComputeProgram* program, ComputeProgramResources& resources) override
+    {
+        Rec("ResolveComputeProgramResources", Program(program));
+        resources.update = true;
+    }
+    void SetComputeUniform(ComputeProgram* program, const ComputeUniformParam& param, const void* value) override
+    {
+        Rec("SetComputeUniform", Program(program), param.location, *static_cast<const float*>(value));
+    }
+    void BeginComputeEncoding(ComputeProgram* program) override { Rec("BeginComputeEncoding", Program(program)); }
+    void DispatchComputeProgram(ComputeProgram* program, uint32_t x, uint32_t y, uint32_t z) override
+    {
+        Rec("DispatchComputeProgram", Program(program), x, y, z);
+    }
+    void DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID arguments, uint32_t offset) override
+    {
+        Rec("DispatchComputeProgramIndirect", Program(program), arguments, offset);
+    }
+
+    void SendVRDeviceEvent(int32_t code, intptr_t data) override { Rec("SendVRDeviceEvent", code, int64_t(data)); }
+
+    std::string Pose(const GpuSkinPoseBuffer* pose) const
+    {
+        for (size_t i = 0; i < poseBuffers.size(); ++i)
+            if (poseBuffers[i].get() == pose)
+                return "pose" + std::to_string(i);
+        return pose != nullptr ? "foreign-pose" : "nopose";
+    }
+
+    std::vector<std::unique_ptr<TestPoseBuffer>> poseBuffers;
+    std::vector<uint8_t> computeData;
+};
+
+struct ClientOverTracer
+{
+    explicit ClientOverTracer(bool threaded, uint32_t ringSize = kSmallRing)
+        : device(std::make_unique<TracingDevice>())
+        , client(std::make_unique<GfxDeviceClient>(threaded, threaded ? kGfxCreateThreaded : 0u, ringSize))
+    {
+        client->AttachRealDevice(device.get());
+    }
+    ~ClientOverTracer() { client.reset(); }
+    std::vector<std::string> Sync()
+    {
+        client->FinishCommands();
+        return device->record;
+    }
+    std::unique_ptr<TracingDevice> device;
+    std::unique_ptr<GfxDeviceClient> client;
+};
+
+class CountedObject : public ThreadSharedObject
+{
+};
+
+int s_PluginEvents = 0;
+void CountPluginEvent(int32_t eventId)
+{
+    s_PluginEvents += eventId;
+}
+
+struct ResourceCall
+{
+    const char* name;
+    std::function<void(GfxDeviceClient&)> call;
+};
+
+const std::vector<ResourceCall>& ResourceCalls()
+{
+    static const std::vector<ResourceCall> calls = {
+        {"Buffer life",
+         [](GfxDeviceClient& d) {
+             GfxBuffer* vertices = d.CreateVertexBuffer();
+             GfxBuffer* indices = d.CreateIndexBuffer();
+             const std::vector<uint8_t> bytes(300, 5);
+             d.UpdateBuffer(vertices, 0, 1, 300, bytes.data(), 0);
+             d.UpdateBuffer(indices, 1, 0, 12, bytes.data(), 0);
+             auto* staging = static_cast<uint8_t*>(d.BeginBufferWrite(vertices, 100, 50));
+             std::memset(staging, 9, 50);
+             d.EndBufferWrite(vertices, 50);
+             d.SetBufferName(vertices, "hull");
+             const VertexStreamSource streams[2] = {{vertices, 12}, {nullptr, 4}};
+             const DrawBuffersRange range = {0, 0, 6, 0, 0, 4, 1};
+             d.DrawBuffers(indices, streams, 2, &range, 1, nullptr);
+             d.DrawIndexedNullGeometry(0, indices, 6, 2, 1);
+             d.DrawIndexedNullGeometryIndirect(1, indices, 7, 16);
+             d.DeleteBuffer(vertices);
+             d.DeleteBuffer(indices);
+         }},
+        {"GPU skinning",
+         [](GfxDeviceClient& d) {
+             GpuSkinPoseBuffer* pose = d.CreateGPUSkinPoseBuffer();
+             ASSERT_NE(pose, nullptr);
+             GfxBuffer* source = d.CreateVertexBuffer();
+             GfxBuffer* destination = d.CreateVertexBuffer();
+             GfxBuffer* skin = d.CreateVertexBuffer();
+             Matrix4x4f bones[3];
+             for (int i = 0; i < 3; ++i)
+             {
+                 bones[i].SetIdentity();
+                 bones[i].m_Data[12] = float(i);
+             }
+             d.UpdateSkinPoseBuffer(pose, bones, 3);
+             EXPECT_EQ(pose->GetBoneCount(), 3u);
+             const GpuSkinningInfo info = {40, skin, 17, 2, kGpuSkinPosition | kGpuSkinNormal, true};
+             d.SkinOnGPU(info, destination, pose, source);
+             d.DeleteGPUSkinPoseBuffer(pose);
+             for (GfxBuffer* buffer : {source, destination, skin})
+                 d.DeleteBuffer(buffer);
+         }},
+        {"Shared data and native textures",
+         [](GfxDeviceClient& d) {
+             auto* mesh =
+                 new (LabeledNew(sizeof(CountedObject), kMemTempAlloc, 16, __FILE__, __LINE__)) CountedObject();
+             mesh->AddRef();
+             d.ReleaseSharedMeshData(mesh); // one of its two references
+             d.ReleaseThreadSharedObject(mesh);
+             d.RegisterNativeTexture(70, 0x1234, kTexDim2D);
+             d.UnregisterNativeTexture(70);
+         }},
+        {"Property sheets",
+         [](GfxDeviceClient& d) {
+             auto* sheet = new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, 16, __FILE__, __LINE__))
+                 ShaderPropertySheet(kMemShader);
+             sheet->SetVector(FastPropertyName("_Tint"), Vector4f(0.25f, 0.5f, 0.75f, 1.0f), 0);
+             sheet->SetFloat(FastPropertyName("_Glow"), 0, 2.0f);
+             d.SetShaderPropertiesCopied(*sheet);
+             d.SetShaderPropertiesShared(*sheet);
+             sheet->Release(kMemShader); // the worker's reference keeps it alive until it is done
+         }},
+        {"Plug-ins",
+         [](GfxDeviceClient& d) {
+             d.InvokePluginRenderCallbacks(5);
+             d.IssuePluginEvent(&CountPluginEvent, 3);
+         }},
+        {"Compute",
+         [](GfxDeviceClient& d) {
+             d.CreateComputeBuffer(9, 64, 16, 2);
+             std::vector<uint8_t> data(5000);
+             for (size_t i = 0; i < data.size(); ++i)
+                 data[i] = uint8_t(i * 13);
+             d.SetComputeBufferData(9, data.data(), uint32_t(data.size())); // more than one chunk
+             d.SetComputeBufferData(9, nullptr, 0);
+             d.SetComputeBufferData(9, data.data(), uint32_t(data.size()));
+             std::vector<uint8_t> back(5000);
+             d.GetComputeBufferData(9, back.data(), uint32_t(back.size()));
+             EXPECT_EQ(back, data);
+             d.SetComputeBufferCounterValue(9, 4);
+             d.CopyComputeBufferCount(9, 10, 8);
+             d.SetRandomWriteTargetTexture(1, 71);
+             d.SetRandomWriteTargetBuffer(2, 9);
+             d.ClearRandomWriteTargets();
+             d.DrawNullGeometryIndirect(2, 9, 12);
+             d.DestroyComputeBuffer(9);
+         }},
+        {"Render surfaces",
+         [](GfxDeviceClient& d) {
+             RenderSurfaceBase* color = d.CreateRenderColorSurface(90, 64, 32, 1, 1, kTexDim2D, 4, 0x10);
+             RenderSurfaceBase* depth = d.CreateRenderDepthSurface(91, 64, 32, 1, kTexDim2D, 2, 0);
+             RenderSurfaceBase* alias = d.CreateAliasRenderSurface(92, color);
+             EXPECT_EQ(alias->width, 64);
+             EXPECT_EQ(alias->textureID, 92);
+             d.ResolveDepthIntoTexture(color, depth);
+             RenderTargetSetup setup = {};
+             setup.color[0] = alias;
+             setup.colorCount = 1;
+             setup.depth = depth;
+             d.SetRenderTargetSetup(setup);
+             for (RenderSurfaceBase* surface : {alias, depth, color})
+                 d.DestroyRenderSurface(surface);
+         }},
+        {"Answers the caller waits for",
+         [](GfxDeviceClient& d) {
+             int32_t width = 0, height = 0;
+             d.CreateSparseTexture(80, 1024, 512, 4, 3, width, height);
+             EXPECT_EQ(width, 128);
+             EXPECT_EQ(height, 64);
+             const std::vector<uint8_t> tile(5000, 6);
+             d.UploadSparseTextureTile(80, 1, 2, 0, tile.data(), int32_t(tile.size()), 512);
+             d.UploadSparseTextureTile(80, 1, 2, 1, nullptr, 0, 0);
+             uint8_t pixel[4] = {};
+             EXPECT_TRUE(d.CaptureScreenshot(0, 0, 1, 1, pixel));
+             // Two switches: the client's back-buffer records follow the context's surfaces.
+             auto* device = static_cast<TracingDevice*>(static_cast<GfxDeviceClient&>(d).GetRealDevice());
+             d.SetActiveContext(reinterpret_cast<void*>(uintptr_t(0x100)));
+             EXPECT_EQ(d.GetRealRenderSurface(d.GetBackBufferColorSurface()), device->contextColor);
+             EXPECT_EQ(d.GetRealRenderSurface(d.GetBackBufferDepthSurface()), device->contextDepth);
+             d.SetActiveContext(nullptr);
+             EXPECT_EQ(d.GetRealRenderSurface(d.GetBackBufferColorSurface()), device->firstColor);
+         }},
+        {"Compute programs",
+         [](GfxDeviceClient& d) {
+             std::vector<uint8_t> source(6000, 'k'); // streamed in two chunks
+             ComputeProgram* program = d.CompileComputeProgram(source.data(), uint32_t(source.size()));
+             ASSERT_NE(program, nullptr);
+             ComputeProgramResources resources{nullptr, nullptr, nullptr, false};
+             d.ResolveComputeProgramResources(program, resources);
+             EXPECT_TRUE(resources.update); // answered before the call returned
+             const ComputeUniformParam param = {0, 3, 0, 1, 1, 4};
+             const float value = 2.5f;
+             d.SetComputeUniform(program, param, &value);
+             d.BeginComputeEncoding(program);
+             d.DispatchComputeProgram(program, 4, 2, 1);
+             d.DispatchComputeProgramIndirect(program, 9, 16);
+             d.DestroyComputeProgram(program);
+             EXPECT_EQ(program, nullptr);
+         }},
+        {"Programs and uploads",
+         [](GfxDeviceClient& d) {
+             d.DestroyGpuProgram(reinterpret_cast<GpuProgram*>(uintptr_t(0x40)));
+             d.SendVRDeviceEvent(3, intptr_t(0x123456789ab)); // wider than 32 bits
+             d.AsyncResourceUpload(2, 4096, 1);
+             d.SyncAsyncResourceUpload(3, 77, 8192, 0);
+         }},
+    };
+    return calls;
+}
+
+std::vector<std::string> RunResourceCalls(bool threaded, const std::vector<const ResourceCall*>& calls)
+{
+    ClientOverTracer pair(threaded);
+    pair.Sync();
+    pair.device->record.clear();
+    for (const ResourceCall* call : calls)
+        call->call(*pair.client);
+    return pair.Sync();
+}
+
+TEST(ThreadedBuffer, EachResourceOperationArrivesAsWhenCalledDirectly)
+{
+    for (const ResourceCall& call : ResourceCalls())
+    {
+        SCOPED_TRACE(call.name);
+        s_PluginEvents = 0;
+        const std::vector<std::string> direct = RunResourceCalls(false, {&call});
+        const int32_t directEvents = s_PluginEvents;
+        const std::vector<std::string> threaded = RunResourceCalls(true, {&call});
+        EXPECT_GT(direct.size(), 1u);
+        EXPECT_EQ(threaded, direct);
+        EXPECT_EQ(s_PluginEvents, 2 * directEvents);
+    }
+    std::vector<const ResourceCall*> all;
+    for (const ResourceCall& call : ResourceCalls())
+        all.push_back(&call);
+    EXPECT_EQ(RunResourceCalls(true, all), RunResourceCalls(false, all));
+}
+
+TEST(ThreadedBuffer, ClientCallsBeforeTheWorkerRanReachTheBufferInOrder)
+{
+    ClientOverTracer pair(true);
+    pair.Sync();
+    pair.device->record.clear();
+    // The render thread is held in the first command: everything after it is still in the ring
+    // when the client has already deleted the buffer.
+    pair.device->hold = true;
+    pair.client->InvalidateState();
+    pair.client->FlushCommands();
+    GfxBuffer* buffer = pair.client->CreateVertexBuffer();
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(RealBuffer(buffer), nullptr); // not created yet
+    std::vector<uint8_t> bytes(4096);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 3 + 1);
+    pair.client->UpdateBuffer(buffer, 0, 1, 4096, bytes.data(), 0);
+    EXPECT_EQ(buffer->GetBufferSize(), 4096u); // the wrapper's own size, at once
+    const VertexStreamSource stream = {buffer, 16};
+    const DrawBuffersRange range = {0, 0, 0, 0, 0, 256, 1};
+    pair.client->DrawBuffers(nullptr, &stream, 1, &range, 1, nullptr);
+    pair.client->DeleteBuffer(buffer);
+    pair.device->hold = false;
+    const std::vector<std::string> record = pair.Sync();
+    ASSERT_EQ(record.size(), 7u) << ::testing::PrintToString(record);
+    EXPECT_EQ(record[0], "InvalidateState");
+    EXPECT_EQ(record[1], "FlushCommands");
+    EXPECT_EQ(record[2], "CreateVertexBuffer");
+    EXPECT_EQ(record[3], "UpdateBuffer buffer0 0 1 0 " + RecordingGfxDevice::Bytes(bytes.data(), bytes.size()));
+    EXPECT_EQ(record[4].rfind("DrawBuffers nobuffer buffer0:16;", 0), 0u) << record[4];
+    EXPECT_EQ(record[5], "DeleteBuffer buffer0");
+    EXPECT_EQ(pair.device->GetBufferCount(kGfxBufferVertex), 0u);
+}
+
+TEST(ThreadedBuffer, CommandsNamingARefusedBufferAreSkippedWithOneLinePerCommand)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "direct");
+        ClientOverTracer pair(threaded);
+        pair.device->refuseBuffers = true;
+        pair.Sync();
+        pair.device->record.clear();
+        LogRecorder log;
+        GfxBuffer* buffer = pair.client->CreateVertexBuffer();
+        ASSERT_NE(buffer, nullptr); // the wrapper is the caller's either way
+        const std::vector<uint8_t> bytes(64, 1);
+        const VertexStreamSource stream = {buffer, 16};
+        const DrawBuffersRange range = {0, 0, 0, 0, 0, 4, 1};
+        for (int i = 0; i < 3; ++i)
+        {
+            pair.client->UpdateBuffer(buffer, 0, 1, 64, bytes.data(), 0);
+            pair.client->DrawBuffers(nullptr, &stream, 1, &range, 1, nullptr);
+        }
+        pair.client->DeleteBuffer(buffer);
+        const std::vector<std::string> record = pair.Sync();
+        for (const std::string& line : record)
+        {
+            EXPECT_EQ(line.find("UpdateBuffer"), std::string::npos);
+            EXPECT_EQ(line.find("DrawBuffers"), std::string::npos);
+            EXPECT_EQ(line.find("DeleteBuffer"), std::string::npos);
+        }
+        // The direct path checks before it calls; the worker says once per command what it left out.
+        EXPECT_EQ(log.lines.size(), threaded ? 2u : 0u);
+    }
+}
+
+TEST(ClientRenderSurface, ARefusedCreationMarksBothRecordsAndTheCallerIsAnsweredAtOnce)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "direct");
+        ClientOverTracer pair(threaded);
+        pair.device->refusedFormat = 7;
+        RenderSurfaceBase* surface = pair.client->CreateRenderColorSurface(93, 16, 16, 1, 1, kTexDim2D, 7, 0);
+        pair.Sync();
+        EXPECT_NE(surface->flags & kSurfaceCreateFailed, 0u);
+        EXPECT_NE(pair.client->GetRealRenderSurface(surface)->flags & kSurfaceCreateFailed, 0u);
+        pair.client->DestroyRenderSurface(surface);
+    }
+}
+
+TEST(ClientBlendState, OneRecordPerDescriptorAndOneCreationCommand)
+{
+    ClientOverTracer pair(true);
+    GfxBlendState blend = {};
+    blend.targets[0].writeMask = 15;
+    const DeviceBlendState* first = pair.client->CreateBlendState(blend);
+    EXPECT_EQ(pair.client->CreateBlendState(blend), first);
+    // Depth descriptors differing only in their second byte are two records.
+    const DeviceDepthState* less = pair.client->CreateDepthState(GfxDepthState{1, 2});
+    const DeviceDepthState* more = pair.client->CreateDepthState(GfxDepthState{1, 4});
+    EXPECT_NE(less, more);
+    pair.Sync();
+    EXPECT_EQ(pair.client->GetWorker()->GetCommandCount(kGfxCmdCreateBlendState), 1u);
+    EXPECT_EQ(pair.client->GetWorker()->GetCommandCount(kGfxCmdCreateDepthState), 2u);
+    EXPECT_NE(static_cast<const ClientBlendState*>(first)->internalState, nullptr);
+}
+
+VertexChannelsInfo Layout(uint8_t format)
+{
+    VertexChannelsInfo channels = {};
+    channels.channels[0] = {0, 0, format, 3};
+    return channels;
+}
+
+TEST(ThreadedVertexDeclaration, ADeclarationUsedByManyDrawsIsResolvedOnce)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "direct");
+        ClientOverTracer pair(threaded);
+        VertexDeclaration* declaration = pair.client->GetVertexDeclaration(Layout(1));
+        ASSERT_NE(declaration, nullptr);
+        EXPECT_EQ(pair.client->GetVertexDeclaration(Layout(1)), declaration);
+        GfxBuffer* buffer = pair.client->CreateVertexBuffer();
+        pair.Sync();
+        const int32_t before = pair.device->declarationLookups;
+        const VertexStreamSource stream = {buffer, 12};
+        const DrawBuffersRange range = {0, 0, 0, 0, 0, 3, 1};
+        for (int i = 0; i < 50; ++i)
+            pair.client->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration);
+        pair.Sync();
+        EXPECT_EQ(pair.device->declarationLookups - before, 1);
+        auto* client = static_cast<ThreadedVertexDeclaration*>(declaration);
+        EXPECT_EQ(client->realDeclaration, pair.device->declarations.begin()->second.get());
+        pair.client->DeleteBuffer(buffer);
+    }
+}
+
+TEST(ThreadedVertexDeclarationCache, AllClientsShareOneCacheUntilTheLastGoes)
+{
+    ASSERT_EQ(ThreadedVertexDeclarationCache::GetShared(), nullptr);
+    auto first = std::make_unique<ClientOverTracer>(true);
+    auto second = std::make_unique<ClientOverTracer>(false);
+    ThreadedVertexDeclarationCache* cache = first->client->GetDeclarationCache();
+    EXPECT_EQ(second->client->GetDeclarationCache(), cache);
+    EXPECT_EQ(ThreadedVertexDeclarationCache::GetShared(), cache);
+    EXPECT_EQ(cache->GetReferenceCount(), 2);
+
+    VertexDeclaration* declaration = first->client->GetVertexDeclaration(Layout(2));
+    EXPECT_EQ(cache->GetPendingCount(), 1u);
+    first->client->BeginFrame();
+    first->client->EndFrame(); // merged at the end of the frame
+    EXPECT_EQ(cache->GetPendingCount(), 0u);
+    VertexDeclaration* late = first->client->GetVertexDeclaration(Layout(3));
+    first.reset(); // merges what it added before letting go
+    EXPECT_EQ(cache->GetReferenceCount(), 1);
+    EXPECT_EQ(cache->GetPendingCount(), 0u);
+    EXPECT_EQ(second->client->GetVertexDeclaration(Layout(2)), declaration);
+    EXPECT_EQ(second->client->GetVertexDeclaration(Layout(3)), late);
+    second.reset();
+    EXPECT_EQ(ThreadedVertexDeclarationCache::GetShared(), nullptr);
+}
+
+TEST(ThreadedGPUSkinPoseBuffer, NoneFromADeviceThatSkinsOnTheCPU)
+{
+    for (bool threaded : {false, true})
+    {
+        TracingDevice device;
+        device.poseBuffersBeforeRefusal = 0;
+        GfxDeviceClient client(threaded, threaded ? kGfxCreateThreaded : 0u, kSmallRing);
+        client.AttachRealDevice(&device);
+        EXPECT_EQ(client.CreateGPUSkinPoseBuffer(), nullptr); // the engine then skins on the CPU
+    }
+}
+
+TEST(ThreadedGPUSkinPoseBuffer, ARefusedPoseBufferIsFreedWithoutTheDevicesDelete)
+{
+    ClientOverTracer pair(true);
+    pair.Sync();
+    pair.device->poseBuffersBeforeRefusal = 0; // the device could skin, but refuses this one
+    const int32_t deletesBefore = pair.device->poseBufferDeletes;
+    GpuSkinPoseBuffer* pose = pair.client->CreateGPUSkinPoseBuffer();
+    ASSERT_NE(pose, nullptr);
+    pair.client->DeleteGPUSkinPoseBuffer(pose);
+    pair.Sync();
+    EXPECT_EQ(pair.device->poseBufferDeletes, deletesBefore);
+}
+
+TEST(ThreadedBuffer, ManyMixedCommandsThroughASmallRingNeverDeadlock)
+{
+    ClientOverTracer pair(true);
+    GfxBuffer* buffer = pair.client->CreateVertexBuffer();
+    std::vector<uint8_t> bytes(40 * 1024, 3); // more than half the ring: streamed
+    uint32_t sent = 0;
+    for (int i = 0; sent < 100000; ++i)
+    {
+        pair.client->SetViewport({i, 0, 10, 10});
+        pair.client->UpdateBuffer(buffer, 0, 1, (i % 7 == 0) ? uint32_t(bytes.size()) : 64u, bytes.data(), 0);
+        const VertexStreamSource stream = {buffer, 16};
+        const DrawBuffersRange range = {0, 0, 0, 0, 0, 4, 1};
+        pair.client->DrawBuffers(nullptr, &stream, 1, &range, 1, nullptr);
+        pair.client->SetComputeBufferCounterValue(1, uint32_t(i));
+        sent += 4;
+        if (i % 1000 == 999)
+        {
+            pair.Sync();
+            pair.device->record.clear(); // the worker has nothing left to record
+        }
+    }
+    pair.client->DeleteBuffer(buffer);
+    pair.Sync();
+    EXPECT_GE(pair.client->GetWorker()->GetCommandCount(kGfxCmdDrawBuffers), 25000u);
+}
+} // namespace
