@@ -703,8 +703,11 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // its level records, the two start-up steps); their options page adds three (the options' view
     // model and its slider and drop-down bindings), their save-slot menu two (the menu and its
     // entries' slot choice); the online menus nine (the room view and its player entry, the host,
-    // authentication and leaderboard menus, the two word filters, the list rows' element argument).
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 172u);
+    // authentication and leaderboard menus, the two word filters, the list rows' element argument);
+    // the lobby's services in the menu interface four (network, room players, account,
+    // leaderboard) and the battle side's online screens four (the challenge panel, the player
+    // summary and its row, the account sign-up).
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 180u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(
             localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
