@@ -36,6 +36,7 @@ class GfxDevice;
 class Material;
 class Shader;
 class Texture;
+class RenderTexture;
 struct SavedRenderState;
 struct RenderSurfaceBase;
 class Transform;
@@ -173,7 +174,19 @@ public:
     int32_t GetRenderingPath();
     bool GetHDR() const { return m_HDR; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
-    bool IsUsingHDR() const { return m_UsingHDR; }
+    // Whether this camera renders in HDR now: HDR asked for, the device can draw its HDR format,
+    // and a deferred path or no quality anti-aliasing (a multisampled float target is not kept).
+    bool IsUsingHDR();
+    // What the last set-up decided (the render loops read it while the camera renders).
+    bool GetUsingHDR() const { return m_UsingHDR; }
+    // Whether the camera must draw into an intermediate texture of its own rather than straight
+    // into its target: deferred paths, and image filters that need the scene in a texture.
+    bool NeedsIntermediateTarget();
+    // The anti-aliasing the camera's intermediate textures are made with (1: none).
+    int32_t GetAntiAliasingSamples();
+    // Whether the camera draws straight into the back buffer or its explicit buffers, with no
+    // texture of its own (see SetupRender).
+    bool RendersDirectToTarget(bool needsIntermediate) const;
     // The deferred loops clear the stencil once the lights are drawn, for command buffers that
     // use it afterwards (a run-time switch, not stored).
     bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass; }
@@ -288,6 +301,19 @@ public:
     static void SaveRenderState(SavedRenderState& state);
     static void RestoreRenderState(const SavedRenderState& state);
     static void SetupRender(Camera& camera, const CameraRenderMatrices& matrices, uint32_t flags);
+    // Makes the camera current, computes its matrices and sets it up with its target bound.
+    static void MakeCurrentAndSetup(Camera& camera);
+    // The built-in camera values of the device (time, position, view, clip planes, projection).
+    static void SetCameraShaderProperties(Camera& camera, const CameraRenderMatrices& matrices);
+    // Binds the current target texture's surfaces, or the explicit buffers (the back buffer where
+    // none); true when the bound colour surface is the back buffer.
+    static bool BindTargetSurfaces(Camera& camera);
+    // Marks the multisampled surfaces of an intermediate as ones the device keeps multisampled
+    // (surface flag 4), so they are resolved only when read.
+    static void MarkMultisampledSurfaces(RenderTexture* texture);
+    // Index 2: the texture being drawn into now; the other indices are the render loop's own
+    // buffers (null without a render loop that has them).
+    RenderTexture* GetRenderTarget(int32_t index) const;
     void GetRenderMatrices(CameraRenderMatrices& out);
     // Clears the camera's target area by its clear flags (colourOnly: colour bit only).
     static void Clear(Camera& camera, bool colourOnly);

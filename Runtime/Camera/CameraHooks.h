@@ -13,6 +13,7 @@
 
 class Camera;
 class CullResults;
+class RenderTexture;
 struct RenderSurfaceBase;
 
 struct CameraHooks
@@ -44,6 +45,9 @@ struct RenderLoopHooks
     void (*finishRenderLoop)(Camera& camera, CullResults& results) = nullptr;
     // Releases the render loop's temporary textures and the camera's depth textures.
     void (*cleanupAfterRender)(Camera& camera) = nullptr;
+    // One of the render loop's own buffers by index (the G-buffer's, for instance); null when
+    // the loop has none there (null entry: none).
+    RenderTexture* (*getRenderTarget)(Camera& camera, int32_t index) = nullptr;
 };
 
 void SetRenderLoopHooks(const RenderLoopHooks& hooks);
