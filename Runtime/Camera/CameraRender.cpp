@@ -118,9 +118,9 @@ bool Camera::IsUsingHDR()
     const int32_t format = GetGfxDevice().GetDefaultHDRRTFormat();
     if (format < 0 || format >= kRTFormatCount || !caps.supportsRenderTextureFormat[format])
         return false;
+    // Deferred shading draws HDR wherever the device renders its HDR format: no device here
+    // keeps a separate deferred-HDR answer.
     const int32_t path = GetRenderingPath();
-    if (path == 3 && !caps.hasDeferredHDR)
-        return false;
     return path == 2 || path == 3 || QualityAntiAliasing() == 0;
 }
 

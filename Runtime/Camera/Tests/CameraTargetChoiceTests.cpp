@@ -1,11 +1,14 @@
 // Where a camera draws: the intermediate texture chosen for HDR, anti-aliasing and image filters,
 // its samples and format, the back buffer when the camera draws straight into it, and the
 // target's pixels carried into the intermediate for cameras that keep them.
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilters/Tests/BlitDeviceTest.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Shaders/Velmar/VelmarShader.h"
 
 namespace
 {
@@ -254,5 +257,181 @@ TEST_F(CameraTargetChoice, ADeviceThatDisablesCameraAntiAliasingTakesOneSample)
     EXPECT_FALSE(camera->NeedsIntermediateTarget());
     GetGraphicsCaps().msaaDisabledForCameras = false;
     EXPECT_TRUE(camera->NeedsIntermediateTarget()) << "a multisampled camera keeps its samples through them";
+}
+} // namespace
+
+namespace
+{
+// One opaque white triangle in clip space, its long edge across the picture.
+const char* const kWhite = R"(Shader "Test/White" {
+    SubShader {
+        Pass {
+            Cull Off
+            ZWrite Off
+            ZTest Always
+            GLSL
+#version 300 es
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+void main() { gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out lowp vec4 fragColor;
+void main() { fragColor = vec4(1.0, 1.0, 1.0, 1.0); }
+#endif
+ENDGLSL
+        }
+    }
+}
+)";
+
+Material* s_TriangleMaterial = nullptr;
+
+// The render loop of the picture tests: the camera's clear, the triangle, the opaque filters.
+void DrawTriangle();
+void ClearAndDrawTriangle(Camera& camera, CullResults&)
+{
+    Camera::Clear(camera, false);
+    DrawTriangle();
+    Camera::RenderOpaqueImageFilters(camera);
+}
+
+void DrawTriangle()
+{
+    if (s_TriangleMaterial == nullptr)
+        return;
+    Shader* shader = s_TriangleMaterial->GetShader();
+    Velmar::Shader* runtime = shader->GetRuntimeShader();
+    GfxDevice& device = GetGfxDevice();
+    if (s_TriangleMaterial->ApplyPass(*runtime->subShaders[0]->passes[0], *GetGlobalShaderState(), shader) == nullptr)
+        return;
+    device.ImmediateBegin(kPrimitiveTriangles, nullptr);
+    device.ImmediateVertex(-1.0f, -1.0f, 0.0f);
+    device.ImmediateVertex(1.0f, -1.0f, 0.0f);
+    device.ImmediateVertex(-1.0f, 0.7f, 0.0f);
+    device.ImmediateEnd();
+}
+
+// What the filter found in its source: the first pixel as floats, and the source's samples.
+float s_SourcePixel[4];
+int32_t s_SourceSamples = 0;
+
+void ReadSourceAndCopy(Object*, Object* source, Object* destination)
+{
+    auto* from = static_cast<RenderTexture*>(source);
+    s_SourceSamples = from != nullptr ? from->GetAntiAliasing() : 0;
+    if (from != nullptr && from->GetAntiAliasing() < 2)
+    {
+        RenderTexture::SetActive(from, 0, -1, 0, 0);
+        // A corner the triangle leaves to the background.
+        auto& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
+        if (from->GetColorFormat() == device.GetDefaultHDRRTFormat())
+            device.GetApi().gl.glReadPixels(kSize - 1, kSize - 1, 1, 1, GL_RGBA, GL_FLOAT, s_SourcePixel);
+        else
+        {
+            uint8_t bytes[4] = {};
+            device.GetApi().gl.glReadPixels(kSize - 1, kSize - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+            for (int i = 0; i < 4; ++i)
+                s_SourcePixel[i] = bytes[i] / 255.0f;
+        }
+    }
+    CopyImage(nullptr, source, destination);
+}
+
+class CameraIntermediatePictures : public CameraTargetChoice
+{
+protected:
+    void SetUp() override
+    {
+        CameraTargetChoice::SetUp();
+        if (device == nullptr)
+            return;
+        triangleShader = LoadShader(kWhite, "White.velmar");
+        s_TriangleMaterial = Material::CreateMaterial(triangleShader, 0);
+        RenderLoopHooks loop;
+        loop.runRenderLoop = &ClearAndDrawTriangle;
+        SetRenderLoopHooks(loop);
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        GetOrCreateImageFilters(*camera).AddImageFilter({camera, &ReadSourceAndCopy, false, true});
+    }
+    void TearDown() override
+    {
+        SetRenderLoopHooks(RenderLoopHooks());
+        if (s_TriangleMaterial != nullptr)
+            Object::Destroy(s_TriangleMaterial);
+        s_TriangleMaterial = nullptr;
+        CameraTargetChoice::TearDown();
+        if (triangleShader != nullptr)
+            Object::Destroy(triangleShader);
+    }
+    // The back buffer after one render of the camera.
+    std::vector<uint8_t> Render()
+    {
+        GetRenderManagerPtr()->SetCurrentCamera(camera);
+        Camera::StandaloneRender(*camera, Camera::kRenderFlagSetRenderTarget);
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        std::vector<uint8_t> pixels(size_t(kSize * kSize * 4));
+        EXPECT_TRUE(device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
+        return pixels;
+    }
+    // Pixels neither background nor triangle: the smoothed edge.
+    static int PartlyCovered(const std::vector<uint8_t>& pixels)
+    {
+        int count = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            if (pixels[i] > 20 && pixels[i] < 235)
+                ++count;
+        return count;
+    }
+    Shader* triangleShader = nullptr;
+};
+
+// An HDR camera's filters read its picture with the range it was drawn with: a sky of 4 stays 4
+// in the float intermediate, where an 8-bit one would cut it to 1.
+TEST_F(CameraIntermediatePictures, AnHdrCameraKeepsValuesAboveOneThroughItsFilter)
+{
+    if (device == nullptr)
+        return;
+    setting->antiAliasing = 0;
+    camera->SetBackgroundColor(ColorRGBAf(4.0f, 2.0f, 0.5f, 1.0f));
+    struct Case
+    {
+        bool hdr;
+        float red;
+        float green;
+    };
+    for (const Case& k : {Case{true, 4.0f, 2.0f}, Case{false, 1.0f, 1.0f}})
+    {
+        SCOPED_TRACE(k.hdr ? "hdr" : "ldr");
+        camera->SetHDR(k.hdr);
+        std::fill(std::begin(s_SourcePixel), std::end(s_SourcePixel), -1.0f);
+        Render();
+        EXPECT_NEAR(k.red, s_SourcePixel[0], 0.01f);
+        EXPECT_NEAR(k.green, s_SourcePixel[1], 0.01f);
+        EXPECT_NEAR(0.5f, s_SourcePixel[2], 0.01f);
+    }
+}
+
+// A 4x anti-aliased camera's filters read a multisampled picture, resolved: the triangle's edge
+// keeps its partly covered pixels through the filter. Without the multisampled intermediate the
+// filter reads a single-sampled picture and the edge is hard.
+TEST_F(CameraIntermediatePictures, AMultisampledCameraKeepsSmoothEdgesThroughItsFilter)
+{
+    if (device == nullptr)
+        return;
+    setting->antiAliasing = 4;
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    const std::vector<uint8_t> smooth = Render();
+    EXPECT_EQ(4, s_SourceSamples);
+    EXPECT_GT(PartlyCovered(smooth), kSize / 2);
+    EXPECT_GT(At(smooth, 2, 2)[0], 235) << "inside the triangle";
+    EXPECT_LT(At(smooth, kSize - 2, kSize - 2)[0], 20) << "outside";
+
+    GetGraphicsCaps().msaaIntermediateForImageFilters = false;
+    const std::vector<uint8_t> hard = Render();
+    GetGraphicsCaps().msaaIntermediateForImageFilters = true;
+    EXPECT_EQ(1, s_SourceSamples);
+    EXPECT_EQ(0, PartlyCovered(hard));
 }
 } // namespace
