@@ -324,6 +324,14 @@ public:
     // render settings' skybox material; null when neither exists.
     Material* GetSkyboxMaterial() const;
     static void CleanupAfterRender(Camera& camera, CullResults* results);
+    // The depth textures the camera's depth texture mode asks for (before the device set-up):
+    // the depth texture through the render loop, and on the forward paths the depth-normals
+    // texture "_CameraDepthNormalsTexture" (the deferred loops make theirs from the G-buffer).
+    static void RenderDepthTextures(Camera& camera, CullResults& results, const CameraRenderMatrices& matrices);
+    static void RenderDepthNormalsTexture(Camera& camera, CullResults& results, const CameraRenderMatrices& matrices);
+    // Returns the depth textures of this render to the pool.
+    static void ReleaseDepthTextures(Camera& camera);
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
     // The image-filter chains: after the opaque geometry (the render loop calls it after the sky)
     // and at the end of the render; nothing for a camera without filters.
     static void RenderOpaqueImageFilters(Camera& camera);
@@ -417,6 +425,7 @@ private:
     bool m_IsRenderingStereo = false;
     int32_t m_TargetSlice = 0;
     int32_t m_CurrentTargetTexture;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
     dynamic_array<RenderCallbackEntry> m_RenderCallbacks;
     dynamic_array<ImageFilter> m_ImageFilters;
     Matrix4x4f m_PreviousViewProjectionMatrix;

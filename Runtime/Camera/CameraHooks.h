@@ -14,6 +14,7 @@
 class Camera;
 class CullResults;
 class RenderTexture;
+class Shader;
 struct RenderSurfaceBase;
 
 struct CameraHooks
@@ -39,6 +40,9 @@ struct RenderLoopHooks
 {
     // The camera's depth textures for this render (before the device set-up).
     void (*renderDepthTextures)(Camera& camera, CullResults& results) = nullptr;
+    // Draws the results' scene with `shader` as replacement, sub-shaders chosen by the tag
+    // (the depth-normals texture); null: nothing is drawn.
+    void (*renderReplacementPass)(Camera& camera, CullResults& results, Shader& shader, const char* tag) = nullptr;
     // The render loop of the results' rendering path, after the device set-up.
     void (*runRenderLoop)(Camera& camera, CullResults& results) = nullptr;
     // The render loop's finishing step for the target texture (final image filters, copies).

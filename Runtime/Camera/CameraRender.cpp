@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenders.h"
 #include "Runtime/Camera/GUI/GUIElement.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/CullResults.h"
@@ -31,6 +32,7 @@
 #include "Runtime/Shaders/ShaderTimeValues.h"
 #include "Runtime/Textures/GraphicsHelper.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderTexturePool.h"
 
 namespace
 {
@@ -448,9 +450,101 @@ void Camera::DrawSkybox(Camera& camera)
     RunCameraEvent(camera, kCameraEventAfterSkybox);
 }
 
+void Camera::RenderDepthTextures(Camera& camera, CullResults& results, const CameraRenderMatrices& matrices)
+{
+    static const char* const kSoftParticles = "SOFTPARTICLES_ON";
+    GlobalShaders::DisableKeyword(kSoftParticles);
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const bool noSoft = camera.m_Orthographic || quality == nullptr || !quality->GetCurrent().softParticles;
+    uint32_t mode = camera.m_DepthTextureMode;
+    const int32_t path = camera.GetRenderingPath();
+    const bool deferred = path == 2 || path == 3;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (deferred && !noSoft)
+        GlobalShaders::EnableKeyword(kSoftParticles);
+    if (deferred && !caps.hasNativeDepthTexture)
+        mode |= kDepthTexture;
+    // The G-buffer gives the deferred paths their depth and their depth-normals.
+    if (deferred && caps.hasNativeDepthTexture)
+        mode &= ~uint32_t(kDepthTexture);
+    if (deferred)
+        mode &= ~uint32_t(kDepthNormalsTexture);
+
+    // The render loop draws the depth texture (it also makes one for cascaded shadows of the main
+    // light, collected in screen space, which only it knows of).
+    const RenderLoopHooks& loop = GetRenderLoopHooks();
+    if (loop.renderDepthTextures != nullptr && camera.IsValidToRender())
+    {
+        const bool asked = (mode & kDepthTexture) != 0;
+        if (asked && !noSoft)
+            GlobalShaders::EnableKeyword(kSoftParticles);
+        if (asked)
+            RunCameraEvent(camera, kCameraEventBeforeDepthTexture);
+        loop.renderDepthTextures(camera, results);
+        if (asked)
+            RunCameraEvent(camera, kCameraEventAfterDepthTexture);
+    }
+    if ((mode & kDepthNormalsTexture) != 0 && camera.IsValidToRender() && IsGfxDevice())
+    {
+        RenderDepthNormalsTexture(camera, results, matrices);
+        // The camera's own target again for what comes next.
+        RenderTexture::SetActive(ResolveRenderTexture(camera.m_CurrentTargetTexture), 0, -1, 0, 0);
+    }
+}
+
+void Camera::RenderDepthNormalsTexture(Camera& camera, CullResults& results, const CameraRenderMatrices& matrices)
+{
+    const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    if (graphics == nullptr)
+        return;
+    const BuiltinShaderSettings& entry = graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals);
+    Shader* shader = entry.m_Mode != 0 ? static_cast<Shader*>(PPtr<Shader>(entry.m_Shader.GetInstanceID())) : nullptr;
+    const RenderLoopHooks& loop = GetRenderLoopHooks();
+    if (shader == nullptr || loop.renderReplacementPass == nullptr)
+        return;
+    ReleaseDepthTextures(camera);
+    RenderTexture* texture = GetRenderTextureTempManager().GetTemporary(-1, -1, kDepthFormat24, 0, 0, 0, 0, 1);
+    if (texture == nullptr)
+        return;
+    texture->SetName("Camera DepthNormalsTexture");
+    if (!RenderTexture::SetActive(texture, 0, -1, 0, 0))
+    {
+        GetRenderTextureTempManager().ReleaseTemporary(texture);
+        return;
+    }
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->ApplySettings();
+    camera.m_DepthNormalsTexture = texture;
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewport({0, 0, texture->GetWidth(), texture->GetHeight()});
+    // Facing the camera at the far plane where nothing is drawn.
+    const float background[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+    GraphicsHelper::Clear(kGfxClearAll, background, 1.0f, 0);
+    SetupRender(camera, matrices, 0);
+    RunCameraEvent(camera, kCameraEventBeforeDepthNormalsTexture);
+    loop.renderReplacementPass(camera, results, *shader, "RenderType");
+    device.SetOddNegativeScale(false);
+    ShaderTextureInfo info;
+    texture->GetShaderTextureInfo(info);
+    GlobalShaders::SetTexture(FastPropertyName("_CameraDepthNormalsTexture"), &info);
+    GlobalShaders::SetTexture(FastPropertyName("_LastCameraDepthNormalsTexture"), &info);
+    RunCameraEvent(camera, kCameraEventAfterDepthNormalsTexture);
+}
+
+void Camera::ReleaseDepthTextures(Camera& camera)
+{
+    if (camera.m_DepthNormalsTexture == nullptr)
+        return;
+    if (RenderTexture::GetActive(0) == camera.m_DepthNormalsTexture)
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    GetRenderTextureTempManager().ReleaseTemporary(camera.m_DepthNormalsTexture);
+    camera.m_DepthNormalsTexture = nullptr;
+}
+
 void Camera::CleanupAfterRender(Camera& camera, CullResults* results)
 {
     (void)results;
+    ReleaseDepthTextures(camera);
     if (ImageFilters* filters = FindImageFilters(camera))
         filters->ReleaseTemporaries();
     // Both eyes of a stereo render share the maps of the first.
@@ -549,8 +643,7 @@ void Camera::Render(Camera& camera, CullResults& results, const CameraRenderMatr
         matrices = &computed;
     }
     const RenderLoopHooks& loop = GetRenderLoopHooks();
-    if (loop.renderDepthTextures != nullptr)
-        loop.renderDepthTextures(camera, results);
+    RenderDepthTextures(camera, results, *matrices);
     SetupRender(camera, *matrices, flags | kRenderFlagPrepareImageFilters);
 
     if (camera.IsValidToRender())

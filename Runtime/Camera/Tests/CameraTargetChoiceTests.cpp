@@ -435,3 +435,44 @@ TEST_F(CameraIntermediatePictures, AMultisampledCameraKeepsSmoothEdgesThroughIts
     EXPECT_EQ(0, PartlyCovered(hard));
 }
 } // namespace
+
+namespace
+{
+using ImageFiltersBlitMaterial = blittests::BlitDeviceTest;
+
+// The cached copy material follows the shader its name finds: one kept on a shader since replaced
+// (another data set loaded, another device) would copy nothing.
+TEST_F(ImageFiltersBlitMaterial, TheCopyMaterialFollowsTheShaderOfItsName)
+{
+    if (device == nullptr)
+        return;
+    Material* first = ImageFilters::GetBlitCopyMaterial();
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(copyShader, first->GetShader());
+    EXPECT_EQ(first, ImageFilters::GetBlitCopyMaterial()) << "kept while its shader stays";
+    Shader* replaced = LoadShader(ReadFile(fs::path(QUELLIN_CONTENT_SOURCES) / "shaders" / "builtin" /
+                                           "BlitCopy.velmar"),
+                                  "BlitCopy.velmar");
+    // Another data set's mapper names another shader.
+    ScriptMapper* other = NewObject<ScriptMapper>();
+    other->AddShader(replaced, "Hidden/BlitCopy");
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, other);
+    Material* second = ImageFilters::GetBlitCopyMaterial();
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(replaced, second->GetShader());
+    // The copy still draws.
+    RenderTexture* source = Target();
+    RenderTexture* destination = Target();
+    Fill(source, kRed, kGreen);
+    Graphics::Blit(*GetGlobalShaderState(), source, destination);
+    const std::vector<uint8_t> pixels = Read(destination);
+    EXPECT_GT(At(pixels, 2, 2)[0], 250);
+    EXPECT_GT(At(pixels, 2, kSize - 2)[1], 250);
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    Object::Destroy(other);
+    DestroyMaterialsOf(replaced);
+    ImageFilters::ForgetBlitMaterials();
+    Object::Destroy(replaced);
+}
+} // namespace
