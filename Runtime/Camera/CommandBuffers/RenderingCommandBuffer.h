@@ -26,6 +26,7 @@
 
 class Camera;
 class GlobalShaderState;
+typedef void GfxPluginRenderingEvent(int32_t eventId);
 class RenderTexture;
 
 // The points of a camera's render where command buffers run.
@@ -72,10 +73,16 @@ enum RenderCommandType : uint32_t
     kRenderCommandClearTarget = 8,
     kRenderCommandAcquireTemporaryTexture = 9,
     kRenderCommandReleaseTemporaryTexture = 10,
-    kRenderCommandSetGlobalFloat = 11,
-    kRenderCommandSetGlobalVector = 12,
-    kRenderCommandSetGlobalMatrix = 13,
+    kRenderCommandSetGlobalFloatProperty = 11,
+    kRenderCommandSetGlobalVectorProperty = 12,
+    kRenderCommandSetGlobalMatrixProperty = 13,
     kRenderCommandSetGlobalTexture = 14,
+    kRenderCommandSetGlobalBufferProperty = 15,
+    kRenderCommandSetGlobalFloatArrayProperty = 16,
+    kRenderCommandSetGlobalVectorArrayProperty = 17,
+    kRenderCommandSetGlobalMatrixArrayProperty = 18,
+    kRenderCommandSetShadowMapSampling = 19,
+    kRenderCommandPluginEvent = 20,
     kRenderCommandCount = 21, // also the "previous command" before the first one
 };
 
@@ -131,6 +138,21 @@ public:
     void SetGlobalVector(FastPropertyName name, const Vector4f& value);
     void SetGlobalMatrix(FastPropertyName name, const Matrix4x4f& value);
     void SetGlobalTexture(FastPropertyName name, const RenderTargetIdentifier& texture);
+    void SetGlobalBuffer(FastPropertyName name, uint32_t bufferHandle);
+    // Arrays of `count` elements (up to 1023 reach a shader); a negative count records nothing.
+    void SetGlobalFloatArray(FastPropertyName name, const float* values, int32_t count);
+    void SetGlobalVectorArray(FastPropertyName name, const Vector4f* values, int32_t count);
+    void SetGlobalMatrixArray(FastPropertyName name, const Matrix4x4f* values, int32_t count);
+    // 1 to 8 colour targets and a depth target; another count is refused with an error and
+    // records nothing. False when refused.
+    bool SetRenderTargetMultiple(const RenderTargetIdentifier* colors, int32_t count,
+                                 const RenderTargetIdentifier& depth, int32_t mipLevel = 0, int32_t cubeFace = -1,
+                                 int32_t depthSlice = 0);
+    // Mode 0 samples a shadow map with comparison, 1 its raw depth (point filtered) until the end
+    // of the buffer, when the map gets comparison and its filtering back.
+    void SetShadowMapSampling(const RenderTargetIdentifier& shadowMap, int32_t mode);
+    // The device calls `callback` with `eventID` at this point of the render (native plug-ins).
+    void IssuePluginEvent(GfxPluginRenderingEvent* callback, int32_t eventID);
     // Appends a bare opcode (streams written by other means; an opcode of 21 or more ends a walk).
     void AppendOpcode(uint32_t opcode);
 
@@ -144,6 +166,7 @@ private:
     RenderingCommandBuffer() : m_Stream(kMemRenderer) {}
     template<class T>
     void Append(uint32_t opcode, const T& parameters);
+    void AppendArray(uint32_t opcode, FastPropertyName name, const float* values, int32_t count, size_t elementFloats);
     bool Resolve(const RenderTargetIdentifier& id, RenderTexture* explicitTexture, const char* commandName,
                  RenderTexture*& out);
     RenderTexture* FindTemporary(int32_t nameID) const;
