@@ -9,9 +9,10 @@ void DepthTextureCamera::Awake()
 {
     scriptrt::Ref<QuellinEngine::Camera> camera = GetComponent<QuellinEngine::Camera>();
     if (camera != nullptr)
-        camera->set_depthTextureMode(normals ? QuellinEngine::DepthTextureMode(int32_t(QuellinEngine::DepthTextureMode::Depth) |
-                                                                              int32_t(QuellinEngine::DepthTextureMode::DepthNormals))
-                                             : QuellinEngine::DepthTextureMode::Depth);
+        camera->set_depthTextureMode(
+            normals ? QuellinEngine::DepthTextureMode(int32_t(QuellinEngine::DepthTextureMode::Depth) |
+                                                      int32_t(QuellinEngine::DepthTextureMode::DepthNormals))
+                    : QuellinEngine::DepthTextureMode::Depth);
 }
 } // namespace Game
 

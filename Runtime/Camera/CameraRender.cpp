@@ -306,12 +306,11 @@ void Camera::SetupRender(Camera& camera, const CameraRenderMatrices& matrices, u
         if (camera.m_CurrentTargetTexture == 0)
             camera.m_CurrentTargetTexture = camera.m_TargetTexture.GetInstanceID();
     }
-    const bool intermediateBound =
-        filters != nullptr && camera.m_CurrentTargetTexture != 0 &&
-        camera.m_CurrentTargetTexture != camera.m_TargetTexture.GetInstanceID() &&
-        filters->GetFirstTemporary() != nullptr &&
-        camera.m_CurrentTargetTexture == filters->GetFirstTemporary()->GetInstanceID() &&
-        (flags & kRenderFlagPrepareImageFilters) != 0;
+    const bool intermediateBound = filters != nullptr && camera.m_CurrentTargetTexture != 0 &&
+                                   camera.m_CurrentTargetTexture != camera.m_TargetTexture.GetInstanceID() &&
+                                   filters->GetFirstTemporary() != nullptr &&
+                                   camera.m_CurrentTargetTexture == filters->GetFirstTemporary()->GetInstanceID() &&
+                                   (flags & kRenderFlagPrepareImageFilters) != 0;
 
     if ((flags & kRenderFlagSetRenderTarget) != 0 || intermediateBound)
     {

@@ -478,7 +478,8 @@ void RenderingCommandBuffer::SetGlobalFloat(FastPropertyName name, float value)
 
 void RenderingCommandBuffer::SetGlobalVector(FastPropertyName name, const Vector4f& value)
 {
-    Append(kRenderCommandSetGlobalVectorProperty, GlobalVectorCommand{name.index, {value.x, value.y, value.z, value.w}});
+    Append(kRenderCommandSetGlobalVectorProperty,
+           GlobalVectorCommand{name.index, {value.x, value.y, value.z, value.w}});
 }
 
 void RenderingCommandBuffer::SetGlobalMatrix(FastPropertyName name, const Matrix4x4f& value)
@@ -530,8 +531,8 @@ void RenderingCommandBuffer::SetGlobalVectorArray(FastPropertyName name, const V
 
 void RenderingCommandBuffer::SetGlobalMatrixArray(FastPropertyName name, const Matrix4x4f* values, int32_t count)
 {
-    AppendArray(kRenderCommandSetGlobalMatrixArrayProperty, name, values != nullptr ? values->GetPtr() : nullptr,
-                count, 16);
+    AppendArray(kRenderCommandSetGlobalMatrixArrayProperty, name, values != nullptr ? values->GetPtr() : nullptr, count,
+                16);
 }
 
 bool RenderingCommandBuffer::SetRenderTargetMultiple(const RenderTargetIdentifier* colors, int32_t count,
@@ -541,9 +542,9 @@ bool RenderingCommandBuffer::SetRenderTargetMultiple(const RenderTargetIdentifie
     // The execute phase binds 1 to 8 colour targets: a stream never holds another count.
     if (count < 1 || count > 8 || colors == nullptr)
     {
-        LogErrorMessage(Printf("CommandBuffer: SetRenderTarget takes 1 to 8 colour targets, not %d (in %s)", int(count),
-                               GetName())
-                            .c_str());
+        LogErrorMessage(
+            Printf("CommandBuffer: SetRenderTarget takes 1 to 8 colour targets, not %d (in %s)", int(count), GetName())
+                .c_str());
         return false;
     }
     SetRenderTargetMultipleCommand c = {};

@@ -450,9 +450,8 @@ TEST_F(ImageFiltersBlitMaterial, TheCopyMaterialFollowsTheShaderOfItsName)
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(copyShader, first->GetShader());
     EXPECT_EQ(first, ImageFilters::GetBlitCopyMaterial()) << "kept while its shader stays";
-    Shader* replaced = LoadShader(ReadFile(fs::path(QUELLIN_CONTENT_SOURCES) / "shaders" / "builtin" /
-                                           "BlitCopy.velmar"),
-                                  "BlitCopy.velmar");
+    Shader* replaced = LoadShader(
+        ReadFile(fs::path(QUELLIN_CONTENT_SOURCES) / "shaders" / "builtin" / "BlitCopy.velmar"), "BlitCopy.velmar");
     // Another data set's mapper names another shader.
     ScriptMapper* other = NewObject<ScriptMapper>();
     other->AddShader(replaced, "Hidden/BlitCopy");

@@ -361,8 +361,8 @@ void InitGraphicsCapsGLES(GlesApi& api, GraphicsCaps& caps, int32_t& requestedLe
         gles.maxSamples = 1;
     // Multisampled render textures are resolved by a framebuffer blit (ES 3, desktop GL) or by the
     // render-to-texture extension itself.
-    caps.hasMsaaRenderTextures =
-        gles.maxSamples >= 2 && ((caps.hasMultiSample && (es3 || InRange(level, 5, 12))) || gles.hasMSAARenderToTexture);
+    caps.hasMsaaRenderTextures = gles.maxSamples >= 2 && ((caps.hasMultiSample && (es3 || InRange(level, 5, 12))) ||
+                                                          gles.hasMSAARenderToTexture);
     caps.msaaIntermediateForImageFilters = caps.hasMsaaRenderTextures;
     caps.msaaDisabledForCameras = false;
     gles.hasSRGBDecode = AnyExtension(api, forced, {"GL_EXT_texture_sRGB_decode"});

@@ -60,11 +60,13 @@ TEST_F(RenderingCommandBufferState, EachCommandIsRecordedWithItsOpcodeAndParamet
         size_t bytes; // 0: holds pointers, aligned to 8 (only the opcode is checked)
     };
     const Case cases[] = {
-        {"buffer", [](RenderingCommandBuffer& b, const float*, const Vector4f*, const Matrix4x4f*,
-                      const RenderTargetIdentifier*) { b.SetGlobalBuffer(FastPropertyName("_Lights"), 7); },
+        {"buffer",
+         [](RenderingCommandBuffer& b, const float*, const Vector4f*, const Matrix4x4f*,
+            const RenderTargetIdentifier*) { b.SetGlobalBuffer(FastPropertyName("_Lights"), 7); },
          kRenderCommandSetGlobalBufferProperty, 4 + 8},
-        {"floats", [](RenderingCommandBuffer& b, const float* f, const Vector4f*, const Matrix4x4f*,
-                      const RenderTargetIdentifier*) { b.SetGlobalFloatArray(FastPropertyName("_Weights"), f, 3); },
+        {"floats",
+         [](RenderingCommandBuffer& b, const float* f, const Vector4f*, const Matrix4x4f*,
+            const RenderTargetIdentifier*) { b.SetGlobalFloatArray(FastPropertyName("_Weights"), f, 3); },
          kRenderCommandSetGlobalFloatArrayProperty, 4 + 8 + 3 * 4},
         {"vectors",
          [](RenderingCommandBuffer& b, const float*, const Vector4f* v, const Matrix4x4f*,
@@ -74,8 +76,9 @@ TEST_F(RenderingCommandBufferState, EachCommandIsRecordedWithItsOpcodeAndParamet
          [](RenderingCommandBuffer& b, const float*, const Vector4f*, const Matrix4x4f* m,
             const RenderTargetIdentifier*) { b.SetGlobalMatrixArray(FastPropertyName("_Bones"), m, 1); },
          kRenderCommandSetGlobalMatrixArrayProperty, 4 + 8 + 64},
-        {"float", [](RenderingCommandBuffer& b, const float*, const Vector4f*, const Matrix4x4f*,
-                     const RenderTargetIdentifier*) { b.SetGlobalFloat(FastPropertyName("_Fade"), 0.5f); },
+        {"float",
+         [](RenderingCommandBuffer& b, const float*, const Vector4f*, const Matrix4x4f*,
+            const RenderTargetIdentifier*) { b.SetGlobalFloat(FastPropertyName("_Fade"), 0.5f); },
          kRenderCommandSetGlobalFloatProperty, 4 + 8},
         {"targets",
          [](RenderingCommandBuffer& b, const float*, const Vector4f*, const Matrix4x4f*,
@@ -85,8 +88,9 @@ TEST_F(RenderingCommandBufferState, EachCommandIsRecordedWithItsOpcodeAndParamet
          [](RenderingCommandBuffer& b, const float*, const Vector4f*, const Matrix4x4f*,
             const RenderTargetIdentifier*) { b.SetShadowMapSampling(RenderTargetIdentifier::Active(), 1); },
          kRenderCommandSetShadowMapSampling, 0},
-        {"plug-in", [](RenderingCommandBuffer& b, const float*, const Vector4f*, const Matrix4x4f*,
-                       const RenderTargetIdentifier*) { b.IssuePluginEvent(&RecordPluginEvent, 3); },
+        {"plug-in",
+         [](RenderingCommandBuffer& b, const float*, const Vector4f*, const Matrix4x4f*,
+            const RenderTargetIdentifier*) { b.IssuePluginEvent(&RecordPluginEvent, 3); },
          kRenderCommandPluginEvent, 0},
     };
     for (const Case& k : cases)
