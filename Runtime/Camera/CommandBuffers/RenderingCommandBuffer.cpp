@@ -112,6 +112,18 @@ struct GlobalTextureCommand
     RenderTexture* explicitTexture; // prepared
 };
 
+struct DrawProceduralCommand
+{
+    Matrix4x4f matrix;
+    int32_t materialID;
+    int32_t pass;
+    int32_t topology;
+    int32_t vertexCount;
+    int32_t instanceCount;
+    int32_t sheet;      // -1: none (no sheets are recorded yet)
+    Material* material; // prepared
+};
+
 struct SetRenderTargetMultipleCommand
 {
     int32_t count;
@@ -209,6 +221,7 @@ size_t ParameterSize(uint32_t opcode)
         case kRenderCommandClearTarget: return sizeof(ClearTargetCommand);
         case kRenderCommandAcquireTemporaryTexture: return sizeof(AcquireTemporaryCommand);
         case kRenderCommandReleaseTemporaryTexture: return sizeof(ReleaseTemporaryCommand);
+        case kRenderCommandDrawProcedural: return sizeof(DrawProceduralCommand);
         case kRenderCommandSetRenderTargetMultiple: return sizeof(SetRenderTargetMultipleCommand);
         case kRenderCommandSetGlobalFloatProperty: return sizeof(GlobalFloatCommand);
         case kRenderCommandSetGlobalVectorProperty: return sizeof(GlobalVectorCommand);
@@ -498,6 +511,28 @@ void RenderingCommandBuffer::SetGlobalTexture(FastPropertyName name, const Rende
     Append(kRenderCommandSetGlobalTexture, c);
 }
 
+bool RenderingCommandBuffer::DrawProcedural(const Matrix4x4f& matrix, int32_t materialID, int32_t pass,
+                                            int32_t topology, int32_t vertexCount, int32_t instanceCount)
+{
+    if (vertexCount < 0 || instanceCount < 0)
+    {
+        LogErrorMessage(Printf("CommandBuffer: DrawProcedural with a negative count (%d vertices, %d instances) in %s",
+                               int(vertexCount), int(instanceCount), GetName())
+                            .c_str());
+        return false;
+    }
+    DrawProceduralCommand c = {};
+    c.matrix = matrix;
+    c.materialID = materialID;
+    c.pass = pass;
+    c.topology = topology;
+    c.vertexCount = vertexCount;
+    c.instanceCount = instanceCount;
+    c.sheet = -1;
+    Append(kRenderCommandDrawProcedural, c);
+    return true;
+}
+
 void RenderingCommandBuffer::SetGlobalBuffer(FastPropertyName name, uint32_t bufferHandle)
 {
     Append(kRenderCommandSetGlobalBufferProperty, GlobalBufferCommand{name.index, bufferHandle});
@@ -675,6 +710,12 @@ void RenderingCommandBuffer::Prepare(Camera* camera)
                 c.explicitTexture = ResolveObject<RenderTexture>(c.texture.textureID);
                 break;
             }
+            case kRenderCommandDrawProcedural:
+            {
+                auto& c = *reinterpret_cast<DrawProceduralCommand*>(parameters);
+                c.material = ResolveObject<Material>(c.materialID);
+                break;
+            }
             case kRenderCommandSetRenderTargetMultiple:
             {
                 auto& c = *reinterpret_cast<SetRenderTargetMultipleCommand*>(parameters);
@@ -733,6 +774,31 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& state)
                     if (const Velmar::SubProgram* applied =
                             c.material->ApplyPass(*subShader.passes[size_t(pass)], state, shader))
                         DrawSubMesh(device, *c.mesh, c.subMesh, ChannelsOf(applied));
+                break;
+            }
+            case kRenderCommandDrawProcedural:
+            {
+                const auto& c = *reinterpret_cast<DrawProceduralCommand*>(parameters);
+                if (c.material == nullptr)
+                    break;
+                Shader* shader = c.material->GetShader();
+                Velmar::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+                if (runtime == nullptr || runtime->subShaders.empty())
+                    break;
+                Velmar::SubShader& subShader = runtime->GetActiveSubShader();
+                const int32_t count = int32_t(subShader.passes.size());
+                if (c.pass >= count)
+                {
+                    LogOnce(Printf("RenderingCommandBuffer: invalid pass index %i in DrawProcedural", int(c.pass)),
+                            false);
+                    break;
+                }
+                device.SetWorldMatrix(c.matrix);
+                const int32_t first = c.pass < 0 ? 0 : c.pass;
+                const int32_t last = c.pass < 0 ? count - 1 : c.pass;
+                for (int32_t pass = first; pass <= last; ++pass)
+                    if (c.material->ApplyPass(*subShader.passes[size_t(pass)], state, shader) != nullptr)
+                        device.DrawNullGeometry(c.topology, c.vertexCount, c.instanceCount);
                 break;
             }
             case kRenderCommandSetRenderTarget:

@@ -125,6 +125,11 @@ public:
     void DrawMesh(int32_t meshID, const Matrix4x4f& matrix, int32_t materialID, int32_t subMesh, int32_t pass);
     void SetRenderTarget(const RenderTargetIdentifier& target, int32_t mipLevel = 0, int32_t cubeFace = -1,
                          int32_t depthSlice = 0);
+    // Geometry without vertex buffers: the material's pass (-1: every pass) runs `vertexCount`
+    // vertices `instanceCount` times with `topology`; a negative count is refused with an error
+    // and records nothing. False when refused.
+    bool DrawProcedural(const Matrix4x4f& matrix, int32_t materialID, int32_t pass, int32_t topology,
+                        int32_t vertexCount, int32_t instanceCount = 1);
     // Material 0 copies; otherwise the material's pass (-1: every pass) draws.
     void Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination, int32_t materialID,
               int32_t pass);

@@ -276,3 +276,78 @@ TEST_F(RenderingCommandBufferState, ShadowMapSamplingIsSwitchedForTheBufferOnly)
     EXPECT_EQ(int32_t(kTexFilterBilinear), plain->GetSettings().m_FilterMode);
 }
 } // namespace
+
+namespace
+{
+// A full-screen triangle made from the vertex index alone, red.
+const char* const kProcedural = R"(Shader "Test/Procedural" {
+    SubShader {
+        Pass {
+            Cull Off
+            ZWrite Off
+            ZTest Always
+            GLSL
+#version 300 es
+#ifdef VERTEX
+void main()
+{
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out lowp vec4 fragColor;
+void main() { fragColor = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+ENDGLSL
+        }
+    }
+}
+)";
+
+// Geometry with no mesh: the vertex shader makes the triangle; a bad pass logs once and draws
+// nothing; negative counts never reach the stream.
+TEST_F(RenderingCommandBufferState, DrawProceduralDrawsWithoutAMesh)
+{
+    if (device == nullptr)
+        return;
+    Shader* shader = LoadShader(kProcedural, "procedural.velmar");
+    owned.push_back(shader);
+    Material* material = Material::CreateMaterial(shader, 0);
+    owned.insert(owned.begin(), material);
+    RenderTexture* target = Target();
+    struct Case
+    {
+        int32_t pass;
+        int32_t vertices;
+        int expected;
+        size_t errors;
+    };
+    for (const Case& k : {Case{-1, 3, 255, 0}, Case{0, 3, 255, 0}, Case{0, 0, 0, 0}, Case{2, 3, 0, 1}})
+    {
+        SCOPED_TRACE(testing::Message() << "pass " << k.pass << " vertices " << k.vertices);
+        LogRecorder log;
+        Fill(target, kBlack, kBlack);
+        RenderTexture::SetActive(target, 0, -1, 0, 0);
+        RenderingCommandBuffer* buffer = Buffer("Procedural");
+        ASSERT_TRUE(buffer->DrawProcedural(Matrix4x4f::identity, material->GetInstanceID(), k.pass, kPrimitiveTriangles,
+                                           k.vertices, 1));
+        Run(buffer);
+        Run(buffer);
+        EXPECT_EQ(k.expected, At(Read(target), 8, 8)[0]);
+        EXPECT_EQ(k.errors, log.Count(kLogTypeError, "RenderingCommandBuffer: invalid pass index 2 in DrawProcedural"));
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    }
+    LogRecorder log;
+    RenderingCommandBuffer* refused = Buffer("Refused");
+    EXPECT_FALSE(refused->DrawProcedural(Matrix4x4f::identity, material->GetInstanceID(), -1, 0, -3, 1));
+    EXPECT_EQ(0u, refused->GetSizeInBytes());
+    EXPECT_EQ(1u, log.Count(kLogTypeError, "CommandBuffer: DrawProcedural with a negative count"));
+    // Without a material nothing is drawn and nothing said.
+    RenderingCommandBuffer* none = Buffer("No material");
+    ASSERT_TRUE(none->DrawProcedural(Matrix4x4f::identity, 0, -1, 0, 3, 1));
+    Run(none);
+    EXPECT_EQ(1u, log.Count(kLogTypeError, ""));
+}
+} // namespace
