@@ -610,6 +610,109 @@ void RenderingCommandBuffer::IssuePluginEvent(GfxPluginRenderingEvent* callback,
     Append(kRenderCommandPluginEvent, c);
 }
 
+void RenderingCommandBuffer::ExecuteStateCommands(GlobalShaderState& state, RenderTexture* shadowMap)
+{
+    if (m_Stream.empty())
+        return;
+    // Targets of the active kind are the shadow map while this pass runs.
+    const auto resolve = [&](const RenderTargetIdentifier& id, RenderTexture* explicitTexture, const char* name) {
+        RenderTexture* out = nullptr;
+        if (id.type == 1)
+            return;
+        Resolve(id, explicitTexture, name, out);
+    };
+    Walk(m_Stream, GetName(), [&](uint32_t opcode, uint8_t* parameters) {
+        FastPropertyName name;
+        switch (opcode)
+        {
+            case kRenderCommandSetRenderTarget:
+            {
+                const auto& c = *reinterpret_cast<SetRenderTargetCommand*>(parameters);
+                resolve(c.target, c.explicitTexture, "SetRenderTarget");
+                break;
+            }
+            case kRenderCommandSetRenderTargetMultiple:
+            {
+                const auto& c = *reinterpret_cast<SetRenderTargetMultipleCommand*>(parameters);
+                for (int32_t i = 0; i < std::clamp(c.count, 1, 8); ++i)
+                    resolve(c.colors[i], c.explicitColors[i], "SetRenderTarget color buffer");
+                resolve(c.depth, c.explicitDepth, "SetRenderTarget depth buffer");
+                break;
+            }
+            case kRenderCommandAcquireTemporaryTexture:
+            {
+                const auto& c = *reinterpret_cast<AcquireTemporaryCommand*>(parameters);
+                RenderTexture* texture = nullptr;
+                if (Resolve(RenderTargetIdentifier{0, c.nameID, 0}, nullptr, "Temporary Render Target", texture))
+                {
+                    ShaderTextureInfo info;
+                    texture->GetShaderTextureInfo(info);
+                    name.index = c.nameID;
+                    state.properties.SetTexture(name, &info);
+                }
+                break;
+            }
+            case kRenderCommandSetGlobalFloatProperty:
+            {
+                const auto& c = *reinterpret_cast<GlobalFloatCommand*>(parameters);
+                name.index = c.nameID;
+                state.properties.SetFloat(name, 0, c.value);
+                break;
+            }
+            case kRenderCommandSetGlobalVectorProperty:
+            {
+                const auto& c = *reinterpret_cast<GlobalVectorCommand*>(parameters);
+                name.index = c.nameID;
+                state.properties.SetVector(name, Vector4f(c.value[0], c.value[1], c.value[2], c.value[3]), 0);
+                break;
+            }
+            case kRenderCommandSetGlobalMatrixProperty:
+            {
+                const auto& c = *reinterpret_cast<GlobalMatrixCommand*>(parameters);
+                name.index = c.nameID;
+                Matrix4x4f m;
+                std::memcpy(m.GetPtr(), c.value, sizeof(c.value));
+                state.properties.SetMatrix(name, m, 0);
+                break;
+            }
+            case kRenderCommandSetGlobalBufferProperty:
+            {
+                const auto& c = *reinterpret_cast<GlobalBufferCommand*>(parameters);
+                name.index = c.nameID;
+                state.properties.SetBuffer(name, c.buffer, 0);
+                break;
+            }
+            case kRenderCommandSetGlobalFloatArrayProperty:
+            case kRenderCommandSetGlobalVectorArrayProperty:
+            case kRenderCommandSetGlobalMatrixArrayProperty:
+                SetArrayInSheet(opcode, parameters, state.properties);
+                break;
+            case kRenderCommandSetGlobalTexture:
+            {
+                const auto& c = *reinterpret_cast<GlobalTextureCommand*>(parameters);
+                RenderTexture* texture = nullptr;
+                if (c.texture.type == -1)
+                    texture = c.explicitTexture;
+                else if (c.texture.type == 1)
+                    texture = shadowMap;
+                else if (!Resolve(c.texture, c.explicitTexture, "SetGlobalTexture", texture))
+                    break;
+                name.index = c.nameID;
+                if (texture == nullptr)
+                {
+                    state.properties.SetTexture(name, nullptr);
+                    break;
+                }
+                ShaderTextureInfo info;
+                texture->GetShaderTextureInfo(info);
+                state.properties.SetTexture(name, &info);
+                break;
+            }
+            default: break; // draws, blits, clears, releases, sampling and plug-in events
+        }
+    });
+}
+
 RenderTexture* RenderingCommandBuffer::FindTemporary(int32_t nameID) const
 {
     for (const Temporary& t : m_Temporaries)
@@ -1066,6 +1169,19 @@ void ExecuteRenderEventCommandBuffers(RenderingCommandBufferEvents& events, int3
         return;
     for (RenderingCommandBuffer* buffer : events.GetBuffers(event))
         buffer->Execute(state);
+}
+
+void ExecuteLightEventStateCommands(RenderingCommandBufferEvents& events, int32_t event, GlobalShaderState& state,
+                                    RenderTexture* shadowMap)
+{
+    if (event < 0 || event >= events.GetEventCount())
+        return;
+    bool first = true;
+    for (RenderingCommandBuffer* buffer : events.GetBuffers(event))
+    {
+        buffer->ExecuteStateCommands(state, first ? shadowMap : nullptr);
+        first = false;
+    }
 }
 
 void ResetRenderEventCommandBuffers(RenderingCommandBufferEvents& events)

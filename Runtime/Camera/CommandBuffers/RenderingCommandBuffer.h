@@ -164,6 +164,10 @@ public:
     // ---- running ----
     void Prepare(Camera* camera);
     void Execute(GlobalShaderState& state);
+    // The state pass of a light event: temporaries, global values and textures take effect (every
+    // value in the pass context's sheet), render-target commands only resolve their targets, and
+    // draws, blits, clears and the rest are skipped. `shadowMap` stands for the active target.
+    void ExecuteStateCommands(GlobalShaderState& state, RenderTexture* shadowMap);
     // Returns the temporaries to the pool and forgets what the prepare phase resolved.
     void Reset();
 
@@ -211,6 +215,9 @@ private:
 void PrepareRenderEventCommandBuffers(RenderingCommandBufferEvents& events, int32_t event, Camera* camera);
 void ExecuteRenderEventCommandBuffers(RenderingCommandBufferEvents& events, int32_t event, GlobalShaderState& state);
 void ResetRenderEventCommandBuffers(RenderingCommandBufferEvents& events);
+// The state pass of each buffer of a light event in order; the shadow map goes to the first only.
+void ExecuteLightEventStateCommands(RenderingCommandBufferEvents& events, int32_t event, GlobalShaderState& state,
+                                    RenderTexture* shadowMap);
 
 // A camera's events: made on first use, dropped with the camera.
 RenderingCommandBufferEvents* FindCameraEvents(const Camera& camera);

@@ -351,3 +351,56 @@ TEST_F(RenderingCommandBufferState, DrawProceduralDrawsWithoutAMesh)
     EXPECT_EQ(1u, log.Count(kLogTypeError, ""));
 }
 } // namespace
+
+namespace
+{
+// The state pass of a light event sets values and textures but never draws: a clear and a blit
+// leave the target alone, a built-in vector name goes to the sheet rather than the device table,
+// and the shadow map reaches only the first buffer.
+TEST_F(RenderingCommandBufferState, TheLightStatePassSetsStateAndDrawsNothing)
+{
+    if (device == nullptr)
+        return;
+    RenderTexture* target = Target();
+    Fill(target, kBlack, kBlack);
+    RenderTexture::SetActive(target, 0, -1, 0, 0);
+    RenderTexture* map = Target();
+    ShaderPropertySheet& sheet = GetGlobalShaderState()->properties;
+    int builtin = 0;
+    ASSERT_TRUE(FindBuiltinVectorParam("_ScreenParams", builtin));
+    const Vector4f deviceBefore = device->GetBuiltinParamValues().vectors[builtin];
+
+    RenderingCommandBufferEvents events(4);
+    RenderingCommandBuffer* firstBuffer = RenderingCommandBuffer::Create("First");
+    firstBuffer->ClearTarget(1, Vector4f(1, 0, 0, 1), 1.0f, 0);
+    firstBuffer->SetGlobalFloat(FastPropertyName("_StateFloat"), 0.75f);
+    firstBuffer->SetGlobalVector(FastPropertyName("_ScreenParams"), Vector4f(5, 6, 7, 8));
+    firstBuffer->SetGlobalTexture(FastPropertyName("_StateMap"), RenderTargetIdentifier::Active());
+    firstBuffer->Blit(RenderTargetIdentifier::Texture(map->GetInstanceID()), RenderTargetIdentifier::Active(), 0, -1);
+    RenderingCommandBuffer* secondBuffer = RenderingCommandBuffer::Create("Second");
+    secondBuffer->SetGlobalTexture(FastPropertyName("_SecondMap"), RenderTargetIdentifier::Active());
+    events.Add(kLightEventBeforeShadowMap, firstBuffer);
+    events.Add(kLightEventBeforeShadowMap, secondBuffer);
+    firstBuffer->Release(kMemRenderer);
+    secondBuffer->Release(kMemRenderer);
+    PrepareRenderEventCommandBuffers(events, kLightEventBeforeShadowMap, nullptr);
+    ExecuteLightEventStateCommands(events, kLightEventBeforeShadowMap, *GetGlobalShaderState(), map);
+
+    EXPECT_EQ(0, At(Read(target), 4, 4)[0]) << "no clear, no blit";
+    const int32_t value = sheet.FindProperty(FastPropertyName("_StateFloat"), ShaderPropertySheet::kFloatType);
+    ASSERT_GE(value, 0);
+    EXPECT_FLOAT_EQ(0.75f, sheet.GetFloat(value));
+    EXPECT_EQ(deviceBefore.x, device->GetBuiltinParamValues().vectors[builtin].x) << "the device table untouched";
+    EXPECT_GE(sheet.FindProperty(FastPropertyName("_ScreenParams"), ShaderPropertySheet::kVectorType), 0);
+    const int32_t first = sheet.FindProperty(FastPropertyName("_StateMap"), ShaderPropertySheet::kTextureType);
+    ASSERT_GE(first, 0);
+    ShaderTextureInfo mapInfo;
+    map->GetShaderTextureInfo(mapInfo);
+    EXPECT_EQ(int32_t(mapInfo.textureID), sheet.GetTextureRecord(first).textureID);
+    const int32_t second = sheet.FindProperty(FastPropertyName("_SecondMap"), ShaderPropertySheet::kTextureType);
+    ASSERT_GE(second, 0);
+    EXPECT_NE(int32_t(mapInfo.textureID), sheet.GetTextureRecord(second).textureID) << "the map goes to the first only";
+    ResetRenderEventCommandBuffers(events);
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+}
+} // namespace
