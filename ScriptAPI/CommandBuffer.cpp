@@ -169,6 +169,57 @@ void CommandBuffer::SetGlobalVector(Ref<System::String> name, Vector4 value)
     SetGlobalVector(Shader::PropertyToID(name), value);
 }
 
+void CommandBuffer::SetGlobalFloatArray(int32_t nameID, Ref<scriptrt::Array<float>> values)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::SetGlobalFloatArray(System.Int32,System.Single[])",
+                 void(CommandBuffer*, int32_t, scriptrt::Array<float>*))
+    (this, nameID, values.get());
+}
+
+void CommandBuffer::SetGlobalFloatArray(Ref<System::String> name, Ref<scriptrt::Array<float>> values)
+{
+    SetGlobalFloatArray(Shader::PropertyToID(name), values);
+}
+
+void CommandBuffer::SetGlobalVectorArray(int32_t nameID, Ref<scriptrt::Array<Vector4>> values)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::SetGlobalVectorArray(System.Int32,QuellinEngine.Vector4[])",
+                 void(CommandBuffer*, int32_t, scriptrt::Array<Vector4>*))
+    (this, nameID, values.get());
+}
+
+void CommandBuffer::SetGlobalVectorArray(Ref<System::String> name, Ref<scriptrt::Array<Vector4>> values)
+{
+    SetGlobalVectorArray(Shader::PropertyToID(name), values);
+}
+
+void CommandBuffer::SetGlobalMatrixArray(int32_t nameID, Ref<scriptrt::Array<Matrix4x4>> values)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::SetGlobalMatrixArray(System.Int32,QuellinEngine.Matrix4x4[])",
+                 void(CommandBuffer*, int32_t, scriptrt::Array<Matrix4x4>*))
+    (this, nameID, values.get());
+}
+
+void CommandBuffer::SetGlobalMatrixArray(Ref<System::String> name, Ref<scriptrt::Array<Matrix4x4>> values)
+{
+    SetGlobalMatrixArray(Shader::PropertyToID(name), values);
+}
+
+void CommandBuffer::SetShadowSamplingMode(RenderTargetIdentifier shadowmap, ShadowSamplingMode mode)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetShadowSamplingMode("
+                 "QuellinEngine.Rendering.RenderTargetIdentifier&,QuellinEngine.Rendering.ShadowSamplingMode)",
+                 void(CommandBuffer*, RenderTargetIdentifier*, int32_t))
+    (this, &shadowmap, int32_t(mode));
+}
+
+void CommandBuffer::IssuePluginEvent(intptr_t callback, int32_t eventID)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::IssuePluginEventInternal(System.IntPtr,System.Int32)",
+                 void(CommandBuffer*, intptr_t, int32_t))
+    (this, callback, eventID);
+}
+
 void CommandBuffer::SetGlobalColor(int32_t nameID, Color value)
 {
     SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetGlobalColor(System.Int32,"
@@ -217,4 +268,5 @@ SCRIPT_REFLECT(QuellinEngine::Rendering::CommandBuffer, "QuellinEngine.Rendering
                SCRIPT_CTOR(), SCRIPT_METHOD(Release), SCRIPT_METHOD(Dispose), SCRIPT_PROPERTY(name),
                SCRIPT_PROPERTY(sizeInBytes), SCRIPT_METHOD(Clear), SCRIPT_METHOD(DrawMesh),
                SCRIPT_METHOD(SetRenderTarget), SCRIPT_METHOD(ClearRenderTarget), SCRIPT_METHOD(GetTemporaryRT),
-               SCRIPT_METHOD(ReleaseTemporaryRT), SCRIPT_FINALIZER());
+               SCRIPT_METHOD(ReleaseTemporaryRT), SCRIPT_METHOD(SetShadowSamplingMode), SCRIPT_METHOD(IssuePluginEvent),
+               SCRIPT_FINALIZER());

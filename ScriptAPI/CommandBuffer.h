@@ -92,6 +92,14 @@ enum class BuiltinRenderTextureType : int32_t
 SCRIPT_ENUM(BuiltinRenderTextureType, "QuellinEngine.Rendering", PropertyName, RenderTexture, None, CurrentActive,
             CameraTarget, Depth, DepthNormals, GBuffer0, GBuffer1, GBuffer2, GBuffer3, Reflections);
 
+// How a command buffer samples a shadow map: with comparison, or its raw depth.
+enum class ShadowSamplingMode : int32_t
+{
+    CompareDepths = 0,
+    RawDepth = 1,
+};
+SCRIPT_ENUM(ShadowSamplingMode, "QuellinEngine.Rendering", CompareDepths, RawDepth);
+
 // Where a command draws or reads: a built-in target, a temporary by property name, or a texture.
 struct RenderTargetIdentifier
 {
@@ -155,6 +163,16 @@ public:
     void SetGlobalMatrix(Ref<System::String> name, Matrix4x4 value);
     void SetGlobalTexture(int32_t nameID, RenderTargetIdentifier value);
     void SetGlobalTexture(Ref<System::String> name, RenderTargetIdentifier value);
+    // Arrays of up to 1023 values; a null array raises ArgumentNullException.
+    void SetGlobalFloatArray(int32_t nameID, Ref<scriptrt::Array<float>> values);
+    void SetGlobalFloatArray(Ref<System::String> name, Ref<scriptrt::Array<float>> values);
+    void SetGlobalVectorArray(int32_t nameID, Ref<scriptrt::Array<Vector4>> values);
+    void SetGlobalVectorArray(Ref<System::String> name, Ref<scriptrt::Array<Vector4>> values);
+    void SetGlobalMatrixArray(int32_t nameID, Ref<scriptrt::Array<Matrix4x4>> values);
+    void SetGlobalMatrixArray(Ref<System::String> name, Ref<scriptrt::Array<Matrix4x4>> values);
+    void SetShadowSamplingMode(RenderTargetIdentifier shadowmap, ShadowSamplingMode mode);
+    // The device calls the native function `callback` (a plug-in's, as a pointer) with `eventID`.
+    void IssuePluginEvent(intptr_t callback, int32_t eventID);
 
 private:
     void InitBuffer();

@@ -155,12 +155,47 @@ Ref<scriptrt::Array<T>> Mesh::ReadChannel(int32_t channel, int32_t format, int32
     return Ref<scriptrt::Array<T>>(static_cast<scriptrt::Array<T>*>(values.get()));
 }
 
-template<class T>
-void Mesh::WriteList(int32_t channel, int32_t format, int32_t dimension,
-                     Ref<System::Collections::Generic::List<T>> list)
+int32_t Mesh::DefaultDimension(int32_t channel)
 {
-    const int32_t count = list == nullptr ? 0 : list->get_Count();
-    SetSizedArrayForChannel(channel, format, dimension, ExtractArrayFromList(Ref<System::Object>(list.get())), count);
+    switch (channel)
+    {
+        case Vertex:
+        case Normal: return 3;
+        case Tangent:
+        case ChannelColor: return 4;
+        default: return 2; // the texture coordinates
+    }
+}
+
+template<class T>
+int32_t Mesh::SafeLength(const Ref<System::Collections::Generic::List<T>>& values)
+{
+    return values == nullptr ? 0 : values->get_Count();
+}
+
+template<class T>
+void Mesh::SetListForChannel(int32_t channel, Ref<System::Collections::Generic::List<T>> values)
+{
+    SetListForChannel<T>(channel, Float, DefaultDimension(channel), values);
+}
+
+template<class T>
+void Mesh::SetListForChannel(int32_t channel, int32_t format, int32_t dimension,
+                             Ref<System::Collections::Generic::List<T>> values)
+{
+    SetSizedArrayForChannel(channel, format, dimension, ExtractArrayFromList(Ref<System::Object>(values.get())),
+                            SafeLength<T>(values));
+}
+
+template<class T>
+void Mesh::SetUvsImpl(int32_t uvIndex, int32_t dimension, Ref<System::Collections::Generic::List<T>> uvs)
+{
+    if (static_cast<uint32_t>(uvIndex) >= 4u)
+    {
+        Debug::LogError(Ref<System::Object>(System::String::FromUTF8("The uv index is invalid (must be in [0..3])")));
+        return;
+    }
+    SetListForChannel<T>(TexCoord0 + uvIndex, Float, dimension, uvs);
 }
 
 // ---- Channels -------------------------------------------------------------------------------------
@@ -295,28 +330,23 @@ void Mesh::CombineMeshes(Ref<scriptrt::Array<CombineInstance>> combine)
 
 void Mesh::SetVertices(Ref<System::Collections::Generic::List<Vector3>> values)
 {
-    WriteList(Vertex, Float, 3, values);
+    SetListForChannel<Vector3>(Vertex, values);
 }
 void Mesh::SetNormals(Ref<System::Collections::Generic::List<Vector3>> values)
 {
-    WriteList(Normal, Float, 3, values);
+    SetListForChannel<Vector3>(Normal, values);
 }
 void Mesh::SetTangents(Ref<System::Collections::Generic::List<Vector4>> values)
 {
-    WriteList(Tangent, Float, 4, values);
+    SetListForChannel<Vector4>(Tangent, values);
 }
 void Mesh::SetColors(Ref<System::Collections::Generic::List<Color32>> values)
 {
-    WriteList(ChannelColor, PackedColor, 1, values);
+    SetListForChannel<Color32>(ChannelColor, PackedColor, 1, values);
 }
 void Mesh::SetUVs(int32_t channel, Ref<System::Collections::Generic::List<Vector2>> uvs)
 {
-    if (static_cast<uint32_t>(channel) >= 4u)
-    {
-        Debug::LogError(Ref<System::Object>(System::String::FromUTF8("The uv index is invalid (must be in [0..3])")));
-        return;
-    }
-    WriteList(TexCoord0 + channel, Float, 2, uvs);
+    SetUvsImpl<Vector2>(channel, 2, uvs);
 }
 
 // ---- Indices ----------------------------------------------------------------------------------------
@@ -397,7 +427,7 @@ void Mesh::SetTriangles(Ref<System::Collections::Generic::List<int32_t>> triangl
 {
     if (CheckCanAccessSubmesh(submesh, true))
         SetTrianglesImpl(submesh, ExtractArrayFromList(Ref<System::Object>(triangles.get())),
-                         triangles == nullptr ? 0 : triangles->get_Count(), calculateBounds);
+                         SafeLength<int32_t>(triangles), calculateBounds);
 }
 
 void Mesh::SetIndices(Ref<scriptrt::Array<int32_t>> indices, int32_t topology, int32_t submesh, bool calculateBounds)

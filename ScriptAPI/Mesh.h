@@ -138,8 +138,20 @@ private:
     Ref<System::Array> GetAllocArrayFromChannel(int32_t channel, int32_t format, int32_t dimension);
     template<class T>
     Ref<scriptrt::Array<T>> ReadChannel(int32_t channel, int32_t format, int32_t dimension);
+    // The typed list writes of the channel setters: a null list counts 0 elements, a list writes
+    // its backing array with its count (not the array's capacity).
     template<class T>
-    void WriteList(int32_t channel, int32_t format, int32_t dimension, Ref<System::Collections::Generic::List<T>> list);
+    static int32_t SafeLength(const Ref<System::Collections::Generic::List<T>>& values);
+    template<class T>
+    void SetListForChannel(int32_t channel, Ref<System::Collections::Generic::List<T>> values);
+    template<class T>
+    void SetListForChannel(int32_t channel, int32_t format, int32_t dimension,
+                           Ref<System::Collections::Generic::List<T>> values);
+    // uv sets 0-3 (texture-coordinate channels 3-6); any other index logs an error and writes nothing.
+    template<class T>
+    void SetUvsImpl(int32_t uvIndex, int32_t dimension, Ref<System::Collections::Generic::List<T>> uvs);
+    // The component count a channel takes when the caller names none.
+    static int32_t DefaultDimension(int32_t channel);
     void PrintErrorCantAccessMesh(int32_t channel);
     void PrintErrorCantAccessMeshForIndices();
     void PrintErrorBadSubmeshIndexTriangles();

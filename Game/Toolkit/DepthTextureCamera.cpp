@@ -9,8 +9,11 @@ void DepthTextureCamera::Awake()
 {
     scriptrt::Ref<QuellinEngine::Camera> camera = GetComponent<QuellinEngine::Camera>();
     if (camera != nullptr)
-        camera->set_depthTextureMode(QuellinEngine::DepthTextureMode::Depth);
+        camera->set_depthTextureMode(
+            normals ? QuellinEngine::DepthTextureMode(int32_t(QuellinEngine::DepthTextureMode::Depth) |
+                                                      int32_t(QuellinEngine::DepthTextureMode::DepthNormals))
+                    : QuellinEngine::DepthTextureMode::Depth);
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::DepthTextureCamera, "Game", SCRIPT_METHOD(Awake));
+SCRIPT_REFLECT(Game::DepthTextureCamera, "Game", SCRIPT_FIELD(normals), SCRIPT_METHOD(Awake));

@@ -276,6 +276,54 @@ void CommandBuffer_SetGlobalFloat(ScriptingObjectPtr self, int32_t nameID, float
     Buffer(self)->SetGlobalFloat(PropertyName(nameID), value);
 }
 
+// The array's elements, or an ArgumentNullException for a null array.
+template<class T>
+const T* ArrayValues(ScriptingArrayPtr values, int32_t& count)
+{
+    if (values == nullptr)
+        RaiseArgumentNullException("values");
+    count = int32_t(std::min<int64_t>(ScriptingArrayLength(values), 1023));
+    return count > 0 ? static_cast<const T*>(ScriptingArrayElementPtr(values, 0, sizeof(T))) : nullptr;
+}
+
+void CommandBuffer_SetGlobalFloatArray(ScriptingObjectPtr self, int32_t nameID, ScriptingArrayPtr values)
+{
+    RenderingCommandBuffer* buffer = Buffer(self);
+    int32_t count = 0;
+    const float* floats = ArrayValues<float>(values, count);
+    buffer->SetGlobalFloatArray(PropertyName(nameID), floats, count);
+}
+
+void CommandBuffer_SetGlobalVectorArray(ScriptingObjectPtr self, int32_t nameID, ScriptingArrayPtr values)
+{
+    RenderingCommandBuffer* buffer = Buffer(self);
+    int32_t count = 0;
+    const Vector4f* vectors = ArrayValues<Vector4f>(values, count);
+    buffer->SetGlobalVectorArray(PropertyName(nameID), vectors, count);
+}
+
+void CommandBuffer_SetGlobalMatrixArray(ScriptingObjectPtr self, int32_t nameID, ScriptingArrayPtr values)
+{
+    RenderingCommandBuffer* buffer = Buffer(self);
+    int32_t count = 0;
+    const Matrix4x4f* matrices = ArrayValues<Matrix4x4f>(values, count);
+    buffer->SetGlobalMatrixArray(PropertyName(nameID), matrices, count);
+}
+
+void CommandBuffer_INTERNAL_CALL_SetShadowSamplingMode(ScriptingObjectPtr self, const RenderTargetIdentifier* target,
+                                                       int32_t mode)
+{
+    Buffer(self)->SetShadowMapSampling(TargetOf(target), mode);
+}
+
+void CommandBuffer_IssuePluginEventInternal(ScriptingObjectPtr self, intptr_t callback, int32_t eventID)
+{
+    RenderingCommandBuffer* buffer = Buffer(self);
+    if (callback == 0)
+        RaiseArgumentNullException("callback");
+    buffer->IssuePluginEvent(reinterpret_cast<GfxPluginRenderingEvent*>(callback), eventID);
+}
+
 void CommandBuffer_INTERNAL_CALL_SetGlobalVector(ScriptingObjectPtr self, int32_t nameID, const Vector4f* value)
 {
     Buffer(self)->SetGlobalVector(PropertyName(nameID), *value);
@@ -449,6 +497,16 @@ void RegisterGraphicsInternalCalls()
     RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::ReleaseTemporaryRT",
                          &CommandBuffer_ReleaseTemporaryRT);
     RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::SetGlobalFloat", &CommandBuffer_SetGlobalFloat);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::SetGlobalFloatArray",
+                         &CommandBuffer_SetGlobalFloatArray);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::SetGlobalVectorArray",
+                         &CommandBuffer_SetGlobalVectorArray);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::SetGlobalMatrixArray",
+                         &CommandBuffer_SetGlobalMatrixArray);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetShadowSamplingMode",
+                         &CommandBuffer_INTERNAL_CALL_SetShadowSamplingMode);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::IssuePluginEventInternal",
+                         &CommandBuffer_IssuePluginEventInternal);
     RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetGlobalVector",
                          &CommandBuffer_INTERNAL_CALL_SetGlobalVector);
     RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetGlobalColor",

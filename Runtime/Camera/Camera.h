@@ -36,6 +36,7 @@ class GfxDevice;
 class Material;
 class Shader;
 class Texture;
+class RenderTexture;
 struct SavedRenderState;
 struct RenderSurfaceBase;
 class Transform;
@@ -173,7 +174,19 @@ public:
     int32_t GetRenderingPath();
     bool GetHDR() const { return m_HDR; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
-    bool IsUsingHDR() const { return m_UsingHDR; }
+    // Whether this camera renders in HDR now: HDR asked for, the device can draw its HDR format,
+    // and a deferred path or no quality anti-aliasing (a multisampled float target is not kept).
+    bool IsUsingHDR();
+    // What the last set-up decided (the render loops read it while the camera renders).
+    bool GetUsingHDR() const { return m_UsingHDR; }
+    // Whether the camera must draw into an intermediate texture of its own rather than straight
+    // into its target: deferred paths, and image filters that need the scene in a texture.
+    bool NeedsIntermediateTarget();
+    // The anti-aliasing the camera's intermediate textures are made with (1: none).
+    int32_t GetAntiAliasingSamples();
+    // Whether the camera draws straight into the back buffer or its explicit buffers, with no
+    // texture of its own (see SetupRender).
+    bool RendersDirectToTarget(bool needsIntermediate) const;
     // The deferred loops clear the stencil once the lights are drawn, for command buffers that
     // use it afterwards (a run-time switch, not stored).
     bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass; }
@@ -288,6 +301,19 @@ public:
     static void SaveRenderState(SavedRenderState& state);
     static void RestoreRenderState(const SavedRenderState& state);
     static void SetupRender(Camera& camera, const CameraRenderMatrices& matrices, uint32_t flags);
+    // Makes the camera current, computes its matrices and sets it up with its target bound.
+    static void MakeCurrentAndSetup(Camera& camera);
+    // The built-in camera values of the device (time, position, view, clip planes, projection).
+    static void SetCameraShaderProperties(Camera& camera, const CameraRenderMatrices& matrices);
+    // Binds the current target texture's surfaces, or the explicit buffers (the back buffer where
+    // none); true when the bound colour surface is the back buffer.
+    static bool BindTargetSurfaces(Camera& camera);
+    // Marks the multisampled surfaces of an intermediate as ones the device keeps multisampled
+    // (surface flag 4), so they are resolved only when read.
+    static void MarkMultisampledSurfaces(RenderTexture* texture);
+    // Index 2: the texture being drawn into now; the other indices are the render loop's own
+    // buffers (null without a render loop that has them).
+    RenderTexture* GetRenderTarget(int32_t index) const;
     void GetRenderMatrices(CameraRenderMatrices& out);
     // Clears the camera's target area by its clear flags (colourOnly: colour bit only).
     static void Clear(Camera& camera, bool colourOnly);
@@ -298,6 +324,14 @@ public:
     // render settings' skybox material; null when neither exists.
     Material* GetSkyboxMaterial() const;
     static void CleanupAfterRender(Camera& camera, CullResults* results);
+    // The depth textures the camera's depth texture mode asks for (before the device set-up):
+    // the depth texture through the render loop, and on the forward paths the depth-normals
+    // texture "_CameraDepthNormalsTexture" (the deferred loops make theirs from the G-buffer).
+    static void RenderDepthTextures(Camera& camera, CullResults& results, const CameraRenderMatrices& matrices);
+    static void RenderDepthNormalsTexture(Camera& camera, CullResults& results, const CameraRenderMatrices& matrices);
+    // Returns the depth textures of this render to the pool.
+    static void ReleaseDepthTextures(Camera& camera);
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
     // The image-filter chains: after the opaque geometry (the render loop calls it after the sky)
     // and at the end of the render; nothing for a camera without filters.
     static void RenderOpaqueImageFilters(Camera& camera);
@@ -391,6 +425,7 @@ private:
     bool m_IsRenderingStereo = false;
     int32_t m_TargetSlice = 0;
     int32_t m_CurrentTargetTexture;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
     dynamic_array<RenderCallbackEntry> m_RenderCallbacks;
     dynamic_array<ImageFilter> m_ImageFilters;
     Matrix4x4f m_PreviousViewProjectionMatrix;

@@ -13,6 +13,8 @@
 
 class Camera;
 class CullResults;
+class RenderTexture;
+class Shader;
 struct RenderSurfaceBase;
 
 struct CameraHooks
@@ -38,12 +40,18 @@ struct RenderLoopHooks
 {
     // The camera's depth textures for this render (before the device set-up).
     void (*renderDepthTextures)(Camera& camera, CullResults& results) = nullptr;
+    // Draws the results' scene with `shader` as replacement, sub-shaders chosen by the tag
+    // (the depth-normals texture); null: nothing is drawn.
+    void (*renderReplacementPass)(Camera& camera, CullResults& results, Shader& shader, const char* tag) = nullptr;
     // The render loop of the results' rendering path, after the device set-up.
     void (*runRenderLoop)(Camera& camera, CullResults& results) = nullptr;
     // The render loop's finishing step for the target texture (final image filters, copies).
     void (*finishRenderLoop)(Camera& camera, CullResults& results) = nullptr;
     // Releases the render loop's temporary textures and the camera's depth textures.
     void (*cleanupAfterRender)(Camera& camera) = nullptr;
+    // One of the render loop's own buffers by index (the G-buffer's, for instance); null when
+    // the loop has none there (null entry: none).
+    RenderTexture* (*getRenderTarget)(Camera& camera, int32_t index) = nullptr;
 };
 
 void SetRenderLoopHooks(const RenderLoopHooks& hooks);

@@ -32,6 +32,7 @@ void SetDefaults(GraphicsCaps& caps)
     caps.maxRandomWriteTargets = 0;
     caps.hasAnisoFilter = caps.hasMipLevelBias = caps.hasMipMaxLevel = false;
     caps.hasMultiSample = caps.hasMultiSampleAutoResolve = caps.hasMultiSampleBackBuffer = false;
+    caps.hasMsaaRenderTextures = caps.msaaDisabledForCameras = caps.msaaIntermediateForImageFilters = false;
     caps.hasResolveStoreAction = caps.hasStoreAndResolveAction = false;
     caps.hasSeparateMRTBlend = caps.hasBlendMinMax = caps.hasAdvancedBlend = caps.hasAdvancedBlendCoherent = false;
     caps.hasTimerQuery = false;

@@ -68,6 +68,12 @@ struct GraphicsCaps
     bool hasMultiSample;
     bool hasMultiSampleAutoResolve;
     bool hasMultiSampleBackBuffer;
+    // Multisampled render textures that the device resolves when they are read.
+    bool hasMsaaRenderTextures;
+    // Cameras never draw multisampled, whatever the quality level asks.
+    bool msaaDisabledForCameras;
+    // A camera with image filters draws into a multisampled intermediate of its anti-aliasing.
+    bool msaaIntermediateForImageFilters;
     bool hasResolveStoreAction;
     bool hasStoreAndResolveAction;
     bool hasSeparateMRTBlend;

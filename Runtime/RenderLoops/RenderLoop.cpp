@@ -357,6 +357,16 @@ void RenderDepthTextures(Camera& camera, CullResults& results)
     RenderCameraDepthTexture(GetRenderLoopOf(camera), results);
 }
 
+void RenderCameraReplacementPass(Camera& camera, CullResults& results, Shader& shader, const char* tag)
+{
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (global == nullptr)
+        return;
+    GlobalShaderState passContext;
+    passContext.CopyFrom(*global);
+    RenderReplacementPass(results.GetOrCreateSharedScene(), camera.GetWorldToCameraMatrix(), shader, tag, passContext);
+}
+
 void CleanupAfterRender(Camera& camera)
 {
     auto& holders = Holders();
@@ -411,6 +421,7 @@ void InstallRenderLoops(bool install)
     RenderLoopHooks hooks;
     hooks.runRenderLoop = &RunRenderLoop;
     hooks.renderDepthTextures = &RenderDepthTextures;
+    hooks.renderReplacementPass = &RenderCameraReplacementPass;
     hooks.cleanupAfterRender = &CleanupAfterRender;
     SetRenderLoopHooks(hooks);
     SetSharedRendererScenePreparation(&PrepareSharedScene);

@@ -57,6 +57,10 @@ struct Scene
     Ref<Q::Light> scriptLight;
 };
 
+void NoPluginWork(int32_t)
+{
+}
+
 TEST(CommandBufferScript, RecordingReachesTheNativeBufferAndReleaseEndsIt)
 {
     Ref<R::CommandBuffer> buffer = R::CommandBuffer::New();
@@ -96,6 +100,24 @@ TEST(CommandBufferScript, RecordingReachesTheNativeBufferAndReleaseEndsIt)
     grows("SetGlobalTexture");
     buffer->ReleaseTemporaryRT(Q::Shader::PropertyToID("_Tmp"_s));
     grows("ReleaseTemporaryRT");
+    // The array commands carry their elements: three floats are twelve bytes past the header.
+    const int32_t beforeArrays = size;
+    buffer->SetGlobalFloatArray("_Weights"_s, scriptrt::Array<float>::New(3));
+    grows("SetGlobalFloatArray");
+    EXPECT_EQ(4 + 8 + 12, size - beforeArrays);
+    buffer->SetGlobalVectorArray("_Points"_s, scriptrt::Array<Q::Vector4>::New(2));
+    grows("SetGlobalVectorArray");
+    buffer->SetGlobalMatrixArray("_Bones"_s, scriptrt::Array<Q::Matrix4x4>::New(1));
+    grows("SetGlobalMatrixArray");
+    buffer->SetShadowSamplingMode(R::RenderTargetIdentifier(R::BuiltinRenderTextureType::CurrentActive),
+                                  R::ShadowSamplingMode::RawDepth);
+    grows("SetShadowSamplingMode");
+    buffer->IssuePluginEvent(reinterpret_cast<intptr_t>(&NoPluginWork), 7);
+    grows("IssuePluginEvent");
+    EXPECT_EQ(0u, RaisedBy([&] {
+                      buffer->SetGlobalFloatArray("_Weights"_s, nullptr);
+                  }).rfind("System.ArgumentNullException", 0));
+    EXPECT_EQ(0u, RaisedBy([&] { buffer->IssuePluginEvent(0, 7); }).rfind("System.ArgumentNullException", 0));
 
     // A draw without a mesh or material is refused, not recorded.
     EXPECT_EQ(0u, RaisedBy([&] {

@@ -121,7 +121,10 @@ TEST(MeshBindings, ListsPassTheirCountAndBadUVIndicesLog)
         uvs->Add(Q::Vector2{0.5f, float(i)});
     LogRecorder log;
     mesh->SetUVs(4, uvs);
-    EXPECT_EQ(log.Count(kLogTypeError, ""), 1u);
+    EXPECT_EQ(log.Count(kLogTypeError, "The uv index is invalid (must be in [0..3])"), 1u);
+    mesh->SetUVs(-1, uvs); // taken as unsigned: beyond the last set too
+    EXPECT_EQ(log.Count(kLogTypeError, ""), 2u);
+    EXPECT_EQ(mesh->get_uv()->get_Length(), 0) << "nothing written";
     mesh->SetUVs(1, uvs);
     EXPECT_EQ((*mesh->get_uv2())[4].y, 4.0f);
     EXPECT_EQ(RaisedBy([] { Q::Mesh::GetUVChannel(4); }).rfind("System.ArgumentException", 0), 0u);

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/MatrixStack.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
@@ -111,6 +112,98 @@ struct GlobalTextureCommand
     RenderTexture* explicitTexture; // prepared
 };
 
+struct DrawProceduralCommand
+{
+    Matrix4x4f matrix;
+    int32_t materialID;
+    int32_t pass;
+    int32_t topology;
+    int32_t vertexCount;
+    int32_t instanceCount;
+    int32_t sheet;      // -1: none (no sheets are recorded yet)
+    Material* material; // prepared
+};
+
+struct SetRenderTargetMultipleCommand
+{
+    int32_t count;
+    RenderTargetIdentifier colors[8];
+    RenderTargetIdentifier depth;
+    int32_t mipLevel;
+    int32_t cubeFace;
+    int32_t depthSlice;
+    RenderTexture* explicitColors[8]; // prepared
+    RenderTexture* explicitDepth;     // prepared
+};
+
+struct GlobalBufferCommand
+{
+    int32_t nameID;
+    uint32_t buffer;
+};
+
+// Followed by `count` elements of the array's kind.
+struct GlobalArrayHeader
+{
+    int32_t nameID;
+    int32_t count;
+};
+
+struct ShadowMapSamplingCommand
+{
+    RenderTargetIdentifier target;
+    int32_t mode;
+    RenderTexture* explicitTexture; // prepared
+};
+
+struct PluginEventCommand
+{
+    GfxPluginRenderingEvent* callback;
+    int32_t eventID;
+};
+
+// Built-in parameter names carry their table in the top two bits.
+constexpr uint32_t kBuiltinMask = 0xC0000000u;
+constexpr uint32_t kBuiltinVectorBits = kBuiltinVectorNameTag;
+constexpr uint32_t kBuiltinMatrixBits = kBuiltinMatrixNameTag;
+constexpr int32_t kBuiltinVectorCount = kBuiltinVectorParamCount;
+constexpr int32_t kBuiltinMatrixCount = kBuiltinMatrixParamCount;
+
+bool IsBuiltinName(int32_t nameID, uint32_t bits)
+{
+    return nameID != -1 && (uint32_t(nameID) & kBuiltinMask) == bits;
+}
+
+// A shadow map's depth compare mode: comparison (how the engine samples its maps) or none.
+constexpr int32_t kDepthCompareDefault = 2;
+constexpr int32_t kDepthCompareNone = 0;
+
+// The float count of one element of an array command; 0 for the other commands.
+size_t ArrayElementFloats(uint32_t opcode)
+{
+    switch (opcode)
+    {
+        case kRenderCommandSetGlobalFloatArrayProperty: return 1;
+        case kRenderCommandSetGlobalVectorArrayProperty: return 4;
+        case kRenderCommandSetGlobalMatrixArrayProperty: return 16;
+        default: return 0;
+    }
+}
+
+// An array command's values into the sheet (float, vector or matrix arrays).
+void SetArrayInSheet(uint32_t opcode, const uint8_t* parameters, ShaderPropertySheet& sheet)
+{
+    GlobalArrayHeader header;
+    std::memcpy(&header, parameters, sizeof(header));
+    FastPropertyName name;
+    name.index = header.nameID;
+    const size_t floats = ArrayElementFloats(opcode);
+    const ShaderPropertySheet::PropertyType type = floats == 1   ? ShaderPropertySheet::kFloatType
+                                                   : floats == 4 ? ShaderPropertySheet::kVectorType
+                                                                 : ShaderPropertySheet::kMatrixType;
+    sheet.SetArrayProperty(name, type, parameters + sizeof(header), floats * sizeof(float), size_t(header.count));
+}
+
 // Commands whose parameters hold pointers start them on an 8-byte boundary.
 bool HasPointerParameters(uint32_t opcode)
 {
@@ -128,10 +221,18 @@ size_t ParameterSize(uint32_t opcode)
         case kRenderCommandClearTarget: return sizeof(ClearTargetCommand);
         case kRenderCommandAcquireTemporaryTexture: return sizeof(AcquireTemporaryCommand);
         case kRenderCommandReleaseTemporaryTexture: return sizeof(ReleaseTemporaryCommand);
-        case kRenderCommandSetGlobalFloat: return sizeof(GlobalFloatCommand);
-        case kRenderCommandSetGlobalVector: return sizeof(GlobalVectorCommand);
-        case kRenderCommandSetGlobalMatrix: return sizeof(GlobalMatrixCommand);
+        case kRenderCommandDrawProcedural: return sizeof(DrawProceduralCommand);
+        case kRenderCommandSetRenderTargetMultiple: return sizeof(SetRenderTargetMultipleCommand);
+        case kRenderCommandSetGlobalFloatProperty: return sizeof(GlobalFloatCommand);
+        case kRenderCommandSetGlobalVectorProperty: return sizeof(GlobalVectorCommand);
+        case kRenderCommandSetGlobalMatrixProperty: return sizeof(GlobalMatrixCommand);
         case kRenderCommandSetGlobalTexture: return sizeof(GlobalTextureCommand);
+        case kRenderCommandSetGlobalBufferProperty: return sizeof(GlobalBufferCommand);
+        case kRenderCommandSetGlobalFloatArrayProperty:
+        case kRenderCommandSetGlobalVectorArrayProperty:
+        case kRenderCommandSetGlobalMatrixArrayProperty: return sizeof(GlobalArrayHeader);
+        case kRenderCommandSetShadowMapSampling: return sizeof(ShadowMapSamplingCommand);
+        case kRenderCommandPluginEvent: return sizeof(PluginEventCommand);
         default: return 0;
     }
 }
@@ -198,8 +299,18 @@ void Walk(dynamic_array<uint8_t>& stream, const char* bufferName, Visit visit)
             at = AlignUp(at, 8);
         if (at + size > stream.size())
             return;
+        // An array command's elements follow its header.
+        size_t total = size;
+        if (const size_t floats = ArrayElementFloats(opcode); floats != 0)
+        {
+            GlobalArrayHeader header;
+            std::memcpy(&header, stream.data() + at, sizeof(header));
+            if (header.count < 0 || at + size + size_t(header.count) * floats * sizeof(float) > stream.size())
+                return;
+            total += size_t(header.count) * floats * sizeof(float);
+        }
         visit(opcode, stream.data() + at);
-        at = AlignUp(at + size, 4);
+        at = AlignUp(at + total, 4);
         previous = opcode;
     }
 }
@@ -375,12 +486,13 @@ void RenderingCommandBuffer::ReleaseTemporaryTexture(FastPropertyName name)
 
 void RenderingCommandBuffer::SetGlobalFloat(FastPropertyName name, float value)
 {
-    Append(kRenderCommandSetGlobalFloat, GlobalFloatCommand{name.index, value});
+    Append(kRenderCommandSetGlobalFloatProperty, GlobalFloatCommand{name.index, value});
 }
 
 void RenderingCommandBuffer::SetGlobalVector(FastPropertyName name, const Vector4f& value)
 {
-    Append(kRenderCommandSetGlobalVector, GlobalVectorCommand{name.index, {value.x, value.y, value.z, value.w}});
+    Append(kRenderCommandSetGlobalVectorProperty,
+           GlobalVectorCommand{name.index, {value.x, value.y, value.z, value.w}});
 }
 
 void RenderingCommandBuffer::SetGlobalMatrix(FastPropertyName name, const Matrix4x4f& value)
@@ -388,7 +500,7 @@ void RenderingCommandBuffer::SetGlobalMatrix(FastPropertyName name, const Matrix
     GlobalMatrixCommand c = {};
     c.nameID = name.index;
     std::memcpy(c.value, value.GetPtr(), sizeof(c.value));
-    Append(kRenderCommandSetGlobalMatrix, c);
+    Append(kRenderCommandSetGlobalMatrixProperty, c);
 }
 
 void RenderingCommandBuffer::SetGlobalTexture(FastPropertyName name, const RenderTargetIdentifier& texture)
@@ -397,6 +509,208 @@ void RenderingCommandBuffer::SetGlobalTexture(FastPropertyName name, const Rende
     c.nameID = name.index;
     c.texture = texture;
     Append(kRenderCommandSetGlobalTexture, c);
+}
+
+bool RenderingCommandBuffer::DrawProcedural(const Matrix4x4f& matrix, int32_t materialID, int32_t pass,
+                                            int32_t topology, int32_t vertexCount, int32_t instanceCount)
+{
+    if (vertexCount < 0 || instanceCount < 0)
+    {
+        LogErrorMessage(Printf("CommandBuffer: DrawProcedural with a negative count (%d vertices, %d instances) in %s",
+                               int(vertexCount), int(instanceCount), GetName())
+                            .c_str());
+        return false;
+    }
+    DrawProceduralCommand c = {};
+    c.matrix = matrix;
+    c.materialID = materialID;
+    c.pass = pass;
+    c.topology = topology;
+    c.vertexCount = vertexCount;
+    c.instanceCount = instanceCount;
+    c.sheet = -1;
+    Append(kRenderCommandDrawProcedural, c);
+    return true;
+}
+
+void RenderingCommandBuffer::SetGlobalBuffer(FastPropertyName name, uint32_t bufferHandle)
+{
+    Append(kRenderCommandSetGlobalBufferProperty, GlobalBufferCommand{name.index, bufferHandle});
+}
+
+void RenderingCommandBuffer::AppendArray(uint32_t opcode, FastPropertyName name, const float* values, int32_t count,
+                                         size_t elementFloats)
+{
+    if (count < 0)
+        return;
+    const size_t bytes = size_t(count) * elementFloats * sizeof(float);
+    const size_t opcodeAt = AlignUp(m_Stream.size(), 4);
+    const size_t at = opcodeAt + sizeof(opcode);
+    m_Stream.resize_initialized(AlignUp(at + sizeof(GlobalArrayHeader) + bytes, 4), 0);
+    const GlobalArrayHeader header = {name.index, count};
+    std::memcpy(m_Stream.data() + opcodeAt, &opcode, sizeof(opcode));
+    std::memcpy(m_Stream.data() + at, &header, sizeof(header));
+    if (bytes != 0 && values != nullptr)
+        std::memcpy(m_Stream.data() + at + sizeof(header), values, bytes);
+}
+
+void RenderingCommandBuffer::SetGlobalFloatArray(FastPropertyName name, const float* values, int32_t count)
+{
+    AppendArray(kRenderCommandSetGlobalFloatArrayProperty, name, values, count, 1);
+}
+
+void RenderingCommandBuffer::SetGlobalVectorArray(FastPropertyName name, const Vector4f* values, int32_t count)
+{
+    AppendArray(kRenderCommandSetGlobalVectorArrayProperty, name, values != nullptr ? &values->x : nullptr, count, 4);
+}
+
+void RenderingCommandBuffer::SetGlobalMatrixArray(FastPropertyName name, const Matrix4x4f* values, int32_t count)
+{
+    AppendArray(kRenderCommandSetGlobalMatrixArrayProperty, name, values != nullptr ? values->GetPtr() : nullptr, count,
+                16);
+}
+
+bool RenderingCommandBuffer::SetRenderTargetMultiple(const RenderTargetIdentifier* colors, int32_t count,
+                                                     const RenderTargetIdentifier& depth, int32_t mipLevel,
+                                                     int32_t cubeFace, int32_t depthSlice)
+{
+    // The execute phase binds 1 to 8 colour targets: a stream never holds another count.
+    if (count < 1 || count > 8 || colors == nullptr)
+    {
+        LogErrorMessage(
+            Printf("CommandBuffer: SetRenderTarget takes 1 to 8 colour targets, not %d (in %s)", int(count), GetName())
+                .c_str());
+        return false;
+    }
+    SetRenderTargetMultipleCommand c = {};
+    c.count = count;
+    for (int32_t i = 0; i < count; ++i)
+        c.colors[i] = colors[i];
+    c.depth = depth;
+    c.mipLevel = mipLevel;
+    c.cubeFace = cubeFace;
+    c.depthSlice = depthSlice;
+    Append(kRenderCommandSetRenderTargetMultiple, c);
+    return true;
+}
+
+void RenderingCommandBuffer::SetShadowMapSampling(const RenderTargetIdentifier& shadowMap, int32_t mode)
+{
+    ShadowMapSamplingCommand c = {};
+    c.target = shadowMap;
+    c.mode = mode;
+    Append(kRenderCommandSetShadowMapSampling, c);
+}
+
+void RenderingCommandBuffer::IssuePluginEvent(GfxPluginRenderingEvent* callback, int32_t eventID)
+{
+    PluginEventCommand c = {};
+    c.callback = callback;
+    c.eventID = eventID;
+    Append(kRenderCommandPluginEvent, c);
+}
+
+void RenderingCommandBuffer::ExecuteStateCommands(GlobalShaderState& state, RenderTexture* shadowMap)
+{
+    if (m_Stream.empty())
+        return;
+    // Targets of the active kind are the shadow map while this pass runs.
+    const auto resolve = [&](const RenderTargetIdentifier& id, RenderTexture* explicitTexture, const char* name) {
+        RenderTexture* out = nullptr;
+        if (id.type == 1)
+            return;
+        Resolve(id, explicitTexture, name, out);
+    };
+    Walk(m_Stream, GetName(), [&](uint32_t opcode, uint8_t* parameters) {
+        FastPropertyName name;
+        switch (opcode)
+        {
+            case kRenderCommandSetRenderTarget:
+            {
+                const auto& c = *reinterpret_cast<SetRenderTargetCommand*>(parameters);
+                resolve(c.target, c.explicitTexture, "SetRenderTarget");
+                break;
+            }
+            case kRenderCommandSetRenderTargetMultiple:
+            {
+                const auto& c = *reinterpret_cast<SetRenderTargetMultipleCommand*>(parameters);
+                for (int32_t i = 0; i < std::clamp(c.count, 1, 8); ++i)
+                    resolve(c.colors[i], c.explicitColors[i], "SetRenderTarget color buffer");
+                resolve(c.depth, c.explicitDepth, "SetRenderTarget depth buffer");
+                break;
+            }
+            case kRenderCommandAcquireTemporaryTexture:
+            {
+                const auto& c = *reinterpret_cast<AcquireTemporaryCommand*>(parameters);
+                RenderTexture* texture = nullptr;
+                if (Resolve(RenderTargetIdentifier{0, c.nameID, 0}, nullptr, "Temporary Render Target", texture))
+                {
+                    ShaderTextureInfo info;
+                    texture->GetShaderTextureInfo(info);
+                    name.index = c.nameID;
+                    state.properties.SetTexture(name, &info);
+                }
+                break;
+            }
+            case kRenderCommandSetGlobalFloatProperty:
+            {
+                const auto& c = *reinterpret_cast<GlobalFloatCommand*>(parameters);
+                name.index = c.nameID;
+                state.properties.SetFloat(name, 0, c.value);
+                break;
+            }
+            case kRenderCommandSetGlobalVectorProperty:
+            {
+                const auto& c = *reinterpret_cast<GlobalVectorCommand*>(parameters);
+                name.index = c.nameID;
+                state.properties.SetVector(name, Vector4f(c.value[0], c.value[1], c.value[2], c.value[3]), 0);
+                break;
+            }
+            case kRenderCommandSetGlobalMatrixProperty:
+            {
+                const auto& c = *reinterpret_cast<GlobalMatrixCommand*>(parameters);
+                name.index = c.nameID;
+                Matrix4x4f m;
+                std::memcpy(m.GetPtr(), c.value, sizeof(c.value));
+                state.properties.SetMatrix(name, m, 0);
+                break;
+            }
+            case kRenderCommandSetGlobalBufferProperty:
+            {
+                const auto& c = *reinterpret_cast<GlobalBufferCommand*>(parameters);
+                name.index = c.nameID;
+                state.properties.SetBuffer(name, c.buffer, 0);
+                break;
+            }
+            case kRenderCommandSetGlobalFloatArrayProperty:
+            case kRenderCommandSetGlobalVectorArrayProperty:
+            case kRenderCommandSetGlobalMatrixArrayProperty:
+                SetArrayInSheet(opcode, parameters, state.properties);
+                break;
+            case kRenderCommandSetGlobalTexture:
+            {
+                const auto& c = *reinterpret_cast<GlobalTextureCommand*>(parameters);
+                RenderTexture* texture = nullptr;
+                if (c.texture.type == -1)
+                    texture = c.explicitTexture;
+                else if (c.texture.type == 1)
+                    texture = shadowMap;
+                else if (!Resolve(c.texture, c.explicitTexture, "SetGlobalTexture", texture))
+                    break;
+                name.index = c.nameID;
+                if (texture == nullptr)
+                {
+                    state.properties.SetTexture(name, nullptr);
+                    break;
+                }
+                ShaderTextureInfo info;
+                texture->GetShaderTextureInfo(info);
+                state.properties.SetTexture(name, &info);
+                break;
+            }
+            default: break; // draws, blits, clears, releases, sampling and plug-in events
+        }
+    });
 }
 
 RenderTexture* RenderingCommandBuffer::FindTemporary(int32_t nameID) const
@@ -499,6 +813,26 @@ void RenderingCommandBuffer::Prepare(Camera* camera)
                 c.explicitTexture = ResolveObject<RenderTexture>(c.texture.textureID);
                 break;
             }
+            case kRenderCommandDrawProcedural:
+            {
+                auto& c = *reinterpret_cast<DrawProceduralCommand*>(parameters);
+                c.material = ResolveObject<Material>(c.materialID);
+                break;
+            }
+            case kRenderCommandSetRenderTargetMultiple:
+            {
+                auto& c = *reinterpret_cast<SetRenderTargetMultipleCommand*>(parameters);
+                for (int32_t i = 0; i < 8; ++i)
+                    c.explicitColors[i] = ResolveObject<RenderTexture>(c.colors[i].textureID);
+                c.explicitDepth = ResolveObject<RenderTexture>(c.depth.textureID);
+                break;
+            }
+            case kRenderCommandSetShadowMapSampling:
+            {
+                auto& c = *reinterpret_cast<ShadowMapSamplingCommand*>(parameters);
+                c.explicitTexture = ResolveObject<RenderTexture>(c.target.textureID);
+                break;
+            }
             default: break;
         }
     });
@@ -513,6 +847,9 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& state)
     SavedTargets savedTargets;
     savedTargets.Save(device);
     bool targetsChanged = false;
+    // The shadow map whose sampling a command switched, and its filtering before.
+    RenderTexture* shadowMap = nullptr;
+    int32_t shadowMapFilter = 0;
 
     Walk(m_Stream, GetName(), [&](uint32_t opcode, uint8_t* parameters) {
         switch (opcode)
@@ -540,6 +877,31 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& state)
                     if (const Velmar::SubProgram* applied =
                             c.material->ApplyPass(*subShader.passes[size_t(pass)], state, shader))
                         DrawSubMesh(device, *c.mesh, c.subMesh, ChannelsOf(applied));
+                break;
+            }
+            case kRenderCommandDrawProcedural:
+            {
+                const auto& c = *reinterpret_cast<DrawProceduralCommand*>(parameters);
+                if (c.material == nullptr)
+                    break;
+                Shader* shader = c.material->GetShader();
+                Velmar::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+                if (runtime == nullptr || runtime->subShaders.empty())
+                    break;
+                Velmar::SubShader& subShader = runtime->GetActiveSubShader();
+                const int32_t count = int32_t(subShader.passes.size());
+                if (c.pass >= count)
+                {
+                    LogOnce(Printf("RenderingCommandBuffer: invalid pass index %i in DrawProcedural", int(c.pass)),
+                            false);
+                    break;
+                }
+                device.SetWorldMatrix(c.matrix);
+                const int32_t first = c.pass < 0 ? 0 : c.pass;
+                const int32_t last = c.pass < 0 ? count - 1 : c.pass;
+                for (int32_t pass = first; pass <= last; ++pass)
+                    if (c.material->ApplyPass(*subShader.passes[size_t(pass)], state, shader) != nullptr)
+                        device.DrawNullGeometry(c.topology, c.vertexCount, c.instanceCount);
                 break;
             }
             case kRenderCommandSetRenderTarget:
@@ -590,7 +952,7 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& state)
                 }
                 break;
             }
-            case kRenderCommandSetGlobalFloat:
+            case kRenderCommandSetGlobalFloatProperty:
             {
                 const auto& c = *reinterpret_cast<GlobalFloatCommand*>(parameters);
                 FastPropertyName name;
@@ -598,22 +960,107 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& state)
                 state.properties.SetFloat(name, 0, c.value);
                 break;
             }
-            case kRenderCommandSetGlobalVector:
+            case kRenderCommandSetGlobalVectorProperty:
             {
                 const auto& c = *reinterpret_cast<GlobalVectorCommand*>(parameters);
                 FastPropertyName name;
                 name.index = c.nameID;
-                state.properties.SetVector(name, Vector4f(c.value[0], c.value[1], c.value[2], c.value[3]), 0);
+                const Vector4f value(c.value[0], c.value[1], c.value[2], c.value[3]);
+                // Built-in names (the camera's, the lights') live in the device's own table.
+                if (IsBuiltinName(c.nameID, kBuiltinVectorBits))
+                {
+                    const int32_t index = c.nameID & ~int32_t(kBuiltinMask);
+                    if (index >= 0 && index < kBuiltinVectorCount)
+                        device.GetBuiltinParamValues().vectors[index] = value;
+                }
+                else
+                    state.properties.SetVector(name, value, 0);
                 break;
             }
-            case kRenderCommandSetGlobalMatrix:
+            case kRenderCommandSetGlobalMatrixProperty:
             {
                 const auto& c = *reinterpret_cast<GlobalMatrixCommand*>(parameters);
                 FastPropertyName name;
                 name.index = c.nameID;
                 Matrix4x4f m;
                 std::memcpy(m.GetPtr(), c.value, sizeof(c.value));
-                state.properties.SetMatrix(name, m, 0);
+                if (IsBuiltinName(c.nameID, kBuiltinMatrixBits))
+                {
+                    const int32_t index = c.nameID & ~int32_t(kBuiltinMask);
+                    if (index >= 0 && index < kBuiltinMatrixCount)
+                        device.GetBuiltinParamValues().matrices[index] = m;
+                }
+                else
+                    state.properties.SetMatrix(name, m, 0);
+                break;
+            }
+            case kRenderCommandSetGlobalBufferProperty:
+            {
+                const auto& c = *reinterpret_cast<GlobalBufferCommand*>(parameters);
+                FastPropertyName name;
+                name.index = c.nameID;
+                state.properties.SetBuffer(name, c.buffer, 0);
+                break;
+            }
+            case kRenderCommandSetGlobalFloatArrayProperty:
+            case kRenderCommandSetGlobalVectorArrayProperty:
+            case kRenderCommandSetGlobalMatrixArrayProperty:
+            {
+                SetArrayInSheet(opcode, parameters, state.properties);
+                break;
+            }
+            case kRenderCommandSetRenderTargetMultiple:
+            {
+                const auto& c = *reinterpret_cast<SetRenderTargetMultipleCommand*>(parameters);
+                const int32_t count = std::clamp(c.count, 1, 8);
+                RenderSurfaceBase* colors[8] = {};
+                RenderTexture* textures[8] = {};
+                bool resolved = true;
+                for (int32_t i = 0; i < count && resolved; ++i)
+                {
+                    resolved = Resolve(c.colors[i], c.explicitColors[i], "SetRenderTarget color buffer", textures[i]);
+                    if (resolved && textures[i] != nullptr)
+                        textures[i] = RenderTexture::CreateIfNeeded(textures[i]);
+                    colors[i] =
+                        textures[i] != nullptr ? textures[i]->GetColorSurface() : device.GetBackBufferColorSurface();
+                }
+                RenderTexture* depthTexture = nullptr;
+                if (resolved)
+                    resolved = Resolve(c.depth, c.explicitDepth, "SetRenderTarget depth buffer", depthTexture);
+                if (!resolved)
+                    break;
+                if (depthTexture != nullptr)
+                    depthTexture = RenderTexture::CreateIfNeeded(depthTexture);
+                RenderSurfaceBase* depth =
+                    depthTexture != nullptr ? depthTexture->GetDepthSurface() : device.GetBackBufferDepthSurface();
+                RenderTexture::SetActiveSurfaces(count, colors, depth, textures, c.mipLevel, c.cubeFace, c.depthSlice,
+                                                 0);
+                targetsChanged = true;
+                break;
+            }
+            case kRenderCommandSetShadowMapSampling:
+            {
+                const auto& c = *reinterpret_cast<ShadowMapSamplingCommand*>(parameters);
+                RenderTexture* map = nullptr;
+                if (!Resolve(c.target, c.explicitTexture, "Shadowmap", map) || map == nullptr ||
+                    map->GetColorFormat() != kRTFormatShadowmap)
+                    break;
+                if (shadowMap == nullptr)
+                    shadowMapFilter = map->GetSettings().m_FilterMode;
+                shadowMap = map;
+                map->SetDepthCompareMode(c.mode == 1 ? kDepthCompareNone : kDepthCompareDefault);
+                if (c.mode == 1)
+                {
+                    map->SetFilterMode(kTexFilterNearest);
+                    map->ApplySettings();
+                }
+                break;
+            }
+            case kRenderCommandPluginEvent:
+            {
+                const auto& c = *reinterpret_cast<PluginEventCommand*>(parameters);
+                if (c.callback != nullptr)
+                    device.IssuePluginEvent(c.callback, c.eventID);
                 break;
             }
             case kRenderCommandSetGlobalTexture:
@@ -639,6 +1086,12 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& state)
             default: break;
         }
     });
+    if (shadowMap != nullptr)
+    {
+        shadowMap->SetDepthCompareMode(kDepthCompareDefault);
+        shadowMap->SetFilterMode(shadowMapFilter);
+        shadowMap->ApplySettings();
+    }
     if (targetsChanged)
         savedTargets.Restore();
 }
@@ -716,6 +1169,19 @@ void ExecuteRenderEventCommandBuffers(RenderingCommandBufferEvents& events, int3
         return;
     for (RenderingCommandBuffer* buffer : events.GetBuffers(event))
         buffer->Execute(state);
+}
+
+void ExecuteLightEventStateCommands(RenderingCommandBufferEvents& events, int32_t event, GlobalShaderState& state,
+                                    RenderTexture* shadowMap)
+{
+    if (event < 0 || event >= events.GetEventCount())
+        return;
+    bool first = true;
+    for (RenderingCommandBuffer* buffer : events.GetBuffers(event))
+    {
+        buffer->ExecuteStateCommands(state, first ? shadowMap : nullptr);
+        first = false;
+    }
 }
 
 void ResetRenderEventCommandBuffers(RenderingCommandBufferEvents& events)

@@ -26,6 +26,7 @@
 
 class Camera;
 class GlobalShaderState;
+typedef void GfxPluginRenderingEvent(int32_t eventId);
 class RenderTexture;
 
 // The points of a camera's render where command buffers run.
@@ -33,6 +34,8 @@ enum CameraEvent : int32_t
 {
     kCameraEventBeforeDepthTexture = 0,
     kCameraEventAfterDepthTexture = 1,
+    kCameraEventBeforeDepthNormalsTexture = 2,
+    kCameraEventAfterDepthNormalsTexture = 3,
     kCameraEventBeforeForwardOpaque = 10,
     kCameraEventAfterForwardOpaque = 11,
     kCameraEventBeforeImageEffectsOpaque = 12,
@@ -70,10 +73,16 @@ enum RenderCommandType : uint32_t
     kRenderCommandClearTarget = 8,
     kRenderCommandAcquireTemporaryTexture = 9,
     kRenderCommandReleaseTemporaryTexture = 10,
-    kRenderCommandSetGlobalFloat = 11,
-    kRenderCommandSetGlobalVector = 12,
-    kRenderCommandSetGlobalMatrix = 13,
+    kRenderCommandSetGlobalFloatProperty = 11,
+    kRenderCommandSetGlobalVectorProperty = 12,
+    kRenderCommandSetGlobalMatrixProperty = 13,
     kRenderCommandSetGlobalTexture = 14,
+    kRenderCommandSetGlobalBufferProperty = 15,
+    kRenderCommandSetGlobalFloatArrayProperty = 16,
+    kRenderCommandSetGlobalVectorArrayProperty = 17,
+    kRenderCommandSetGlobalMatrixArrayProperty = 18,
+    kRenderCommandSetShadowMapSampling = 19,
+    kRenderCommandPluginEvent = 20,
     kRenderCommandCount = 21, // also the "previous command" before the first one
 };
 
@@ -116,6 +125,11 @@ public:
     void DrawMesh(int32_t meshID, const Matrix4x4f& matrix, int32_t materialID, int32_t subMesh, int32_t pass);
     void SetRenderTarget(const RenderTargetIdentifier& target, int32_t mipLevel = 0, int32_t cubeFace = -1,
                          int32_t depthSlice = 0);
+    // Geometry without vertex buffers: the material's pass (-1: every pass) runs `vertexCount`
+    // vertices `instanceCount` times with `topology`; a negative count is refused with an error
+    // and records nothing. False when refused.
+    bool DrawProcedural(const Matrix4x4f& matrix, int32_t materialID, int32_t pass, int32_t topology,
+                        int32_t vertexCount, int32_t instanceCount = 1);
     // Material 0 copies; otherwise the material's pass (-1: every pass) draws.
     void Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination, int32_t materialID,
               int32_t pass);
@@ -129,12 +143,31 @@ public:
     void SetGlobalVector(FastPropertyName name, const Vector4f& value);
     void SetGlobalMatrix(FastPropertyName name, const Matrix4x4f& value);
     void SetGlobalTexture(FastPropertyName name, const RenderTargetIdentifier& texture);
+    void SetGlobalBuffer(FastPropertyName name, uint32_t bufferHandle);
+    // Arrays of `count` elements (up to 1023 reach a shader); a negative count records nothing.
+    void SetGlobalFloatArray(FastPropertyName name, const float* values, int32_t count);
+    void SetGlobalVectorArray(FastPropertyName name, const Vector4f* values, int32_t count);
+    void SetGlobalMatrixArray(FastPropertyName name, const Matrix4x4f* values, int32_t count);
+    // 1 to 8 colour targets and a depth target; another count is refused with an error and
+    // records nothing. False when refused.
+    bool SetRenderTargetMultiple(const RenderTargetIdentifier* colors, int32_t count,
+                                 const RenderTargetIdentifier& depth, int32_t mipLevel = 0, int32_t cubeFace = -1,
+                                 int32_t depthSlice = 0);
+    // Mode 0 samples a shadow map with comparison, 1 its raw depth (point filtered) until the end
+    // of the buffer, when the map gets comparison and its filtering back.
+    void SetShadowMapSampling(const RenderTargetIdentifier& shadowMap, int32_t mode);
+    // The device calls `callback` with `eventID` at this point of the render (native plug-ins).
+    void IssuePluginEvent(GfxPluginRenderingEvent* callback, int32_t eventID);
     // Appends a bare opcode (streams written by other means; an opcode of 21 or more ends a walk).
     void AppendOpcode(uint32_t opcode);
 
     // ---- running ----
     void Prepare(Camera* camera);
     void Execute(GlobalShaderState& state);
+    // The state pass of a light event: temporaries, global values and textures take effect (every
+    // value in the pass context's sheet), render-target commands only resolve their targets, and
+    // draws, blits, clears and the rest are skipped. `shadowMap` stands for the active target.
+    void ExecuteStateCommands(GlobalShaderState& state, RenderTexture* shadowMap);
     // Returns the temporaries to the pool and forgets what the prepare phase resolved.
     void Reset();
 
@@ -142,6 +175,7 @@ private:
     RenderingCommandBuffer() : m_Stream(kMemRenderer) {}
     template<class T>
     void Append(uint32_t opcode, const T& parameters);
+    void AppendArray(uint32_t opcode, FastPropertyName name, const float* values, int32_t count, size_t elementFloats);
     bool Resolve(const RenderTargetIdentifier& id, RenderTexture* explicitTexture, const char* commandName,
                  RenderTexture*& out);
     RenderTexture* FindTemporary(int32_t nameID) const;
@@ -181,6 +215,9 @@ private:
 void PrepareRenderEventCommandBuffers(RenderingCommandBufferEvents& events, int32_t event, Camera* camera);
 void ExecuteRenderEventCommandBuffers(RenderingCommandBufferEvents& events, int32_t event, GlobalShaderState& state);
 void ResetRenderEventCommandBuffers(RenderingCommandBufferEvents& events);
+// The state pass of each buffer of a light event in order; the shadow map goes to the first only.
+void ExecuteLightEventStateCommands(RenderingCommandBufferEvents& events, int32_t event, GlobalShaderState& state,
+                                    RenderTexture* shadowMap);
 
 // A camera's events: made on first use, dropped with the camera.
 RenderingCommandBufferEvents* FindCameraEvents(const Camera& camera);

@@ -33,8 +33,10 @@ constexpr int32_t kUsageModePadded = 6;
 constexpr int32_t kRTFormatDepthColor = 1;
 constexpr int32_t kRTFormatShadowMapColor = 3;
 
-Material* s_BlitCopyMaterial = nullptr;
-Material* s_BlitCopyDepthMaterial = nullptr;
+// By instance identifier: the materials go with the object table, and their shaders with the
+// data they were loaded from.
+int32_t s_BlitCopyMaterial = 0;
+int32_t s_BlitCopyDepthMaterial = 0;
 
 // The chain being run: saved on entry to a chain and restored on exit.
 struct ChainState
@@ -63,19 +65,26 @@ void RemoveEqual(dynamic_array<ImageFilter>& list, const ImageFilter& filter)
                list.end());
 }
 
-Material* FindBlitMaterial(Material*& cache, const char* shaderName)
+Material* FindBlitMaterial(int32_t& cache, const char* shaderName)
 {
-    if (cache != nullptr)
-        return cache;
+    // The material follows the shader the name finds now: one made on a shader since unloaded or
+    // replaced (a new data set, a new device) would blit nothing.
     ScriptMapper* mapper = GetScriptMapper();
     Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
+    Material* cached = cache != 0 ? dynamic_cast<Material*>(Object::IDToPointer(cache)) : nullptr;
+    if (cached != nullptr && shader != nullptr && cached->GetShader() == shader)
+        return cached;
+    if (cached != nullptr)
+        Object::Destroy(cached);
+    cache = 0;
     if (shader == nullptr)
     {
         LogErrorMessage("Unable to use Blit. Shader is not yet initialized!");
         return nullptr;
     }
-    cache = Material::CreateMaterial(shader, kBlitMaterialHideFlags);
-    return cache;
+    Material* material = Material::CreateMaterial(shader, kBlitMaterialHideFlags);
+    cache = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
 }
 
 // The surfaces a filter writes: null for the back buffer's.
@@ -358,8 +367,8 @@ Material* ImageFilters::GetBlitCopyDepthMaterial()
 
 void ImageFilters::ForgetBlitMaterials()
 {
-    s_BlitCopyMaterial = nullptr;
-    s_BlitCopyDepthMaterial = nullptr;
+    s_BlitCopyMaterial = 0;
+    s_BlitCopyDepthMaterial = 0;
 }
 
 void ImageFilters::SetBlitTarget(RenderTexture* destination, uint32_t flags, int32_t face)

@@ -359,6 +359,12 @@ void InitGraphicsCapsGLES(GlesApi& api, GraphicsCaps& caps, int32_t& requestedLe
     }
     else
         gles.maxSamples = 1;
+    // Multisampled render textures are resolved by a framebuffer blit (ES 3, desktop GL) or by the
+    // render-to-texture extension itself.
+    caps.hasMsaaRenderTextures = gles.maxSamples >= 2 && ((caps.hasMultiSample && (es3 || InRange(level, 5, 12))) ||
+                                                          gles.hasMSAARenderToTexture);
+    caps.msaaIntermediateForImageFilters = caps.hasMsaaRenderTextures;
+    caps.msaaDisabledForCameras = false;
     gles.hasSRGBDecode = AnyExtension(api, forced, {"GL_EXT_texture_sRGB_decode"});
     caps.hasSRGBReadWrite = InRange(level, 5, 12) || es3 ||
                             (!forced && api.HasExtension("GL_EXT_sRGB") && api.HasExtension("GL_EXT_pvrtc_sRGB"));
