@@ -1,8 +1,10 @@
 #include "Game/AppFlow/MnOptionsMenu.h"
 
+#include <cstdio>
 #include <string>
 
 #include "Game/AppFlow/MenuTerms.h"
+#include "Game/DataBinding/BindingContext.h"
 #include "Game/DataBinding/LocalizationService.h"
 #include "Game/Foundation/AnalyticsManager.h"
 #include "Game/Foundation/CanvasHeightSetter.h"
@@ -29,6 +31,18 @@ namespace Keys = GameNames::State::PreferenceKeys;
 Ref<String> Key(std::u16string_view key)
 {
     return String::FromUTF16(key);
+}
+
+// One "[options] " line with the five values this view loads or saves, so that a run's log says
+// which options were in force.
+void OptionsLine(const char* what, int32_t quality, int32_t size, float volume, bool toggle, int32_t second)
+{
+    char text[160];
+    std::snprintf(text, sizeof(text),
+                  "[options] %s: quality %d, interface size %d, music volume %.2f, toggle %d, "
+                  "second option %d",
+                  what, int(quality), int(size), double(volume), toggle ? 1 : 0, int(second));
+    QuellinEngine::Debug::Log(String::FromUTF8(text));
 }
 } // namespace
 
@@ -71,6 +85,9 @@ void MnOptionsMenu::set_InterfaceSize(int32_t value)
     AppBootstrap::get_Instance()->interfaceSize = value;
     if (Ref<CanvasHeightSetter> setter = get_transform()->get_root()->GetComponent<CanvasHeightSetter>())
         setter->ApplyUiSize(value);
+    // The other interfaces of the scene (the home screen under this menu) take the size at once
+    // too, not only at the next start.
+    CanvasHeightSetter::ApplyToAll(value);
     PlayerPrefs::SetInt(Key(Keys::InterfaceSize), value);
     PlayerPrefs::Save();
     AnalyticsManager::LogEvent(AnalyticsEvents::InterfaceSizeChanged(), value);
@@ -113,6 +130,16 @@ void MnOptionsMenu::set_MusicVolume(float value)
 void MnOptionsMenu::Start()
 {
     LoadFromGame();
+    // The quality and the size are taken quietly, and the page's bindings may already have read
+    // the values this view had before: the context holding this view lets it go and takes it
+    // again, so every binding reads the game's options (the drop-downs showed the first entry, and
+    // choosing the shown one changed nothing while the game ran at another level).
+    if (Ref<BindingContext> context = GetComponent<BindingContext>();
+        context != nullptr && context->InstanceSource.object() == this && context->Model.object() == this)
+    {
+        context->SetModel(Ref<System::Object>());
+        context->Refresh();
+    }
 }
 
 void MnOptionsMenu::LoadFromGame()
@@ -124,6 +151,7 @@ void MnOptionsMenu::LoadFromGame()
     interfaceSize = state->interfaceSize;
     set_MusicVolume(state->musicVolume);
     set_IsMobile(QuellinEngine::Application::get_isMobilePlatform());
+    OptionsLine("loaded", qualityLevel, interfaceSize, musicVolume, optionToggle, secondOption);
 }
 
 void MnOptionsMenu::SaveOptions()
@@ -134,6 +162,7 @@ void MnOptionsMenu::SaveOptions()
     PlayerPrefs::SetInt(Key(Keys::Quality), qualityLevel);
     PlayerPrefs::SetInt(Key(Keys::InterfaceSize), interfaceSize);
     PlayerPrefs::Save();
+    OptionsLine("saved", qualityLevel, interfaceSize, musicVolume, optionToggle, secondOption);
 }
 } // namespace Game
 

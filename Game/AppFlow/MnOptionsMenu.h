@@ -10,7 +10,10 @@
 //
 // QualityLevel, InterfaceSize, OptionToggle, SecondOption and IsMobile change (and notify) only
 // when the value differs; MusicVolume always applies and notifies. LoadFromGame (at Start) takes
-// the quality level and the interface size from the state without notifying or applying them.
+// the quality level and the interface size from the state without notifying or applying them;
+// Start then hands the view to its bindings again, so the page's controls show what was loaded.
+// A new interface size reaches the adjuster on the view's root and every other one in the scene.
+// LoadFromGame and SaveOptions each log one "[options] " line with the five values.
 #include "Game/DataBinding/MenuViewBase.h"
 
 namespace Game

@@ -31,7 +31,17 @@ int32_t CanvasHeightSetter::CurrentUiSize()
 void CanvasHeightSetter::Start()
 {
     heights = nullptr; // made afresh from the game's table
+    started = true;
     ApplyUiSize(CurrentUiSize());
+}
+
+void CanvasHeightSetter::OnEnable()
+{
+    // An interface hidden while the option changed (the navigator's canvas under the view-model
+    // menu) is not among the setters a change reaches: it takes the size when it shows again.
+    // The first enabling is left to Start, after the scene's start-up has made the state.
+    if (started)
+        ApplyUiSize(CurrentUiSize());
 }
 
 void CanvasHeightSetter::ApplyUiSize(int32_t index)
@@ -60,6 +70,7 @@ void CanvasHeightSetter::ApplyToAll(int32_t index)
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::CanvasHeightSetter, "Game", SCRIPT_FIELD(heights, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(Start),
+SCRIPT_REFLECT(Game::CanvasHeightSetter, "Game", SCRIPT_FIELD(heights, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(started, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnEnable),
                SCRIPT_METHOD(ApplyUiSize), SCRIPT_METHOD(ApplyToAll), SCRIPT_METHOD(HeightFor),
                SCRIPT_METHOD(CurrentUiSize), SCRIPT_STATIC_FIELD(uiSizeSource));

@@ -7,7 +7,9 @@
 //     setter->ApplyUiSize(2);                // this one; IndexOutOfRangeException outside 0-5
 //
 // On Start it applies the option the central state holds (read through `S().uiSizeSource`, which
-// the central state installs; 0 without one). An object without a CanvasScaler is left alone.
+// the central state installs; 0 without one), and again each time it is enabled after that (a
+// change made while it was inactive reached no setter). An object without a CanvasScaler is left
+// alone.
 #include <cstdint>
 
 #include "ScriptAPI/CodeBehaviour.h"
@@ -40,6 +42,7 @@ public:
     }
 
     void Start();
+    void OnEnable();
     void ApplyUiSize(int32_t index);
     // Every setter in the loaded scenes applies `index`.
     static void ApplyToAll(int32_t index);
@@ -47,5 +50,8 @@ public:
     static int32_t HeightFor(int32_t index);
     // The option the central state holds, 0 without a source.
     static int32_t CurrentUiSize();
+
+private:
+    bool started = false;
 };
 } // namespace Game

@@ -219,7 +219,10 @@ def main_menu(in_scene):
                             **({"sceneLoader": SCENE_LOADER, "subView1": view_ref("SubscribeView", SUBSCRIBE),
                                 "levelSelector": view_ref("LevelMenu", LEVELS)} if in_scene else {}))),
         m.script("Game.BindingContext", {"Mode": 1, "InstanceSource": view}),
-        m.script("Game.ActiveBinding", {"propertyName": "IsBusy", "Target": m.ref(busy)})]
+        m.script("Game.ActiveBinding", {"propertyName": "IsBusy", "Target": m.ref(busy)}),
+        # Sized by the interface-size option like the navigator's canvas under it; the options
+        # page's view model applies a new size to the adjuster on its root.
+        m.script("Game.CanvasHeightSetter", {})]
     return root
 
 

@@ -10,7 +10,9 @@
 
 #include "Game/AppFlow/MnOptionsMenu.h"
 #include "Game/AppFlow/OptionsWindow.h"
+#include "Game/DataBinding/BindingContext.h"
 #include "Game/DataBinding/ObservableModel.h"
+#include "Game/DataBinding/ViewBindings.h"
 #include "Game/AppFlow/Tests/MenuFixture.h"
 #include "Game/Foundation/CanvasHeightSetter.h"
 #include "Generated/GameNames.h"
@@ -429,5 +431,54 @@ TEST_F(MnOptionsMenuTest, SaveOptionsWritesItsOwnValuesAndTheToggleAsOneOrZero)
     menu->set_OptionToggle(true);
     menu->SaveOptions();
     EXPECT_EQ(Pref(Keys::OptionToggle), 1);
+}
+// The page's controls show the game's options: its context may hand the view to the bindings
+// before the view's Start has taken the quality and the size quietly, so Start hands it again.
+// The drop-down showed the first level while the game ran at another, and choosing the shown one
+// changed nothing.
+TEST_F(MnOptionsMenuTest, ThePagesDropDownsShowTheGamesOptionsHoweverItsPartsStart)
+{
+    state->qualityLevel = 3;
+    state->interfaceSize = 4;
+    Ref<GameObject> page = menu->get_gameObject();
+    Ref<GameObject> control = GameObject::New("QualityDropdown"_s);
+    control->get_transform()->SetParent(page->get_transform(), false);
+    Ref<Dropdown> dropdown = control->AddComponent<Dropdown>();
+    auto options = Dropdown::EntryList::New();
+    for (const char* name : {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"})
+        options->Add(QuellinEngine::UI::OptionEntry::New(String::FromUTF8(name)));
+    dropdown->set_options(options);
+    control->AddComponent<Game::DropdownBinding>()->set_PropertyName("QualityLevel"_s);
+    Ref<Game::BindingContext> context = page->AddComponent<Game::BindingContext>();
+    context->Mode = Game::BindingContextMode::Instance;
+    context->InstanceSource = menu;
+    page->SetActive(true);
+    Frame(); // every Start
+    EXPECT_EQ(dropdown->get_value(), 3);
+    // In the menu scene the bindings held the view before its Start loaded: that Start again.
+    state->qualityLevel = 1;
+    menu->Start();
+    EXPECT_EQ(dropdown->get_value(), 1) << "the game's quality, Fast";
+    EXPECT_EQ(QuellinEngine::QualitySettings::GetQualityLevel(), 3) << "taken quietly, not applied";
+    // Choosing the lowest now reaches the game.
+    dropdown->set_value(0);
+    EXPECT_EQ(state->qualityLevel, 0);
+    EXPECT_EQ(QuellinEngine::QualitySettings::GetQualityLevel(), 0);
+}
+
+// A new interface size reaches the view's own canvas and every other sized interface of the scene
+// at once (the home screen under the menu), not only at the next start.
+TEST_F(MnOptionsMenuTest, ANewInterfaceSizeReachesEverySizedInterface)
+{
+    state->interfaceSize = 0;
+    menu->LoadFromGame();
+    Ref<GameObject> other = GameObject::New("HomeCanvas"_s);
+    Ref<QuellinEngine::UI::CanvasScaler> otherScaler = other->AddComponent<QuellinEngine::UI::CanvasScaler>();
+    otherScaler->set_referenceResolution(QuellinEngine::Vector2{960, 540});
+    other->AddComponent<Game::CanvasHeightSetter>();
+    menu->set_InterfaceSize(3);
+    EXPECT_EQ(scaler->get_referenceResolution().y, 420.0f) << "the view's root";
+    EXPECT_EQ(otherScaler->get_referenceResolution().y, 420.0f) << "the other interface";
+    QuellinEngine::Object::DestroyImmediate(other);
 }
 } // namespace

@@ -148,4 +148,38 @@ TEST_F(CanvasHeightSetterTest, StartAppliesTheStateOptionAndApplyToAllReachesEve
     EXPECT_EQ(scalerA->get_referenceResolution().y, 500.0f);
     EXPECT_EQ(scalerB->get_referenceResolution().y, 500.0f);
 }
+
+// A change made while an interface is hidden reaches no setter (only active ones are found): the
+// hidden one takes the option when it shows again, and not before its Start.
+TEST_F(CanvasHeightSetterTest, AnInterfaceHiddenDuringAChangeTakesTheSizeWhenShownAgain)
+{
+    int32_t option = 0;
+    CanvasHeightSetter::S().uiSizeSource = Ref<UiSizeSource>(scriptrt::Lambda([&option] { return option; }));
+    Ref<QuellinEngine::GameObject> shown = QuellinEngine::GameObject::New("Shown"_s);
+    Ref<QuellinEngine::UI::CanvasScaler> shownScaler = shown->AddComponent<QuellinEngine::UI::CanvasScaler>();
+    shown->AddComponent<CanvasHeightSetter>();
+    Ref<QuellinEngine::GameObject> hidden = QuellinEngine::GameObject::New("Hidden"_s);
+    Ref<QuellinEngine::UI::CanvasScaler> hiddenScaler = hidden->AddComponent<QuellinEngine::UI::CanvasScaler>();
+    hiddenScaler->set_referenceResolution(QuellinEngine::Vector2{960, 540});
+    hidden->AddComponent<CanvasHeightSetter>();
+    Frame(); // Start: size 0
+    hidden->SetActive(false);
+    option = 5;
+    CanvasHeightSetter::ApplyToAll(option);
+    EXPECT_EQ(shownScaler->get_referenceResolution().y, 340.0f);
+    EXPECT_EQ(hiddenScaler->get_referenceResolution().y, 540.0f) << "not found while hidden";
+    hidden->SetActive(true);
+    EXPECT_EQ(hiddenScaler->get_referenceResolution().y, 340.0f) << "shown again";
+    EXPECT_EQ(hiddenScaler->get_referenceResolution().x, 960.0f);
+
+    // Enabled for the first time, a setter leaves the scaler to its Start.
+    option = 2;
+    Ref<QuellinEngine::GameObject> fresh = QuellinEngine::GameObject::New("Fresh"_s);
+    Ref<QuellinEngine::UI::CanvasScaler> freshScaler = fresh->AddComponent<QuellinEngine::UI::CanvasScaler>();
+    freshScaler->set_referenceResolution(QuellinEngine::Vector2{960, 540});
+    fresh->AddComponent<CanvasHeightSetter>();
+    EXPECT_EQ(freshScaler->get_referenceResolution().y, 540.0f);
+    Frame();
+    EXPECT_EQ(freshScaler->get_referenceResolution().y, 460.0f);
+}
 } // namespace AnalyticsManagerTests
