@@ -14,6 +14,7 @@
 // mixers and clip playables, the bindings' generic write-back and the event and state info.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,7 @@
 #include "Runtime/Animation/Torvik/ValueArray.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/Transform/TransformHierarchy.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
@@ -419,16 +421,27 @@ void ControllerFrameByHand(benchmark::State& state)
     torvik::ValueArrayWeight* weights = torvik::CreateValueArrayWeight(valueConstant, alloc);
     const uint32_t nodes = torvik::GetMaxBlendTreeNodeCount(*scene.machine);
     const float motionSetWeight = 1.0f;
-    std::deque<PlainRig> rigs;
-    for (int a = 0; a < kAnimators; ++a)
-    {
-        PlainRig& rig = rigs.emplace_back(scene.clips);
-        rig.memory = torvik::CreateStateMachineMemory(*scene.machine, alloc);
-        rig.workspace = torvik::CreateStateMachineWorkspace(*scene.machine, nodes, alloc);
-        rig.workspace->m_ValueConstant = parameterConstant;
-        rig.output = torvik::CreateStateMachineOutput(alloc);
-        rig.parameters = torvik::CreateValueArray(parameterConstant, alloc);
-    }
+    auto addRigs = [&](std::deque<PlainRig>& rigs, int count) {
+        for (int a = 0; a < count; ++a)
+        {
+            PlainRig& rig = rigs.emplace_back(scene.clips);
+            rig.memory = torvik::CreateStateMachineMemory(*scene.machine, alloc);
+            rig.workspace = torvik::CreateStateMachineWorkspace(*scene.machine, nodes, alloc);
+            rig.workspace->m_ValueConstant = parameterConstant;
+            rig.output = torvik::CreateStateMachineOutput(alloc);
+            rig.parameters = torvik::CreateValueArray(parameterConstant, alloc);
+        }
+    };
+    auto destroyRigs = [&](std::deque<PlainRig>& rigs) {
+        for (PlainRig& rig : rigs)
+        {
+            torvik::DestroyValueArray(rig.parameters, alloc);
+            torvik::DestroyStateMachineOutput(rig.output, alloc);
+            torvik::DestroyStateMachineWorkspace(rig.workspace, alloc);
+            torvik::DestroyStateMachineMemory(rig.memory, alloc);
+        }
+        rigs.clear();
+    };
     std::vector<int32_t> positionSlot(kBones), rotationSlot(kBones);
     const uint32_t leading = uint32_t(set.floatBindingCount + set.objectReferenceBindingCount);
     for (int32_t i = 0; i < set.transformBindingCount; ++i)
@@ -439,13 +452,12 @@ void ControllerFrameByHand(benchmark::State& state)
                 (b.attribute == 1 ? positionSlot : rotationSlot)[size_t(bone)] =
                     int32_t(valueConstant->m_ValueArray[leading + uint32_t(i)].m_Index);
     }
-    int frame = 0;
-    for (auto _ : state)
-    {
-        for (int a = 0; a < kAnimators; ++a)
+    // One frame of every rig: bones holds each rig's kBones transforms in a row.
+    auto plainFrame = [&](std::deque<PlainRig>& rigs, const std::vector<Transform*>& bones, int frame) {
+        for (size_t a = 0; a < rigs.size(); ++a)
         {
-            PlainRig& rig = rigs[size_t(a)];
-            rig.parameters->m_FloatValues[blendValue.m_Index] = BlendAt(frame, a);
+            PlainRig& rig = rigs[a];
+            rig.parameters->m_FloatValues[blendValue.m_Index] = BlendAt(frame, int(a));
             torvik::StateMachineInput input;
             input.m_DeltaTime = kStep;
             input.m_Clips = muscles;
@@ -479,7 +491,7 @@ void ControllerFrameByHand(benchmark::State& state)
             torvik::ValueArrayBlendEnd(sum, sumMask, weights, defaults);
             for (int bone = 0; bone < kBones; ++bone)
             {
-                Transform& transform = *scene.bones[size_t(a * kBones + bone)];
+                Transform& transform = *bones[a * kBones + size_t(bone)];
                 TransformHierarchy& hierarchy = *transform.GetHierarchy();
                 const int32_t slot = int32_t(transform.GetHierarchyIndex());
                 const torvik::float3& p = sum->m_PositionValues[uint32_t(positionSlot[size_t(bone)])];
@@ -489,8 +501,71 @@ void ControllerFrameByHand(benchmark::State& state)
                 TransformHierarchy::SetLocalRotationWithoutNotification(
                     hierarchy, slot, Quaternionf(q.x * n, q.y * n, q.z * n, q.w * n));
             }
-            scene.bones[size_t(a * kBones)]->GetParent()->QueueChangedSubtree();
+            bones[a * kBones]->GetParent()->QueueChangedSubtree();
         }
+    };
+
+    // Before measuring: a fresh Animator and a fresh plain rig, three frames each from the same
+    // start, must pose the bones alike, or the reference does other work than the Animator.
+    {
+        GameObject* root = CreateGameObjectWithTransform("CheckRig");
+        std::vector<Transform*> checkBones;
+        for (int b = 0; b < kBones; ++b)
+        {
+            GameObject* bone = CreateGameObjectWithTransform(scene.paths[size_t(b)].c_str());
+            bone->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>());
+            checkBones.push_back(bone->QueryComponent<Transform>());
+        }
+        Animator* animator = static_cast<Animator*>(AddComponentOfClass(*root, Animator::kClassID));
+        animator->SetController(scene.asset);
+        animator->EnsureBound();
+        DirectorManager& director = GetDirectorManager();
+        DirectorFrameTimes times;
+        times.deltaTime = times.unscaledDeltaTime = kStep;
+        director.SetFrameTimes(times);
+        std::deque<PlainRig> checkRigs;
+        addRigs(checkRigs, 1);
+        float worst = 0.0f;
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            animator->SetFloat(int32_t(kBlend), BlendAt(frame, 0));
+            director.UpdatePerFrameTimes();
+            director.ProcessFrame(3);
+            director.ProcessFrame(4);
+            std::vector<Vector3f> positions;
+            std::vector<Quaternionf> rotations;
+            for (Transform* bone : checkBones)
+            {
+                positions.push_back(bone->GetLocalPosition());
+                rotations.push_back(bone->GetLocalRotation());
+            }
+            plainFrame(checkRigs, checkBones, frame);
+            for (size_t b = 0; b < checkBones.size(); ++b)
+            {
+                const Vector3f dp = checkBones[b]->GetLocalPosition() - positions[b];
+                const Quaternionf q = checkBones[b]->GetLocalRotation();
+                const float dq = std::fabs(std::fabs(q.x * rotations[b].x + q.y * rotations[b].y +
+                                                     q.z * rotations[b].z + q.w * rotations[b].w) -
+                                           1.0f);
+                worst = std::max({worst, std::fabs(dp.x), std::fabs(dp.y), std::fabs(dp.z), dq});
+            }
+        }
+        destroyRigs(checkRigs);
+        DestroyObjectChecked(root, true);
+        if (worst > 1e-4f)
+        {
+            std::fprintf(stderr, "The plain rig's pose differs from the Animator's by %g.\n", double(worst));
+            state.SkipWithError("the reference poses the bones otherwise than the Animator");
+            return;
+        }
+    }
+
+    std::deque<PlainRig> rigs;
+    addRigs(rigs, kAnimators);
+    int frame = 0;
+    for (auto _ : state)
+    {
+        plainFrame(rigs, scene.bones, frame);
         benchmark::DoNotOptimize(scene.bones.back()->GetLocalPosition());
         ++frame;
     }
@@ -502,13 +577,7 @@ void ControllerFrameByHand(benchmark::State& state)
         total += in.clip >= 0 ? in.weight : 0.0f;
     if (std::fabs(total - 1.0f) > 1e-4f)
         state.SkipWithError("the reference's state machine gave no clip weights");
-    for (PlainRig& rig : rigs)
-    {
-        torvik::DestroyValueArray(rig.parameters, alloc);
-        torvik::DestroyStateMachineOutput(rig.output, alloc);
-        torvik::DestroyStateMachineWorkspace(rig.workspace, alloc);
-        torvik::DestroyStateMachineMemory(rig.memory, alloc);
-    }
+    destroyRigs(rigs);
     torvik::DestroyValueArrayWeight(weights, alloc);
     torvik::DestroyValueArrayMask(sumMask, alloc);
     torvik::DestroyValueArray(sum, alloc);
