@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class BuiltBundleTest : public ::testing::Test
 {
@@ -34,6 +35,17 @@ protected:
     {
         if (!HasFailure())
             std::filesystem::remove_all(root);
+    }
+
+    // The arguments of `program` (the player) for a walk: headless on the virtual clock at
+    // 480 x 270 on the built bundle, with its container and input script; a walk appends its own.
+    std::vector<std::string> HeadlessWalkArguments(const char* program, const std::filesystem::path& container,
+                                                   const std::filesystem::path& inputScript) const
+    {
+        return {program,      "-bundle",          (root / "bundle").string(),
+                "-container", container.string(), "-headless",
+                "-clock",     "virtual",          "-screen",
+                "480x270@1",  "-input-script",    inputScript.string()};
     }
 
     std::filesystem::path root;

@@ -55,28 +55,10 @@ protected:
     {
         const fs::path folder = root / name;
         fs::create_directories(folder / "home");
-        std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
-                                              "-bundle",
-                                              (root / "bundle").string(),
-                                              "-container",
-                                              (folder / "container").string(),
-                                              "-headless",
-                                              "-clock",
-                                              "virtual",
-                                              "-screen",
-                                              "480x270@1",
-                                              "-input-script",
-                                              (kFolder / "menu-walk-input.txt").string(),
-                                              "-Autoplay",
-                                              "1",
-                                              "-BattleRounds",
-                                              "1",
-                                              "-BattleSeed",
-                                              "7",
-                                              "-BattleBudget",
-                                              "150",
-                                              "-frames",
-                                              kFrameLimit};
+        std::vector<std::string> arguments = HeadlessWalkArguments(
+            QUELLIN_PLAYER_PROGRAM, (folder / "container").string(), (kFolder / "menu-walk-input.txt").string());
+        arguments.insert(arguments.end(), {"-Autoplay", "1", "-BattleRounds", "1", "-BattleSeed", "7", "-BattleBudget",
+                                           "150", "-frames", kFrameLimit});
         if (!captures.empty())
         {
             fs::create_directories(captures);

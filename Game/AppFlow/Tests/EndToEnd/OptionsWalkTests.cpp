@@ -69,24 +69,10 @@ protected:
         std::string frameList;
         for (int frame : captured)
             frameList += (frameList.empty() ? "" : ",") + std::to_string(frame);
-        const std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
-                                                    "-bundle",
-                                                    (root / "bundle").string(),
-                                                    "-container",
-                                                    (root / "container").string(),
-                                                    "-headless",
-                                                    "-clock",
-                                                    "virtual",
-                                                    "-screen",
-                                                    "480x270@1",
-                                                    "-input-script",
-                                                    (kFolder / (name + "-input.txt")).string(),
-                                                    "-frames",
-                                                    frames,
-                                                    "-screenshot",
-                                                    (root / "captures").string(),
-                                                    "-screenshot-frames",
-                                                    frameList};
+        std::vector<std::string> arguments = HeadlessWalkArguments(
+            QUELLIN_PLAYER_PROGRAM, (root / "container").string(), (kFolder / (name + "-input.txt")).string());
+        arguments.insert(arguments.end(), {"-frames", frames, "-screenshot", (root / "captures").string(),
+                                           "-screenshot-frames", frameList});
         RunResult run;
         const auto start = std::chrono::steady_clock::now();
         run.status = RunChildProgram(arguments, root / name / "output.txt", root / name / "home");

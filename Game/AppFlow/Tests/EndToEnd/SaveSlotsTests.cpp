@@ -68,28 +68,10 @@ protected:
                     std::vector<std::string> extra = {})
     {
         fs::create_directories(root / name / "home");
-        std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
-                                              "-bundle",
-                                              (root / "bundle").string(),
-                                              "-container",
-                                              (root / "container").string(),
-                                              "-headless",
-                                              "-clock",
-                                              "virtual",
-                                              "-screen",
-                                              "480x270@1",
-                                              "-input-script",
-                                              (kFolder / input).string(),
-                                              "-Autoplay",
-                                              "1",
-                                              "-BattleRounds",
-                                              std::to_string(rounds),
-                                              "-BattleSeed",
-                                              "7",
-                                              "-BattleBudget",
-                                              "150",
-                                              "-frames",
-                                              frames};
+        std::vector<std::string> arguments =
+            HeadlessWalkArguments(QUELLIN_PLAYER_PROGRAM, (root / "container").string(), (kFolder / input).string());
+        arguments.insert(arguments.end(), {"-Autoplay", "1", "-BattleRounds", std::to_string(rounds), "-BattleSeed",
+                                           "7", "-BattleBudget", "150", "-frames", frames});
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         const int status = RunChildProgram(arguments, root / name / "output.txt", root / name / "home");
         const std::string output = ReadWholeFile(root / name / "output.txt");

@@ -91,32 +91,12 @@ protected:
         std::string frameList;
         for (int frame : walk.frames)
             frameList += (frameList.empty() ? "" : ",") + std::to_string(frame);
-        const std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
-                                                    "-bundle",
-                                                    (root / "bundle").string(),
-                                                    "-container",
-                                                    (folder / "container").string(),
-                                                    "-headless",
-                                                    "-clock",
-                                                    "virtual",
-                                                    "-screen",
-                                                    "480x270@1",
-                                                    "-input-script",
-                                                    (kFolder / (std::string(walk.name) + "-input.txt")).string(),
-                                                    "-Autoplay",
-                                                    "1",
-                                                    "-BattleRounds",
-                                                    "1",
-                                                    "-BattleSeed",
-                                                    "7",
-                                                    "-BattleBudget",
-                                                    "150",
-                                                    "-frames",
-                                                    walk.frameLimit,
-                                                    "-screenshot",
-                                                    captures.string(),
-                                                    "-screenshot-frames",
-                                                    frameList};
+        std::vector<std::string> arguments =
+            HeadlessWalkArguments(QUELLIN_PLAYER_PROGRAM, (folder / "container").string(),
+                                  (kFolder / (std::string(walk.name) + "-input.txt")).string());
+        arguments.insert(arguments.end(),
+                         {"-Autoplay", "1", "-BattleRounds", "1", "-BattleSeed", "7", "-BattleBudget", "150", "-frames",
+                          walk.frameLimit, "-screenshot", captures.string(), "-screenshot-frames", frameList});
         const auto start = std::chrono::steady_clock::now();
         const int status = RunChildProgram(arguments, folder / "output.txt", folder / "home");
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

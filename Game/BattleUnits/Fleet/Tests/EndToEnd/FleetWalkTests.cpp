@@ -48,26 +48,10 @@ protected:
     {
         const fs::path folder = root / name;
         fs::create_directories(folder / "home");
-        std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
-                                              "-bundle",
-                                              (root / "bundle").string(),
-                                              "-container",
-                                              (folder / "container").string(),
-                                              "-headless",
-                                              "-clock",
-                                              "virtual",
-                                              "-screen",
-                                              "480x270@1",
-                                              "-input-script",
-                                              (kFolder / "fleet-walk-input.txt").string(),
-                                              "-Autoplay",
-                                              "1",
-                                              "-BattleRounds",
-                                              "1",
-                                              "-BattleSeed",
-                                              "7",
-                                              "-frames",
-                                              kFrameLimit};
+        std::vector<std::string> arguments = HeadlessWalkArguments(
+            QUELLIN_PLAYER_PROGRAM, (folder / "container").string(), (kFolder / "fleet-walk-input.txt").string());
+        arguments.insert(arguments.end(),
+                         {"-Autoplay", "1", "-BattleRounds", "1", "-BattleSeed", "7", "-frames", kFrameLimit});
         WalkRun run;
         const auto start = std::chrono::steady_clock::now();
         run.status = RunChildProgram(arguments, folder / "output.txt", folder / "home");
