@@ -331,6 +331,23 @@ void OnlineFlowController::SelectCampaignMap(int32_t map)
     MenuNavigator::get_Instance()->ShowScreen(6, true, true);
 }
 
+void OnlineFlowController::SelectGameType(int32_t gameType)
+{
+    const int32_t achievement = CampaignMapAchievement(gameType);
+    if (achievement >= 0 && !Unlocked(achievement))
+    {
+        Ref<Achievement> record = AchievementManager::get_Instance()->GetAchievement(AchievementId(achievement));
+        Ref<String> text = record != nullptr ? MenuTerms::Translate(record->Description) : String::Empty();
+        MenuLine("game type " + std::to_string(gameType) + " is locked");
+        PopupPanel::get_Instance()->ShowWithPrefix(true, text, true);
+        return;
+    }
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    MenuLine("game type " + std::to_string(gameType));
+    state->campaignMapIndex = gameType;
+    state->campaignSide = state->CampaignSideFor(gameType);
+}
+
 // ---- Players and fleets ----
 
 void OnlineFlowController::ContinueSetup()
@@ -696,4 +713,4 @@ SCRIPT_REFLECT(Game::OnlineFlowController, "Game", SCRIPT_FIELD(managerPrefabA),
                SCRIPT_METHOD(LoadRoutine), SCRIPT_METHOD(LevelSide), SCRIPT_METHOD(FindLevel),
                SCRIPT_METHOD(CampaignMapAchievement), SCRIPT_METHOD(SelectSaveSlot), SCRIPT_METHOD(SelectVersusSlot),
                SCRIPT_METHOD(BeginHosting), SCRIPT_FIELD(mailDone), SCRIPT_METHOD(Subscribe),
-               SCRIPT_METHOD(OnSubscribeAnswer));
+               SCRIPT_METHOD(OnSubscribeAnswer), SCRIPT_METHOD(SelectGameType));

@@ -65,6 +65,11 @@ public:
     void OpenVersusList();
     void OpenFleetSetup();
     void SelectCampaignMap(int32_t map);
+    // Chooses the game type of the next match, the campaign map it is played on: a locked type
+    // (1, 2 or 3 without its achievement) says so in the pop-up and changes nothing; otherwise the
+    // central state takes it and the side that plays it. Unlike SelectCampaignMap it stays on the
+    // screen it was chosen from (the game-type buttons lie on the screen that goes on).
+    void SelectGameType(int32_t gameType);
     void ContinueSetup();
     void ResetPlayers(int32_t count);
     // Online (mode 3) the player of this device takes the first side colour, the peer the second.

@@ -6,6 +6,7 @@
 #include "Game/BattleFlow/Campaign/CampaignTexts.h"
 #include "Game/BattleFlow/Campaign/MainSceneController.h"
 #include "Game/BattleFlow/Campaign/Territory.h"
+#include "Game/BattleUnits/Campaign/HighlightRenderer.h"
 #include "Game/Foundation/IconLibrary.h"
 #include "Game/Records/AppBootstrap.h"
 #include "ScriptUI/Core/Image.h"
@@ -67,6 +68,53 @@ void UnitInfoPanel::Bind(Ref<Territory> target)
     SetText(this, u"Flag", Texts::FactionName(faction));
     if (Ref<QuellinEngine::UI::Image> flag = Child<QuellinEngine::UI::Image>(this, u"Flag"))
         flag->set_sprite(FlagOf(faction));
+}
+
+Ref<String> UnitInfoPanel::GroupTitleTerm(int32_t termNumber)
+{
+    Ref<String> gameType = AppBootstrap::get_Instance()->GetCampaignResourceName();
+    return String::Concat(gameType != nullptr ? gameType->ToLowerInvariant() : String::Empty(), "_"_s,
+                          Number(termNumber));
+}
+
+void UnitInfoPanel::Bind(Ref<HighlightRenderer> target)
+{
+    if (target == nullptr || target->group == nullptr)
+        return;
+    group = target->group;
+    marker = target;
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    const int32_t team = group->teamIndex;
+    if (teamIcon != nullptr && state->players != nullptr && team >= 0 && team < state->players->get_Count())
+        teamIcon->set_sprite(FlagOf(state->players->get_Item(team)->side));
+    if (titleText != nullptr)
+        titleText->set_text(Texts::Localize(GroupTitleTerm(group->termNumber)));
+    if (numberText != nullptr)
+        numberText->set_text(Number(group->shownNumber));
+    const int32_t count = target->units != nullptr ? target->units->get_Count() : 0;
+    if (unitCountText != nullptr)
+    {
+        unitCountText->set_enabled(count > 0);
+        if (count > 0)
+            unitCountText->set_text(Number(count));
+    }
+    if (unitCountMark != nullptr)
+        unitCountMark->set_enabled(count > 0);
+    if (flagMark != nullptr)
+        flagMark->set_enabled(group->flag);
+    bool special = false;
+    for (int32_t i = 0; target->items != nullptr && i < target->items->get_Count() && !special; ++i)
+        special = target->items->get_Item(i) != nullptr && target->items->get_Item(i)->kind == 5;
+    if (specialMark != nullptr)
+        specialMark->set_enabled(special);
+}
+
+void UnitInfoPanel::OnClick()
+{
+    if (marker == nullptr)
+        return;
+    if (Ref<MainSceneController> screen = MainSceneController::get_Instance())
+        screen->SelectUnit(marker->get_gameObject());
 }
 
 Ref<String> UnitInfoPanel::Describe()
@@ -131,8 +179,13 @@ void MovementEntry::ReceivePointerClick(Ref<QuellinEngine::EventSystems::Pointer
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::UnitInfoPanel, "Game", SCRIPT_FIELD(territory, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(Bind),
-               SCRIPT_METHOD(Describe));
+SCRIPT_REFLECT(Game::UnitInfoPanel, "Game", SCRIPT_FIELD(territory, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(titleText),
+               SCRIPT_FIELD(teamIcon), SCRIPT_FIELD(numberText), SCRIPT_FIELD(unitCountText),
+               SCRIPT_FIELD(unitCountMark), SCRIPT_FIELD(flagMark), SCRIPT_FIELD(specialMark),
+               SCRIPT_FIELD(group, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(marker, SCRIPT_NONSERIALIZED),
+               SCRIPT_METHOD_SIG(Bind, void(scriptrt::Ref<Game::Territory>)),
+               SCRIPT_METHOD_SIG(Bind, void(scriptrt::Ref<Game::HighlightRenderer>)), SCRIPT_METHOD(OnClick),
+               SCRIPT_METHOD(GroupTitleTerm), SCRIPT_METHOD(Describe));
 SCRIPT_REFLECT(Game::FleetRow, "Game", SCRIPT_FIELD(unit, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(Bind));
 SCRIPT_REFLECT(Game::MovementEntry, "Game", SCRIPT_FIELD(index), SCRIPT_FIELD(unit, SCRIPT_NONSERIALIZED),
                SCRIPT_FIELD(selectable), SCRIPT_FIELD(fromSource), SCRIPT_FIELD(graphic), SCRIPT_FIELD(initialColour),
