@@ -127,6 +127,9 @@ const PlayerSwitchInfo kSwitches[] = {
      "every call the sound-group hub takes as a \"[sound] <seconds> play|fade|stop|playlist <name>\" line"},
     {"Game settings for one run (-Key value overrides the preference Key)", "-console", "FILE", "",
      "console lines to run one after another, each answered by a \"[console] \" line (stdin: standard input)"},
+    {"Game settings for one run (-Key value overrides the preference Key)", "-StartScene", "SCENE", "",
+     "the boot scene opens SCENE of the build settings (SoundDemo: the sound package's demonstration) in place of the "
+     "menu; an unknown name ends the run with an error"},
     {"Help", "-h", "", "", "print this help and exit 0 (also --help)"},
 };
 

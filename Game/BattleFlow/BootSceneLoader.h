@@ -5,6 +5,11 @@
 // routine waits `loadDelay` seconds of game time and then loads that scene in place of the open
 // ones. At wake-up it also seeds the generator from "BattleSeed" (QuickBattleStarter::SeedAtStartUp);
 // a seed that is not a whole number ends the run with the starter's error instead of the menu.
+// With the preference "StartScene" set (as -StartScene SoundDemo for one run) the start routine
+// opens that scene of the build settings in place of the menu, after the same delay, so the boot
+// scene's persistent objects (the sound hub, the notices) are there as they would be for the menu;
+// the hub's "[sound] " log (-BattleSoundLog 1) starts with that scene. A name the build does not
+// hold is refused with one error and the run ends.
 //
 //     Boot scene: BootSceneLoader { loadDelay 1.0 }   ->  one second later "Menu" is loaded
 //
@@ -25,6 +30,7 @@ class BootSceneLoader : public QuellinEngine::CodeBehaviour
 
 public:
     static constexpr float kDefaultLoadDelay = 1.0f;
+    static Ref<System::String> StartSceneKey();
 
     float loadDelay;
     Ref<System::String> menuScene;
@@ -37,5 +43,10 @@ public:
     Ref<System::Collections::IEnumerator> Start();
     // The scene the start routine loads in a VR build or a flat one.
     Ref<System::String> ChooseScene(bool vrBuild);
+    // The scene "StartScene" names, or null when it is unset or empty.
+    static Ref<System::String> RequestedStartScene();
+    // Opens the requested scene; false (after its error, with the run ending) when the build
+    // settings do not hold it.
+    static bool OpenStartScene(Ref<System::String> scene);
 };
 } // namespace Game

@@ -54,15 +54,18 @@ void DemoStartMenu::OnGUI()
 
 void InstructionLabelA::OnGUI()
 {
-    Label(190.0f, "Move left and right: the ship's engine sounds start and stop with it."_s);
+    Label(190.0f, "Move the ship left and right (arrow keys, A and D, a controller's stick): its engine sound starts "
+                  "and stops with it."_s);
 }
 void InstructionLabelB::OnGUI()
 {
-    Label(200.0f, "Fire at the falling debris: each hit plays its own sound."_s);
+    // The three labels share one rectangle: each starts a few lines lower, so they read as one text.
+    Label(200.0f, "\n\n\nClick or tap to fire at the falling debris; debris that reaches the ship knocks it out "
+                  "for a second."_s);
 }
 void InstructionLabelC::OnGUI()
 {
-    Label(260.0f, "The event receiver writes a line for every move that starts or stops."_s);
+    Label(260.0f, "\n\n\n\n\n\nThe event receiver writes a line to the log each time the ship starts or stops."_s);
 }
 
 // ---------------------------------------------------------------- particles

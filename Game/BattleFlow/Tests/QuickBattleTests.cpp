@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "Game/BattleFlow/BattleLog.h"
+#include "Game/BattleFlow/BattleSoundView.h"
 #include "Game/BattleFlow/BootSceneLoader.h"
 #include "Game/BattleFlow/GameSetupFlows.h"
 #include "Game/BattleFlow/Tests/BattleFixture.h"
 #include "Game/BattleUnits/ShipFactory.h"
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Foundation/ProfileStore.h"
+#include "Kits/Packages/SoundGroups/SoundGroups.h"
+#include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/Random.h"
 #include "Tests/Support/LogRecorder.h"
 
@@ -198,6 +201,43 @@ TEST_F(BootLoader, WithoutADelayTheLoadIsRequestedOnTheFrameAfterStart)
     Frame();
     EXPECT_EQ(LoadRequests(log), 1u);
     GameObject::DestroyImmediate(boot);
+}
+
+// A start scene replaces the menu after the same delay; an empty one is no request. The test
+// build holds no scene at all, so the named scene is refused: the engine's line and the loader's
+// own, once each, and the menu is never asked for. The hub's sound log follows "BattleSoundLog" as
+// the scene opens.
+TEST_F(BootLoader, AStartSceneReplacesTheMenuAndOneTheBuildLacksIsRefused)
+{
+    using QuellinEngine::PlayerPrefs;
+    const struct
+    {
+        const char* scene;
+        const char* soundLog;
+        bool menu;
+    } cases[] = {{"", "1", true}, {"Nowhere", "1", false}, {"Nowhere", "0", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scene);
+        PlayerPrefs::SetString(Game::BootSceneLoader::StartSceneKey(), System::String::FromUTF8(c.scene));
+        PlayerPrefs::SetString(Game::BattleSoundView::LogKey(), System::String::FromUTF8(c.soundLog));
+        SoundGroups::SoundGroupHub::S().logCalls = false;
+        LogRecorder log;
+        Ref<GameObject> boot = GameObject::New("Boot"_s);
+        boot->AddComponent<Game::BootSceneLoader>();
+        Run(1.1);
+        EXPECT_EQ(LoadRequests(log), c.menu ? 1u : 0u);
+        const size_t refused = c.menu ? 0u : 1u;
+        EXPECT_EQ(log.Count(kLogTypeError, "Scene 'Nowhere' couldn't be loaded"), refused);
+        EXPECT_EQ(log.Count(kLogTypeError, "Boot: StartScene \"Nowhere\" is not a scene of the build settings; no "
+                                           "scene is opened and the run ends"),
+                  refused);
+        EXPECT_EQ(SoundGroups::SoundGroupHub::S().logCalls, !c.menu && std::string(c.soundLog) == "1");
+        GameObject::DestroyImmediate(boot);
+    }
+    PlayerPrefs::DeleteKey(Game::BootSceneLoader::StartSceneKey());
+    PlayerPrefs::DeleteKey(Game::BattleSoundView::LogKey());
+    SoundGroups::SoundGroupHub::S().logCalls = false;
 }
 
 // ---- BattleLog ----
