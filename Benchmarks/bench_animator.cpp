@@ -182,53 +182,119 @@ void Animators(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kAnimators * kBones);
 }
 
+// What both plain references share: the clips' curve bindings, sample records and the value arrays
+// they are blended in, and the value slot of every bone's position and rotation; then the blend of
+// one rig (clips sampled at a time and added by weight) and the write of its bones.
+struct HandBlend
+{
+    HandBlend(Scene& scene, torvik::memory::TorvikAllocator& allocator)
+        : alloc(allocator)
+        , set(*scene.asset->GetAnimationSetBindings())
+        , valueConstant(set.animationSet->valueArrayConstant)
+        , bindings(kClips)
+        , positionSlot(kBones)
+        , rotationSlot(kBones)
+    {
+        defaults = torvik::CreateValueArray(valueConstant, alloc);
+        for (int c = 0; c < kClips; ++c)
+        {
+            const AnimationSet::Clip& entry = set.animationSet->clips[c];
+            bindings[size_t(c)].m_PositionIndex = reinterpret_cast<const int16_t*>(entry.positions);
+            bindings[size_t(c)].m_QuaternionIndex = reinterpret_cast<const int16_t*>(entry.quaternions);
+            bindings[size_t(c)].m_EulerIndex = reinterpret_cast<const int16_t*>(entry.eulers);
+            bindings[size_t(c)].m_EulerOrder = entry.rotationOrders;
+            bindings[size_t(c)].m_ScaleIndex = reinterpret_cast<const int16_t*>(entry.scales);
+            muscles[c] = scene.clips[size_t(c)]->GetMuscleClip();
+            const torvik::Clip* clip = muscles[c]->m_Clip.Get();
+            memories.push_back(torvik::CreateClipMemory(clip, torvik::GetClipCurveCount(*clip), alloc));
+            samples.push_back(torvik::CreateClipOutput(clip, alloc));
+        }
+        values = torvik::CreateValueArray(valueConstant, alloc);
+        mask = torvik::CreateValueArrayMask(valueConstant, alloc);
+        sum = torvik::CreateValueArray(valueConstant, alloc);
+        sumMask = torvik::CreateValueArrayMask(valueConstant, alloc);
+        weights = torvik::CreateValueArrayWeight(valueConstant, alloc);
+        const uint32_t leading = uint32_t(set.floatBindingCount + set.objectReferenceBindingCount);
+        for (int32_t i = 0; i < set.transformBindingCount; ++i)
+        {
+            const AnimationSetTransformBinding& b = set.transformBindings[i];
+            for (int bone = 0; bone < kBones; ++bone)
+                if (b.path == CRC32(scene.paths[size_t(bone)].c_str(), scene.paths[size_t(bone)].size()))
+                    (b.attribute == 1 ? positionSlot : rotationSlot)[size_t(bone)] =
+                        int32_t(valueConstant->m_ValueArray[leading + uint32_t(i)].m_Index);
+        }
+    }
+    ~HandBlend()
+    {
+        torvik::DestroyValueArrayWeight(weights, alloc);
+        torvik::DestroyValueArrayMask(sumMask, alloc);
+        torvik::DestroyValueArray(sum, alloc);
+        torvik::DestroyValueArrayMask(mask, alloc);
+        torvik::DestroyValueArray(values, alloc);
+        for (int c = 0; c < kClips; ++c)
+        {
+            torvik::DestroyClipOutput(samples[size_t(c)], alloc);
+            torvik::DestroyClipMemory(memories[size_t(c)], alloc);
+        }
+        torvik::DestroyValueArray(defaults, alloc);
+    }
+    HandBlend(const HandBlend&) = delete;
+    HandBlend& operator=(const HandBlend&) = delete;
+
+    void Begin() { torvik::ClearValueArrayMask(sumMask); }
+    void Add(int32_t clip, float time, float weight)
+    {
+        const torvik::ClipMuscleConstant& muscle = *muscles[clip];
+        torvik::EvaluateClip(muscle.m_Clip.Get(), time, memories[size_t(clip)], samples[size_t(clip)]);
+        torvik::ValueArrayFromClip(defaults, &muscle, samples[size_t(clip)], bindings[size_t(clip)], sizeof(int32_t),
+                                   values, mask, false);
+        torvik::ValueArrayBlend(sum, weights, sumMask, values, mask, weight);
+    }
+    // Ends the blend and writes the rig's kBones transforms, bones[0] first.
+    void WriteBones(Transform* const* bones)
+    {
+        torvik::ValueArrayBlendEnd(sum, sumMask, weights, defaults);
+        for (int bone = 0; bone < kBones; ++bone)
+        {
+            Transform& transform = *bones[bone];
+            TransformHierarchy& hierarchy = *transform.GetHierarchy();
+            const int32_t slot = int32_t(transform.GetHierarchyIndex());
+            const torvik::float3& p = sum->m_PositionValues[uint32_t(positionSlot[size_t(bone)])];
+            const torvik::float4& q = sum->m_QuaternionValues[uint32_t(rotationSlot[size_t(bone)])];
+            TransformHierarchy::SetLocalPositionWithoutNotification(hierarchy, slot, Vector3f(p.x, p.y, p.z));
+            const float n = 1.0f / std::sqrt(torvik::dot(q, q));
+            TransformHierarchy::SetLocalRotationWithoutNotification(hierarchy, slot,
+                                                                    Quaternionf(q.x * n, q.y * n, q.z * n, q.w * n));
+        }
+    }
+
+    torvik::memory::TorvikAllocator& alloc;
+    const AnimationSetBindings& set;
+    const torvik::ValueArrayConstant* valueConstant;
+    torvik::ValueArray* defaults = nullptr;
+    std::vector<torvik::ClipBindings> bindings;
+    std::vector<torvik::ClipMemory*> memories;
+    std::vector<torvik::ClipOutput*> samples;
+    const torvik::ClipMuscleConstant* muscles[kClips] = {};
+    torvik::ValueArray* values = nullptr;
+    torvik::ValueArrayMask* mask = nullptr;
+    torvik::ValueArray* sum = nullptr;
+    torvik::ValueArrayMask* sumMask = nullptr;
+    torvik::ValueArrayWeight* weights = nullptr;
+    std::vector<int32_t> positionSlot, rotationSlot;
+};
+
 void ClipsBlendedByHand(benchmark::State& state)
 {
     Scene& scene = Scene::Get();
     torvik::memory::TorvikAllocator alloc(kMemAnimation);
-    // The value layout and the per-clip curve maps of the controller's set bindings.
-    const AnimationSetBindings& set = *scene.asset->GetAnimationSetBindings();
-    const torvik::ValueArrayConstant* valueConstant = set.animationSet->valueArrayConstant;
-    torvik::ValueArray* defaults = torvik::CreateValueArray(valueConstant, alloc);
-    std::vector<torvik::ClipBindings> bindings(kClips);
-    std::vector<torvik::ClipMemory*> memories;
-    std::vector<torvik::ClipOutput*> samples;
-    const torvik::ClipMuscleConstant* muscles[kClips];
-    for (int c = 0; c < kClips; ++c)
-    {
-        const AnimationSet::Clip& entry = set.animationSet->clips[c];
-        bindings[size_t(c)].m_PositionIndex = reinterpret_cast<const int16_t*>(entry.positions);
-        bindings[size_t(c)].m_QuaternionIndex = reinterpret_cast<const int16_t*>(entry.quaternions);
-        bindings[size_t(c)].m_EulerIndex = reinterpret_cast<const int16_t*>(entry.eulers);
-        bindings[size_t(c)].m_EulerOrder = entry.rotationOrders;
-        bindings[size_t(c)].m_ScaleIndex = reinterpret_cast<const int16_t*>(entry.scales);
-        muscles[c] = scene.clips[size_t(c)]->GetMuscleClip();
-        const torvik::Clip* clip = muscles[c]->m_Clip.Get();
-        memories.push_back(torvik::CreateClipMemory(clip, torvik::GetClipCurveCount(*clip), alloc));
-        samples.push_back(torvik::CreateClipOutput(clip, alloc));
-    }
-    torvik::ValueArray* values = torvik::CreateValueArray(valueConstant, alloc);
-    torvik::ValueArrayMask* mask = torvik::CreateValueArrayMask(valueConstant, alloc);
-    torvik::ValueArray* sum = torvik::CreateValueArray(valueConstant, alloc);
-    torvik::ValueArrayMask* sumMask = torvik::CreateValueArrayMask(valueConstant, alloc);
-    torvik::ValueArrayWeight* weights = torvik::CreateValueArrayWeight(valueConstant, alloc);
+    HandBlend blend(scene, alloc);
     torvik::ValueArrayConstant* parameters = torvik::CreateValueArrayConstant(torvik::kFloatType, 1, alloc);
     parameters->m_ValueArray[0].m_ID = kBlend;
     torvik::ValueArray* parameterValues = torvik::CreateValueArray(parameters, alloc);
     torvik::BlendTreeOutput* treeOutput = torvik::CreateBlendTreeOutput(kClips, alloc);
     torvik::BlendTreeWorkspace* treeWorkspace =
         torvik::CreateBlendTreeWorkspace(scene.treeConstant->m_NodeCount, alloc);
-    // The value slot of every bone's position and rotation.
-    std::vector<int32_t> positionSlot(kBones), rotationSlot(kBones);
-    const uint32_t leading = uint32_t(set.floatBindingCount + set.objectReferenceBindingCount);
-    for (int32_t i = 0; i < set.transformBindingCount; ++i)
-    {
-        const AnimationSetTransformBinding& b = set.transformBindings[i];
-        for (int bone = 0; bone < kBones; ++bone)
-            if (b.path == CRC32(scene.paths[size_t(bone)].c_str(), scene.paths[size_t(bone)].size()))
-                (b.attribute == 1 ? positionSlot : rotationSlot)[size_t(bone)] =
-                    int32_t(valueConstant->m_ValueArray[leading + uint32_t(i)].m_Index);
-    }
     int frame = 0;
     float t = 0.0f;
     for (auto _ : state)
@@ -239,29 +305,11 @@ void ClipsBlendedByHand(benchmark::State& state)
         {
             parameterValues->m_FloatValues[0] = BlendAt(frame, a);
             torvik::EvaluateBlendTree(*scene.treeConstant, parameters, parameterValues, *treeOutput, *treeWorkspace,
-                                      muscles, kClips);
-            torvik::ClearValueArrayMask(sumMask);
+                                      blend.muscles, kClips);
+            blend.Begin();
             for (uint32_t k = 0; k < treeOutput->m_Capacity && treeOutput->m_Entries[k].m_ClipIndex != -1; ++k)
-            {
-                const int32_t c = treeOutput->m_Entries[k].m_ClipIndex;
-                torvik::EvaluateClip(muscles[c]->m_Clip.Get(), clipTime, memories[size_t(c)], samples[size_t(c)]);
-                torvik::ValueArrayFromClip(defaults, muscles[c], samples[size_t(c)], bindings[size_t(c)],
-                                           sizeof(int32_t), values, mask, false);
-                torvik::ValueArrayBlend(sum, weights, sumMask, values, mask, treeOutput->m_Entries[k].m_Weight);
-            }
-            torvik::ValueArrayBlendEnd(sum, sumMask, weights, defaults);
-            for (int bone = 0; bone < kBones; ++bone)
-            {
-                Transform& transform = *scene.bones[size_t(a * kBones + bone)];
-                TransformHierarchy& hierarchy = *transform.GetHierarchy();
-                const int32_t slot = int32_t(transform.GetHierarchyIndex());
-                const torvik::float3& p = sum->m_PositionValues[uint32_t(positionSlot[size_t(bone)])];
-                const torvik::float4& q = sum->m_QuaternionValues[uint32_t(rotationSlot[size_t(bone)])];
-                TransformHierarchy::SetLocalPositionWithoutNotification(hierarchy, slot, Vector3f(p.x, p.y, p.z));
-                const float n = 1.0f / std::sqrt(torvik::dot(q, q));
-                TransformHierarchy::SetLocalRotationWithoutNotification(
-                    hierarchy, slot, Quaternionf(q.x * n, q.y * n, q.z * n, q.w * n));
-            }
+                blend.Add(treeOutput->m_Entries[k].m_ClipIndex, clipTime, treeOutput->m_Entries[k].m_Weight);
+            blend.WriteBones(&scene.bones[size_t(a * kBones)]);
         }
         benchmark::DoNotOptimize(scene.bones.back()->GetLocalPosition());
         ++frame;
@@ -271,17 +319,6 @@ void ClipsBlendedByHand(benchmark::State& state)
     torvik::DestroyBlendTreeOutput(treeOutput, alloc);
     torvik::DestroyValueArray(parameterValues, alloc);
     torvik::DestroyValueArrayConstant(parameters, alloc);
-    torvik::DestroyValueArrayWeight(weights, alloc);
-    torvik::DestroyValueArrayMask(sumMask, alloc);
-    torvik::DestroyValueArray(sum, alloc);
-    torvik::DestroyValueArrayMask(mask, alloc);
-    torvik::DestroyValueArray(values, alloc);
-    for (int c = 0; c < kClips; ++c)
-    {
-        torvik::DestroyClipOutput(samples[size_t(c)], alloc);
-        torvik::DestroyClipMemory(memories[size_t(c)], alloc);
-    }
-    torvik::DestroyValueArray(defaults, alloc);
 }
 
 // The state machine's tree as plain arrays: per slot (current, next) each clip input's clip,
@@ -391,34 +428,10 @@ void ControllerFrameByHand(benchmark::State& state)
 {
     Scene& scene = Scene::Get();
     torvik::memory::TorvikAllocator alloc(kMemAnimation);
-    const AnimationSetBindings& set = *scene.asset->GetAnimationSetBindings();
-    const torvik::ValueArrayConstant* valueConstant = set.animationSet->valueArrayConstant;
     const torvik::ValueArrayConstant* parameterConstant = scene.constant->m_Values.Get();
     const torvik::ValueConstant& blendValue =
         parameterConstant->m_ValueArray[uint32_t(torvik::FindValueIndex(parameterConstant, kBlend))];
-    torvik::ValueArray* defaults = torvik::CreateValueArray(valueConstant, alloc);
-    std::vector<torvik::ClipBindings> bindings(kClips);
-    std::vector<torvik::ClipMemory*> memories;
-    std::vector<torvik::ClipOutput*> samples;
-    const torvik::ClipMuscleConstant* muscles[kClips];
-    for (int c = 0; c < kClips; ++c)
-    {
-        const AnimationSet::Clip& entry = set.animationSet->clips[c];
-        bindings[size_t(c)].m_PositionIndex = reinterpret_cast<const int16_t*>(entry.positions);
-        bindings[size_t(c)].m_QuaternionIndex = reinterpret_cast<const int16_t*>(entry.quaternions);
-        bindings[size_t(c)].m_EulerIndex = reinterpret_cast<const int16_t*>(entry.eulers);
-        bindings[size_t(c)].m_EulerOrder = entry.rotationOrders;
-        bindings[size_t(c)].m_ScaleIndex = reinterpret_cast<const int16_t*>(entry.scales);
-        muscles[c] = scene.clips[size_t(c)]->GetMuscleClip();
-        const torvik::Clip* clip = muscles[c]->m_Clip.Get();
-        memories.push_back(torvik::CreateClipMemory(clip, torvik::GetClipCurveCount(*clip), alloc));
-        samples.push_back(torvik::CreateClipOutput(clip, alloc));
-    }
-    torvik::ValueArray* values = torvik::CreateValueArray(valueConstant, alloc);
-    torvik::ValueArrayMask* mask = torvik::CreateValueArrayMask(valueConstant, alloc);
-    torvik::ValueArray* sum = torvik::CreateValueArray(valueConstant, alloc);
-    torvik::ValueArrayMask* sumMask = torvik::CreateValueArrayMask(valueConstant, alloc);
-    torvik::ValueArrayWeight* weights = torvik::CreateValueArrayWeight(valueConstant, alloc);
+    HandBlend blend(scene, alloc);
     const uint32_t nodes = torvik::GetMaxBlendTreeNodeCount(*scene.machine);
     const float motionSetWeight = 1.0f;
     auto addRigs = [&](std::deque<PlainRig>& rigs, int count) {
@@ -442,16 +455,6 @@ void ControllerFrameByHand(benchmark::State& state)
         }
         rigs.clear();
     };
-    std::vector<int32_t> positionSlot(kBones), rotationSlot(kBones);
-    const uint32_t leading = uint32_t(set.floatBindingCount + set.objectReferenceBindingCount);
-    for (int32_t i = 0; i < set.transformBindingCount; ++i)
-    {
-        const AnimationSetTransformBinding& b = set.transformBindings[i];
-        for (int bone = 0; bone < kBones; ++bone)
-            if (b.path == CRC32(scene.paths[size_t(bone)].c_str(), scene.paths[size_t(bone)].size()))
-                (b.attribute == 1 ? positionSlot : rotationSlot)[size_t(bone)] =
-                    int32_t(valueConstant->m_ValueArray[leading + uint32_t(i)].m_Index);
-    }
     // One frame of every rig: bones holds each rig's kBones transforms in a row.
     auto plainFrame = [&](std::deque<PlainRig>& rigs, const std::vector<Transform*>& bones, int frame) {
         for (size_t a = 0; a < rigs.size(); ++a)
@@ -460,7 +463,7 @@ void ControllerFrameByHand(benchmark::State& state)
             rig.parameters->m_FloatValues[blendValue.m_Index] = BlendAt(frame, int(a));
             torvik::StateMachineInput input;
             input.m_DeltaTime = kStep;
-            input.m_Clips = muscles;
+            input.m_Clips = blend.muscles;
             input.m_ClipCount = kClips;
             input.m_Values = rig.parameters;
             input.m_MotionSetWeights = &motionSetWeight;
@@ -469,38 +472,22 @@ void ControllerFrameByHand(benchmark::State& state)
             torvik::EvaluateStateMachine(*scene.machine, input, *rig.output, *rig.memory, *rig.workspace, rig.tree);
             rig.firstEval = 0;
 
-            torvik::ClearValueArrayMask(sumMask);
+            blend.Begin();
             for (uint32_t slot = 0; slot < 2; ++slot)
                 for (const PlainStateMachineTree::Input& in : rig.tree.slots[slot].inputs)
                 {
                     const float weight = rig.tree.machineWeight[slot] * in.weight;
                     if (weight <= 0.0f || in.clip < 0)
                         continue;
-                    const torvik::ClipMuscleConstant& muscle = *muscles[in.clip];
+                    const torvik::ClipMuscleConstant& muscle = *blend.muscles[in.clip];
                     const float length = scene.clips[size_t(in.clip)]->GetLength();
                     float phase = 0.0f, cycle = 0.0f;
                     const float clipTime =
                         torvik::ComputeLoopTime(muscle.m_LoopTime, phase, cycle, in.time < 0.0f, in.time / length,
                                                 muscle.m_StartTime, muscle.m_StopTime, muscle.m_CycleOffset, in.speed);
-                    torvik::EvaluateClip(muscle.m_Clip.Get(), clipTime, memories[size_t(in.clip)],
-                                         samples[size_t(in.clip)]);
-                    torvik::ValueArrayFromClip(defaults, &muscle, samples[size_t(in.clip)], bindings[size_t(in.clip)],
-                                               sizeof(int32_t), values, mask, false);
-                    torvik::ValueArrayBlend(sum, weights, sumMask, values, mask, weight);
+                    blend.Add(in.clip, clipTime, weight);
                 }
-            torvik::ValueArrayBlendEnd(sum, sumMask, weights, defaults);
-            for (int bone = 0; bone < kBones; ++bone)
-            {
-                Transform& transform = *bones[a * kBones + size_t(bone)];
-                TransformHierarchy& hierarchy = *transform.GetHierarchy();
-                const int32_t slot = int32_t(transform.GetHierarchyIndex());
-                const torvik::float3& p = sum->m_PositionValues[uint32_t(positionSlot[size_t(bone)])];
-                const torvik::float4& q = sum->m_QuaternionValues[uint32_t(rotationSlot[size_t(bone)])];
-                TransformHierarchy::SetLocalPositionWithoutNotification(hierarchy, slot, Vector3f(p.x, p.y, p.z));
-                const float n = 1.0f / std::sqrt(torvik::dot(q, q));
-                TransformHierarchy::SetLocalRotationWithoutNotification(
-                    hierarchy, slot, Quaternionf(q.x * n, q.y * n, q.z * n, q.w * n));
-            }
+            blend.WriteBones(&bones[a * kBones]);
             bones[a * kBones]->GetParent()->QueueChangedSubtree();
         }
     };
@@ -578,17 +565,6 @@ void ControllerFrameByHand(benchmark::State& state)
     if (std::fabs(total - 1.0f) > 1e-4f)
         state.SkipWithError("the reference's state machine gave no clip weights");
     destroyRigs(rigs);
-    torvik::DestroyValueArrayWeight(weights, alloc);
-    torvik::DestroyValueArrayMask(sumMask, alloc);
-    torvik::DestroyValueArray(sum, alloc);
-    torvik::DestroyValueArrayMask(mask, alloc);
-    torvik::DestroyValueArray(values, alloc);
-    for (int c = 0; c < kClips; ++c)
-    {
-        torvik::DestroyClipOutput(samples[size_t(c)], alloc);
-        torvik::DestroyClipMemory(memories[size_t(c)], alloc);
-    }
-    torvik::DestroyValueArray(defaults, alloc);
 }
 } // namespace
 
