@@ -315,37 +315,31 @@ int32_t OnlineFlowController::CampaignMapAchievement(int32_t map)
 
 void OnlineFlowController::SelectCampaignMap(int32_t map)
 {
+    if (ChooseCampaignMap(map, "campaign map "))
+        MenuNavigator::get_Instance()->ShowScreen(6, true, true);
+}
+
+void OnlineFlowController::SelectGameType(int32_t gameType)
+{
+    ChooseCampaignMap(gameType, "game type ");
+}
+
+bool OnlineFlowController::ChooseCampaignMap(int32_t map, const char* what)
+{
     const int32_t achievement = CampaignMapAchievement(map);
     if (achievement >= 0 && !Unlocked(achievement))
     {
         Ref<Achievement> record = AchievementManager::get_Instance()->GetAchievement(AchievementId(achievement));
         Ref<String> text = record != nullptr ? MenuTerms::Translate(record->Description) : String::Empty();
-        MenuLine("campaign map " + std::to_string(map) + " is locked");
+        MenuLine(what + std::to_string(map) + " is locked");
         PopupPanel::get_Instance()->ShowWithPrefix(true, text, true);
-        return;
+        return false;
     }
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
-    MenuLine("campaign map " + std::to_string(map));
+    MenuLine(what + std::to_string(map));
     state->campaignMapIndex = map;
     state->campaignSide = state->CampaignSideFor(map);
-    MenuNavigator::get_Instance()->ShowScreen(6, true, true);
-}
-
-void OnlineFlowController::SelectGameType(int32_t gameType)
-{
-    const int32_t achievement = CampaignMapAchievement(gameType);
-    if (achievement >= 0 && !Unlocked(achievement))
-    {
-        Ref<Achievement> record = AchievementManager::get_Instance()->GetAchievement(AchievementId(achievement));
-        Ref<String> text = record != nullptr ? MenuTerms::Translate(record->Description) : String::Empty();
-        MenuLine("game type " + std::to_string(gameType) + " is locked");
-        PopupPanel::get_Instance()->ShowWithPrefix(true, text, true);
-        return;
-    }
-    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
-    MenuLine("game type " + std::to_string(gameType));
-    state->campaignMapIndex = gameType;
-    state->campaignSide = state->CampaignSideFor(gameType);
+    return true;
 }
 
 // ---- Players and fleets ----

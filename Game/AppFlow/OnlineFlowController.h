@@ -70,6 +70,9 @@ public:
     // central state takes it and the side that plays it. Unlike SelectCampaignMap it stays on the
     // screen it was chosen from (the game-type buttons lie on the screen that goes on).
     void SelectGameType(int32_t gameType);
+    // Both choices' lock check and choice, logged as `what` and the map's number; false when the
+    // map is locked (the pop-up says why).
+    bool ChooseCampaignMap(int32_t map, const char* what);
     void ContinueSetup();
     void ResetPlayers(int32_t count);
     // Online (mode 3) the player of this device takes the first side colour, the peer the second.
