@@ -218,6 +218,20 @@ protected:
         return false;
     }
 
+    // Waits for both players of a match to end (failing when the run's limit passes first), records
+    // the match's seconds and expects both to end with status 0.
+    void PlayToTheEnd(Child& host, Child& guest)
+    {
+        const auto began = Clock::now();
+        ASSERT_TRUE(WaitForAll({&host, &guest})) << "the match did not end within the limit\n--- host\n"
+                                                 << host.Output() << "\n--- guest\n"
+                                                 << guest.Output();
+        RecordProperty("seconds",
+                       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began).count()));
+        EXPECT_EQ(host.Status(), 0) << host.Output();
+        EXPECT_EQ(guest.Status(), 0) << guest.Output();
+    }
+
     static fs::path s_Root;
     static int s_BuildStatus;
     fs::path m_Folder;
@@ -235,15 +249,8 @@ TEST_F(OnlineLoopback, SeededBattleBothLogsAgree)
     Child host, guest;
     StartPlayer(host, "host");
     StartPlayer(guest, "guest");
-    const auto began = Clock::now();
-    ASSERT_TRUE(WaitForAll({&host, &guest})) << "the match did not end within the limit\n--- host\n"
-                                             << host.Output() << "\n--- guest\n"
-                                             << guest.Output();
-    RecordProperty("seconds",
-                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began).count()));
+    ASSERT_NO_FATAL_FAILURE(PlayToTheEnd(host, guest));
     const std::string hostLog = host.BattleLog(), guestLog = guest.BattleLog();
-    EXPECT_EQ(host.Status(), 0) << host.Output();
-    EXPECT_EQ(guest.Status(), 0) << guest.Output();
     for (const std::string* log : {&hostLog, &guestLog})
     {
         EXPECT_EQ(log->rfind("[battle] online match OpenSea seed 7 budget 300\n", 0), 0u) << *log;
@@ -319,15 +326,8 @@ TEST_F(OnlineLoopback, TheHostConcedesAfterThreeTurnsByConsoleLinesAndBothEndTog
     Child host, guest;
     StartPlayer(host, "host", {"-console", console.string()}, false);
     StartPlayer(guest, "guest");
-    const auto began = Clock::now();
-    ASSERT_TRUE(WaitForAll({&host, &guest})) << "the match did not end within the limit\n--- host\n"
-                                             << host.Output() << "\n--- guest\n"
-                                             << guest.Output();
-    RecordProperty("seconds",
-                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began).count()));
+    ASSERT_NO_FATAL_FAILURE(PlayToTheEnd(host, guest));
     const std::string hostLog = host.BattleLog(), guestLog = guest.BattleLog();
-    EXPECT_EQ(host.Status(), 0) << host.Output();
-    EXPECT_EQ(guest.Status(), 0) << guest.Output();
     EXPECT_NE(host.Output().find("[console] concede: conceded"), std::string::npos) << host.Output();
     EXPECT_EQ(Count(host.Output(), std::regex("\\[console\\] endturn")), 3) << host.Output();
     for (const std::string* log : {&hostLog, &guestLog})
