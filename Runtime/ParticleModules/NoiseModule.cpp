@@ -246,8 +246,10 @@ void ScheduleNoiseJobs(const NoiseModule& module, const ParticleSystemMainSettin
         pairs[k].function = body;
         pairs[k].userData = &record;
     }
+    // Waited for at once: a single job is left to this thread, whose wait would otherwise race a
+    // woken worker for it.
     JobFence fence;
-    ScheduleDifferentJobsConcurrent(fence, pairs, jobs);
+    ScheduleDifferentJobsConcurrent(fence, pairs, jobs, ScheduleKindForWork(uint64_t(jobs), 2));
     if (fence.HasGroup())
         WaitForJobFence(fence);
 }

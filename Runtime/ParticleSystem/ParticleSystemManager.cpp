@@ -57,10 +57,30 @@ void SortByParticleCount(JobDescription* jobs, size_t count)
     });
 }
 
+// A frame's update of a few small systems (a ship's wake and smoke, a muzzle flash) takes less than
+// waking a sleeping worker would, so the scheduling thread runs it itself; the live particles, and
+// each system's own fixed cost counted as that many particles, tell when the update is worth one.
+const uint64_t kParticlesWorthAWorker = 512;
+const uint64_t kSystemCostInParticles = 16;
+
+uint64_t UpdateWork(const dynamic_array<JobDescription>& jobs)
+{
+    uint64_t items = 0;
+    for (const JobDescription& job : jobs)
+        items += static_cast<ParticleSystem*>(job.userData)->GetParticleCount() + kSystemCostInParticles;
+    return items;
+}
+
 void ScheduleGroup(JobFence& fence, dynamic_array<JobDescription>& jobs, int32_t kind)
 {
     if (jobs.empty())
         return;
+    if (UpdateWork(jobs) < kParticlesWorthAWorker)
+    {
+        for (const JobDescription& job : jobs)
+            job.function(job.userData);
+        return;
+    }
     SortByParticleCount(jobs.data(), jobs.size());
     ScheduleDifferentJobsConcurrent(fence, jobs.data(), static_cast<int32_t>(jobs.size()), kind);
 }
