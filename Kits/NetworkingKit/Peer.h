@@ -55,6 +55,10 @@ public:
     virtual ~Plugin() = default;
     virtual void OnAttach(Peer* peer) { m_Peer = peer; }
     virtual void OnDetach(Peer*) { m_Peer = nullptr; }
+    // Each receive: first Update, then every packet is offered until a plug-in takes it (true:
+    // the packet is the plug-in's business and goes no further).
+    virtual void Update() {}
+    virtual bool OnReceive(const struct Packet&) { return false; }
     Peer* AttachedPeer() const { return m_Peer; }
 
 protected:
