@@ -1,6 +1,7 @@
 // The network manager against a plain kit peer on 127.0.0.1 playing the other side, so every
 // message can be checked bit for bit and malformed ones sent on purpose. Waits are bounded (3 s).
 #include "Kits/NetworkingKit/Peer.h"
+#include "Kits/NetworkingKit/Proxy.h"
 #include "Kits/NetworkingKit/TextCompressor.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -467,4 +468,76 @@ TEST(NetworkManager, PlayerQueriesForUnknownPlayersAndTheGroupMasks)
     EXPECT_FALSE(net.MaySendToPlayer(net.GetPlayers()[0].address, 4));
     EXPECT_TRUE(net.MaySendToPlayer(net.GetPlayers()[0].address, 5));
     EXPECT_FALSE(net.MaySendToPlayer(net.GetPlayers()[0].address, 36)) << "groups are taken modulo 32";
+}
+
+// A server behind the relay proxy: it is granted a relay port, and the password it asks for is
+// checked for proxied clients too (the proxy passes on the one the client gave it).
+TEST(NetworkManager, ServerBehindTheProxyChecksProxiedClientsPasswords)
+{
+    netkit::ProxyServer proxy;
+    netkit::ProxyOptions options;
+    options.port = 0;
+    ASSERT_TRUE(proxy.Start(options));
+    ManagerScope scope;
+    NetworkManager& net = *scope.manager;
+    net.SetUseProxy(true);
+    ASSERT_TRUE(net.SetProxyAddress("127.0.0.1", proxy.Port()));
+    ASSERT_EQ(net.InitializeServer(4, 0, false, "127.0.0.1"), 0);
+    net.SetIncomingPassword("harbour");
+    auto run = [&](const std::function<bool()>& done, std::vector<Remote*> remotes) {
+        const uint64_t end = netkit::TimeMs() + 3000;
+        while (netkit::TimeMs() < end)
+        {
+            net.NetworkUpdate();
+            proxy.Update();
+            for (Remote* r : remotes)
+                r->Pump();
+            if (done())
+                return true;
+            netkit::Sleep(1);
+        }
+        return false;
+    };
+    ASSERT_TRUE(run([&] { return scope.Saw("OnServerInitialized", -2); }, {}));
+    EXPECT_NE(net.GetRelayPort(), 0);
+    EXPECT_EQ(net.GetPort(-2), net.GetRelayPort());
+    EXPECT_EQ(net.GetIPAddress(-2), "127.0.0.1");
+
+    Address target;
+    target.SetBinaryAddress("127.0.0.1");
+    target.port = net.GetRelayPort();
+    struct Case
+    {
+        const char* password;
+        bool joins;
+    };
+    const Case cases[] = {{"wrong", false}, {"", false}, {"harbour", true}};
+    for (const Case& c : cases)
+    {
+        Remote client;
+        ASSERT_TRUE(client.peer.Connect("127.0.0.1", proxy.Port(), nullptr, 0));
+        ASSERT_TRUE(run([&] { return client.Find(netkit::kMsgConnectionRequestAccepted) != nullptr; }, {&client}));
+        BitStream init;
+        init.Write(uint8_t(netkit::kMsgProxyClientInit));
+        init.Write(int32_t(1));
+        init.Write(netkit::InvertedAddressWord(target));
+        init.Write(target.port);
+        const std::string password = c.password;
+        init.WriteBit(!password.empty());
+        if (!password.empty())
+        {
+            init.Write(uint64_t(password.size()));
+            init.WriteBytes(reinterpret_cast<const uint8_t*>(password.data()), password.size());
+        }
+        init.WriteBit(false);
+        init.Write(int32_t(1));
+        client.Send(init);
+        const uint8_t answer = c.joins ? 129 : netkit::kMsgInvalidPassword;
+        ASSERT_TRUE(run([&] { return client.Find(answer) != nullptr; }, {&client})) << c.password;
+        EXPECT_EQ(net.GetPlayers().size(), c.joins ? 1u : 0u) << c.password;
+        EXPECT_EQ(scope.Saw("OnPlayerConnected", 1), c.joins) << c.password;
+        if (!c.joins)
+            EXPECT_TRUE(run([&] { return client.Find(netkit::kMsgDisconnectionNotification) != nullptr; }, {&client}))
+                << "the proxy closes a refused client";
+    }
 }
