@@ -42,19 +42,7 @@ void ProxyServer::Update()
     // Calls by name are relayed, never run here.
     while (Packet* packet = m_Peer.ReceiveIgnoreRPC())
     {
-        const uint8_t id = packet->length > 0 ? packet->data[0] : 0;
-        const Address from = packet->systemAddress;
-        if (id == kMsgDisconnectionNotification || id == kMsgConnectionLost)
-            HandleLeaving(from);
-        else if (RelayedClient* client = FindClient(from))
-            HandleFromClient(*packet, *client);
-        else if (FindServer(from) != nullptr)
-            HandleFromServer(*packet);
-        else if (id == kMsgProxyServerInit)
-            HandleServerInit(*packet);
-        else if (id == kMsgProxyClientInit)
-            HandleClientInit(*packet);
-        // Anything else comes from a connection that has not said what it is: dropped.
+        HandlePacket(*packet);
         m_Peer.DeallocatePacket(packet);
     }
     const uint64_t now = TimeMs();
@@ -64,6 +52,23 @@ void ProxyServer::Update()
             c.closeAtMs = 0;
             m_Peer.CloseConnection(c.address, true);
         }
+}
+
+void ProxyServer::HandlePacket(const Packet& packet)
+{
+    const uint8_t id = packet.length > 0 ? packet.data[0] : 0;
+    const Address from = packet.systemAddress;
+    if (id == kMsgDisconnectionNotification || id == kMsgConnectionLost)
+        HandleLeaving(from);
+    else if (RelayedClient* client = FindClient(from))
+        HandleFromClient(packet, *client);
+    else if (FindServer(from) != nullptr)
+        HandleFromServer(packet);
+    else if (id == kMsgProxyServerInit)
+        HandleServerInit(packet);
+    else if (id == kMsgProxyClientInit)
+        HandleClientInit(packet);
+    // Anything else comes from a connection that has not said what it is: dropped.
 }
 
 void ProxyServer::HandleServerInit(const Packet& packet)

@@ -72,6 +72,8 @@ public:
     uint16_t Port() const { return m_Peer.LocalPort(); }
     // Handles every waiting packet.
     void Update();
+    // One packet as Update handles it (the packet stays the caller's).
+    void HandlePacket(const Packet& packet);
 
     struct RelayedServer
     {
