@@ -5,6 +5,7 @@
 // classes are cached. Main thread only.
 #include "Runtime/Bindings/NetworkScriptBridge.h"
 
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -434,6 +435,61 @@ void OnRPCMethodCached(const char* methodName, const ScriptMethodEntry&)
     NetworkManager::NoteScriptRPCName(methodName);
 }
 
+bool WriteValue(RPCArgumentWriter& writer, RPCValueKind kind, const void* value, ScriptingStringPtr text)
+{
+    switch (kind)
+    {
+        case RPCValueKind::kBool: writer.Add(*static_cast<const bool*>(value)); break;
+        case RPCValueKind::kByte: writer.Add(*static_cast<const uint8_t*>(value)); break;
+        case RPCValueKind::kInt:
+        case RPCValueKind::kPlayer:
+        {
+            int32_t v;
+            std::memcpy(&v, value, sizeof(v));
+            writer.Add(v);
+            break;
+        }
+        case RPCValueKind::kFloat:
+        {
+            float v;
+            std::memcpy(&v, value, sizeof(v));
+            writer.Add(v);
+            break;
+        }
+        case RPCValueKind::kString:
+        {
+            // A text past the limit would be cut on the way: refused instead.
+            const std::string v = ScriptingStringToEngineString(text).c_str();
+            if (v.size() >= StatePacker::kTextLimit)
+                return false;
+            writer.Add(v);
+            break;
+        }
+        case RPCValueKind::kViewID:
+        {
+            uint32_t words[3];
+            std::memcpy(words, value, sizeof(words));
+            writer.Add(NetworkViewID{words[0], words[1], words[2]});
+            break;
+        }
+        case RPCValueKind::kVector3:
+        {
+            float v[3];
+            std::memcpy(v, value, sizeof(v));
+            writer.Add(Vector3f(v[0], v[1], v[2]));
+            break;
+        }
+        case RPCValueKind::kQuaternion:
+        {
+            float v[4];
+            std::memcpy(v, value, sizeof(v));
+            writer.Add(Quaternionf{v[0], v[1], v[2], v[3]});
+            break;
+        }
+    }
+    return true;
+}
+
 const NetworkScriptBridge kBridge = {&IsScript, &CallRPCOnScripts, &SerializeScriptState, &CallOnNetworkInstantiateOf};
 } // namespace
 
@@ -441,4 +497,63 @@ void InstallNetworkScriptBridge(bool install)
 {
     SetNetworkScriptBridge(install ? &kBridge : nullptr);
     SetScriptingCallbackHook(install ? &OnRPCMethodCached : nullptr);
+}
+
+bool WriteScriptRPCArguments(ScriptingArrayPtr arguments, netkit::BitStream& stream, std::string& error)
+{
+    RPCArgumentWriter writer(stream);
+    const int64_t count = ScriptingArrayLengthSafe(arguments);
+    for (int64_t i = 0; i < count; ++i)
+    {
+        ScriptingObjectPtr argument = ScriptingArrayLoadReference(arguments, i);
+        const std::string position = "argument " + std::to_string(i + 1);
+        if (argument == nullptr)
+        {
+            error = position + " is null";
+            return false;
+        }
+        ScriptingClassPtr klass = ScriptingObjectGetClass(argument);
+        RPCValueKind kind;
+        if (klass != nullptr && klass->rank == 1 && ValueKindOf(klass->elementClass, true, kind) &&
+            ScriptingClassArrayElementSize(klass->elementClass) == ElementBytes(kind))
+        {
+            const int64_t length = ScriptingArrayLength(argument);
+            if (length > INT32_MAX)
+            {
+                error = position + " has too many elements";
+                return false;
+            }
+            stream.Write(static_cast<int32_t>(length));
+            const uint32_t size = ElementBytes(kind);
+            for (int64_t e = 0; e < length; ++e)
+            {
+                const bool ok = kind == RPCValueKind::kString
+                                    ? WriteValue(writer, kind, nullptr, ScriptingArrayLoadReference(argument, e))
+                                    : WriteValue(writer, kind, ScriptingArrayElementPtr(argument, e, size), nullptr);
+                if (!ok)
+                {
+                    error = position + " holds a text longer than " + std::to_string(StatePacker::kTextLimit - 1) +
+                            " bytes";
+                    return false;
+                }
+            }
+            continue;
+        }
+        if (klass != nullptr && klass->rank == 0 && ValueKindOf(klass, false, kind))
+        {
+            const bool ok = kind == RPCValueKind::kString
+                                ? WriteValue(writer, kind, nullptr, argument)
+                                : WriteValue(writer, kind, ScriptingObjectUnbox(argument), nullptr);
+            if (!ok)
+            {
+                error = position + " is a text longer than " + std::to_string(StatePacker::kTextLimit - 1) + " bytes";
+                return false;
+            }
+            continue;
+        }
+        error = position + " of type " + (klass != nullptr ? ScriptingClassGetName(klass) : "?") +
+                " cannot travel in a call";
+        return false;
+    }
+    return true;
 }

@@ -1,7 +1,8 @@
 // End to end with real scripts: this test program runs a server and starts a copy of itself as
 // the client over 127.0.0.1. Both hold one scene view with a script whose [RPC] methods take
 // arrays. The server makes a kept call before the client joins and another after; the client's
-// script answers each with a call of its own back to the server, arrays again. Every wait is
+// script answers each with a call of its own back to the server through the script API
+// (NetworkView.Find and NetworkView.RPC), arrays again. Every wait is
 // bounded (20 s); the run takes well under a second.
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@
 #include "Tests/Support/ChildProcess.h"
 #include "Tests/Support/StoredRecords.h"
 #include "scriptrt/Array.h"
+#include "scriptrt/Box.h"
 #include "scriptrt/Reflect.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +43,6 @@ namespace NetLoop
 {
 std::vector<std::string> g_Heard;
 bool g_Done = false;
-NetworkView* g_View = nullptr;
 
 template<class T>
 using Arr = Ref<scriptrt::Array<T>>;
@@ -73,12 +74,22 @@ public:
         for (const QuellinEngine::NetworkViewID& id : *ids)
             line += " id" + std::to_string(id.m_ID) + "/" + std::to_string(id.m_Type);
         g_Heard.push_back(line);
-        if (g_View != nullptr)
-        {
-            netkit::BitStream answer;
-            RPCArgumentWriter(answer).Add(sum).AddArray(echoed).AddArray(std::vector<bool>{sum > 10, true});
-            g_View->RPC("Report", 0, 0, answer);
-        }
+        // The answer goes back through the script API: the view found by the call's own
+        // identifier, the arguments boxed values and arrays.
+        Ref<QuellinEngine::NetworkView> view = QuellinEngine::NetworkView::Find(info.m_ViewID);
+        if (view == nullptr)
+            return;
+        auto texts = scriptrt::Array<Ref<System::String>>::New(static_cast<int64_t>(echoed.size()));
+        for (size_t i = 0; i < echoed.size(); ++i)
+            (*texts)[static_cast<int64_t>(i)] = System::String::FromUTF8(echoed[i]);
+        auto flags = scriptrt::Array<bool>::New(2);
+        (*flags)[0] = sum > 10;
+        (*flags)[1] = true;
+        auto args = scriptrt::Array<Ref<System::Object>>::New(3);
+        (*args)[0] = scriptrt::Box(sum);
+        (*args)[1] = texts;
+        (*args)[2] = flags;
+        view->RPC("Report"_s, QuellinEngine::RPCMode::Server, args);
     }
     // On the server: the client's answers.
     void Report(int32_t sum, Arr<Ref<System::String>> names, Arr<bool> flags, QuellinEngine::NetworkMessageInfo info)
@@ -114,7 +125,6 @@ struct Side
     }
     ~Side()
     {
-        NetLoop::g_View = nullptr;
         net->Disconnect(0, true);
         SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
         DestroyObjectCheckedDelayed(net, false);
@@ -130,7 +140,6 @@ struct Side
         ScriptingClassPtr klass = FindScriptingClass("Assembly-CSharp.dll", "NetLoop", "Gunnery");
         ASSERT_NE(klass, nullptr);
         AddComponentFromScript(go, ScriptingClassGetTypeObject(klass));
-        NetLoop::g_View = view;
     }
     bool Saw(const char* name) const
     {

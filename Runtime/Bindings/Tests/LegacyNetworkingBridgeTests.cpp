@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Bindings/NetworkScriptBridge.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/RPCArguments.h"
@@ -19,6 +20,7 @@
 #include "ScriptAPI/LegacyNetworking.h"
 #include "ScriptAPI/RPC.h"
 #include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Box.h"
 #include "scriptrt/Coroutine.h"
 #include "scriptrt/Reflect.h"
 
@@ -277,6 +279,88 @@ TEST(LegacyNetworkingBridge, ArraysArriveAsManagedArraysOfTheirElementClass)
     NetTest::g_Log.clear();
     bridge->callRPCOnScripts(go, "Count", exact, info);
     EXPECT_EQ(NetTest::g_Log, std::vector<std::string>{"Count 2"});
+}
+
+// What a script passes to NetworkView.RPC travels in the form the receiving script decodes.
+TEST(LegacyNetworkingBridge, ScriptArgumentsTravelAsTheReceiverDecodesThem)
+{
+    using QuellinEngine::NetworkPlayer;
+    using QuellinEngine::NetworkViewID;
+    GameObject& go = MakeGameObject("Battery");
+    AddScript<NetTest::Battery>(go, "Battery");
+    auto rounds = scriptrt::Array<int32_t>::New(2);
+    (*rounds)[0] = 5;
+    (*rounds)[1] = -6;
+    auto targets = scriptrt::Array<QuellinEngine::Vector3>::New(1);
+    (*targets)[0] = QuellinEngine::Vector3{1, 2, 3};
+    auto names = scriptrt::Array<Ref<System::String>>::New(1);
+    (*names)[0] = "x"_s;
+    auto ids = scriptrt::Array<NetworkViewID>::New(1);
+    (*ids)[0] = NetworkViewID{2, 9, 1};
+    auto players = scriptrt::Array<NetworkPlayer>::New(1);
+    (*players)[0] = NetworkPlayer{3};
+    auto bytes = scriptrt::Array<uint8_t>::New(1);
+    (*bytes)[0] = 200;
+    auto args = scriptrt::Array<Ref<System::Object>>::New(9);
+    (*args)[0] = rounds;
+    (*args)[1] = targets;
+    (*args)[2] = names;
+    (*args)[3] = scriptrt::Array<bool>::New(0);
+    (*args)[4] = bytes;
+    (*args)[5] = ids;
+    (*args)[6] = scriptrt::Array<QuellinEngine::Quaternion>::New(0);
+    (*args)[7] = scriptrt::Array<float>::New(0);
+    (*args)[8] = players;
+    netkit::BitStream stream;
+    std::string error;
+    ASSERT_TRUE(WriteScriptRPCArguments(Engine(args.get()), stream, error)) << error;
+    NetworkMessageInfo info;
+    info.sender = 1;
+    NetTest::g_Log.clear();
+    GetNetworkScriptBridge()->callRPCOnScripts(go, "Salvo", stream, info);
+    EXPECT_EQ(NetTest::g_Log, std::vector<std::string>{"Salvo 5 -6 | 1,2,3 | x | | 200 | 2/9/1 | | | 3 | from 1"});
+
+    // Scalars, boxed.
+    auto scalars = scriptrt::Array<Ref<System::Object>>::New(5);
+    (*scalars)[0] = scriptrt::Box(true);
+    (*scalars)[1] = scriptrt::Box(int32_t(7));
+    (*scalars)[2] = scriptrt::Box(0.5f);
+    (*scalars)[3] = "ahoy"_s;
+    (*scalars)[4] = scriptrt::Box(QuellinEngine::Vector3{4, 5, 6});
+    netkit::BitStream written;
+    ASSERT_TRUE(WriteScriptRPCArguments(Engine(scalars.get()), written, error)) << error;
+    netkit::BitStream expected;
+    RPCArgumentWriter(expected).Add(true).Add(int32_t(7)).Add(0.5f).Add("ahoy").Add(Vector3f(4, 5, 6));
+    EXPECT_EQ(written.Bytes(), expected.Bytes());
+    EXPECT_EQ(written.BitCount(), expected.BitCount());
+
+    // What cannot travel is refused whole, naming the argument.
+    struct Case
+    {
+        const char* what;
+        Ref<System::Object> value;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"null", nullptr, "argument 1 is null"},
+        {"a double", scriptrt::Box(1.5), "argument 1 of type Double cannot travel"},
+        {"a lone byte", scriptrt::Box(uint8_t(1)), "argument 1 of type Byte cannot travel"},
+        {"an array of doubles", scriptrt::Array<double>::New(1), "cannot travel"},
+        {"a text past the limit", System::String::FromUTF8(std::string(StatePacker::kTextLimit, 'a')), "longer than"},
+    };
+    for (const Case& c : cases)
+    {
+        auto one = scriptrt::Array<Ref<System::Object>>::New(1);
+        (*one)[0] = c.value;
+        netkit::BitStream refused;
+        error.clear();
+        EXPECT_FALSE(WriteScriptRPCArguments(Engine(one.get()), refused, error)) << c.what;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    }
+    // No arguments at all: nothing written.
+    netkit::BitStream none;
+    EXPECT_TRUE(WriteScriptRPCArguments(nullptr, none, error));
+    EXPECT_EQ(none.BitCount(), 0u);
 }
 
 TEST(LegacyNetworkingBridge, ScriptsPackTheirOwnStateAndHearOfTheirInstantiation)
