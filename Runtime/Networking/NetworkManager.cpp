@@ -270,6 +270,8 @@ int32_t NetworkManager::InitializeServer(int connections, uint16_t listenPort, b
     }
     if (useNat)
     {
+        // Attached afresh: nothing of an earlier session's attempts carries over.
+        m_Peer->DetachPlugin(&m_NATPunchClient);
         m_Peer->AttachPlugin(&m_NATPunchClient);
         m_NATPunchActive = true;
         m_Peer->Connect(m_FacilitatorAddress.ToString(false), m_FacilitatorAddress.port, nullptr, 0);
@@ -315,6 +317,7 @@ int32_t NetworkManager::ConnectByGUID(const std::string& guid, const std::string
     }
     m_ServerPassword = password;
     m_NATTargetGUID.g = value;
+    m_Peer->DetachPlugin(&m_NATPunchClient);
     m_Peer->AttachPlugin(&m_NATPunchClient);
     m_NATPunchActive = true;
     if (!m_Peer->Connect(m_FacilitatorAddress.ToString(false), m_FacilitatorAddress.port, nullptr, 0, 0,

@@ -1,6 +1,7 @@
 // The network manager against a plain kit peer on 127.0.0.1 playing the other side, so every
 // message can be checked bit for bit and malformed ones sent on purpose. Waits are bounded (3 s).
 #include "Kits/NetworkingKit/Peer.h"
+#include "Kits/NetworkingKit/Facilitator.h"
 #include "Kits/NetworkingKit/Proxy.h"
 #include "Kits/NetworkingKit/TextCompressor.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
@@ -540,4 +541,30 @@ TEST(NetworkManager, ServerBehindTheProxyChecksProxiedClientsPasswords)
             EXPECT_TRUE(run([&] { return client.Find(netkit::kMsgDisconnectionNotification) != nullptr; }, {&client}))
                 << "the proxy closes a refused client";
     }
+}
+
+// Reaching a server by its GUID: an unreadable GUID fails at once; a GUID the facilitator does
+// not know ends with "OnFailedToConnect" 69.
+TEST(NetworkManager, ConnectByGUIDGoesThroughTheFacilitator)
+{
+    netkit::NatFacilitator facilitator;
+    ASSERT_TRUE(facilitator.Start("127.0.0.1", 0));
+    ManagerScope scope;
+    NetworkManager& net = *scope.manager;
+    ASSERT_TRUE(net.SetFacilitatorAddress("127.0.0.1", facilitator.Port()));
+    for (const char* bad : {"", "abc", "12x", "-5", "18446744073709551616"})
+        EXPECT_EQ(net.ConnectByGUID(bad, "", "127.0.0.1"), -3) << bad;
+    EXPECT_FALSE(net.IsNATPunchActive());
+
+    ASSERT_EQ(net.ConnectByGUID("12345", "", "127.0.0.1"), 0);
+    EXPECT_TRUE(net.IsNATPunchActive());
+    const uint64_t end = netkit::TimeMs() + 3000;
+    while (!scope.Saw("OnFailedToConnect", 69) && netkit::TimeMs() < end)
+    {
+        net.NetworkUpdate();
+        facilitator.Update();
+        netkit::Sleep(1);
+    }
+    EXPECT_TRUE(scope.Saw("OnFailedToConnect", 69));
+    EXPECT_EQ(net.GetPeerType(), 0) << "a failed attempt leaves the peer type";
 }
