@@ -16,6 +16,7 @@
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Networking/StatePacker.h"
 #include "Tests/Support/EngineTestEnvironment.h"
+#include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
 
 #include <gtest/gtest.h>
@@ -567,4 +568,59 @@ TEST(NetworkManager, ConnectByGUIDGoesThroughTheFacilitator)
     }
     EXPECT_TRUE(scope.Saw("OnFailedToConnect", 69));
     EXPECT_EQ(net.GetPeerType(), 0) << "a failed attempt leaves the peer type";
+}
+
+// A client through the proxy, refused by the server behind it: the refusal is the server's
+// ("OnFailedToConnect" 23 with the remote system's text, not the proxy's).
+TEST(NetworkManager, ClientThroughTheProxyHearsTheServersRefusal)
+{
+    netkit::ProxyServer proxy;
+    netkit::ProxyOptions options;
+    options.port = 0;
+    ASSERT_TRUE(proxy.Start(options));
+    Address proxyAddress;
+    proxyAddress.SetBinaryAddress("127.0.0.1");
+    proxyAddress.port = proxy.Port();
+    // The server: a plain peer granted a relay port that refuses whoever asks.
+    Remote server;
+    ASSERT_TRUE(server.peer.Connect("127.0.0.1", proxy.Port(), nullptr, 0));
+    ManagerScope scope;
+    NetworkManager& net = *scope.manager;
+    auto run = [&](const std::function<bool()>& done) {
+        const uint64_t end = netkit::TimeMs() + 3000;
+        while (netkit::TimeMs() < end)
+        {
+            net.NetworkUpdate();
+            proxy.Update();
+            server.Pump();
+            if (done())
+                return true;
+            netkit::Sleep(1);
+        }
+        return false;
+    };
+    ASSERT_TRUE(run([&] { return server.Find(netkit::kMsgConnectionRequestAccepted) != nullptr; }));
+    BitStream init;
+    init.Write(uint8_t(netkit::kMsgProxyServerInit));
+    init.Write(int32_t(1));
+    server.Send(init);
+    ASSERT_TRUE(run([&] { return server.Find(netkit::kMsgProxyServerInit) != nullptr; }));
+    ASSERT_EQ(proxy.Servers().size(), 1u);
+
+    LogRecorder log;
+    net.SetUseProxy(true);
+    ASSERT_TRUE(net.SetProxyAddress("127.0.0.1", proxy.Port()));
+    ASSERT_EQ(net.Connect("127.0.0.1", proxy.Servers()[0].relayPort, "guess", "127.0.0.1"), 0);
+    ASSERT_TRUE(run([&] { return server.Find(netkit::kMsgProxyRelayed) != nullptr; }));
+    const std::vector<uint8_t>& relayed = *server.Find(netkit::kMsgProxyRelayed);
+    ASSERT_GE(relayed.size(), 8u);
+    EXPECT_EQ(relayed[7], netkit::kMsgClientInit);
+    std::vector<uint8_t> refusal(relayed.begin(), relayed.begin() + 7);
+    refusal[0] = netkit::kMsgRelayHeader;
+    refusal.push_back(netkit::kMsgInvalidPassword);
+    server.peer.Send(refusal.data(), refusal.size(), 1, 3, 0, proxyAddress, false);
+    ASSERT_TRUE(run([&] { return scope.Saw("OnFailedToConnect", 23); }));
+    EXPECT_EQ(log.Count(kLogTypeError, "The remote system is using a password"), 1u);
+    EXPECT_EQ(log.Count(kLogTypeError, "The proxy server is using a password"), 0u);
+    EXPECT_EQ(net.GetPeerType(), 0);
 }
