@@ -341,9 +341,10 @@ const Peer::Connection* Peer::FindConnection(const Address& address) const
     return m_Connections.find(peer)->second.get();
 }
 
-void Peer::QueuePacket(const uint8_t* data, size_t length, const Address& sender, const PeerGuid& guid)
+void Peer::QueuePacket(const uint8_t* data, size_t length, const Address& sender, const PeerGuid& guid, int reliability)
 {
     Packet* packet = new Packet;
+    packet->reliability = reliability;
     packet->systemAddress = sender;
     packet->guid = guid;
     packet->length = static_cast<uint32_t>(length);
@@ -487,7 +488,8 @@ void Peer::Pump()
                     if (event.channelID == 0)
                         HandleControl(peer, *found->second, event.packet->data, event.packet->dataLength);
                     else if (found->second->state == Connection::kConnected)
-                        QueuePacket(event.packet->data, event.packet->dataLength, from, found->second->guid);
+                        QueuePacket(event.packet->data, event.packet->dataLength, from, found->second->guid,
+                                    event.channelID == 1 ? kUnreliableSequenced : kReliable);
                 }
                 enet_packet_destroy(event.packet);
                 break;

@@ -189,14 +189,15 @@ void ProxyServer::HandleClientInit(const Packet& packet)
     SendRelayed(packet.systemAddress, server->address, init.Data(), init.ByteCount());
 }
 
-bool ProxyServer::SendRelayed(const Address& client, const Address& server, const uint8_t* data, size_t length)
+bool ProxyServer::SendRelayed(const Address& client, const Address& server, const uint8_t* data, size_t length,
+                              int reliability)
 {
     BitStream out;
     out.Write(static_cast<uint8_t>(kMsgProxyRelayed));
     out.Write(InvertedAddressWord(client));
     out.Write(client.port);
     out.WriteBytes(data, length);
-    return m_Peer.Send(&out, kPriorityHigh, kReliableOrdered, 0, server, false);
+    return m_Peer.Send(&out, kPriorityHigh, reliability, 0, server, false);
 }
 
 void ProxyServer::HandleFromClient(const Packet& packet, RelayedClient& client)
@@ -211,7 +212,7 @@ void ProxyServer::HandleFromClient(const Packet& packet, RelayedClient& client)
         --length;
     }
     if (length > 0)
-        SendRelayed(client.address, client.server, data, length);
+        SendRelayed(client.address, client.server, data, length, packet.reliability);
 }
 
 void ProxyServer::HandleFromServer(const Packet& packet)
@@ -229,7 +230,8 @@ void ProxyServer::HandleFromServer(const Packet& packet)
     // A server reaches only its own clients.
     if (client == nullptr || client->server != packet.systemAddress || packet.length == 7)
         return;
-    m_Peer.Send(packet.data + 7, packet.length - 7, kPriorityHigh, kReliableOrdered, 0, target, false);
+    // Passed on as it came: an unreliable state stays unreliable.
+    m_Peer.Send(packet.data + 7, packet.length - 7, kPriorityHigh, packet.reliability, 0, target, false);
     if (packet.data[7] == kMsgInvalidPassword)
         CloseLater(*client);
 }

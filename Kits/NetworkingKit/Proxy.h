@@ -22,7 +22,8 @@
 // A client's state message starts with the marker 133, which the proxy drops. A client whose
 // server is unknown or gone is told 15 (connection attempt failed) and closed; a client the
 // server refuses (23) is closed after that answer reaches it. A client that leaves reaches its
-// server as a relayed 19; a server that leaves takes its clients' connections with it.
+// server as a relayed 19; a server that leaves takes its clients' connections with it. What is
+// relayed keeps the reliability it came with.
 //
 // Main thread only; Update must run regularly.
 
@@ -102,7 +103,8 @@ private:
     RelayedClient* FindClient(const Address& address);
     void Refuse(const Address& client, uint8_t id);
     void CloseLater(RelayedClient& client);
-    bool SendRelayed(const Address& client, const Address& server, const uint8_t* data, size_t length);
+    bool SendRelayed(const Address& client, const Address& server, const uint8_t* data, size_t length,
+                     int reliability = kReliableOrdered);
 
     Peer m_Peer;
     ProxyOptions m_Options;

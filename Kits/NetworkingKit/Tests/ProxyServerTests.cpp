@@ -26,6 +26,7 @@ struct Side
         while (Packet* p = peer.ReceiveIgnoreRPC())
         {
             packets.emplace_back(p->data, p->data + p->length);
+            reliabilities.push_back(p->reliability);
             peer.DeallocatePacket(p);
         }
     }
@@ -39,6 +40,7 @@ struct Side
     Address Here() const { return peer.GetInternalID(); }
     Peer peer;
     std::vector<std::vector<uint8_t>> packets;
+    std::vector<int> reliabilities;
 };
 
 class ProxyServerTest : public testing::Test
@@ -153,17 +155,21 @@ TEST_F(ProxyServerTest, RelaysBetweenAServerAndItsClientBothWays)
     EXPECT_EQ(*server.Find(kMsgProxyRelayed), Concat(Header(kMsgProxyRelayed, client.Here()), init.Bytes()));
     ASSERT_EQ(proxy.Clients().size(), 1u);
     server.packets.clear();
+    server.reliabilities.clear();
 
     // The client's call goes to the server as it was sent, behind the relay header; a state
     // message loses its marker 133.
     const std::vector<uint8_t> call = {kMsgRpc, 1, 2, 3};
     const std::vector<uint8_t> state = {kMsgProxyStateMarker, kMsgTimestamp, 0, 0, 0, 0, 0, 0, 0, 9, 127, 5};
     client.peer.Send(call.data(), call.size(), kPriorityHigh, kReliableOrdered, 0, proxyAddress, false);
-    client.peer.Send(state.data(), state.size(), kPriorityHigh, kReliableOrdered, 0, proxyAddress, false);
+    client.peer.Send(state.data(), state.size(), kPriorityHigh, kUnreliableSequenced, 0, proxyAddress, false);
     ASSERT_TRUE(Run([&] { return server.packets.size() >= 2; }, {&server, &client}));
     EXPECT_EQ(server.packets[0], Concat(Header(kMsgProxyRelayed, client.Here()), call));
     EXPECT_EQ(server.packets[1],
               Concat(Header(kMsgProxyRelayed, client.Here()), std::vector<uint8_t>(state.begin() + 1, state.end())));
+    // Each keeps the reliability it came with.
+    EXPECT_EQ(server.reliabilities[0], kReliableOrdered);
+    EXPECT_EQ(server.reliabilities[1], kUnreliableSequenced);
 
     // The server's message for the client reaches it unwrapped; one for an address that is not
     // its client goes nowhere.
