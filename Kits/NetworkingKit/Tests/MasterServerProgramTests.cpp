@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -17,7 +19,8 @@ using namespace netkit;
 
 TEST(MasterServerProgram, ListsAHostAndStopsOnSigterm)
 {
-    const fs::path folder = fs::path(testing::TempDir()) / "masterserver-program";
+    const fs::path folder =
+        fs::path(testing::TempDir()) / (std::string("masterserver-program") + "-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path portFile = folder / "port";
@@ -81,6 +84,8 @@ TEST(MasterServerProgram, ListsAHostAndStopsOnSigterm)
     EXPECT_EQ(comment, "hello") << output;
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("listening on 127.0.0.1:"), std::string::npos) << output;
+    if (!HasFailure())
+        fs::remove_all(folder);
 }
 
 namespace
@@ -130,7 +135,8 @@ std::vector<uint8_t> Ask(uint16_t port, const BitStream& request, uint8_t answer
 // grants a relay port to a server, the facilitator answers a request for an unknown GUID.
 TEST(MasterServerProgram, RunsTheProxyAndTheFacilitatorWhenAsked)
 {
-    const fs::path folder = fs::path(testing::TempDir()) / "masterserver-services";
+    const fs::path folder =
+        fs::path(testing::TempDir()) / (std::string("masterserver-services") + "-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     std::vector<uint8_t> granted, unknown;
@@ -159,4 +165,6 @@ TEST(MasterServerProgram, RunsTheProxyAndTheFacilitatorWhenAsked)
     EXPECT_EQ(unknown, expected.Bytes()) << output;
     EXPECT_NE(output.find("proxy on 127.0.0.1:"), std::string::npos) << output;
     EXPECT_NE(output.find("facilitator on 127.0.0.1:"), std::string::npos) << output;
+    if (!HasFailure())
+        fs::remove_all(folder);
 }

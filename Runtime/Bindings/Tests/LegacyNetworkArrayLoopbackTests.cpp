@@ -200,7 +200,8 @@ TEST(LegacyNetworkLoopback, ScriptArraysClientRole)
 
 TEST(LegacyNetworkLoopback, ScriptCallsCarryArraysBothWays)
 {
-    const fs::path folder = fs::path(testing::TempDir()) / "legacynet-arrays";
+    const fs::path folder =
+        fs::path(testing::TempDir()) / (std::string("legacynet-arrays") + "-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path resultFile = folder / "client.txt";
@@ -257,4 +258,6 @@ TEST(LegacyNetworkLoopback, ScriptCallsCarryArraysBothWays)
     const std::vector<std::string> reports = {"Report from 1: 6 bow stern no yes",
                                               "Report from 1: 33 bow stern yes yes"};
     EXPECT_EQ(NetLoop::g_Heard, reports) << output;
+    if (!HasFailure())
+        fs::remove_all(folder);
 }

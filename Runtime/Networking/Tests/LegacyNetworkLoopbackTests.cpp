@@ -250,7 +250,7 @@ struct Route
 
 void PlayServerAndClient(const char* folderName, const Route& route)
 {
-    const fs::path folder = fs::path(testing::TempDir()) / folderName;
+    const fs::path folder = fs::path(testing::TempDir()) / (std::string(folderName) + "-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path resultFile = folder / "client.txt";
@@ -349,6 +349,8 @@ void PlayServerAndClient(const char* folderName, const Route& route)
     ASSERT_FALSE(clientCalls.empty());
     EXPECT_EQ(clientCalls.front(), "Kept:0");
     EXPECT_EQ(clientCalls.size(), 7u);
+    if (!testing::Test::HasFailure())
+        fs::remove_all(folder);
 }
 } // namespace
 
@@ -436,7 +438,8 @@ TEST(LegacyNetworkLoopback, ServerAndClientKeepViewsInStepAfterPunchThrough)
 // come as 3 (registered) and 4 (listed). Every wait is bounded (10 s).
 TEST(LegacyNetworkLoopback, RegistersWithTheMasterServerProgramAndIsListed)
 {
-    const fs::path folder = fs::path(testing::TempDir()) / "legacynet-masterserver";
+    const fs::path folder =
+        fs::path(testing::TempDir()) / (std::string("legacynet-masterserver") + "-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path portFile = folder / "port";
@@ -491,4 +494,6 @@ TEST(LegacyNetworkLoopback, RegistersWithTheMasterServerProgramAndIsListed)
     EXPECT_EQ(listed.connectedPlayers, 1);
     EXPECT_EQ(listed.comment, "two ships");
     EXPECT_EQ(events, (std::vector<int32_t>{3, 4}));
+    if (!HasFailure())
+        fs::remove_all(folder);
 }
