@@ -198,6 +198,24 @@ Ref<NetworkView> NetworkView::Find(NetworkViewID viewID)
                                          NetworkView * (NetworkViewID*))(&viewID));
 }
 
+void NetworkView::RPC(Ref<System::String> name, RPCMode mode, Ref<scriptrt::Array<Ref<System::Object>>> args)
+{
+    Internal_RPC(name, static_cast<int32_t>(mode), -1, args);
+}
+
+void NetworkView::RPC(Ref<System::String> name, NetworkPlayer target, Ref<scriptrt::Array<Ref<System::Object>>> args)
+{
+    Internal_RPC(name, 3, target.index, args);
+}
+
+void NetworkView::Internal_RPC(Ref<System::String> name, int32_t mode, int32_t target,
+                               Ref<scriptrt::Array<Ref<System::Object>>> args)
+{
+    SCRIPT_ICALL("QuellinEngine.NetworkView::Internal_RPC(System.String,System.Int32,System.Int32,System.Object[])",
+                 void(NetworkView*, System::String*, int32_t, int32_t, scriptrt::Array<Ref<System::Object>>*))
+    (this, name.get(), mode, target, args.get());
+}
+
 // ---- BitStream ----------------------------------------------------------------------------------
 
 bool BitStream::get_isReading()
@@ -316,7 +334,11 @@ SCRIPT_REFLECT(QuellinEngine::HostData, "QuellinEngine", SCRIPT_FIELD(m_Nat), SC
                SCRIPT_PROPERTY(gameName), SCRIPT_PROPERTY(connectedPlayers), SCRIPT_PROPERTY(playerLimit),
                SCRIPT_PROPERTY(ip), SCRIPT_PROPERTY(port), SCRIPT_PROPERTY(passwordProtected), SCRIPT_PROPERTY(comment),
                SCRIPT_PROPERTY(guid));
-SCRIPT_REFLECT(QuellinEngine::NetworkView, "QuellinEngine", SCRIPT_METHOD(Find));
+SCRIPT_REFLECT(QuellinEngine::NetworkView, "QuellinEngine", SCRIPT_METHOD(Find),
+               SCRIPT_METHOD_SIG(RPC, void(scriptrt::Ref<System::String>, QuellinEngine::RPCMode,
+                                           scriptrt::Ref<scriptrt::Array<scriptrt::Ref<System::Object>>>)),
+               SCRIPT_METHOD_SIG(RPC, void(scriptrt::Ref<System::String>, QuellinEngine::NetworkPlayer,
+                                           scriptrt::Ref<scriptrt::Array<scriptrt::Ref<System::Object>>>)));
 SCRIPT_REFLECT(QuellinEngine::BitStream, "QuellinEngine", SCRIPT_FIELD(m_Ptr), SCRIPT_METHOD(ctor),
                SCRIPT_PROPERTY(isReading), SCRIPT_PROPERTY(isWriting));
 static_assert(sizeof(QuellinEngine::NetworkViewID) == 12, "NetworkViewID keeps the engine's layout");

@@ -14,6 +14,7 @@
 #include "ScriptAPI/Vector3.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/Corlib.h"
+#include "scriptrt/Enum.h"
 #include "scriptrt/Object.h"
 #include "scriptrt/String.h"
 
@@ -129,12 +130,40 @@ public:
     scriptrt::Ref<System::String> m_GUID;
 };
 
+// Who receives a call by name; the buffered modes are also kept for players that join later.
+enum class RPCMode : int32_t
+{
+    Server = 0,
+    Others = 1,
+    All = 2,
+    OthersBuffered = 5,
+    AllBuffered = 6,
+};
+SCRIPT_ENUM(RPCMode, "QuellinEngine", Server, Others, All, OthersBuffered, AllBuffered);
+
 class NetworkView : public Behaviour
 {
     SCRIPT_CLASS(NetworkView, Behaviour);
 
 public:
     static scriptrt::Ref<NetworkView> Find(NetworkViewID viewID);
+    // Calls the [RPC] method `name` on the receivers' scripts of this view's game object. Each
+    // argument is a bool, int, float, string, NetworkPlayer, NetworkViewID, Vector3 or
+    // Quaternion (boxed), or a one-dimensional array of those or of bytes; anything else logs an
+    // error and sends nothing.
+    //
+    //     auto args = scriptrt::Array<Ref<System::Object>>::New(2);
+    //     (*args)[0] = scriptrt::Box(3);  (*args)[1] = aims;   // an int and a Vector3[]
+    //     networkView->RPC("Salvo"_s, RPCMode::Others, args);
+    void RPC(scriptrt::Ref<System::String> name, RPCMode mode,
+             scriptrt::Ref<scriptrt::Array<scriptrt::Ref<System::Object>>> args);
+    // The same for one player.
+    void RPC(scriptrt::Ref<System::String> name, NetworkPlayer target,
+             scriptrt::Ref<scriptrt::Array<scriptrt::Ref<System::Object>>> args);
+
+private:
+    void Internal_RPC(scriptrt::Ref<System::String> name, int32_t mode, int32_t target,
+                      scriptrt::Ref<scriptrt::Array<scriptrt::Ref<System::Object>>> args);
 };
 
 // Valid only inside the OnSerializeNetworkView call that received it: the native packer is

@@ -73,20 +73,6 @@ Address ToAddress(const ENetAddress& address)
     return result;
 }
 
-bool EqualInConstantTime(const std::string& a, const std::string& b)
-{
-    // Compares the whole of the longer text whatever differs, so the time says nothing about
-    // where the first difference lies.
-    const size_t n = std::max(a.size(), b.size());
-    unsigned diff = static_cast<unsigned>(a.size() ^ b.size());
-    for (size_t i = 0; i < n; ++i)
-    {
-        const unsigned ca = i < a.size() ? static_cast<uint8_t>(a[i]) : 0u;
-        const unsigned cb = i < b.size() ? static_cast<uint8_t>(b[i]) : 0u;
-        diff |= ca ^ cb;
-    }
-    return diff == 0;
-}
 } // namespace
 
 struct Peer::Connection
@@ -355,9 +341,10 @@ const Peer::Connection* Peer::FindConnection(const Address& address) const
     return m_Connections.find(peer)->second.get();
 }
 
-void Peer::QueuePacket(const uint8_t* data, size_t length, const Address& sender, const PeerGuid& guid)
+void Peer::QueuePacket(const uint8_t* data, size_t length, const Address& sender, const PeerGuid& guid, int reliability)
 {
     Packet* packet = new Packet;
+    packet->reliability = reliability;
     packet->systemAddress = sender;
     packet->guid = guid;
     packet->length = static_cast<uint32_t>(length);
@@ -501,7 +488,8 @@ void Peer::Pump()
                     if (event.channelID == 0)
                         HandleControl(peer, *found->second, event.packet->data, event.packet->dataLength);
                     else if (found->second->state == Connection::kConnected)
-                        QueuePacket(event.packet->data, event.packet->dataLength, from, found->second->guid);
+                        QueuePacket(event.packet->data, event.packet->dataLength, from, found->second->guid,
+                                    event.channelID == 1 ? kUnreliableSequenced : kReliable);
                 }
                 enet_packet_destroy(event.packet);
                 break;
@@ -576,11 +564,27 @@ bool Peer::Ping(const std::string& host, uint16_t port, bool onlyReplyOnAcceptin
 Packet* Peer::ReceiveIgnoreRPC()
 {
     Pump();
-    if (m_Queue.empty())
-        return nullptr;
-    Packet* packet = m_Queue.front();
-    m_Queue.pop_front();
-    return packet;
+    // A plug-in may detach itself or another while it runs.
+    const std::vector<Plugin*> plugins = m_Plugins;
+    for (Plugin* plugin : plugins)
+        if (std::find(m_Plugins.begin(), m_Plugins.end(), plugin) != m_Plugins.end())
+            plugin->Update();
+    while (!m_Queue.empty())
+    {
+        Packet* packet = m_Queue.front();
+        m_Queue.pop_front();
+        bool taken = false;
+        for (Plugin* plugin : m_Plugins)
+            if (plugin->OnReceive(*packet))
+            {
+                taken = true;
+                break;
+            }
+        if (!taken)
+            return packet;
+        DeallocatePacket(packet);
+    }
+    return nullptr;
 }
 
 Packet* Peer::Receive()

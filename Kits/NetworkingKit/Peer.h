@@ -31,6 +31,8 @@ struct Packet
     uint32_t length = 0;
     uint32_t bitSize = 0;
     uint8_t* data = nullptr;
+    // How the packet travelled (reliable ordered for everything the kit makes itself).
+    int reliability = kReliableOrdered;
 };
 
 struct RPCParameters
@@ -55,6 +57,10 @@ public:
     virtual ~Plugin() = default;
     virtual void OnAttach(Peer* peer) { m_Peer = peer; }
     virtual void OnDetach(Peer*) { m_Peer = nullptr; }
+    // Each receive: first Update, then every packet is offered until a plug-in takes it (true:
+    // the packet is the plug-in's business and goes no further).
+    virtual void Update() {}
+    virtual bool OnReceive(const struct Packet&) { return false; }
     Peer* AttachedPeer() const { return m_Peer; }
 
 protected:
@@ -146,7 +152,8 @@ public:
 private:
     struct Connection;
     void Pump();
-    void QueuePacket(const uint8_t* data, size_t length, const Address& sender, const PeerGuid& guid);
+    void QueuePacket(const uint8_t* data, size_t length, const Address& sender, const PeerGuid& guid,
+                     int reliability = kReliableOrdered);
     void QueueMessage(uint8_t id, const Address& sender, const PeerGuid& guid);
     _ENetPeer* FindPeer(const Address& address, bool established) const;
     Connection* FindConnection(const Address& address);

@@ -4,15 +4,125 @@
 
 namespace netkit
 {
+void NatPunchthroughClient::Fail(const PeerGuid& guid, const Address& from, bool initiator)
+{
+    BitStream failed;
+    failed.Write(static_cast<uint8_t>(kMsgNatPunchthroughFailed));
+    failed.WriteBit(initiator);
+    m_Peer->PushLocalPacket(failed.Data(), failed.ByteCount(), from, guid);
+}
+
 bool NatPunchthroughClient::OpenNAT(const PeerGuid& target, const Address& facilitator)
 {
     if (m_Peer == nullptr)
         return false;
-    BitStream failed;
-    failed.Write(static_cast<uint8_t>(kMsgNatPunchthroughFailed));
-    failed.Write(true);
-    m_Peer->PushLocalPacket(failed.Data(), failed.ByteCount(), facilitator, target);
+    BitStream request;
+    request.Write(static_cast<uint8_t>(kMsgNatOpenRequest));
+    request.Write(target.g);
+    if (!m_Peer->Send(&request, kPriorityHigh, kReliableOrdered, 0, facilitator, false))
+    {
+        Fail(target, facilitator, true);
+        return false;
+    }
+    m_Requests.push_back({target, facilitator, TimeMs() + m_AttemptMs});
     return true;
+}
+
+void NatPunchthroughClient::Update()
+{
+    if (m_Peer == nullptr)
+        return;
+    const uint64_t now = TimeMs();
+    for (size_t i = 0; i < m_Requests.size();)
+    {
+        if (now < m_Requests[i].deadlineMs)
+        {
+            ++i;
+            continue;
+        }
+        const Request r = m_Requests[i];
+        m_Requests.erase(m_Requests.begin() + static_cast<std::ptrdiff_t>(i));
+        Fail(r.guid, r.facilitator, true);
+    }
+    for (size_t i = 0; i < m_Attempts.size();)
+    {
+        Attempt& a = m_Attempts[i];
+        if (now >= a.deadlineMs)
+        {
+            const Attempt done = a;
+            m_Attempts.erase(m_Attempts.begin() + static_cast<std::ptrdiff_t>(i));
+            Fail(done.guid, done.address, done.initiator);
+            continue;
+        }
+        if (now >= a.nextPingMs)
+        {
+            m_Peer->Ping(a.address.ToString(false), a.address.port, false);
+            a.nextPingMs = now + kPingIntervalMs;
+        }
+        ++i;
+    }
+}
+
+bool NatPunchthroughClient::OnReceive(const Packet& packet)
+{
+    if (m_Peer == nullptr || packet.length == 0)
+        return false;
+    const uint8_t id = packet.data[0];
+    if (id == kMsgNatConnectAt)
+    {
+        BitStream in(packet.data, packet.length);
+        in.IgnoreBits(8);
+        Attempt a;
+        uint32_t word = 0;
+        uint8_t initiator = 0;
+        if (!in.Read(a.guid.g) || !in.Read(word) || !in.Read(a.address.port) || !in.Read(initiator))
+            return true;
+        a.address.binaryAddress = word;
+        a.initiator = initiator != 0;
+        const uint64_t now = TimeMs();
+        a.nextPingMs = now;
+        a.deadlineMs = now + m_AttemptMs;
+        for (size_t i = 0; i < m_Requests.size(); ++i)
+            if (m_Requests[i].guid == a.guid)
+            {
+                m_Requests.erase(m_Requests.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        m_Attempts.push_back(a);
+        return true;
+    }
+    if (id == kMsgNatTargetNotConnected && packet.length >= 9)
+    {
+        BitStream in(packet.data, packet.length);
+        in.IgnoreBits(8);
+        PeerGuid guid;
+        in.Read(guid.g);
+        for (size_t i = 0; i < m_Requests.size(); ++i)
+            if (m_Requests[i].guid == guid)
+            {
+                m_Requests.erase(m_Requests.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        return false;
+    }
+    if (id == kMsgPong)
+        for (size_t i = 0; i < m_Attempts.size(); ++i)
+            if (m_Attempts[i].address == packet.systemAddress)
+            {
+                const Attempt done = m_Attempts[i];
+                m_Attempts.erase(m_Attempts.begin() + static_cast<std::ptrdiff_t>(i));
+                const uint8_t succeeded[2] = {kMsgNatPunchthroughSucceeded, uint8_t(done.initiator ? 1 : 0)};
+                m_Peer->PushLocalPacket(succeeded, sizeof(succeeded), done.address, done.guid);
+                return true;
+            }
+    return false;
+}
+
+void NatPunchthroughClient::OnDetach(Peer* peer)
+{
+    m_Attempts.clear();
+    m_Requests.clear();
+    Plugin::OnDetach(peer);
 }
 
 namespace

@@ -11,12 +11,47 @@
 
 namespace netkit
 {
-// Punch-through needs a facilitator service this kit does not have: every attempt fails at the
-// next receive with message 73 and the "this peer initiated" bit set.
+// Punch-through through a facilitator (NatFacilitator, Facilitator.h) that both peers are
+// connected to: the facilitator tells each the other's address, and each sends unconnected
+// pings to the other until a pong comes back, which opens the way through address-translating
+// routers on both sides. Success arrives as 74 from the other's address (byte 1: this peer
+// initiated), failure as 73 (one bit: this peer initiated) when no pong came within the
+// attempt's time, as 69 when the target is not connected to the facilitator.
 class NatPunchthroughClient : public Plugin
 {
 public:
+    static constexpr uint64_t kAttemptMs = 5000;
+    static constexpr uint64_t kPingIntervalMs = 100;
+
+    // How long a request or a punch may take before it fails (kAttemptMs unless set).
+    void SetAttemptTime(uint64_t ms) { m_AttemptMs = ms; }
+
+    // False when no request could be sent (the failure still arrives as 73).
     bool OpenNAT(const PeerGuid& target, const Address& facilitator);
+    void Update() override;
+    bool OnReceive(const Packet& packet) override;
+    void OnDetach(Peer* peer) override;
+
+private:
+    struct Attempt
+    {
+        PeerGuid guid;
+        Address address;
+        bool initiator = false;
+        uint64_t nextPingMs = 0;
+        uint64_t deadlineMs = 0;
+    };
+    struct Request
+    {
+        PeerGuid guid;
+        Address facilitator;
+        uint64_t deadlineMs = 0;
+    };
+    void Fail(const PeerGuid& guid, const Address& from, bool initiator);
+
+    std::vector<Attempt> m_Attempts;
+    std::vector<Request> m_Requests;
+    uint64_t m_AttemptMs = kAttemptMs;
 };
 
 // NAT type detection needs an outside tester: it never starts.

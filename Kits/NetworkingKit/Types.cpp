@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -93,4 +94,19 @@ std::string DomainNameToIP(const std::string& host)
     freeaddrinfo(result);
     return text;
 }
+bool EqualInConstantTime(const std::string& a, const std::string& b)
+{
+    // Compares the whole of the longer text whatever differs, so the time says nothing about
+    // where the first difference lies.
+    const size_t n = std::max(a.size(), b.size());
+    unsigned diff = static_cast<unsigned>(a.size() ^ b.size());
+    for (size_t i = 0; i < n; ++i)
+    {
+        const unsigned ca = i < a.size() ? static_cast<uint8_t>(a[i]) : 0u;
+        const unsigned cb = i < b.size() ? static_cast<uint8_t>(b[i]) : 0u;
+        diff |= ca ^ cb;
+    }
+    return diff == 0;
+}
+
 } // namespace netkit

@@ -39,6 +39,12 @@ enum MessageId : uint8_t
     kMsgDatabaseIncorrectPassword = 80,
     kMsgNatTypeDetectionResult = 108,
     kMsgRelayHeader = 134,
+    // Punch-through between a peer and its facilitator (the kit's own):
+    // [140][uint64 target GUID] asks to reach the target;
+    // [141][uint64 other GUID][uint32 other's address word][uint16 port][uint8 1: you asked]
+    // tells each side where the other is.
+    kMsgNatOpenRequest = 140,
+    kMsgNatConnectAt = 141,
 };
 
 enum Priority : int
@@ -99,4 +105,7 @@ void Sleep(unsigned milliseconds);
 
 // Resolves a host name to dotted IPv4 text; empty text when it cannot be resolved.
 std::string DomainNameToIP(const std::string& host);
+
+// Whether two passwords are equal, in a time that tells nothing of where they differ.
+bool EqualInConstantTime(const std::string& a, const std::string& b);
 } // namespace netkit

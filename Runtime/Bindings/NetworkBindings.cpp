@@ -2,10 +2,12 @@
 // player queries of the network manager), QuellinEngine.NetworkViewID and NetworkView.Find,
 // QuellinEngine.BitStream (a script's OnSerializeNetworkView packing through the state packer
 // in use) and NetworkMessageInfo's null view. Main thread only.
+#include "Runtime/Bindings/NetworkScriptBridge.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 
 #include <cstring>
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Networking/ConnectionTester.h"
@@ -112,6 +114,26 @@ ScriptingObjectPtr NetworkView_Find(NetworkViewID* id)
     NetworkManager* net = GetNetworkManager();
     NetworkView* view = net != nullptr ? net->FindView(*id) : nullptr;
     return view != nullptr ? GetOrCreateScriptingWrapper(view) : nullptr;
+}
+
+void NetworkView_Internal_RPC(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t mode, int32_t target,
+                              ScriptingArrayPtr arguments)
+{
+    NetworkView& view = GetNativeOrRaise<NetworkView>(self);
+    if (name == nullptr)
+        RaiseArgumentNullException("name");
+    const std::string function = ScriptingStringToEngineString(name).c_str();
+    netkit::BitStream stream;
+    std::string error;
+    if (!WriteScriptRPCArguments(arguments, stream, error))
+    {
+        if (NetworkManager* net = GetNetworkManager())
+            net->NetworkError(&view, "Can't send RPC function '%s': %s", function.c_str(), error.c_str());
+        else
+            LogErrorMessage("Can't send RPC function '" + function + "': " + error);
+        return;
+    }
+    view.RPC(function.c_str(), mode, target, stream);
 }
 
 ScriptingObjectPtr NetworkMessageInfo_NullNetworkView(void*)
@@ -227,6 +249,7 @@ void RegisterNetworkInternalCalls()
     RegisterInternalCall("QuellinEngine.NetworkViewID::INTERNAL_CALL_Internal_GetString", &NetworkViewID_GetString);
     RegisterInternalCall("QuellinEngine.NetworkViewID::INTERNAL_CALL_Internal_Compare", &NetworkViewID_Compare);
     RegisterInternalCall("QuellinEngine.NetworkView::INTERNAL_CALL_Find", &NetworkView_Find);
+    RegisterInternalCall("QuellinEngine.NetworkView::Internal_RPC", &NetworkView_Internal_RPC);
     RegisterInternalCall("QuellinEngine.NetworkMessageInfo::NullNetworkView", &NetworkMessageInfo_NullNetworkView);
     RegisterInternalCall("QuellinEngine.BitStream::Serializeb", &BitStream_Serializeb);
     RegisterInternalCall("QuellinEngine.BitStream::Serializec", &BitStream_Serializec);

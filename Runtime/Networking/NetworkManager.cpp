@@ -14,7 +14,9 @@
 #include "Runtime/Networking/StatePacker.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +47,8 @@ constexpr uint16_t kProxyPort = 10746;
 // The largest number of view identifiers an instantiation may carry: each costs at least 16
 // bits, so a packet never asks for more than its bits allow anyway.
 constexpr int32_t kMaxInstantiateViewIDs = 4096;
+// A relayed password: the limit a peer's own hand-shake has.
+constexpr unsigned kPasswordTextLimit = 256;
 
 double RealTime()
 {
@@ -255,8 +259,19 @@ int32_t NetworkManager::InitializeServer(int connections, uint16_t listenPort, b
     m_PlayerID = 0;
     m_SendingGroups = 0xFFFFFFFFu;
     m_ViewIDAllocator.Reset(50, m_ViewIDsPerNewPlayer, 0, 0);
+    if (m_UseProxy)
+    {
+        // The proxy answers the server init (sent once the connection is accepted) with a relay port.
+        if (!m_Peer->Connect(m_ProxyAddress.ToString(false), m_ProxyAddress.port, m_ProxyPassword.data(),
+                             static_cast<int>(m_ProxyPassword.size()), 0, kConnectAttempts, kConnectInterval, 0))
+            LogErrorMessage(std::string("Failed to connect to proxy server at ") + m_ProxyAddress.ToString() + "\n");
+        else
+            NetworkLog(this, "Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str());
+    }
     if (useNat)
     {
+        // Attached afresh: nothing of an earlier session's attempts carries over.
+        m_Peer->DetachPlugin(&m_NATPunchClient);
         m_Peer->AttachPlugin(&m_NATPunchClient);
         m_NATPunchActive = true;
         m_Peer->Connect(m_FacilitatorAddress.ToString(false), m_FacilitatorAddress.port, nullptr, 0);
@@ -279,6 +294,70 @@ int32_t NetworkManager::Connect(const std::string& host, uint16_t port, const st
     }
     m_ServerPassword = password;
     return ConnectToServer(host, port, password);
+}
+
+int32_t NetworkManager::ConnectByGUID(const std::string& guid, const std::string& password,
+                                      const std::string& bindAddress)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(guid.c_str(), &end, 10);
+    if (guid.empty() || guid[0] < '0' || guid[0] > '9' || *end != '\0' || errno == ERANGE)
+    {
+        NetworkError(this, "Cannot connect to '%s': not a GUID", guid.c_str());
+        return -3;
+    }
+    Disconnect(100, false);
+    netkit::SocketDescriptor socket;
+    socket.hostAddress = bindAddress;
+    if (!m_Peer->Startup(4, 1, socket))
+    {
+        LogErrorMessage("Failed to initialize network interface.");
+        return -1;
+    }
+    m_ServerPassword = password;
+    m_NATTargetGUID.g = value;
+    m_Peer->DetachPlugin(&m_NATPunchClient);
+    m_Peer->AttachPlugin(&m_NATPunchClient);
+    m_NATPunchActive = true;
+    if (!m_Peer->Connect(m_FacilitatorAddress.ToString(false), m_FacilitatorAddress.port, nullptr, 0, 0,
+                         kConnectAttempts, kConnectInterval, 0))
+    {
+        LogErrorMessage(std::string("Failed to connect to NAT facilitator at ") + m_FacilitatorAddress.ToString());
+        m_Peer->DetachPlugin(&m_NATPunchClient);
+        m_NATPunchActive = false;
+        return -3;
+    }
+    NetworkLog(this, "Connecting to NAT facilitator at %s", m_FacilitatorAddress.ToString().c_str());
+    return 0;
+}
+
+bool NetworkManager::SetFacilitatorAddress(const std::string& host, uint16_t port)
+{
+    Address address;
+    const std::string dotted = netkit::DomainNameToIP(host);
+    if (dotted.empty() || !address.SetBinaryAddress(dotted))
+    {
+        NetworkError(this, "Cannot resolve the facilitator address %s", host.c_str());
+        return false;
+    }
+    address.port = port;
+    m_FacilitatorAddress = address;
+    return true;
+}
+
+bool NetworkManager::SetProxyAddress(const std::string& host, uint16_t port)
+{
+    Address address;
+    const std::string dotted = netkit::DomainNameToIP(host);
+    if (dotted.empty() || !address.SetBinaryAddress(dotted))
+    {
+        NetworkError(this, "Cannot resolve the proxy address %s", host.c_str());
+        return false;
+    }
+    address.port = port;
+    m_ProxyAddress = address;
+    return true;
 }
 
 void NetworkManager::SetIncomingPassword(const std::string& password)
@@ -509,7 +588,8 @@ void NetworkManager::ProcessPacket(uint8_t id)
             SendMessageToEveryone(kOnFailedToConnect, id);
             break;
         case netkit::kMsgInvalidPassword:
-            if (from == m_ProxyAddress)
+            // Through an accepted proxy connection the refusal is the server's, not the proxy's.
+            if (from == m_ProxyAddress && !m_Peer->IsConnected(from))
                 LogErrorMessage(
                     "The proxy server is using a password and has refused our connection because we did not "
                     "set it correctly.");
@@ -679,7 +759,30 @@ void NetworkManager::HandleClientInit(const Address& relayedAddress)
         }
     }
     else
+    {
         m_BitStream.Read(version);
+        // A proxied client never meets this peer's own password check: the proxy passes on the
+        // password it was given, and a wrong or missing one is refused here.
+        const std::string& expected = m_Peer->IncomingPassword();
+        if (!expected.empty())
+        {
+            bool given = false;
+            std::string password;
+            if (!m_BitStream.ReadBit(given) || !given ||
+                !netkit::TextCompressor::DecodeString(password, kPasswordTextLimit, m_BitStream) ||
+                !netkit::EqualInConstantTime(password, expected))
+            {
+                NetworkLog(this, "Refused proxied client %s: wrong password", relayedAddress.ToString().c_str());
+                BitStream refusal;
+                refusal.Write(kRelayHeader);
+                refusal.Write(netkit::InvertedAddressWord(relayedAddress));
+                refusal.Write(relayedAddress.port);
+                refusal.Write(uint8_t(netkit::kMsgInvalidPassword));
+                m_Peer->Send(&refusal, netkit::kPriorityHigh, netkit::kReliableOrdered, 0, from, false);
+                return;
+            }
+        }
+    }
     const int32_t index = ++m_HighestPlayerID;
     NetworkLogVerbose(this, "Network protocol version %d connected", version);
 

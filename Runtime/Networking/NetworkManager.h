@@ -156,6 +156,14 @@ public:
     int32_t Connect(const std::string& host, uint16_t port, const std::string& password,
                     const std::string& bindAddress = "");
     int32_t ConnectToServer(const std::string& host, uint16_t port, const std::string& password);
+    // A client reaching a server by its GUID (as a host list gives it): through the facilitator
+    // both punch through to each other, then the client connects. 0, -1 (the peer could not
+    // start) or -3 (an unreadable GUID, or the facilitator cannot be reached); the outcome
+    // arrives as the usual messages, "OnFailedToConnect" with 69 or 73 when the punch fails.
+    int32_t ConnectByGUID(const std::string& guid, const std::string& password, const std::string& bindAddress = "");
+    // The facilitator servers that use NAT (InitializeServer) and ConnectByGUID go through.
+    bool SetFacilitatorAddress(const std::string& host, uint16_t port);
+    const netkit::Address& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
     void SetIncomingPassword(const std::string& password);
     void SetLevelPrefix(int32_t prefix) { m_LevelPrefix = prefix; }
     int32_t GetLevelPrefix() const { return m_LevelPrefix; }
@@ -240,6 +248,14 @@ public:
     void SendStateUpdate(NetworkView& view, const netkit::Address& target, bool broadcast);
     void ReceiveStateUpdate(const netkit::Address& sender);
     bool IsUsingProxy() const { return m_UseProxy; }
+    // The relay proxy for servers and clients that cannot reach each other directly: set before
+    // InitializeServer or Connect. A host that does not resolve leaves the address as it was.
+    void SetUseProxy(bool use) { m_UseProxy = use; }
+    bool SetProxyAddress(const std::string& host, uint16_t port);
+    const netkit::Address& GetProxyAddress() const { return m_ProxyAddress; }
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    // The relay port the proxy granted this server; 0 before that.
+    uint16_t GetRelayPort() const { return m_RelayPort; }
 
     // ---- Diagnostics and the script messages --------------------------------------------------
     void NetworkError(const Object* context, const char* format, ...) __attribute__((format(printf, 3, 4)));

@@ -3,14 +3,18 @@
 // updates, calls by name with the built-in instantiate, destroy and batch calls, removals,
 // proxy messages); 1: the same from the server on a client; 2: the state packer's reads with
 // and without a previous state; 3: the master server's host table; 4: compressed view
-// identifiers. Nothing may crash, read out of bounds or allocate beyond what the input holds.
+// identifiers; 5: the relay proxy's handling of what servers and clients send it (the next byte
+// picks the sender); 6: array arguments of calls by name. Nothing may crash, read out of bounds
+// or allocate beyond what the input holds.
 #include "Kits/NetworkingKit/Plugins.h"
+#include "Kits/NetworkingKit/Proxy.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
+#include "Runtime/Networking/RPCArguments.h"
 #include "Runtime/Networking/StatePacker.h"
 #include "Runtime/Player/EngineStartup.h"
 
@@ -97,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     Sides& sides = Setup();
     const std::vector<uint8_t> input(data + 1, data + size);
-    switch (data[0] % 5)
+    switch (data[0] % 7)
     {
         case 0:
         {
@@ -165,6 +169,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 for (const auto& row : table.rows)
                     if (row.cells.size() != table.columns.size())
                         std::abort();
+            break;
+        }
+        case 5:
+        {
+            // Three senders: whoever registers first as a server, a client, a stranger.
+            static netkit::ProxyServer proxy;
+            if (input.empty())
+                break;
+            netkit::Address from;
+            from.SetBinaryAddress("127.0.0.1");
+            from.port = static_cast<uint16_t>(20 + input[0] % 3);
+            const std::vector<uint8_t> rest(input.begin() + 1, input.end());
+            netkit::Packet packet = PacketOf(rest, from);
+            proxy.HandlePacket(packet);
+            if (proxy.Servers().size() > 3 || proxy.Clients().size() > 3)
+                std::abort();
+            break;
+        }
+        case 6:
+        {
+            netkit::BitStream stream(input.data(), input.size());
+            StatePacker packer(stream, nullptr, nullptr, 0, true);
+            const RPCValueKind kinds[] = {RPCValueKind::kBool,   RPCValueKind::kByte,    RPCValueKind::kInt,
+                                          RPCValueKind::kFloat,  RPCValueKind::kString,  RPCValueKind::kPlayer,
+                                          RPCValueKind::kViewID, RPCValueKind::kVector3, RPCValueKind::kQuaternion};
+            for (RPCValueKind kind : kinds)
+            {
+                const size_t before = stream.BitsLeft();
+                int32_t count = 0;
+                if (!ReadRPCArrayCount(stream, kind, count))
+                    break;
+                if (static_cast<uint64_t>(count) * RPCValueMinimumBits(kind) > before)
+                    std::abort();
+                for (int32_t n = 0; n < count && packer.IsOk(); ++n)
+                {
+                    std::string text;
+                    NetworkViewID id;
+                    int i = 0;
+                    if (kind == RPCValueKind::kString)
+                        packer.Serialize(text);
+                    else if (kind == RPCValueKind::kViewID)
+                        packer.Serialize(id);
+                    else
+                        packer.Serialize(i);
+                }
+            }
             break;
         }
         default:

@@ -1,10 +1,15 @@
-// quellin-masterserver: the master server of the legacy networking, as a program of its own.
+// quellin-masterserver: the master server of the legacy networking, as a program of its own,
+// with the relay proxy and the NAT facilitator beside it when asked for.
 //
 //     quellin-masterserver [--bind 127.0.0.1] [--port 23466|0] [--port-file FILE]
+//                          [--proxy-port N] [--proxy-port-file FILE] [--proxy-password-file FILE]
+//                          [--facilitator-port N] [--facilitator-port-file FILE]
 //
-// Port 0 lets the system pick a free one; the port is printed and, with --port-file, written
-// to FILE once the server listens. SIGTERM or SIGINT ends it with exit status 0.
+// Port 0 lets the system pick a free one; each port is printed and, with its port file, written
+// to that file once the service listens. SIGTERM or SIGINT ends it with exit status 0.
+#include "Kits/NetworkingKit/Facilitator.h"
 #include "Kits/NetworkingKit/MasterServer.h"
+#include "Kits/NetworkingKit/Proxy.h"
 
 #include <csignal>
 #include <cstdio>
@@ -29,13 +34,47 @@ int Fail(const std::string& text)
     return 2;
 }
 
-const char* const kUsage = "usage: quellin-masterserver [--bind ADDRESS] [--port N] [--port-file FILE]";
+const char* const kUsage =
+    "usage: quellin-masterserver [--bind ADDRESS] [--port N] [--port-file FILE] [--proxy-port N]\n"
+    "                            [--proxy-port-file FILE] [--proxy-password-file FILE]\n"
+    "                            [--facilitator-port N] [--facilitator-port-file FILE]";
+
+bool ReadPort(const std::string& option, const std::string& value, long& port, std::string& error)
+{
+    char* end = nullptr;
+    port = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || port < 0 || port > 65535)
+    {
+        error = "quellin-masterserver: " + option + " expects a port from 0 to 65535, not '" + value + "'";
+        return false;
+    }
+    return true;
+}
+
+// Written whole under another name first, so a reader never sees half a number.
+bool WritePortFile(const std::string& file, uint16_t port)
+{
+    if (file.empty())
+        return true;
+    const std::string partial = file + ".partial";
+    {
+        std::ofstream out(partial);
+        out << port << "\n";
+        if (!out)
+        {
+            std::fprintf(stderr, "quellin-masterserver: cannot write %s\n", file.c_str());
+            return false;
+        }
+    }
+    std::rename(partial.c_str(), file.c_str());
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string bind = "127.0.0.1", portFile;
-    long port = netkit::MasterServer::kDefaultPort;
+    std::string bind = "127.0.0.1", portFile, proxyPortFile, proxyPasswordFile, facilitatorPortFile;
+    long port = netkit::MasterServer::kDefaultPort, proxyPort = -1, facilitatorPort = -1;
     for (int i = 1; i < argc; ++i)
     {
         const std::string a = argv[i];
@@ -43,10 +82,18 @@ int main(int argc, char** argv)
         {
             std::printf("%s\n\n"
                         "Keeps the host lists of legacy-networking games over ENet until SIGTERM or SIGINT.\n"
-                        "  --bind ADDRESS    the address to listen on (default 127.0.0.1)\n"
-                        "  --port N          the UDP port (default 23466; 0: one the system picks)\n"
-                        "  --port-file FILE  write the port bound to FILE once listening\n"
-                        "Exit status: 0 stopped by a signal, 1 the address could not be bound, 2 a bad command line.\n",
+                        "  --bind ADDRESS              the address every service listens on (default 127.0.0.1)\n"
+                        "  --port N                    the master server's UDP port (default 23466; 0: one the\n"
+                        "                              system picks)\n"
+                        "  --port-file FILE            write the master server's port to FILE once listening\n"
+                        "  --proxy-port N              also relay for servers and clients that cannot reach\n"
+                        "                              each other (the usual port is 10746)\n"
+                        "  --proxy-port-file FILE      write the proxy's port to FILE once listening\n"
+                        "  --proxy-password-file FILE  the password the proxy asks for, the file's first line\n"
+                        "  --facilitator-port N        also facilitate NAT punch-through (the usual port is 50005)\n"
+                        "  --facilitator-port-file FILE  write the facilitator's port to FILE once listening\n"
+                        "Exit status: 0 stopped by a signal, 1 an address could not be bound or a file not\n"
+                        "written or read, 2 a bad command line.\n",
                         kUsage);
             return 0;
         }
@@ -54,24 +101,32 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const std::string a = argv[i];
-        const bool takesValue = a == "--bind" || a == "--port" || a == "--port-file";
+        const bool takesValue = a == "--bind" || a == "--port" || a == "--port-file" || a == "--proxy-port" ||
+                                a == "--proxy-port-file" || a == "--proxy-password-file" || a == "--facilitator-port" ||
+                                a == "--facilitator-port-file";
         if (!takesValue)
             return Fail(a.rfind("-", 0) == 0 ? "quellin-masterserver: unknown argument " + a : std::string(kUsage));
         if (i + 1 >= argc)
             return Fail("quellin-masterserver: " + a + " needs a value");
         const std::string value = argv[++i];
+        std::string error;
         if (a == "--bind")
             bind = value;
         else if (a == "--port-file")
             portFile = value;
-        else
-        {
-            char* end = nullptr;
-            port = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || port < 0 || port > 65535)
-                return Fail("quellin-masterserver: --port expects a port from 0 to 65535, not '" + value + "'");
-        }
+        else if (a == "--proxy-port-file")
+            proxyPortFile = value;
+        else if (a == "--proxy-password-file")
+            proxyPasswordFile = value;
+        else if (a == "--facilitator-port-file")
+            facilitatorPortFile = value;
+        else if (!ReadPort(a, value, a == "--port" ? port : a == "--proxy-port" ? proxyPort : facilitatorPort, error))
+            return Fail(error);
     }
+    if ((!proxyPortFile.empty() || !proxyPasswordFile.empty()) && proxyPort < 0)
+        return Fail("quellin-masterserver: the proxy's files need --proxy-port");
+    if (!facilitatorPortFile.empty() && facilitatorPort < 0)
+        return Fail("quellin-masterserver: --facilitator-port-file needs --facilitator-port");
 
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
@@ -87,28 +142,54 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quellin-masterserver: %s\n", error.c_str());
         return 1;
     }
-    if (!portFile.empty())
+    netkit::ProxyServer proxy;
+    if (proxyPort >= 0)
     {
-        // Written whole under another name first, so a reader never sees half a number.
-        const std::string partial = portFile + ".partial";
+        netkit::ProxyOptions options;
+        options.bindAddress = bind;
+        options.port = static_cast<uint16_t>(proxyPort);
+        if (!proxyPasswordFile.empty())
         {
-            std::ofstream out(partial);
-            out << server.Port() << "\n";
-            if (!out)
+            std::ifstream in(proxyPasswordFile);
+            if (!in || !std::getline(in, options.password))
             {
-                std::fprintf(stderr, "quellin-masterserver: cannot write %s\n", portFile.c_str());
+                std::fprintf(stderr, "quellin-masterserver: cannot read %s\n", proxyPasswordFile.c_str());
                 return 1;
             }
         }
-        std::rename(partial.c_str(), portFile.c_str());
+        if (!proxy.Start(options))
+        {
+            std::fprintf(stderr, "quellin-masterserver: the proxy cannot listen on %s:%ld\n", bind.c_str(), proxyPort);
+            return 1;
+        }
     }
+    netkit::NatFacilitator facilitator;
+    if (facilitatorPort >= 0 && !facilitator.Start(bind, static_cast<uint16_t>(facilitatorPort)))
+    {
+        std::fprintf(stderr, "quellin-masterserver: the facilitator cannot listen on %s:%ld\n", bind.c_str(),
+                     facilitatorPort);
+        return 1;
+    }
+    if (!WritePortFile(portFile, server.Port()) || (proxy.IsRunning() && !WritePortFile(proxyPortFile, proxy.Port())) ||
+        (facilitator.IsRunning() && !WritePortFile(facilitatorPortFile, facilitator.Port())))
+        return 1;
     std::printf("listening on %s:%u\n", bind.c_str(), unsigned(server.Port()));
+    if (proxy.IsRunning())
+        std::printf("proxy on %s:%u\n", bind.c_str(), unsigned(proxy.Port()));
+    if (facilitator.IsRunning())
+        std::printf("facilitator on %s:%u\n", bind.c_str(), unsigned(facilitator.Port()));
     std::fflush(stdout);
     while (!s_Stop)
     {
         server.Update();
-        usleep(5000);
+        if (proxy.IsRunning())
+            proxy.Update();
+        if (facilitator.IsRunning())
+            facilitator.Update();
+        usleep(2000);
     }
+    proxy.Stop();
+    facilitator.Stop();
     server.Stop();
     return 0;
 }

@@ -229,7 +229,8 @@ TEST(Peer, FailsAConnectionNobodyAnswersAndPunchThroughCleanly)
     client.peer.AttachPlugin(&nat);
     PeerGuid target;
     target.g = 99;
-    EXPECT_TRUE(nat.OpenNAT(target, kUnassignedAddress));
+    // Without a connection to the facilitator no request leaves: the failure comes at once.
+    EXPECT_FALSE(nat.OpenNAT(target, kUnassignedAddress));
     client.Pump();
     ASSERT_TRUE(client.Saw(kMsgNatPunchthroughFailed));
     EXPECT_EQ(client.log.back().bytes, (std::vector<uint8_t>{73, 0x80}));

@@ -4,6 +4,8 @@
 // joins, a call every ten updates and one network instantiation, then "Done". The client writes
 // what it ended with to a file and leaves. Every wait is bounded; the run takes about a second
 // (20 s at most).
+#include "Kits/NetworkingKit/Facilitator.h"
+#include "Kits/NetworkingKit/Proxy.h"
 #include "Kits/NetworkingKit/Types.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -188,16 +191,35 @@ public:
 };
 } // namespace
 
-// The client's half: runs only as the child the server test starts.
+// The client's half: runs only as the child the server tests start. The route says how it
+// reaches the server: "direct", "proxy:PORT" (through the relay proxy at 127.0.0.1:PORT, the
+// port given being the relay port) or "nat:PORT:GUID" (the server by its GUID through the
+// facilitator at 127.0.0.1:PORT).
 TEST(LegacyNetworkLoopback, ClientRole)
 {
     const char* port = std::getenv("QUELLIN_LEGACYNET_PORT");
     const char* result = std::getenv("QUELLIN_LEGACYNET_RESULT");
+    const char* routeText = std::getenv("QUELLIN_LEGACYNET_ROUTE");
     if (port == nullptr || result == nullptr)
         GTEST_SKIP() << "runs as the client of LegacyNetworkLoopback.ServerAndClientKeepViewsInStep";
     Session session;
     NetworkManager& net = *session.net;
-    ASSERT_EQ(net.Connect("127.0.0.1", static_cast<uint16_t>(std::atoi(port)), "", "127.0.0.1"), 0);
+    const std::string route = routeText != nullptr ? routeText : "direct";
+    if (route.rfind("proxy:", 0) == 0)
+    {
+        net.SetUseProxy(true);
+        ASSERT_TRUE(net.SetProxyAddress("127.0.0.1", static_cast<uint16_t>(std::atoi(route.c_str() + 6))));
+        ASSERT_EQ(net.Connect("127.0.0.1", static_cast<uint16_t>(std::atoi(port)), "", "127.0.0.1"), 0);
+    }
+    else if (route.rfind("nat:", 0) == 0)
+    {
+        const size_t colon = route.find(':', 4);
+        ASSERT_NE(colon, std::string::npos);
+        ASSERT_TRUE(net.SetFacilitatorAddress("127.0.0.1", static_cast<uint16_t>(std::atoi(route.c_str() + 4))));
+        ASSERT_EQ(net.ConnectByGUID(route.substr(colon + 1), "", "127.0.0.1"), 0);
+    }
+    else
+        ASSERT_EQ(net.Connect("127.0.0.1", static_cast<uint16_t>(std::atoi(port)), "", "127.0.0.1"), 0);
     Scene scene = BuildScene(net);
     const uint64_t end = netkit::TimeMs() + kDeadlineMs;
     while (!s_Done && netkit::TimeMs() < end)
@@ -214,9 +236,21 @@ TEST(LegacyNetworkLoopback, ClientRole)
     net.Disconnect(200, true);
 }
 
-TEST(LegacyNetworkLoopback, ServerAndClientKeepViewsInStep)
+namespace
 {
-    const fs::path folder = fs::path(testing::TempDir()) / "legacynet-loopback";
+// How the server side sets up a route: `start` makes the server and answers the port and route
+// the client is given (empty route: the start failed); `services` runs in every wait.
+struct Route
+{
+    std::function<std::pair<uint16_t, std::string>(NetworkManager&)> start;
+    std::function<void()> services;
+    // Checks made once the client has joined.
+    std::function<void(NetworkManager&)> joined;
+};
+
+void PlayServerAndClient(const char* folderName, const Route& route)
+{
+    const fs::path folder = fs::path(testing::TempDir()) / (std::string(folderName) + "-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path resultFile = folder / "client.txt";
@@ -225,15 +259,21 @@ TEST(LegacyNetworkLoopback, ServerAndClientKeepViewsInStep)
 
     Session session;
     NetworkManager& net = *session.net;
-    ASSERT_EQ(net.InitializeServer(4, 0, false, "127.0.0.1"), 0);
+    const std::pair<uint16_t, std::string> reach = route.start(net);
+    ASSERT_FALSE(reach.second.empty());
     net.SetSendRate(1000.0f);
     Scene scene = BuildScene(net);
     netkit::BitStream args;
     args.Write(int32_t(0));
     // Kept for late joiners: all players and buffered.
     ASSERT_TRUE(scene.views[0]->RPC("Kept", 6, 0, args));
-    const std::string port = std::to_string(net.GetLocalPort());
+    const std::string port = std::to_string(reach.first);
     const std::string resultText = resultFile.string();
+    auto update = [&] {
+        net.NetworkUpdate();
+        if (route.services)
+            route.services();
+    };
 
     bool played = false;
     const int status = RunChildProgram(
@@ -241,12 +281,13 @@ TEST(LegacyNetworkLoopback, ServerAndClientKeepViewsInStep)
         [&] {
             setenv("QUELLIN_LEGACYNET_PORT", port.c_str(), 1);
             setenv("QUELLIN_LEGACYNET_RESULT", resultText.c_str(), 1);
+            setenv("QUELLIN_LEGACYNET_ROUTE", reach.second.c_str(), 1);
         },
         [&](pid_t child) {
             const uint64_t end = netkit::TimeMs() + kDeadlineMs;
             while (!session.Saw("OnPlayerConnected") && netkit::TimeMs() < end)
             {
-                net.NetworkUpdate();
+                update();
                 netkit::Sleep(1);
             }
             if (!session.Saw("OnPlayerConnected"))
@@ -254,31 +295,33 @@ TEST(LegacyNetworkLoopback, ServerAndClientKeepViewsInStep)
                 kill(child, SIGTERM);
                 return;
             }
-            for (int update = 1; update <= 60; ++update)
+            if (route.joined)
+                route.joined(net);
+            for (int update_ = 1; update_ <= 60; ++update_)
             {
                 for (size_t i = 0; i < scene.views.size(); ++i)
                 {
                     Transform& t = *scene.views[i]->GetGameObject().QueryComponent<Transform>();
-                    t.SetLocalPosition(Vector3f(0.1f * update, float(i), -0.25f * update));
-                    t.SetLocalRotation(Quaternionf{0.0f, std::sin(0.01f * update), 0.0f, std::cos(0.01f * update)});
+                    t.SetLocalPosition(Vector3f(0.1f * update_, float(i), -0.25f * update_));
+                    t.SetLocalRotation(Quaternionf{0.0f, std::sin(0.01f * update_), 0.0f, std::cos(0.01f * update_)});
                 }
-                scene.script->counter = update * 3;
-                if (update % 10 == 0)
+                scene.script->counter = update_ * 3;
+                if (update_ % 10 == 0)
                 {
                     netkit::BitStream tick;
-                    tick.Write(int32_t(update));
+                    tick.Write(int32_t(update_));
                     scene.views[1]->RPC("Tick", 2, 0, tick);
                 }
-                if (update == 30)
+                if (update_ == 30)
                     EXPECT_NE(net.Instantiate(*scene.prefab, Vector3f(1, 2, 3), Quaternionf{0, 0, 0, 1}, 0), nullptr);
-                net.NetworkUpdate();
+                update();
                 netkit::Sleep(2);
             }
             netkit::BitStream none;
             scene.views[0]->RPC("Done", 1, 0, none);
             while (!session.Saw("OnPlayerDisconnected") && netkit::TimeMs() < end)
             {
-                net.NetworkUpdate();
+                update();
                 netkit::Sleep(1);
             }
             played = true;
@@ -306,6 +349,88 @@ TEST(LegacyNetworkLoopback, ServerAndClientKeepViewsInStep)
     ASSERT_FALSE(clientCalls.empty());
     EXPECT_EQ(clientCalls.front(), "Kept:0");
     EXPECT_EQ(clientCalls.size(), 7u);
+    if (!testing::Test::HasFailure())
+        fs::remove_all(folder);
+}
+} // namespace
+
+TEST(LegacyNetworkLoopback, ServerAndClientKeepViewsInStep)
+{
+    Route direct;
+    direct.start = [](NetworkManager& net) -> std::pair<uint16_t, std::string> {
+        if (net.InitializeServer(4, 0, false, "127.0.0.1") != 0)
+            return {0, ""};
+        return {static_cast<uint16_t>(net.GetLocalPort()), "direct"};
+    };
+    PlayServerAndClient("legacynet-loopback", direct);
+}
+
+// The same session with the client behind the relay proxy: the server asks the proxy for relay
+// service, the client names the relay port, and everything between them goes through the proxy.
+TEST(LegacyNetworkLoopback, ServerAndClientKeepViewsInStepThroughTheProxy)
+{
+    netkit::ProxyServer proxy;
+    netkit::ProxyOptions options;
+    options.port = 0;
+    ASSERT_TRUE(proxy.Start(options));
+    Route relayed;
+    relayed.services = [&] { proxy.Update(); };
+    std::vector<int32_t> initialized;
+    relayed.start = [&](NetworkManager& net) -> std::pair<uint16_t, std::string> {
+        net.SetUseProxy(true);
+        if (!net.SetProxyAddress("127.0.0.1", proxy.Port()) || net.InitializeServer(4, 0, false, "127.0.0.1") != 0)
+            return {0, ""};
+        const uint64_t end = netkit::TimeMs() + 5000;
+        while (net.GetRelayPort() == 0 && netkit::TimeMs() < end)
+        {
+            net.NetworkUpdate();
+            proxy.Update();
+            netkit::Sleep(1);
+        }
+        if (net.GetRelayPort() == 0)
+            return {0, ""};
+        EXPECT_EQ(net.GetPort(-2), net.GetRelayPort()) << "the relayed server's port for its host entry";
+        return {net.GetRelayPort(), "proxy:" + std::to_string(proxy.Port())};
+    };
+    relayed.joined = [](NetworkManager& net) {
+        ASSERT_EQ(net.GetPlayers().size(), 1u);
+        EXPECT_TRUE(net.GetPlayers()[0].relayed) << "the player is reached through the proxy";
+    };
+    PlayServerAndClient("legacynet-proxy", relayed);
+    EXPECT_TRUE(proxy.Clients().empty()) << "the client left the proxy too";
+}
+
+// The same session reached by the server's GUID through the NAT facilitator: both punch through
+// (on one machine there is no address translation to pass, only the message flow), then the
+// client connects directly.
+TEST(LegacyNetworkLoopback, ServerAndClientKeepViewsInStepAfterPunchThrough)
+{
+    netkit::NatFacilitator facilitator;
+    ASSERT_TRUE(facilitator.Start("127.0.0.1", 0));
+    Route punched;
+    punched.services = [&] { facilitator.Update(); };
+    punched.start = [&](NetworkManager& net) -> std::pair<uint16_t, std::string> {
+        if (!net.SetFacilitatorAddress("127.0.0.1", facilitator.Port()) ||
+            net.InitializeServer(4, 0, true, "127.0.0.1") != 0)
+            return {0, ""};
+        const uint64_t end = netkit::TimeMs() + 5000;
+        while (facilitator.Members().empty() && netkit::TimeMs() < end)
+        {
+            net.NetworkUpdate();
+            facilitator.Update();
+            netkit::Sleep(1);
+        }
+        if (facilitator.Members().empty())
+            return {0, ""};
+        return {static_cast<uint16_t>(net.GetLocalPort()),
+                "nat:" + std::to_string(facilitator.Port()) + ":" + net.GetLocalGUID()};
+    };
+    punched.joined = [&](NetworkManager& net) {
+        EXPECT_EQ(facilitator.Members().size(), 2u) << "the client went through the facilitator";
+        ASSERT_EQ(net.GetPlayers().size(), 1u);
+        EXPECT_FALSE(net.GetPlayers()[0].relayed);
+    };
+    PlayServerAndClient("legacynet-nat", punched);
 }
 
 // The master server as its own program (port 0, written to a file): the server registers and a
@@ -313,7 +438,8 @@ TEST(LegacyNetworkLoopback, ServerAndClientKeepViewsInStep)
 // come as 3 (registered) and 4 (listed). Every wait is bounded (10 s).
 TEST(LegacyNetworkLoopback, RegistersWithTheMasterServerProgramAndIsListed)
 {
-    const fs::path folder = fs::path(testing::TempDir()) / "legacynet-masterserver";
+    const fs::path folder =
+        fs::path(testing::TempDir()) / (std::string("legacynet-masterserver") + "-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path portFile = folder / "port";
@@ -368,4 +494,6 @@ TEST(LegacyNetworkLoopback, RegistersWithTheMasterServerProgramAndIsListed)
     EXPECT_EQ(listed.connectedPlayers, 1);
     EXPECT_EQ(listed.comment, "two ships");
     EXPECT_EQ(events, (std::vector<int32_t>{3, 4}));
+    if (!HasFailure())
+        fs::remove_all(folder);
 }

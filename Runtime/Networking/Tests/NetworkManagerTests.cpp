@@ -1,6 +1,8 @@
 // The network manager against a plain kit peer on 127.0.0.1 playing the other side, so every
 // message can be checked bit for bit and malformed ones sent on purpose. Waits are bounded (3 s).
 #include "Kits/NetworkingKit/Peer.h"
+#include "Kits/NetworkingKit/Facilitator.h"
+#include "Kits/NetworkingKit/Proxy.h"
 #include "Kits/NetworkingKit/TextCompressor.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Networking/StatePacker.h"
 #include "Tests/Support/EngineTestEnvironment.h"
+#include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
 
 #include <gtest/gtest.h>
@@ -467,4 +470,157 @@ TEST(NetworkManager, PlayerQueriesForUnknownPlayersAndTheGroupMasks)
     EXPECT_FALSE(net.MaySendToPlayer(net.GetPlayers()[0].address, 4));
     EXPECT_TRUE(net.MaySendToPlayer(net.GetPlayers()[0].address, 5));
     EXPECT_FALSE(net.MaySendToPlayer(net.GetPlayers()[0].address, 36)) << "groups are taken modulo 32";
+}
+
+// A server behind the relay proxy: it is granted a relay port, and the password it asks for is
+// checked for proxied clients too (the proxy passes on the one the client gave it).
+TEST(NetworkManager, ServerBehindTheProxyChecksProxiedClientsPasswords)
+{
+    netkit::ProxyServer proxy;
+    netkit::ProxyOptions options;
+    options.port = 0;
+    ASSERT_TRUE(proxy.Start(options));
+    ManagerScope scope;
+    NetworkManager& net = *scope.manager;
+    net.SetUseProxy(true);
+    ASSERT_TRUE(net.SetProxyAddress("127.0.0.1", proxy.Port()));
+    ASSERT_EQ(net.InitializeServer(4, 0, false, "127.0.0.1"), 0);
+    net.SetIncomingPassword("harbour");
+    auto run = [&](const std::function<bool()>& done, std::vector<Remote*> remotes) {
+        const uint64_t end = netkit::TimeMs() + 3000;
+        while (netkit::TimeMs() < end)
+        {
+            net.NetworkUpdate();
+            proxy.Update();
+            for (Remote* r : remotes)
+                r->Pump();
+            if (done())
+                return true;
+            netkit::Sleep(1);
+        }
+        return false;
+    };
+    ASSERT_TRUE(run([&] { return scope.Saw("OnServerInitialized", -2); }, {}));
+    EXPECT_NE(net.GetRelayPort(), 0);
+    EXPECT_EQ(net.GetPort(-2), net.GetRelayPort());
+    EXPECT_EQ(net.GetIPAddress(-2), "127.0.0.1");
+
+    Address target;
+    target.SetBinaryAddress("127.0.0.1");
+    target.port = net.GetRelayPort();
+    struct Case
+    {
+        const char* password;
+        bool joins;
+    };
+    const Case cases[] = {{"wrong", false}, {"", false}, {"harbour", true}};
+    for (const Case& c : cases)
+    {
+        Remote client;
+        ASSERT_TRUE(client.peer.Connect("127.0.0.1", proxy.Port(), nullptr, 0));
+        ASSERT_TRUE(run([&] { return client.Find(netkit::kMsgConnectionRequestAccepted) != nullptr; }, {&client}));
+        BitStream init;
+        init.Write(uint8_t(netkit::kMsgProxyClientInit));
+        init.Write(int32_t(1));
+        init.Write(netkit::InvertedAddressWord(target));
+        init.Write(target.port);
+        const std::string password = c.password;
+        init.WriteBit(!password.empty());
+        if (!password.empty())
+        {
+            init.Write(uint64_t(password.size()));
+            init.WriteBytes(reinterpret_cast<const uint8_t*>(password.data()), password.size());
+        }
+        init.WriteBit(false);
+        init.Write(int32_t(1));
+        client.Send(init);
+        const uint8_t answer = c.joins ? 129 : netkit::kMsgInvalidPassword;
+        ASSERT_TRUE(run([&] { return client.Find(answer) != nullptr; }, {&client})) << c.password;
+        EXPECT_EQ(net.GetPlayers().size(), c.joins ? 1u : 0u) << c.password;
+        EXPECT_EQ(scope.Saw("OnPlayerConnected", 1), c.joins) << c.password;
+        if (!c.joins)
+            EXPECT_TRUE(run([&] { return client.Find(netkit::kMsgDisconnectionNotification) != nullptr; }, {&client}))
+                << "the proxy closes a refused client";
+    }
+}
+
+// Reaching a server by its GUID: an unreadable GUID fails at once; a GUID the facilitator does
+// not know ends with "OnFailedToConnect" 69.
+TEST(NetworkManager, ConnectByGUIDGoesThroughTheFacilitator)
+{
+    netkit::NatFacilitator facilitator;
+    ASSERT_TRUE(facilitator.Start("127.0.0.1", 0));
+    ManagerScope scope;
+    NetworkManager& net = *scope.manager;
+    ASSERT_TRUE(net.SetFacilitatorAddress("127.0.0.1", facilitator.Port()));
+    for (const char* bad : {"", "abc", "12x", "-5", "18446744073709551616"})
+        EXPECT_EQ(net.ConnectByGUID(bad, "", "127.0.0.1"), -3) << bad;
+    EXPECT_FALSE(net.IsNATPunchActive());
+
+    ASSERT_EQ(net.ConnectByGUID("12345", "", "127.0.0.1"), 0);
+    EXPECT_TRUE(net.IsNATPunchActive());
+    const uint64_t end = netkit::TimeMs() + 3000;
+    while (!scope.Saw("OnFailedToConnect", 69) && netkit::TimeMs() < end)
+    {
+        net.NetworkUpdate();
+        facilitator.Update();
+        netkit::Sleep(1);
+    }
+    EXPECT_TRUE(scope.Saw("OnFailedToConnect", 69));
+    EXPECT_EQ(net.GetPeerType(), 0) << "a failed attempt leaves the peer type";
+}
+
+// A client through the proxy, refused by the server behind it: the refusal is the server's
+// ("OnFailedToConnect" 23 with the remote system's text, not the proxy's).
+TEST(NetworkManager, ClientThroughTheProxyHearsTheServersRefusal)
+{
+    netkit::ProxyServer proxy;
+    netkit::ProxyOptions options;
+    options.port = 0;
+    ASSERT_TRUE(proxy.Start(options));
+    Address proxyAddress;
+    proxyAddress.SetBinaryAddress("127.0.0.1");
+    proxyAddress.port = proxy.Port();
+    // The server: a plain peer granted a relay port that refuses whoever asks.
+    Remote server;
+    ASSERT_TRUE(server.peer.Connect("127.0.0.1", proxy.Port(), nullptr, 0));
+    ManagerScope scope;
+    NetworkManager& net = *scope.manager;
+    auto run = [&](const std::function<bool()>& done) {
+        const uint64_t end = netkit::TimeMs() + 3000;
+        while (netkit::TimeMs() < end)
+        {
+            net.NetworkUpdate();
+            proxy.Update();
+            server.Pump();
+            if (done())
+                return true;
+            netkit::Sleep(1);
+        }
+        return false;
+    };
+    ASSERT_TRUE(run([&] { return server.Find(netkit::kMsgConnectionRequestAccepted) != nullptr; }));
+    BitStream init;
+    init.Write(uint8_t(netkit::kMsgProxyServerInit));
+    init.Write(int32_t(1));
+    server.Send(init);
+    ASSERT_TRUE(run([&] { return server.Find(netkit::kMsgProxyServerInit) != nullptr; }));
+    ASSERT_EQ(proxy.Servers().size(), 1u);
+
+    LogRecorder log;
+    net.SetUseProxy(true);
+    ASSERT_TRUE(net.SetProxyAddress("127.0.0.1", proxy.Port()));
+    ASSERT_EQ(net.Connect("127.0.0.1", proxy.Servers()[0].relayPort, "guess", "127.0.0.1"), 0);
+    ASSERT_TRUE(run([&] { return server.Find(netkit::kMsgProxyRelayed) != nullptr; }));
+    const std::vector<uint8_t>& relayed = *server.Find(netkit::kMsgProxyRelayed);
+    ASSERT_GE(relayed.size(), 8u);
+    EXPECT_EQ(relayed[7], netkit::kMsgClientInit);
+    std::vector<uint8_t> refusal(relayed.begin(), relayed.begin() + 7);
+    refusal[0] = netkit::kMsgRelayHeader;
+    refusal.push_back(netkit::kMsgInvalidPassword);
+    server.peer.Send(refusal.data(), refusal.size(), 1, 3, 0, proxyAddress, false);
+    ASSERT_TRUE(run([&] { return scope.Saw("OnFailedToConnect", 23); }));
+    EXPECT_EQ(log.Count(kLogTypeError, "The remote system is using a password"), 1u);
+    EXPECT_EQ(log.Count(kLogTypeError, "The proxy server is using a password"), 0u);
+    EXPECT_EQ(net.GetPeerType(), 0);
 }
