@@ -302,6 +302,12 @@ void ParticlesModule::SyncJobs()
         s_Manager->SyncJobs(true);
 }
 
+void ParticlesModule::PreRender()
+{
+    if (s_Manager != nullptr)
+        s_Manager->SyncJobs(false);
+}
+
 void CreateParticlesModule()
 {
     void* memory = LabeledNew(sizeof(ParticlesModule), kMemParticles, 16, __FILE__, __LINE__);

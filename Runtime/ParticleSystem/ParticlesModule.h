@@ -13,6 +13,11 @@ class ParticlesModule : public IParticleSystem
 {
 public:
     void SyncJobs() override;
+    // The frame's render preparation: the update jobs still running (a camera rendered between
+    // the frame's particle phases) finish, so that every renderer's bounds are this frame's
+    // before the renderers enter the scene and cull. The last preparation's device fence is not
+    // waited for: only the next particle update needs it.
+    void PreRender() override;
 };
 
 void RegisterParticleSystemModule();

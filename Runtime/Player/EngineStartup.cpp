@@ -27,6 +27,7 @@
 
 #include "Runtime/Assets/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Assets/Caching/Caching.h"
+#include "Runtime/Assets/Loading/LoadOperation.h"
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/Assets/Loading/PreloadData.h"
 #include "Runtime/Assets/Loading/PreloadManager.h"
@@ -59,6 +60,7 @@
 #include "Runtime/Textures/GlobalTextureSettings.h"
 #include "Runtime/Textures/Splash/SplashScreenSequence.h"
 #include "Runtime/Textures/Sprites/Sprite.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Bindings/AudioBindings.h"
@@ -132,6 +134,8 @@
 #include "Runtime/Textures/GraphicsHelper.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Scripting/CodeManager.h"
+#include "Runtime/Scripting/CodeScript.h"
+#include "Runtime/Scripting/CodeScriptCache.h"
 #include "Runtime/Scripting/ScriptComponentRules.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingCall.h"
@@ -426,6 +430,40 @@ void AudioSceneChange()
     if (IAudio* audio = GetAudioModuleInterface())
         audio->ListHook6();
 }
+// A script class added by name is one the build's scripts list, else one of the built-in scripts
+// (the default resources' script rows, such as the user-authorization dialog's): the first time
+// it is asked for, the row's script is loaded and registered with the code manager, which
+// answers for it from then on.
+ScriptClassRef FindScriptClassOrBuiltinByName(const char* className)
+{
+    const ComponentScriptHooks& scripts = GetScriptComponentHooks();
+    if (ScriptClassRef found = scripts.findScriptClassByName(className))
+        return found;
+    BuiltinResourceManager* builtin = GetBuiltinResourceManager();
+    CodeManager* code = GetCodeManager();
+    if (builtin == nullptr || code == nullptr || className == nullptr || className[0] == '\0')
+        return nullptr;
+    const int32_t row = builtin->FindResource(TypeOf<CodeScript>(), className);
+    Object* loaded = row != 0 ? PPtr<Object>(row).Resolve() : nullptr;
+    CodeScript* script = loaded != nullptr ? dynamic_cast<CodeScript*>(loaded) : nullptr;
+    if (script == nullptr || script->GetScriptType() != kScriptTypeBehaviour)
+        return nullptr;
+    code->AddScript(row);
+    return scripts.findScriptClassByName(className);
+}
+
+const ComponentScriptHooks& PlayerComponentScriptHooks()
+{
+    static const ComponentScriptHooks hooks = [] {
+        ComponentScriptHooks player = GetScriptComponentHooks();
+        player.findScriptClassByName = &FindScriptClassOrBuiltinByName;
+        return player;
+    }();
+    return hooks;
+}
+
+// Only a Texture2D with an upload still running answers.
+const AsyncUploadHooks kTextureUploadHooks = {&QueryPendingTextureUploadFence, &HasTextureUploadFencePassed};
 // A scene that replaces the others also takes away the on-screen keyboard they opened.
 const SceneLoadHooks kSceneLoadHooks = {&QueueUnloadUnusedAssets, &TouchScreenKeyboard::HideKeyboard, &AudioSceneChange,
                                         &ResetPlayerForSceneLoad, &SyncTimeToLevelLoad};
@@ -607,7 +645,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     {
         CreateTypeLoadOrderTable();
         // Script behaviours go through the same addition rules as native components.
-        SetComponentScriptHooks(&GetScriptComponentHooks());
+        SetComponentScriptHooks(&PlayerComponentScriptHooks());
         PreloadManager::SetThreadHooks(&kPreloadThreadHooks);
         InstallCodeBehaviourHooks();
         // The unused-asset collection keeps what scripts reach (mode 1).
@@ -677,10 +715,11 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     RuntimeSceneManager::SetObjectIDCollector(&CollectObjectIDs);
     SetSceneLoadHooks(&kSceneLoadHooks);
     SetPrimitiveCreationHooks(&kPrimitiveCreationHooks);
-    // The texture module can answer for the uploads a load would wait on
-    // (QueryPendingTextureUploadFence, HasTextureUploadFencePassed), but they are not installed:
-    // a load waited on without frames (the preload manager stepped alone) never sees the uploads
-    // advance, since the frame's device step does that, and would hold for ever.
+    // A streamed texture holds back the rest of its load until its upload is on the device. The
+    // preload manager steps the uploads before each integration step, so a load waited on
+    // without frames (the preload wait, a caller stepping the manager alone) still advances.
+    LoadOperation::SetAsyncUploadHooks(&kTextureUploadHooks);
+    PreloadManager::SetUploadStep(&UpdateAsyncResourceUpload);
     // Unused-asset collection: every scene's managers are roots.
     GetGlobalCallbacks().collectUnusedAssetRoots.Register(&MarkSceneManagersForCollection);
     // ... and so is what a finished asset request holds until the request goes.
@@ -751,6 +790,8 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
         GetBuiltinResourceManager()->DestroyResources();
     RemovePreloadDataAssetsFunction();
     PreloadManager::SetThreadHooks(nullptr);
+    PreloadManager::SetUploadStep(nullptr);
+    LoadOperation::SetAsyncUploadHooks(nullptr);
     SetDelayedDestroyFunction(nullptr);
     StopBatchDeleteObjects();
     // Built from the classes registered now; a later start-up may register others.

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/LogOnce.h"
@@ -33,10 +34,9 @@ void ResetPlayerForSceneLoad()
     ClearLogOnceSet();
     if (IsScriptingRuntimeInitialized())
         ScriptingGCCollect();
-    // The physics forgets the pairs of the scenes that went. (No render preparation here: run
-    // while the new scene is still loading, it put skinned renderers into the scene before their
-    // bones were bound, and their bounds no longer followed the bones; the frame's own
-    // preparation before the cameras render brings the renderers up to date.)
+    // The frame's render preparation: the new scene's renderers enter the scene now.
+    PrepareFrameRendering();
+    // The physics forgets the pairs of the scenes that went.
     if (PhysicsManager* physics = GetPhysicsManagerPtr())
         physics->ResetSceneState();
     if (DelayedCallManager* calls = GetDelayedCallManager())

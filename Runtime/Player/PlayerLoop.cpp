@@ -76,17 +76,6 @@ void TimeUpdatePhase()
 
 // The asset-bundle step: work finished on other threads completes on the main thread. A queue
 // nobody has asked for has nothing queued, so the step does not create one.
-// Streamed textures reach the device a few at a time, within the quality level's time slice.
-void UpdateAsyncResourceUpload()
-{
-    if (!IsGfxDevice())
-        return;
-    QualitySettings* quality = GetQualitySettingsPtr();
-    const int32_t timeSlice = quality != nullptr ? quality->GetCurrent().asyncUploadTimeSlice : 2;
-    const int32_t bufferSize = quality != nullptr ? quality->GetCurrent().asyncUploadBufferSize : 4;
-    GetGfxDevice().AsyncResourceUpload(timeSlice, uint32_t(std::max(bufferSize, 0)), 0);
-}
-
 void AssetBundlePhase()
 {
     if (BackgroundJobQueue* queue = GetBackgroundJobQueueIfCreated())
@@ -270,6 +259,17 @@ void PostPresentPhase()
         InvokePlayerLoopCallback(kPlayerLoopPostPresentPhase);
 }
 } // namespace
+
+// Streamed textures reach the device a few at a time, within the quality level's time slice.
+void UpdateAsyncResourceUpload()
+{
+    if (!IsGfxDevice())
+        return;
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const int32_t timeSlice = quality != nullptr ? quality->GetCurrent().asyncUploadTimeSlice : 2;
+    const int32_t bufferSize = quality != nullptr ? quality->GetCurrent().asyncUploadBufferSize : 4;
+    GetGfxDevice().AsyncResourceUpload(timeSlice, uint32_t(std::max(bufferSize, 0)), 0);
+}
 
 void PlayerLoop()
 {

@@ -29,6 +29,11 @@ void PlayerLoop();
 // their manager is absent.
 void InstallPlayerLoopCallbacks();
 
+// Phase 1: one step of the asynchronous texture upload on the current device, with the quality
+// level's time slice and buffer size; nothing without a device. The preload manager runs it too
+// before each integration step (the engine start-up installs it there).
+void UpdateAsyncResourceUpload();
+
 // The application's is-playing flag the loop captures at the start of each frame; null restores
 // IsWorldPlaying (the player's flag, true from start-up).
 typedef bool WorldPlayingFunction();

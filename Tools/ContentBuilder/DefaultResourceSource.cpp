@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Scripting/CodeScript.h"
+#include "Runtime/Scripting/CodeScriptCache.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ContentKind.h"
@@ -88,6 +90,34 @@ std::string AddBuiltinArt(const std::string& sourceFolder, const BuiltinArt& art
     return error;
 }
 
+// The built-in scripts of behaviour classes the engine adds by name (the row's name is the
+// class's, in the engine's image): the user-authorization dialog's.
+struct BuiltinScript
+{
+    const char* className;
+    int64_t localID;
+};
+const BuiltinScript kBuiltinScripts[] = {
+    {"UserAuthorizationDialog", 11999},
+};
+
+std::string AddBuiltinScripts(ContentBuild& build, SerializedFileWriter& writer)
+{
+    for (const BuiltinScript& row : kBuiltinScripts)
+    {
+        auto* script = static_cast<CodeScript*>(
+            build.Own(Object::Produce(TypeOf<CodeScript>(), 0, kMemBaseObject, kCreateObjectDefault)));
+        script->Init(EngineString(), row.className, "QuellinEngine", "QuellinEngine.dll", false);
+        script->SetName(row.className);
+        script->RebindClass();
+        if (script->GetScriptType() != kScriptTypeBehaviour)
+            return std::string("quellin default resources: QuellinEngine.") + row.className +
+                   " is not a behaviour script class in QuellinEngine.dll";
+        writer.AddObject(*script, row.localID);
+    }
+    return std::string();
+}
+
 std::string BuildDefaultResourceFile(ContentBuild& build)
 {
     auto writer = std::make_unique<SerializedFileWriter>();
@@ -100,6 +130,8 @@ std::string BuildDefaultResourceFile(ContentBuild& build)
         for (const BuiltinArt& art : kBuiltinArt)
             if (std::string artError = AddBuiltinArt(build.sourceFolder, art, *writer); !artError.empty())
                 return artError;
+        if (std::string scriptError = AddBuiltinScripts(build, *writer); !scriptError.empty())
+            return scriptError;
         build.ownFiles.push_back({std::move(writer), "quellin default resources"});
     }
     return std::string();
@@ -111,8 +143,8 @@ ContentKind DefaultResourceSourceKind()
     return {"builtin",
             "shaders/ (the built-in shaders), art/builtin/Soft.png and QuellinSplash-cube.png (+ their .json)",
             "quellin default resources: the built-in shaders, the 13 primitive meshes (10200-10213), the "
-            "texture \"Soft.psd\" (10001) and the splash picture \"QuellinSplash-cube.png\" (texture 10403, "
-            "sprite 10404)",
+            "texture \"Soft.psd\" (10001), the splash picture \"QuellinSplash-cube.png\" (texture 10403, "
+            "sprite 10404) and the script of the user-authorization dialog (11999)",
             "every built-in shader is there and compiles; the images decode; a sprite only where the list has one",
             "each row with its fields",
             {},

@@ -12,6 +12,7 @@ namespace
 {
 const PreloadThreadHooks* s_ThreadHooks = nullptr;
 const PreloadGenerationHooks* s_GenerationHooks = nullptr;
+void (*s_UploadStep)() = nullptr;
 PreloadManager* s_Manager = nullptr;
 } // namespace
 
@@ -71,7 +72,7 @@ void PreloadManager::SetShortWait(void (*wait)(int32_t))
 
 void PreloadManager::SetUploadStep(void (*step)())
 {
-    m_UploadStep = step;
+    s_UploadStep = step;
 }
 
 uint64_t PreloadManager::Ticks() const
@@ -222,8 +223,8 @@ void PreloadManager::StartThreadIfNeeded(bool forced)
 bool PreloadManager::UpdatePreloadingSingleStep(int32_t flags, int32_t budgetMs)
 {
     StartThreadIfNeeded((flags & kStepForced) != 0);
-    if (m_UploadStep != nullptr)
-        m_UploadStep();
+    if (s_UploadStep != nullptr)
+        s_UploadStep();
 
     PreloadManagerOperation* operation;
     {

@@ -98,10 +98,13 @@ public:
     void SetClock(uint64_t (*ticks)(), uint64_t (*ticksToNanoseconds)(uint64_t));
     // The short wait between the steps of WaitForAllOperations and Stop (null: a real sleep).
     void SetShortWait(void (*wait)(int32_t milliseconds));
-    // The asynchronous upload manager's step, run before each integration step (null: none).
-    void SetUploadStep(void (*step)());
 
     static void SetThreadHooks(const PreloadThreadHooks* hooks);
+    // The asynchronous texture upload's step, run before each integration step (null: none),
+    // installed by the engine start-up for every manager. A load held by an upload then advances
+    // while it is waited for without frames (WaitForAllOperations, Stop, a caller stepping
+    // UpdatePreloading alone), since nothing else steps the uploads then.
+    static void SetUploadStep(void (*step)());
     static void SetGenerationHooks(const PreloadGenerationHooks* hooks);
     static const PreloadGenerationHooks* GetGenerationHooks();
 
@@ -141,7 +144,6 @@ private:
     uint64_t (*m_Ticks)() = nullptr;
     uint64_t (*m_TicksToNanoseconds)(uint64_t) = nullptr;
     void (*m_ShortWait)(int32_t) = nullptr;
-    void (*m_UploadStep)() = nullptr;
     // While UpdatePreloading runs on the real clock: the monotonic ticks at its start and the
     // frame's budget (start 0 otherwise).
     uint64_t m_FrameStart = 0;

@@ -116,4 +116,31 @@ TEST(ParticlesModule, InstallsItsFramePhasesAndInterface)
     module->SyncJobs();
     EXPECT_FALSE(GetParticleSystemManager().jobsPending);
 }
+
+// A camera that renders between the frame's particle phases prepares the renderers while the
+// update jobs run: the module's pre-render step finishes them, so the systems' bounds are this
+// frame's, and leaves the end of the frame nothing to finish.
+TEST(ParticlesModule, ThePreRenderStepFinishesTheFramesPendingUpdate)
+{
+    ParticleSystem* ps = CreateTestSystem("Rendered mid-frame", 9u);
+    ps->GetEmissionModule().rateOverTime.SetConstantScalar(200.0f);
+    ps->Play(true);
+    ParticleTestClock::deltaTime = 1.0f / 30.0f;
+    SetWorldPlayingThisFrame(true);
+    ParticleSystemManager& manager = GetParticleSystemManager();
+    manager.BeginFrameUpdate();
+    ASSERT_TRUE(manager.jobsPending);
+    IParticleSystem* module = GetParticlesModuleInterface();
+    ASSERT_NE(module, nullptr);
+    module->PreRender();
+    EXPECT_FALSE(manager.jobsPending);
+    EXPECT_GT(ps->GetParticleCount(), 0u) << "the frame's update ran";
+    // Nothing pending: the step again, and the end of the frame, change nothing.
+    const std::vector<uint8_t> after = StorageBytes(*ps);
+    module->PreRender();
+    manager.EndFrameUpdate();
+    EXPECT_TRUE(StorageBytes(*ps) == after);
+    ParticleTestClock::deltaTime = 0.0f;
+    DestroyTestSystem(ps);
+}
 } // namespace

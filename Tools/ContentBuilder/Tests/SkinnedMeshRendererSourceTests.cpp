@@ -98,7 +98,14 @@ protected:
     void TearDown() override
     {
         SetCameraHooks(CameraHooks());
+        TearDownData();
+        fs::remove_all(folder);
+    }
+    // The loaded data, the managers it brought and the device go; a case can load again after.
+    void TearDownData()
+    {
         UnloadBuiltData(mapped);
+        mapped.clear();
         for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
             if (Object* manager = GetGlobalManager(index); manager != nullptr && manager != environmentCode)
                 Object::Destroy(manager);
@@ -110,7 +117,6 @@ protected:
             SetRealGfxDevice(nullptr);
             SetGfxDevice(nullptr);
         }
-        fs::remove_all(folder);
     }
     fs::path Sources(const std::string& scene)
     {
@@ -129,61 +135,87 @@ protected:
     std::vector<std::string> mapped;
 };
 
+// The scene load's reset prepares rendering: the arm is in the renderer scene once the load is
+// done, its bounds taken from its bones as loaded (the straight arm). A script's pose then bends
+// the drawn vertices; the bounds follow the bones only with "update when offscreen", and are
+// otherwise kept relative to the root bone as the renderer took them.
 TEST_F(SkinnedMeshRendererSources, APosedArmIsCulledIntoANodeOfItsSkinnedVertices)
 {
-    const fs::path sources = Sources(Scene(R"(["@scene:/Shoulder#Transform", "@scene:/Shoulder/Elbow#Transform"])"));
-    const fs::path data = folder / "Data";
-    ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
-    std::string listing;
-    ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
-    EXPECT_NE(listing.find(": SkinnedMeshRenderer (class 137"), std::string::npos) << listing;
+    struct Case
+    {
+        const char* name;
+        const char* updateWhenOffscreen;
+        float centerX, centerY; // of the node's world bounds
+    };
+    const Case cases[] = {
+        {"bounds kept from the load", "false", 1.5f, 0.0f}, // x 0..3 along the straight arm
+        {"bounds follow the bones", "true", 1.0f, 0.5f},    // x 0..2, y 0..1 along the raised forearm
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string scene = Scene(R"(["@scene:/Shoulder#Transform", "@scene:/Shoulder/Elbow#Transform"])");
+        const std::string quality = R"("m_Quality": 1)";
+        scene.replace(scene.find(quality), quality.size(),
+                      quality + R"(, "m_UpdateWhenOffscreen": )" + c.updateWhenOffscreen);
+        fs::remove_all(folder / "Content");
+        const fs::path sources = Sources(scene);
+        // A data folder of each case's own: the first case's files stay known to the loader.
+        const fs::path data = folder / (std::string("Data-") + c.updateWhenOffscreen);
+        ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+        std::string listing;
+        ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
+        EXPECT_NE(listing.find(": SkinnedMeshRenderer (class 137"), std::string::npos) << listing;
 
-    SetGfxDevice(&device);
-    SetRealGfxDevice(&device);
-    LoadData(data);
-    GameObject* arm = Named("Arm");
-    GameObject* elbow = Named("Elbow");
-    ASSERT_TRUE(arm != nullptr && elbow != nullptr);
-    SkinnedMeshRenderer* renderer = arm->QueryComponent<SkinnedMeshRenderer>();
-    ASSERT_NE(nullptr, renderer);
-    ASSERT_NE(nullptr, renderer->GetCachedMesh());
-    EXPECT_STREQ("Arm", renderer->GetCachedMesh()->GetName());
-    ASSERT_EQ(2u, renderer->GetBones().size());
-    EXPECT_EQ(elbow->GetTransformComponent(), static_cast<Component*>(renderer->GetBones()[1].Resolve()));
-    EXPECT_EQ(Named("Shoulder")->GetTransformComponent(), static_cast<Component*>(renderer->GetRootBone()));
-    EXPECT_EQ(1, renderer->GetQuality());
+        SetGfxDevice(&device);
+        SetRealGfxDevice(&device);
+        LoadData(data);
+        GameObject* arm = Named("Arm");
+        GameObject* elbow = Named("Elbow");
+        ASSERT_TRUE(arm != nullptr && elbow != nullptr);
+        SkinnedMeshRenderer* renderer = arm->QueryComponent<SkinnedMeshRenderer>();
+        ASSERT_NE(nullptr, renderer);
+        ASSERT_NE(nullptr, renderer->GetCachedMesh());
+        EXPECT_STREQ("Arm", renderer->GetCachedMesh()->GetName());
+        ASSERT_EQ(2u, renderer->GetBones().size());
+        EXPECT_EQ(elbow->GetTransformComponent(), static_cast<Component*>(renderer->GetBones()[1].Resolve()));
+        EXPECT_EQ(Named("Shoulder")->GetTransformComponent(), static_cast<Component*>(renderer->GetRootBone()));
+        EXPECT_EQ(1, renderer->GetQuality());
+        EXPECT_NE(-1, renderer->GetSceneHandle()) << "the load's render preparation put it into the scene";
 
-    // The script's pose: the forearm bent up.
-    static_cast<Transform*>(elbow->GetTransformComponent())
-        ->SetLocalRotation(Quaternionf(0, 0, std::sqrt(0.5f), std::sqrt(0.5f)));
-    Camera* camera = Named("Eye")->QueryComponent<Camera>();
-    ASSERT_NE(nullptr, camera);
-    CullResults results;
-    Camera::CullForRender(*camera, results, 0);
-    RenderNodeQueue queue(kMemRenderer);
-    PrepareRenderNodes(results, 0, queue);
-    ASSERT_EQ(1u, queue.GetNodeCount());
-    const RenderNode& node = queue.GetNode(0);
-    EXPECT_EQ(renderer, node.renderer);
-    // Bounds from the bones: x 0..2 along the upper arm, y 0..1 along the raised forearm.
-    EXPECT_NEAR(1.0f, node.rendererData.m_WorldAABB.GetCenter().x, 1e-4f);
-    EXPECT_NEAR(0.5f, node.rendererData.m_WorldAABB.GetCenter().y, 1e-4f);
-    const auto* captured = static_cast<const MeshRenderingData*>(node.kindData);
-    ASSERT_NE(nullptr, captured);
-    ASSERT_NE(nullptr, captured->stream0Replacement);
-    // The first frame's node already draws with the skinned layout: position and normal in
-    // stream 0, as the skinned output is written.
-    ASSERT_NE(nullptr, captured->renderingData);
-    EXPECT_EQ(24u, captured->renderingData->m_VertexStreams[0].stride);
-    renderer->EndPendingSkinJob();
-    const std::vector<uint8_t>& bytes = static_cast<TestGfxBuffer*>(captured->stream0Replacement->GetBuffer())->bytes;
-    ASSERT_GE(bytes.size(), 4u * 24u);
-    float hand[3];
-    std::memcpy(hand, bytes.data() + 3 * 24, sizeof(hand));
-    EXPECT_NEAR(2.0f, hand[0], 1e-5f);
-    EXPECT_NEAR(1.0f, hand[1], 1e-5f);
-    if (node.cleanup != nullptr)
-        node.cleanup(queue, 0);
+        // The script's pose: the forearm bent up.
+        static_cast<Transform*>(elbow->GetTransformComponent())
+            ->SetLocalRotation(Quaternionf(0, 0, std::sqrt(0.5f), std::sqrt(0.5f)));
+        Camera* camera = Named("Eye")->QueryComponent<Camera>();
+        ASSERT_NE(nullptr, camera);
+        CullResults results;
+        Camera::CullForRender(*camera, results, 0);
+        RenderNodeQueue queue(kMemRenderer);
+        PrepareRenderNodes(results, 0, queue);
+        ASSERT_EQ(1u, queue.GetNodeCount());
+        const RenderNode& node = queue.GetNode(0);
+        EXPECT_EQ(renderer, node.renderer);
+        EXPECT_NEAR(c.centerX, node.rendererData.m_WorldAABB.GetCenter().x, 1e-4f);
+        EXPECT_NEAR(c.centerY, node.rendererData.m_WorldAABB.GetCenter().y, 1e-4f);
+        const auto* captured = static_cast<const MeshRenderingData*>(node.kindData);
+        ASSERT_NE(nullptr, captured);
+        ASSERT_NE(nullptr, captured->stream0Replacement);
+        // The first frame's node already draws with the skinned layout: position and normal in
+        // stream 0, as the skinned output is written.
+        ASSERT_NE(nullptr, captured->renderingData);
+        EXPECT_EQ(24u, captured->renderingData->m_VertexStreams[0].stride);
+        renderer->EndPendingSkinJob();
+        const std::vector<uint8_t>& bytes =
+            static_cast<TestGfxBuffer*>(captured->stream0Replacement->GetBuffer())->bytes;
+        ASSERT_GE(bytes.size(), 4u * 24u);
+        float hand[3];
+        std::memcpy(hand, bytes.data() + 3 * 24, sizeof(hand));
+        EXPECT_NEAR(2.0f, hand[0], 1e-5f) << "the vertices follow the pose";
+        EXPECT_NEAR(1.0f, hand[1], 1e-5f);
+        if (node.cleanup != nullptr)
+            node.cleanup(queue, 0);
+        TearDownData();
+    }
 }
 
 TEST_F(SkinnedMeshRendererSources, AMissingBoneLoadsAndDrawsNothingWithOneMessage)

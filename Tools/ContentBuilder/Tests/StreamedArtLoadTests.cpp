@@ -8,16 +8,19 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Assets/Loading/AsyncOperation.h"
 #include "Runtime/Assets/Loading/LoadResourceOperation.h"
 #include "Runtime/Assets/Loading/PreloadManager.h"
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
@@ -51,6 +54,34 @@ public:
         int32_t width, height, format, mipCount;
     };
     std::map<TextureID, std::vector<Upload>> uploads;
+};
+
+// The device's asynchronous upload step is withheld until `open`: until then no streamed image
+// reaches it, so no upload fence passes. Every upload remembers whether the step delivered it.
+class GatedUploadDevice : public UploadRecordingDevice
+{
+public:
+    void AsyncResourceUpload(int32_t timeSliceMs, uint32_t bufferSize, uint32_t flags) override
+    {
+        ++steps;
+        if (!open)
+            return;
+        inStep = true;
+        UploadRecordingDevice::AsyncResourceUpload(timeSliceMs, bufferSize, flags);
+        inStep = false;
+    }
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, uint32_t size, int32_t width,
+                         int32_t height, int32_t format, int32_t mipCount, uint32_t flags, int32_t usage) override
+    {
+        UploadRecordingDevice::UploadTexture2D(texture, dimension, data, size, width, height, format, mipCount, flags,
+                                               usage);
+        throughStep[texture].push_back(inStep);
+    }
+
+    bool open = false;
+    bool inStep = false;
+    int32_t steps = 0;
+    std::map<TextureID, std::vector<bool>> throughStep;
 };
 
 void WriteBytes(const fs::path& path, const std::string& bytes)
@@ -119,6 +150,10 @@ protected:
     void TearDown() override
     {
         UnloadBuiltData(m_Mapped);
+        // The reader keeps the companion file open by its bare name after its data file is
+        // unloaded: the next test's file of the same name would be read through this one's.
+        if (AsyncReadManager* reads = GetAsyncReadManager())
+            reads->CloseFile("resources.assets.resS");
         for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
             if (Object* manager = GetGlobalManager(index); manager != nullptr && manager != environmentCode)
                 Object::Destroy(manager);
@@ -224,5 +259,90 @@ TEST_F(StreamedArt, ManyStreamedTexturesLoadThroughThePreloadManagerWithTheirSou
         EXPECT_EQ(std::memcmp(upload.bytes.data(), picture.pixels.data(), picture.pixels.size()), 0)
             << "level 0 differs from the source image";
     }
+}
+
+// The player's loads wait for their streamed textures: a resource load of a streamed texture is
+// not done while the device's upload step is withheld, however many frames pass after its
+// reading ended, and completes once the step has put the image on the device (through the step,
+// not by a synchronous upload when it integrates). A plain texture's load, with the step still
+// withheld, completes as before.
+class StreamedArtHold : public StreamedArt
+{
+protected:
+    // Frames (preload steps, as the player loop's phase runs them) until the load is done or
+    // `limit` frames passed; a short pause between frames lets the preload thread read.
+    static int32_t FramesUntilDone(AsyncOperation& operation, int32_t limit)
+    {
+        int32_t frames = 0;
+        while (!operation.IsDone() && frames < limit)
+        {
+            GetPreloadManager().UpdatePreloading();
+            ++frames;
+            if (!operation.IsDone())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return frames;
+    }
+
+    GatedUploadDevice gated;
+};
+
+TEST_F(StreamedArtHold, ALoadIsDoneOnlyOnceItsStreamedTextureIsOnTheDeviceAndAPlainOneIsNotHeld)
+{
+    const fs::path sources = folder / "Content";
+    fs::copy(QUELLIN_CONTENT_SOURCES, sources, fs::copy_options::recursive);
+    const Picture streamed = MakePicture(5), plain = MakePicture(6);
+    WriteBytes(sources / "resources" / "held" / "streamed.png", EncodePng(streamed));
+    WriteBytes(sources / "resources" / "held" / "streamed.json",
+               R"({"streamed": true, "filter": "Point", "mipMaps": false})");
+    WriteBytes(sources / "resources" / "held" / "plain.png", EncodePng(plain));
+    WriteBytes(sources / "resources" / "held" / "plain.json", R"({"filter": "Point", "mipMaps": false})");
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+
+    LoadData(data);
+    SetGfxDevice(&gated);
+    SetRealGfxDevice(&gated);
+    previousDirectory = GetFileSystem()->SetCurrentDirectory(data.string().c_str()).c_str();
+    LogRecorder log;
+
+    // Without the step, the plain texture loads as before.
+    LoadResourceOperation* plainLoad = Resources::LoadAsync("held/plain");
+    ASSERT_NE(plainLoad, nullptr);
+    FramesUntilDone(*plainLoad, 5000);
+    EXPECT_TRUE(plainLoad->IsDone()) << "a load without uploads waited for the withheld step";
+    plainLoad->Release();
+    gated.throughStep.clear(); // its image went up as it integrated
+
+    LoadResourceOperation* load = Resources::LoadAsync("held/streamed");
+    ASSERT_NE(load, nullptr);
+    // Reading ends (progress 1), then three more frames: still held by the withheld upload.
+    for (int32_t frame = 0; frame < 5000 && load->GetProgress() < 1.0f; ++frame)
+    {
+        GetPreloadManager().UpdatePreloading();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(load->GetProgress(), 1.0f);
+    for (int32_t frame = 0; frame < 3; ++frame)
+        GetPreloadManager().UpdatePreloading();
+    EXPECT_FALSE(load->IsDone()) << "done before its texture reached the device";
+    EXPECT_TRUE(gated.throughStep.empty()) << "uploaded while the step was withheld";
+    EXPECT_GT(gated.steps, 3) << "the preload steps run the upload step";
+
+    gated.open = true;
+    FramesUntilDone(*load, 5000);
+    ASSERT_TRUE(load->IsDone());
+    load->Release();
+
+    Object* found = Resources::FindResource(*GetResourceManager(), "held/streamed", TypeOf<Texture2D>());
+    ASSERT_NE(found, nullptr);
+    const Texture2D& texture = *static_cast<Texture2D*>(found);
+    const auto uploads = gated.throughStep.find(texture.GetTextureID());
+    ASSERT_NE(uploads, gated.throughStep.end()) << "never uploaded";
+    EXPECT_EQ(uploads->second, std::vector<bool>{true}) << "once, through the asynchronous step";
+    const UploadRecordingDevice::Upload& upload = gated.uploads[texture.GetTextureID()][0];
+    ASSERT_GE(upload.bytes.size(), streamed.pixels.size());
+    EXPECT_EQ(std::memcmp(upload.bytes.data(), streamed.pixels.data(), streamed.pixels.size()), 0);
+    EXPECT_EQ(log.Count(kLogTypeError, ""), 0u) << (log.lines.empty() ? "" : log.lines[0].message);
 }
 } // namespace

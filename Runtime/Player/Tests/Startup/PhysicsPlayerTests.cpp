@@ -280,12 +280,14 @@ TEST(PhysicsPlayer, TheSceneLoadResetRunsItsStepsInOrderAndSilencesTheOldTrigger
         GetGlobalCallbacks().resetForSceneLoad.Unregister(&RecordCallbacks);
         SetParticlesModuleInterface(module);
 
-        // No render preparation during the reset (the particle module's step is not run).
-        SCENARIO_CHECK(s, (s_ResetSteps == std::vector<std::string>{"callbacks", "delayed calls"}));
-        // The log-once set cleared between the callbacks and the delayed calls; the physics reset
+        // The render preparation (through the particle module's step) after the callbacks and
         // before the delayed calls.
+        SCENARIO_CHECK(s,
+                       (s_ResetSteps == std::vector<std::string>{"callbacks", "render preparation", "delayed calls"}));
+        // The log-once set cleared between the callbacks and the render preparation, not after
+        // it; the physics reset after the render preparation and before the delayed calls.
         SCENARIO_CHECK(s, log.Count(kResetProbe) == 2);
-        SCENARIO_CHECK(s, (s_StayPairsAtStep == std::vector<size_t>{1, 0}));
+        SCENARIO_CHECK(s, (s_StayPairsAtStep == std::vector<size_t>{1, 1, 0}));
 
         // The first frame after the reset: the pair from before it sends nothing.
         Game::s_BuoyStays = 0;
