@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ContentKind.h"
@@ -109,8 +110,12 @@ std::string AddBuiltinScripts(ContentBuild& build, SerializedFileWriter& writer)
             build.Own(Object::Produce(TypeOf<CodeScript>(), 0, kMemBaseObject, kCreateObjectDefault)));
         script->Init(EngineString(), row.className, "QuellinEngine", "QuellinEngine.dll", false);
         script->SetName(row.className);
-        script->RebindClass();
-        if (script->GetScriptType() != kScriptTypeBehaviour)
+        // A build without the script runtime (an in-process build of a test without the engine's
+        // image) writes the row unchecked; the player names a class it lacks when it adds one.
+        const bool canCheck = IsScriptingRuntimeInitialized();
+        if (canCheck)
+            script->RebindClass();
+        if (canCheck && script->GetScriptType() != kScriptTypeBehaviour)
             return std::string("quellin default resources: QuellinEngine.") + row.className +
                    " is not a behaviour script class in QuellinEngine.dll";
         writer.AddObject(*script, row.localID);
