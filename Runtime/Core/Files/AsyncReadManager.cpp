@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 
@@ -143,11 +144,14 @@ void AsyncReadManager::Process(AsyncReadCommand* command)
             Finish(command, kAsyncReadDone);
             return;
         case kAsyncReadCommandCloseFile:
+        {
+            const std::string resolved = ResolvePath(command->fileName);
             for (int slot = 0; slot < kCachedFileCount; ++slot)
             {
-                if (m_Stamps[slot] != 0 && m_Paths[slot] == command->fileName)
+                if (m_Stamps[slot] != 0 && m_Paths[slot] == resolved)
                     CloseCachedFile(slot);
             }
+        }
             Finish(command, kAsyncReadDone);
             return;
         case kAsyncReadCommandRead:
@@ -161,8 +165,12 @@ void AsyncReadManager::Process(AsyncReadCommand* command)
     }
 }
 
-File* AsyncReadManager::GetCachedFile(const std::string& path)
+File* AsyncReadManager::GetCachedFile(const std::string& name)
 {
+    // Kept by the file the name stands for now: a relative name (a data file's companion) names
+    // another file once the current directory moves to another data folder, and a handle kept by
+    // the bare name would go on reading the old one.
+    const std::string path = ResolvePath(name);
     ++m_Clock;
     for (int slot = 0; slot < kCachedFileCount; ++slot)
     {

@@ -109,8 +109,8 @@ private:
 
     // Touched only by the reader thread (and by the destructor after it has left).
     File m_Files[kCachedFileCount];
-    std::string m_Paths[kCachedFileCount];
-    uint32_t m_Stamps[kCachedFileCount]; // 0: free
+    std::string m_Paths[kCachedFileCount]; // resolved, as the files were opened
+    uint32_t m_Stamps[kCachedFileCount];   // 0: free
     uint32_t m_Clock;
 };
 

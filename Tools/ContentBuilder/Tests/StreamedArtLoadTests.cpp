@@ -20,7 +20,6 @@
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
@@ -150,10 +149,6 @@ protected:
     void TearDown() override
     {
         UnloadBuiltData(m_Mapped);
-        // The reader keeps the companion file open by its bare name after its data file is
-        // unloaded: the next test's file of the same name would be read through this one's.
-        if (AsyncReadManager* reads = GetAsyncReadManager())
-            reads->CloseFile("resources.assets.resS");
         for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
             if (Object* manager = GetGlobalManager(index); manager != nullptr && manager != environmentCode)
                 Object::Destroy(manager);

@@ -144,6 +144,37 @@ TEST_F(AsyncReadManagerTest, CloseCommandsDropCachedFiles)
     AsyncReadWaitDone(&unknown); // finished: returns at once
 }
 
+// A relative name (a data file's companion, named beside it) stands for whichever file it names in
+// the current folder: after a move to another data folder the same name reads the other file, and
+// closing it by that name closes the one it now names.
+TEST_F(AsyncReadManagerTest, ARelativeNameReadsTheFileItNamesInTheCurrentFolder)
+{
+    MakeFolder("first");
+    MakeFolder("second");
+    WriteFile("first/art.resS", "first-art");
+    WriteFile("second/art.resS", "secondart");
+    const EngineString before = GetFileSystem()->SetCurrentDirectory(Path("first").c_str());
+    auto read = [] {
+        char buffer[16] = {};
+        AsyncReadCommand command;
+        command.fileName = "art.resS";
+        command.buffer = buffer;
+        command.size = 9;
+        AsyncReadRequest(&command);
+        AsyncReadWaitDone(&command);
+        return command.GetStatus() == kAsyncReadDone ? std::string(buffer, 9) : std::string("failed");
+    };
+    EXPECT_EQ(read(), "first-art");
+    GetFileSystem()->SetCurrentDirectory(Path("second").c_str());
+    EXPECT_EQ(read(), "secondart");
+    EXPECT_EQ(m_Counter->Opens(Path("second/art.resS")), 1);
+    AsyncReadCloseFile("art.resS");
+    EXPECT_EQ(read(), "secondart");
+    EXPECT_EQ(m_Counter->Opens(Path("second/art.resS")), 2);
+    EXPECT_EQ(m_Counter->Opens(Path("first/art.resS")), 1);
+    GetFileSystem()->SetCurrentDirectory(before.c_str());
+}
+
 TEST_F(AsyncReadManagerTest, FailuresGiveStatusTwo)
 {
     LogCapture& capture = *m_Capture;
