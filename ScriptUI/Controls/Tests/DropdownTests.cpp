@@ -189,6 +189,21 @@ TEST_F(DropdownTest, TheOpenListSortsAboveTheNextDropdownOnACanvasOfItsOwn)
     }
 }
 
+// A drop-down made from saved data (its caption's text as saved, here none) shows its stored
+// value's option as it wakes: setting the value it already has changes nothing, so the options
+// window's drop-downs left at their first option showed an empty caption.
+TEST_F(DropdownTest, AWokenDropdownShowsItsStoredValuesOption)
+{
+    Ref<Dropdown> d = Make(canvasTransform);
+    d->set_value(2);
+    caption->set_text(""_s); // as a prefab saved with an empty caption brings it
+    Ref<GameObject> copy = scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate(d->get_gameObject()));
+    Ref<Dropdown> woken = copy->GetComponent<Dropdown>();
+    EXPECT_EQ(woken->get_value(), 2);
+    EXPECT_EQ(woken->get_captionLabel()->get_text()->ToUTF8(), "High");
+    QuellinEngine::Object::DestroyImmediate(copy);
+}
+
 TEST_F(DropdownTest, PickingAnItemSetsTheValueOnceAndCloses)
 {
     Ref<Dropdown> d = Make(canvasTransform);
