@@ -267,3 +267,46 @@ TEST(SavedGameEntry, TheRowsOfBothSlotMenusNameAFlagForEveryFactionAndFitTheRow)
                 EXPECT_TRUE(parts[a].x1 <= parts[b].x0 || parts[b].x1 <= parts[a].x0) << a << " and " << b;
     }
 }
+
+// The home screen offers the options window (screen 2) by a button of its own, not only through
+// the play page: a labelled button whose click calls the home panel's OpenOptions, whole on the
+// screen at the smallest size on a 16:9 and a 4:3 screen.
+TEST_F(MenuLayout, TheHomeScreenHasAButtonForTheOptions)
+{
+    const SizedCanvas* navigator = nullptr;
+    for (const SizedCanvas& c : canvases)
+        if (c.name == "MenuCanvas.json:MenuCanvas")
+            navigator = &c;
+    ASSERT_NE(navigator, nullptr);
+    const rapidjson::Value* home = nullptr;
+    for (const rapidjson::Value& screens : (*navigator->node)["children"].GetArray())
+        if (std::string(screens["name"].GetString()) == "Screens")
+            for (const rapidjson::Value& screen : screens["children"].GetArray())
+                if (std::string(screen["name"].GetString()) == "Home")
+                    home = &screen["children"][0];
+    ASSERT_NE(home, nullptr);
+    const rapidjson::Value* options = nullptr;
+    for (const rapidjson::Value& child : (*home)["children"].GetArray())
+    {
+        const rapidjson::Value* button = ScriptComponent(child, "QuellinEngine.UI.Button");
+        if (button == nullptr)
+            continue;
+        for (const rapidjson::Value& call : (*button)["fields"]["m_OnClick"]["m_PersistentCalls"]["m_Calls"].GetArray())
+            if (std::string(call["m_MethodName"].GetString()) == "OpenOptions" &&
+                std::string(call["m_Target"].GetString()).find("/Screens/Home#Game.HomeMenuPanel") != std::string::npos)
+                options = &child;
+    }
+    ASSERT_NE(options, nullptr) << "no home-screen button opens the options";
+    const rapidjson::Value* label = ScriptComponent((*options)["children"][0], "Game.MenuLabel");
+    ASSERT_NE(label, nullptr);
+    const std::string term = (*label)["fields"]["term"].GetString();
+    EXPECT_NE(ReadWholeFile(kContent / "loc" / "English" / "menus.csv").find("\n" + term + ","), std::string::npos)
+        << term;
+    for (const ScreenShape& shape : kShapes)
+    {
+        const CanvasRect screen = Screen(*navigator, shape.width, shape.height, heights[0]);
+        std::vector<std::string> cut;
+        CollectCut(*options, Place(*options, Place(*home, screen)), "Options", screen, cut);
+        EXPECT_TRUE(cut.empty()) << shape.name;
+    }
+}
