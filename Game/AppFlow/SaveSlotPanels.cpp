@@ -100,9 +100,14 @@ void SavedGameEntry::SetFilled(bool filled)
 
 void SavedGameEntry::SetIcon(int32_t faction)
 {
-    if (icon == nullptr || factionIcons == nullptr || faction < 0 || faction >= factionIcons->get_Length())
+    if (icon == nullptr)
         return;
-    icon->set_sprite((*factionIcons)[faction]);
+    // An image without a sprite draws as a plain white square: a faction without an icon shows none.
+    Ref<QuellinEngine::Sprite> sprite;
+    if (factionIcons != nullptr && faction >= 0 && faction < factionIcons->get_Length())
+        sprite = (*factionIcons)[faction];
+    icon->set_sprite(sprite);
+    icon->set_enabled(sprite != nullptr);
 }
 
 void SavedGameEntry::Tap()

@@ -14,7 +14,8 @@
 //     entry->Tap();                      // OnlineFlowController::SelectVersusSlot(setup)
 //
 // A resumable battle whose scene is no level of the level table shows the scene's name (one
-// warning); a faction without an icon keeps the entry's icon.
+// warning); a faction without an icon hides the entry's icon (an image without a sprite
+// would draw a white square).
 #include <cstdint>
 
 #include "Game/AppFlow/MenuScreenPanel.h"

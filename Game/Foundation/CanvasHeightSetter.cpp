@@ -1,10 +1,13 @@
 #include "Game/Foundation/CanvasHeightSetter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "Generated/GameNames.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Object.h"
+#include "ScriptAPI/Screen.h"
 #include "ScriptUI/Layout/CanvasScaler.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/Reflect.h"
@@ -12,6 +15,14 @@
 namespace Game
 {
 namespace Options = GameNames::State::Options;
+
+namespace
+{
+QuellinEngine::Vector2 ScreenPixels()
+{
+    return {float(QuellinEngine::Screen::get_width()), float(QuellinEngine::Screen::get_height())};
+}
+} // namespace
 static_assert(std::size(Options::InterfaceHeights) == CanvasHeightSetter::kSizeCount,
               "the contract lists one reference height per interface size");
 
@@ -57,9 +68,48 @@ void CanvasHeightSetter::ApplyUiSize(int32_t index)
     Ref<QuellinEngine::UI::CanvasScaler> scaler = GetComponent<QuellinEngine::UI::CanvasScaler>();
     if (scaler == nullptr)
         return;
+    appliedIndex = index;
+    appliedScreen = ScreenPixels();
     QuellinEngine::Vector2 resolution = scaler->get_referenceResolution();
     resolution.y = float(height);
+    if (scaler->get_scaleMode() == QuellinEngine::UI::CanvasScaleMode::ScaleWithScreen &&
+        scaler->get_screenMatchMode() == QuellinEngine::UI::ScreenMatchMode::BlendWidthHeight)
+    {
+        // Never above the smallest size's height: a screen on which even that cuts the layout
+        // (narrower than it was laid out for) keeps the smallest size's look.
+        const float kept =
+            HeightKeepingLayout(appliedScreen, resolution.x, resolution.y, scaler->get_widthHeightMatch(), layoutSize);
+        resolution.y = std::min(kept, std::max(resolution.y, float((*heights)[0])));
+    }
     scaler->set_referenceResolution(resolution);
+}
+
+void CanvasHeightSetter::Update()
+{
+    // A window resized or a device turned: the same size may need another height on the new shape.
+    if (appliedIndex < 0 || layoutSize.x <= 0 || layoutSize.y <= 0)
+        return;
+    const QuellinEngine::Vector2 screen = ScreenPixels();
+    if (screen.x != appliedScreen.x || screen.y != appliedScreen.y)
+        ApplyUiSize(appliedIndex);
+}
+
+float CanvasHeightSetter::HeightKeepingLayout(QuellinEngine::Vector2 screen, float referenceWidth, float wanted,
+                                              float match, QuellinEngine::Vector2 layout)
+{
+    if (match <= 0 || layout.x <= 0 || layout.y <= 0 || screen.x <= 0 || screen.y <= 0 || referenceWidth <= 0 ||
+        wanted <= 0)
+        return wanted;
+    match = std::min(match, 1.0f);
+    // The scaler's factor: between the width's and the height's ratio on a log scale.
+    const double scale = std::exp((1.0 - match) * std::log(double(screen.x) / referenceWidth) +
+                                  match * std::log(double(screen.y) / wanted));
+    // The largest factor that leaves the canvas `layout` units in both directions.
+    const double most = std::min(double(screen.x) / layout.x, double(screen.y) / layout.y);
+    if (scale <= most)
+        return wanted;
+    // The factor goes as the height to the power -match.
+    return float(wanted * std::pow(scale / most, 1.0 / match));
 }
 
 void CanvasHeightSetter::ApplyToAll(int32_t index)
@@ -70,7 +120,10 @@ void CanvasHeightSetter::ApplyToAll(int32_t index)
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::CanvasHeightSetter, "Game", SCRIPT_FIELD(heights, SCRIPT_NONSERIALIZED),
-               SCRIPT_PRIVATE_FIELD(started, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnEnable),
-               SCRIPT_METHOD(ApplyUiSize), SCRIPT_METHOD(ApplyToAll), SCRIPT_METHOD(HeightFor),
-               SCRIPT_METHOD(CurrentUiSize), SCRIPT_STATIC_FIELD(uiSizeSource));
+SCRIPT_REFLECT(Game::CanvasHeightSetter, "Game", SCRIPT_FIELD(heights, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(layoutSize),
+               SCRIPT_PRIVATE_FIELD(started, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(appliedIndex, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(appliedScreen, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnEnable),
+               SCRIPT_METHOD(Update), SCRIPT_METHOD(HeightKeepingLayout), SCRIPT_METHOD(ApplyUiSize),
+               SCRIPT_METHOD(ApplyToAll), SCRIPT_METHOD(HeightFor), SCRIPT_METHOD(CurrentUiSize),
+               SCRIPT_STATIC_FIELD(uiSizeSource));

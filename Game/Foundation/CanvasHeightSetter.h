@@ -10,9 +10,17 @@
 // the central state installs; 0 without one), and again each time it is enabled after that (a
 // change made while it was inactive reached no setter). An object without a CanvasScaler is left
 // alone.
+//
+// A smaller reference height shrinks the canvas (in units) on every screen, and the layouts below
+// it need room: with a `layoutSize` (the units its screens' controls need, edge-anchored ones
+// counted by their distance from the edge) the setter lowers the height only as far as the canvas
+// still holds that size on the current screen, and applies again when the screen's size changes.
+// The larger sizes then grow the interface until the screen is full, and cut nothing that the
+// smallest size shows whole (the height never goes above the smallest size's).
 #include <cstdint>
 
 #include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/Vector2.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/Delegate.h"
 
@@ -30,6 +38,8 @@ public:
     static constexpr int32_t kSizeCount = 6;
 
     Ref<scriptrt::Array<int32_t>> heights; // made on first use from the game's table
+    // The canvas units the layouts below need; zero: no limit.
+    QuellinEngine::Vector2 layoutSize;
 
     struct Statics
     {
@@ -43,6 +53,7 @@ public:
 
     void Start();
     void OnEnable();
+    void Update();
     void ApplyUiSize(int32_t index);
     // Every setter in the loaded scenes applies `index`.
     static void ApplyToAll(int32_t index);
@@ -50,8 +61,15 @@ public:
     static int32_t HeightFor(int32_t index);
     // The option the central state holds, 0 without a source.
     static int32_t CurrentUiSize();
+    // The reference height, at least `wanted`, with which a scaler blending width and height by
+    // `match` keeps a canvas of `screen` pixels at least `layout` units wide and high (`wanted`
+    // itself when it does already, or when nothing is to be kept).
+    static float HeightKeepingLayout(QuellinEngine::Vector2 screen, float referenceWidth, float wanted, float match,
+                                     QuellinEngine::Vector2 layout);
 
 private:
     bool started = false;
+    int32_t appliedIndex = -1;
+    QuellinEngine::Vector2 appliedScreen;
 };
 } // namespace Game

@@ -321,8 +321,20 @@ void Canvas::PlaneDistanceChanged()
 
 void Canvas::SetOverrideSorting(bool value)
 {
-    if (m_ParentCanvas == nullptr || value == m_OverrideSorting)
+    if (value == m_OverrideSorting)
         return;
+    if (m_ParentCanvas == nullptr)
+    {
+        // A root sorts on its own anyway. A canvas not attached yet (its object inactive) has no
+        // parent to tell apart from a root: it keeps the value for when it finds its parent, else
+        // a list or pop-up set up while hidden would draw inside its parent's batches.
+        if (!IsAddedToManager())
+        {
+            m_OverrideSorting = value;
+            m_LastOverrideSorting = value;
+        }
+        return;
+    }
     m_OverrideSorting = value;
     OverrideSortingChanged();
 }

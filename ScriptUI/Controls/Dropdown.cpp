@@ -180,6 +180,9 @@ void Dropdown::Awake()
         m_CaptionImage->set_enabled(Alive(m_CaptionImage->get_sprite()));
     if (Alive(m_Template))
         m_Template->get_gameObject()->SetActive(false);
+    // A loaded drop-down's caption is whatever text its object was saved with: it shows the stored
+    // value's option from the start, not only once another value is chosen.
+    RefreshCaption();
 }
 
 void Dropdown::ReceivePointerClick(Ref<EventSystems::PointerEventInfo> eventInfo)

@@ -222,7 +222,7 @@ def main_menu(in_scene):
         m.script("Game.ActiveBinding", {"propertyName": "IsBusy", "Target": m.ref(busy)}),
         # Sized by the interface-size option like the navigator's canvas under it; the options
         # page's view model applies a new size to the adjuster on its root.
-        m.script("Game.CanvasHeightSetter", {})]
+        m.height_setter(root)]
     return root
 
 

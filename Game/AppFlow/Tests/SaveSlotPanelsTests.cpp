@@ -14,7 +14,13 @@
 #include "Game/DataBinding/ServiceContainer.h"
 #include "Game/DataBinding/ViewBindings.h"
 #include "Generated/GameTables.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "Runtime/Textures/Sprites/Sprite.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "ScriptAPI/PlayerPrefs.h"
+#include "ScriptAPI/Sprite.h"
+#include "ScriptAPI/Texture2D.h"
+#include "ScriptUI/Core/Image.h"
 #include "ScriptUI/Core/Text.h"
 #include "Tests/Support/LogRecorder.h"
 
@@ -47,6 +53,18 @@ Ref<GameSetupModel> Battle(int32_t slot, double secondsAgo, const char* scene = 
     battle->Round = 3;
     battle->FirstPlayerFaction = 1;
     return battle;
+}
+
+Ref<QuellinEngine::Sprite> MakeFlag()
+{
+    Ref<QuellinEngine::Texture2D> texture = QuellinEngine::Texture2D::New(8, 8);
+    SpriteCreationSettings settings;
+    settings.rect = Rectf(0, 0, 8, 8);
+    settings.pixelsPerUnit = 100;
+    settings.meshType = kSpriteMeshFullRect;
+    ::Sprite* native = CreateSprite(*static_cast<::Texture2D*>(texture->GetCachedPtr()), settings, "flag");
+    return scriptrt::Cast<QuellinEngine::Sprite>(
+        Ref<System::Object>(reinterpret_cast<System::Object*>(GetOrCreateScriptingWrapper(native))));
 }
 
 class SaveSlotPanelsTest : public MenuScene
@@ -216,6 +234,40 @@ TEST_F(SaveSlotPanelsTest, EntriesShowTheirSlotOrTheEmptyLook)
     entry->Bind(save, battle);
     EXPECT_EQ(TextOf(entry->roundText), "Turn 1");
     EXPECT_EQ(entry->setup, battle); // a tap on a campaign entry passes its battle too
+    QuellinEngine::Object::DestroyImmediate(entry->get_gameObject());
+}
+
+// The filled entry shows the first player's flag; a faction without one shows no icon at all
+// rather than the image's bare white square.
+TEST_F(SaveSlotPanelsTest, AFilledEntryShowsTheFirstPlayersFlagOrNoIcon)
+{
+    Ref<SavedGameEntry> entry =
+        scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate(prefab))->GetComponent<SavedGameEntry>();
+    entry->icon = entry->filledObject->AddComponent<QuellinEngine::UI::Image>();
+    entry->factionIcons = scriptrt::Array<Ref<QuellinEngine::Sprite>>::New(3);
+    (*entry->factionIcons)[1] = MakeFlag();
+    (*entry->factionIcons)[2] = MakeFlag();
+    struct Case
+    {
+        int32_t faction;
+        int32_t flag; // the entry of factionIcons shown; -1: no icon
+    } cases[] = {{1, 1}, {2, 2}, {0, -1}, {3, -1}, {-1, -1}, {1, 1}};
+    for (const Case& c : cases)
+    {
+        Ref<GameSetupModel> battle = Battle(1, 10);
+        battle->FirstPlayerFaction = c.faction;
+        entry->Bind(nullptr, battle);
+        const bool shown = c.flag >= 0;
+        EXPECT_EQ(entry->icon->get_enabled(), shown) << "faction " << c.faction;
+        EXPECT_EQ(entry->icon->get_sprite(), shown ? (*entry->factionIcons)[c.flag] : nullptr)
+            << "faction " << c.faction;
+    }
+    Ref<SaveGameRecord> save = SaveGameRecord::Empty(2);
+    save->isEmpty = false;
+    save->firstPlayerFaction = 2;
+    entry->Bind(save, Battle(2, 10));
+    EXPECT_TRUE(entry->icon->get_enabled());
+    EXPECT_EQ(entry->icon->get_sprite(), (*entry->factionIcons)[2]);
     QuellinEngine::Object::DestroyImmediate(entry->get_gameObject());
 }
 

@@ -182,6 +182,9 @@ public:
     void ShowMovementWindow(bool show);
     void AddMovementEntry(Ref<ShipData> unit, Ref<GameObject> parent, bool selectable, bool fromSource);
     void ShowShipDetails(bool show, int32_t index, bool fromSource);
+    // `x` for the panel's local position, moved as little as keeps the panel whole inside its
+    // parent's rect (centred when it is wider); `x` itself outside a rect-transform parent.
+    static float KeepWithinParent(Ref<Transform> panel, float x);
     void ShowTurretIcons(Ref<scriptrt::Array<int32_t>> types, Ref<scriptrt::Array<int32_t>> levels,
                          Ref<scriptrt::Array<QuellinEngine::Vector2>> pairs);
     void ShowAircraftIcons(Ref<scriptrt::Array<int32_t>> ids, Ref<scriptrt::Array<QuellinEngine::Vector2>> pairs);

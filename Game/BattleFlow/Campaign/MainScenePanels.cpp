@@ -1,6 +1,7 @@
 // The panels of the campaign map's screen: territory labels, the top bar, the territory
 // statistics, the fleet menu, the action menu, the fleet movement window with its ship details,
 // and the game-over window.
+#include <algorithm>
 #include <string>
 
 #include "Game/BattleFlow/Campaign/CampaignMapController.h"
@@ -14,6 +15,7 @@
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Records/AppBootstrap.h"
 #include "ScriptAPI/Debug.h"
+#include "ScriptAPI/RectTransform.h"
 #include "scriptrt/Exception.h"
 
 namespace Game
@@ -260,6 +262,23 @@ void MainSceneController::AddMovementEntry(Ref<ShipData> unit, Ref<GameObject> p
         QuellinEngine::Object::DestroyImmediate(entry);
 }
 
+float MainSceneController::KeepWithinParent(Ref<Transform> panel, float x)
+{
+    Ref<QuellinEngine::RectTransform> own = scriptrt::As<QuellinEngine::RectTransform>(panel);
+    Ref<QuellinEngine::RectTransform> parent =
+        own != nullptr ? scriptrt::As<QuellinEngine::RectTransform>(own->get_parent()) : nullptr;
+    if (parent == nullptr)
+        return x;
+    // Both rects are about their pivots: the panel at x spans x + own.xMin to x + own.xMax.
+    const QuellinEngine::Rect bounds = parent->get_rect();
+    const QuellinEngine::Rect rect = own->get_rect();
+    const float lowest = bounds.get_xMin() - rect.get_xMin();
+    const float highest = bounds.get_xMax() - rect.get_xMax();
+    if (lowest > highest) // wider than its parent: centred, cut evenly on both sides
+        return 0.5f * (lowest + highest);
+    return std::min(std::max(x, lowest), highest);
+}
+
 void MainSceneController::ShowShipDetails(bool show, int32_t index, bool fromSource)
 {
     Activate(shipDetailsPanel, show);
@@ -273,7 +292,8 @@ void MainSceneController::ShowShipDetails(bool show, int32_t index, bool fromSou
     if (movementPanel != nullptr && movementPanelHome != nullptr)
     {
         QuellinEngine::Vector3 home = movementPanelHome->get_localPosition();
-        movementPanel->get_transform()->set_localPosition(QuellinEngine::Vector3{home.x - 292.5f, home.y, home.z});
+        const float x = KeepWithinParent(movementPanel->get_transform(), home.x - 292.5f);
+        movementPanel->get_transform()->set_localPosition(QuellinEngine::Vector3{x, home.y, home.z});
     }
     Ref<CampaignMapController> map = CampaignMapController::get_Instance();
     Ref<ShipData> unit;

@@ -1,6 +1,7 @@
 // AnalyticsManager and CanvasHeightSetter: what each kind of event sends to the social log (the
 // engine's analytics session answers without a session here, so the social log is what shows), a
 // fault of a sink as one warning, and the reference height each interface size gives.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "Game/Foundation/Tests/FoundationTestEnvironment.h"
 #include "Kits/Packages/Social/SocialSdk.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/Screen.h"
 #include "ScriptUI/Layout/CanvasScaler.h"
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Reflect.h"
@@ -147,6 +149,73 @@ TEST_F(CanvasHeightSetterTest, StartAppliesTheStateOptionAndApplyToAllReachesEve
     CanvasHeightSetter::ApplyToAll(1);
     EXPECT_EQ(scalerA->get_referenceResolution().y, 500.0f);
     EXPECT_EQ(scalerB->get_referenceResolution().y, 500.0f);
+}
+
+// The scaler's canvas for a screen of `screen` pixels, in units.
+QuellinEngine::Vector2 CanvasUnits(const Ref<QuellinEngine::UI::CanvasScaler>& scaler, QuellinEngine::Vector2 screen)
+{
+    const float scale = scaler->ScreenScaleFactor(screen);
+    return {screen.x / scale, screen.y / scale};
+}
+
+// With the layout's size given, a size's height holds only while the canvas still holds the
+// layout: on a 16:9 screen the largest sizes shrank a 960 x 540 canvas to 762 x 428 units, under
+// menus that need more, and cut their titles and bottom rows.
+TEST_F(CanvasHeightSetterTest, ALayoutSizeLowersTheHeightOnlyAsFarAsTheCanvasHoldsTheLayout)
+{
+    Ref<QuellinEngine::GameObject> root = QuellinEngine::GameObject::New("Canvas"_s);
+    Ref<QuellinEngine::UI::CanvasScaler> scaler = root->AddComponent<QuellinEngine::UI::CanvasScaler>();
+    scaler->set_scaleMode(QuellinEngine::UI::CanvasScaleMode::ScaleWithScreen);
+    scaler->set_widthHeightMatch(0.5f);
+    struct Case
+    {
+        const char* name;
+        QuellinEngine::Vector2 screen, layout;
+        float wanted;
+        bool kept; // the wanted height stands
+    } cases[] = {
+        {"16:9, the smallest size", {1920, 1080}, {780, 440}, 540, true},
+        {"16:9, the largest size", {1920, 1080}, {780, 440}, 340, false},
+        {"16:9, a middle size with room", {1920, 1080}, {780, 440}, 460, true},
+        {"4:3, held by the width", {1024, 768}, {780, 440}, 380, false},
+        {"19.5:9, held by the height", {2436, 1125}, {780, 500}, 540, false},
+        {"no layout size", {1920, 1080}, {0, 0}, 340, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const float height = CanvasHeightSetter::HeightKeepingLayout(c.screen, 960, c.wanted, 0.5f, c.layout);
+        if (c.kept)
+        {
+            EXPECT_EQ(height, c.wanted);
+            continue;
+        }
+        EXPECT_GT(height, c.wanted);
+        scaler->set_referenceResolution(QuellinEngine::Vector2{960, height});
+        const QuellinEngine::Vector2 canvas = CanvasUnits(scaler, c.screen);
+        // Just large enough: the binding direction is the layout's own.
+        EXPECT_GE(canvas.x, c.layout.x - 0.01f);
+        EXPECT_GE(canvas.y, c.layout.y - 0.01f);
+        EXPECT_NEAR(std::min(canvas.x - c.layout.x, canvas.y - c.layout.y), 0.0f, 0.01f);
+    }
+    // A scaler that follows the width alone: the height changes nothing, so nothing is kept.
+    EXPECT_EQ(CanvasHeightSetter::HeightKeepingLayout({1920, 1080}, 960, 340, 0.0f, {780, 440}), 340.0f);
+
+    // Through the setter, on this run's screen: the canvas holds the layout at every size.
+    Ref<CanvasHeightSetter> setter = root->AddComponent<CanvasHeightSetter>();
+    setter->layoutSize = QuellinEngine::Vector2{780, 440};
+    const QuellinEngine::Vector2 screen{float(QuellinEngine::Screen::get_width()),
+                                        float(QuellinEngine::Screen::get_height())};
+    if (screen.x > 0 && screen.y > 0)
+        for (int32_t size = 0; size < CanvasHeightSetter::kSizeCount; ++size)
+        {
+            scaler->set_referenceResolution(QuellinEngine::Vector2{960, 540});
+            setter->ApplyUiSize(size);
+            const QuellinEngine::Vector2 canvas = CanvasUnits(scaler, screen);
+            EXPECT_GE(canvas.x, 780 - 0.01f) << size;
+            EXPECT_GE(canvas.y, 440 - 0.01f) << size;
+            EXPECT_GE(scaler->get_referenceResolution().y, float(CanvasHeightSetter::HeightFor(size))) << size;
+        }
 }
 
 // A change made while an interface is hidden reaches no setter (only active ones are found): the

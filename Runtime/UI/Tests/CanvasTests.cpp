@@ -85,6 +85,37 @@ TEST_F(Canvas, SettersClampAndNestedCanvasesReadTheirRoot)
     EXPECT_FALSE(root->GetOverrideSorting());
 }
 
+// Override sorting set while the canvas's object is inactive (a list or window set up by code
+// before it shows): it has no parent yet, and the value was dropped as if it were a root, so once
+// shown it drew inside its parent's batches, beneath the parent's later siblings.
+TEST_F(Canvas, OverrideSortingSetWhileInactiveHoldsOnceTheCanvasIsShown)
+{
+    GameObject* rootObject = MakeUIObject("root", nullptr);
+    UICanvas* root = AddCanvas(rootObject, UICanvas::kScreenSpaceOverlay);
+    root->SetSortingOrder(5);
+    GameObject* listObject = MakeUIObject("list", rootObject);
+    listObject->SetActive(false);
+    UICanvas* list = AddCanvas(listObject, -1);
+    ASSERT_EQ(list->GetParentCanvas(), nullptr);
+    list->SetOverrideSorting(true);
+    list->SetSortingOrder(300);
+    EXPECT_TRUE(list->GetOverrideSorting());
+    listObject->SetActive(true);
+    ASSERT_EQ(list->GetParentCanvas(), root);
+    EXPECT_TRUE(list->GetOverrideSorting());
+    EXPECT_EQ(list->GetSortingOrder(), 300);
+    EXPECT_TRUE(GetCanvasManager().IsListed(*list));
+    EXPECT_TRUE(root->GetNestedCanvases().empty());
+    EXPECT_GT(GetCanvasManager().GetRenderOrder(*list), GetCanvasManager().GetRenderOrder(*root));
+    // Cleared while hidden again, it goes back inside its parent's batches when shown.
+    listObject->SetActive(false);
+    list->SetOverrideSorting(false);
+    listObject->SetActive(true);
+    EXPECT_FALSE(GetCanvasManager().IsListed(*list));
+    ASSERT_EQ(root->GetNestedCanvases().size(), 1u);
+    EXPECT_EQ(list->GetSortingOrder(), 5);
+}
+
 // Objects destroyed one by one, children first, without being deactivated (as a test scene or a
 // torn-down world does): the nested canvas leaves its parent's list, which the parent's own
 // destruction then walked with the dead canvas still in it.

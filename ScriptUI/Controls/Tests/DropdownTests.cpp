@@ -8,6 +8,7 @@
 #include "ScriptUI/Controls/Dropdown.h"
 #include "ScriptUI/Controls/Tests/ControlTestKit.h"
 #include "ScriptUI/Controls/Toggle.h"
+#include "ScriptUI/Core/GraphicRaycaster.h"
 #include "ScriptUI/Core/Text.h"
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Delegate.h"
@@ -154,6 +155,53 @@ TEST_F(DropdownTest, OpenBuildsTheListItemsBlockerAndNavigation)
     EXPECT_FALSE(d->get_listTemplate()->get_gameObject()->get_activeSelf());
     d->OpenList();
     EXPECT_EQ(d->get_listObject().get(), list.get());
+}
+
+// An open list draws above every later sibling of its drop-down (the next drop-down's caption
+// among them) and takes their clicks: it sorts as a canvas of its own above the page's canvas,
+// with a raycaster of its own, whether the page was built shown or hidden.
+TEST_F(DropdownTest, TheOpenListSortsAboveTheNextDropdownOnACanvasOfItsOwn)
+{
+    for (bool builtHidden : {false, true})
+    {
+        SCOPED_TRACE(builtHidden ? "page built hidden" : "page built shown");
+        Ref<RectTransform> page = MakeRect("Page", canvasTransform, 400, 300);
+        if (builtHidden)
+            page->get_gameObject()->SetActive(false);
+        Ref<Dropdown> first = Make(page);
+        Ref<Dropdown> next = Make(page);
+        scriptrt::As<RectTransform>(next->get_transform())->set_anchoredPosition(Vector2(0, -40));
+        page->get_gameObject()->SetActive(true);
+        first->OpenList();
+        ASSERT_TRUE(first->get_isListOpen());
+        Ref<GameObject> list = first->get_listObject();
+        Ref<Canvas> listCanvas = list->GetComponent<Canvas>();
+        Ref<Canvas> pageCanvas = canvasTransform->GetComponent<Canvas>();
+        ASSERT_TRUE(EventSystems::Alive(listCanvas));
+        EXPECT_FALSE(listCanvas->get_isRootCanvas());
+        EXPECT_EQ(listCanvas->get_rootCanvas().get(), pageCanvas.get());
+        EXPECT_TRUE(listCanvas->get_overrideSorting());
+        EXPECT_GT(listCanvas->get_sortingOrder(), pageCanvas->get_sortingOrder());
+        EXPECT_GT(listCanvas->get_renderOrder(), pageCanvas->get_renderOrder()) << "drawn after the page";
+        EXPECT_TRUE(EventSystems::Alive(list->GetComponent<GraphicRaycaster>()));
+        first->CloseList();
+        QuellinEngine::Object::DestroyImmediate(page->get_gameObject());
+    }
+}
+
+// A drop-down made from saved data (its caption's text as saved, here none) shows its stored
+// value's option as it wakes: setting the value it already has changes nothing, so the options
+// window's drop-downs left at their first option showed an empty caption.
+TEST_F(DropdownTest, AWokenDropdownShowsItsStoredValuesOption)
+{
+    Ref<Dropdown> d = Make(canvasTransform);
+    d->set_value(2);
+    caption->set_text(""_s); // as a prefab saved with an empty caption brings it
+    Ref<GameObject> copy = scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate(d->get_gameObject()));
+    Ref<Dropdown> woken = copy->GetComponent<Dropdown>();
+    EXPECT_EQ(woken->get_value(), 2);
+    EXPECT_EQ(woken->get_captionLabel()->get_text()->ToUTF8(), "High");
+    QuellinEngine::Object::DestroyImmediate(copy);
 }
 
 TEST_F(DropdownTest, PickingAnItemSetsTheValueOnceAndCloses)

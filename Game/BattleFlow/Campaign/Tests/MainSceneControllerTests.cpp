@@ -6,6 +6,7 @@
 #include "Game/BattleFlow/BattleManager.h"
 #include "Game/BattleFlow/Campaign/Tests/CampaignFixture.h"
 #include "ScriptAPI/PlayerPrefs.h"
+#include "ScriptAPI/RectTransform.h"
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Reflect.h"
 
@@ -164,6 +165,54 @@ TEST_F(MainSceneControllerTest, TheMovementWindowShowsTheTargetOnlyWhenMovingOrS
     LogRecorder log;
     screen->ShowShipDetails(true, 9, false);
     EXPECT_EQ(log.Count(kLogTypeWarning, "No ship of the current player"), 1u);
+}
+
+// With ship details open the movement window steps aside to the left, but never past the screen's
+// edge: on the map's canvas (960 wide at 16:9, 829 at 4:3) a 540-wide window moved the full step
+// stood 82 units past the left edge.
+TEST_F(MainSceneControllerTest, ShipDetailsMoveTheMovementWindowAsideButKeepItWhole)
+{
+    Build();
+    ClearShips();
+    Station(2, 0, 2, "A");
+    Station(0, 0, 2, "Home");
+    struct Case
+    {
+        const char* shape;
+        float canvasWidth, panelWidth;
+        float x; // the window's local x with the details open
+    } cases[] = {
+        {"a wide canvas: the whole step", 1200, 540, -292.5f},
+        {"16:9", 960, 540, -210.0f},
+        {"4:3", 829.0f, 540, -144.5f},
+        {"a canvas narrower than the window: centred", 500, 540, 0.0f},
+    };
+    Ref<QuellinEngine::GameObject> canvas = QuellinEngine::GameObject::New("Canvas"_s);
+    Ref<QuellinEngine::RectTransform> bounds = canvas->AddComponent<QuellinEngine::RectTransform>();
+    Ref<QuellinEngine::GameObject> window = QuellinEngine::GameObject::New("MovementWindow"_s);
+    Ref<QuellinEngine::RectTransform> rect = window->AddComponent<QuellinEngine::RectTransform>();
+    rect->SetParent(bounds, false);
+    screen->movementPanel = window;
+    screen->movementPanelHome = rect;
+    Click(2);
+    map->BeginMove();
+    Click(0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.shape);
+        bounds->set_sizeDelta(QuellinEngine::Vector2(c.canvasWidth, 540));
+        rect->set_sizeDelta(QuellinEngine::Vector2(c.panelWidth, 380));
+        screen->ShowShipDetails(true, 0, true);
+        ASSERT_TRUE(Shown(screen->shipDetailsPanel));
+        const QuellinEngine::Vector3 p = rect->get_localPosition();
+        EXPECT_NEAR(p.x, c.x, 1e-3);
+        EXPECT_EQ(p.y, 0.0f);
+        if (c.panelWidth <= c.canvasWidth)
+            EXPECT_GE(p.x - 0.5f * c.panelWidth, -0.5f * c.canvasWidth - 1e-3);
+        screen->ShowShipDetails(false, 0, true);
+        EXPECT_EQ(rect->get_localPosition().x, 0.0f);
+    }
+    QuellinEngine::Object::DestroyImmediate(canvas);
 }
 
 TEST_F(MainSceneControllerTest, TheFleetMenuOfAnUnscoutedEnemyShowsNoRows)

@@ -1,0 +1,312 @@
+// The menus' layouts as scripts/make-menu-interface writes them, against the canvases the
+// interface sizes give them: every control of every screen of each sized canvas (the navigator's,
+// the view-model menu's) whole on the screen at every size and screen shape; and the save-slot
+// rows of both slot menus naming a flag for every faction.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "Tests/Support/ChildProcess.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+const fs::path kContent = QUELLIN_CONTENT_SOURCES;
+
+struct CanvasRect
+{
+    double x0, y0, x1, y1;
+};
+
+std::pair<double, double> Pair(const rapidjson::Value& object, const char* key, double fallback)
+{
+    if (!object.IsObject() || !object.HasMember(key) || !object[key].IsArray() || object[key].Size() != 2)
+        return {fallback, fallback};
+    return {object[key][0].GetDouble(), object[key][1].GetDouble()};
+}
+
+// The rect of `child` inside `parent`, as a rect transform places it.
+CanvasRect Place(const rapidjson::Value& child, CanvasRect parent)
+{
+    const rapidjson::Value& r = child["rect"];
+    const auto [minX, minY] = Pair(r, "anchorMin", 0.5);
+    const auto [maxX, maxY] = r.HasMember("anchorMax") ? Pair(r, "anchorMax", 0.5) : Pair(r, "anchorMin", 0.5);
+    const auto [pivotX, pivotY] = Pair(r, "pivot", 0.5);
+    const auto [posX, posY] = Pair(r, "anchoredPosition", 0);
+    const auto [sizeX, sizeY] = Pair(r, "sizeDelta", 0);
+    const double w = parent.x1 - parent.x0, h = parent.y1 - parent.y0;
+    const double ax0 = parent.x0 + minX * w, ax1 = parent.x0 + maxX * w;
+    const double ay0 = parent.y0 + minY * h, ay1 = parent.y0 + maxY * h;
+    const double width = ax1 - ax0 + sizeX, height = ay1 - ay0 + sizeY;
+    const double px = ax0 + (ax1 - ax0) * pivotX + posX, py = ay0 + (ay1 - ay0) * pivotY + posY;
+    return {px - width * pivotX, py - height * pivotY, px + width * (1 - pivotX), py + height * (1 - pivotY)};
+}
+
+const rapidjson::Value* ScriptComponent(const rapidjson::Value& node, const std::string& script)
+{
+    if (!node.HasMember("components"))
+        return nullptr;
+    for (const rapidjson::Value& component : node["components"].GetArray())
+        if (component.HasMember("script") && script == component["script"].GetString())
+            return &component;
+    return nullptr;
+}
+
+// The paths below `path` of `node`'s descendants that reach outside `screen`. A drop-down's list
+// template is left out: the list opens flipped where it would leave the canvas.
+void CollectCut(const rapidjson::Value& node, CanvasRect placed, const std::string& path, CanvasRect screen,
+                std::vector<std::string>& cut)
+{
+    constexpr double kSlack = 1e-3;
+    if (placed.x0 < screen.x0 - kSlack || placed.x1 > screen.x1 + kSlack || placed.y0 < screen.y0 - kSlack ||
+        placed.y1 > screen.y1 + kSlack)
+        cut.push_back(path);
+    if (!node.HasMember("children"))
+        return;
+    const bool dropdown = ScriptComponent(node, "QuellinEngine.UI.Dropdown") != nullptr;
+    for (const rapidjson::Value& child : node["children"].GetArray())
+        if (child.HasMember("rect") && !(dropdown && std::string(child["name"].GetString()) == "Template"))
+            CollectCut(child, Place(child, placed), path + "/" + child["name"].GetString(), screen, cut);
+}
+
+struct SizedCanvas
+{
+    std::string name;
+    const rapidjson::Value* node;
+    double referenceX, match, layoutX, layoutY;
+};
+
+void FindSizedCanvases(const rapidjson::Value& node, const std::string& file, std::vector<SizedCanvas>& out)
+{
+    const rapidjson::Value* setter = ScriptComponent(node, "Game.CanvasHeightSetter");
+    const rapidjson::Value* scaler = ScriptComponent(node, "QuellinEngine.UI.CanvasScaler");
+    if (setter != nullptr && scaler != nullptr)
+    {
+        const auto [referenceX, referenceY] = Pair((*scaler)["fields"], "m_ReferenceResolution", 0);
+        const auto [layoutX, layoutY] = Pair((*setter)["fields"], "layoutSize", 0);
+        out.push_back({file + ":" + node["name"].GetString(), &node, referenceX,
+                       (*scaler)["fields"]["m_WidthHeightMatch"].GetDouble(), layoutX, layoutY});
+        (void)referenceY;
+    }
+    if (node.HasMember("children"))
+        for (const rapidjson::Value& child : node["children"].GetArray())
+            FindSizedCanvases(child, file, out);
+}
+
+class MenuLayout : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        rapidjson::Document names;
+        ASSERT_FALSE(names.Parse(ReadWholeFile(kContent / "contract" / "names.json").c_str()).HasParseError());
+        for (const rapidjson::Value& h : names["gameState"]["options"]["interfaceHeights"].GetArray())
+            heights.push_back(h.GetDouble());
+        ASSERT_EQ(heights.size(), 6u);
+        std::vector<fs::path> files = {kContent / "scenes" / "Menu.json"};
+        for (const fs::directory_entry& entry : fs::directory_iterator(kContent / "prefabs" / "menus"))
+            if (entry.path().extension() == ".json")
+                files.push_back(entry.path());
+        std::sort(files.begin() + 1, files.end());
+        documents.resize(files.size());
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            ASSERT_FALSE(documents[i].Parse(ReadWholeFile(files[i]).c_str()).HasParseError()) << files[i];
+            for (const rapidjson::Value& object : documents[i]["objects"].GetArray())
+                FindSizedCanvases(object, files[i].filename().string(), canvases);
+        }
+    }
+
+    // The canvas of a `width` x `height` screen at reference height `wanted`, as the height setter
+    // and the scaler make it: the height raised until the canvas holds the layout's size, but not
+    // above the smallest size's.
+    CanvasRect Screen(const SizedCanvas& c, double width, double height, double wanted) const
+    {
+        double referenceY = wanted;
+        auto scaleAt = [&](double y) {
+            return std::exp((1 - c.match) * std::log(width / c.referenceX) + c.match * std::log(height / y));
+        };
+        if (c.layoutX > 0 && c.layoutY > 0 && c.match > 0)
+        {
+            const double most = std::min(width / c.layoutX, height / c.layoutY);
+            const double scale = scaleAt(wanted);
+            if (scale > most)
+                referenceY = std::min(wanted * std::pow(scale / most, 1 / c.match), std::max(wanted, heights[0]));
+        }
+        const double scale = scaleAt(referenceY);
+        return {0, 0, width / scale, height / scale};
+    }
+
+    std::vector<double> heights;
+    std::vector<rapidjson::Document> documents;
+    std::vector<SizedCanvas> canvases;
+};
+
+struct ScreenShape
+{
+    const char* name;
+    double width, height;
+    bool laidOutFor; // the shape the menus are laid out for: whole at every size
+};
+const ScreenShape kShapes[] = {{"16:9", 1920, 1080, true}, {"16:9 small", 480, 270, true}, {"4:3", 1024, 768, false},
+                               {"3:2", 960, 640, false},   {"19.5:9", 2436, 1125, false},  {"16:10", 1280, 800, false}};
+} // namespace
+
+TEST_F(MenuLayout, EveryControlIsWholeAtEverySizeOnEveryScreenShape)
+{
+    ASSERT_GE(canvases.size(), 2u) << "the navigator's canvas and the view-model menu's";
+    for (const SizedCanvas& c : canvases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_GT(c.layoutX, 0) << "a sized canvas names the size its layouts need";
+        for (const ScreenShape& shape : kShapes)
+        {
+            std::vector<std::string> atSmallest;
+            for (size_t size = 0; size < heights.size(); ++size)
+            {
+                const CanvasRect screen = Screen(c, shape.width, shape.height, heights[size]);
+                std::vector<std::string> cut;
+                if (c.node->HasMember("children"))
+                    for (const rapidjson::Value& child : (*c.node)["children"].GetArray())
+                        if (child.HasMember("rect"))
+                            CollectCut(child, Place(child, screen), child["name"].GetString(), screen, cut);
+                if (size == 0)
+                    atSmallest = cut;
+                // The layouts are drawn for 16:9: there nothing may be cut. A narrower or lower
+                // screen may cut at the smallest size already; a larger size must cut no more.
+                if (shape.laidOutFor)
+                {
+                    EXPECT_TRUE(cut.empty())
+                        << shape.name << ", size " << size << " (" << screen.x1 << " x " << screen.y1
+                        << " units): past the screen's edge: " << ::testing::PrintToString(cut);
+                }
+                else if (size > 0)
+                {
+                    EXPECT_EQ(cut, atSmallest)
+                        << shape.name << ", size " << size << " (" << screen.x1 << " x " << screen.y1 << " units)";
+                }
+            }
+        }
+    }
+}
+
+// The larger sizes draw larger where the layout leaves room: on a 16:9 screen no size's canvas is
+// larger than the one before, and the largest size's is smaller than the smallest's.
+TEST_F(MenuLayout, TheLargerSizesGrowTheInterfaceOnASixteenByNineScreen)
+{
+    for (const SizedCanvas& c : canvases)
+    {
+        SCOPED_TRACE(c.name);
+        double previous = Screen(c, 1920, 1080, heights[0]).y1;
+        const double smallest = previous;
+        for (size_t size = 1; size < heights.size(); ++size)
+        {
+            const double now = Screen(c, 1920, 1080, heights[size]).y1;
+            EXPECT_LE(now, previous + 1e-9) << "size " << size;
+            previous = now;
+        }
+        EXPECT_LT(previous, smallest - 5);
+    }
+}
+
+// Both slot menus' rows (the navigator's and the view-model menu's) show the first player's flag:
+// the row names one sprite of the interface's icons for each faction 0-4, and its texts and icon
+// stay inside the row without covering one another.
+TEST(SavedGameEntry, TheRowsOfBothSlotMenusNameAFlagForEveryFactionAndFitTheRow)
+{
+    rapidjson::Document icons;
+    ASSERT_FALSE(icons.Parse(ReadWholeFile(kContent / "art" / "hud" / "Icons.json").c_str()).HasParseError());
+    std::vector<std::string> iconNames;
+    for (const rapidjson::Value& icon : icons["icons"].GetArray())
+        iconNames.push_back(icon["name"].GetString());
+    for (const char* prefab : {"SavedGameEntry", "ViewSaveSlotEntry"})
+    {
+        SCOPED_TRACE(prefab);
+        rapidjson::Document document;
+        ASSERT_FALSE(
+            document.Parse(ReadWholeFile(kContent / "prefabs" / "menus" / (std::string(prefab) + ".json")).c_str())
+                .HasParseError());
+        const rapidjson::Value& row = document["objects"][0];
+        const rapidjson::Value* entry = ScriptComponent(row, "Game.SavedGameEntry");
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE((*entry)["fields"].HasMember("factionIcons"));
+        const rapidjson::Value& flags = (*entry)["fields"]["factionIcons"];
+        ASSERT_EQ(flags.Size(), 5u);
+        for (rapidjson::SizeType f = 0; f < flags.Size(); ++f)
+        {
+            const std::string reference = flags[f].GetString();
+            const std::string prefix = "@asset:art/hud/Icons#";
+            ASSERT_EQ(reference.rfind(prefix, 0), 0u) << reference;
+            const std::string name = reference.substr(prefix.size());
+            EXPECT_EQ(name, "flag" + std::to_string(f));
+            EXPECT_NE(std::find(iconNames.begin(), iconNames.end(), name), iconNames.end()) << name;
+        }
+        const CanvasRect placed = Place(row, {-1000, -1000, 1000, 1000});
+        const CanvasRect inside{placed.x0 - placed.x0, 0, placed.x1 - placed.x0, placed.y1 - placed.y0};
+        std::vector<CanvasRect> parts;
+        for (const rapidjson::Value& child : row["children"].GetArray())
+            if (std::string(child["name"].GetString()) == "Filled")
+                for (const rapidjson::Value& part : child["children"].GetArray())
+                {
+                    const CanvasRect r = Place(part, Place(child, inside));
+                    EXPECT_GE(r.x0, inside.x0) << part["name"].GetString();
+                    EXPECT_LE(r.x1, inside.x1) << part["name"].GetString();
+                    parts.push_back(r);
+                }
+        ASSERT_EQ(parts.size(), 3u); // the turn or round, the detail, the icon
+        for (size_t a = 0; a < parts.size(); ++a)
+            for (size_t b = a + 1; b < parts.size(); ++b)
+                EXPECT_TRUE(parts[a].x1 <= parts[b].x0 || parts[b].x1 <= parts[a].x0) << a << " and " << b;
+    }
+}
+
+// The home screen offers the options window (screen 2) by a button of its own, not only through
+// the play page: a labelled button whose click calls the home panel's OpenOptions, whole on the
+// screen at the smallest size on a 16:9 and a 4:3 screen.
+TEST_F(MenuLayout, TheHomeScreenHasAButtonForTheOptions)
+{
+    const SizedCanvas* navigator = nullptr;
+    for (const SizedCanvas& c : canvases)
+        if (c.name == "MenuCanvas.json:MenuCanvas")
+            navigator = &c;
+    ASSERT_NE(navigator, nullptr);
+    const rapidjson::Value* home = nullptr;
+    for (const rapidjson::Value& screens : (*navigator->node)["children"].GetArray())
+        if (std::string(screens["name"].GetString()) == "Screens")
+            for (const rapidjson::Value& screen : screens["children"].GetArray())
+                if (std::string(screen["name"].GetString()) == "Home")
+                    home = &screen["children"][0];
+    ASSERT_NE(home, nullptr);
+    const rapidjson::Value* options = nullptr;
+    for (const rapidjson::Value& child : (*home)["children"].GetArray())
+    {
+        const rapidjson::Value* button = ScriptComponent(child, "QuellinEngine.UI.Button");
+        if (button == nullptr)
+            continue;
+        for (const rapidjson::Value& call : (*button)["fields"]["m_OnClick"]["m_PersistentCalls"]["m_Calls"].GetArray())
+            if (std::string(call["m_MethodName"].GetString()) == "OpenOptions" &&
+                std::string(call["m_Target"].GetString()).find("/Screens/Home#Game.HomeMenuPanel") != std::string::npos)
+                options = &child;
+    }
+    ASSERT_NE(options, nullptr) << "no home-screen button opens the options";
+    const rapidjson::Value* label = ScriptComponent((*options)["children"][0], "Game.MenuLabel");
+    ASSERT_NE(label, nullptr);
+    const std::string term = (*label)["fields"]["term"].GetString();
+    EXPECT_NE(ReadWholeFile(kContent / "loc" / "English" / "menus.csv").find("\n" + term + ","), std::string::npos)
+        << term;
+    for (const ScreenShape& shape : kShapes)
+    {
+        const CanvasRect screen = Screen(*navigator, shape.width, shape.height, heights[0]);
+        std::vector<std::string> cut;
+        CollectCut(*options, Place(*options, Place(*home, screen)), "Options", screen, cut);
+        EXPECT_TRUE(cut.empty()) << shape.name;
+    }
+}
