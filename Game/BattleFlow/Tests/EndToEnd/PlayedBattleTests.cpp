@@ -6,14 +6,15 @@
 // comparing. A run takes about 10 s on two cores and 35 s beside a full test run (the virtual
 // clock runs as fast as the frames go); the frame limit bounds a run that never ends.
 //
-// The same battle by touch (PlayedBattle.Touch*): the player drawn headless on Mesa's llvmpipe at a
-// small screen (-screen 256x192@1, so the interface's graphics are there to be touched) plays
-// Tests/PlayedBattle/touch-turns.input with one ship a side (-BattleBudget 150): taps on the water
-// and on the ship, a drag that orbits the camera and a pinch that zooms, the HUD's Move, compass,
-// throttle, Fire, turret icon and End turn for three rounds, then Options, Concede and the
-// question's Concede. Its "[battle] " lines are kept in touch-turns.log
-// (QUELLIN_UPDATE_PLAYED_GOLDEN=1 rewrites it too), the same orders typed as console lines
-// (touch-turns.txt) give the same lines, and stray fingers change none of them.
+// A battle by touch (PlayedBattle.Touch*): the player drawn headless on Mesa's llvmpipe at a small
+// screen (-screen 256x192@1: the interface takes touches only on graphics it has drawn, and the
+// small screen keeps the drawing cheap) plays Tests/PlayedBattle/touch-turns.input on seed 7 with
+// one ship a side (-BattleBudget 150): a tap on the ship, a drag on the water that orbits the
+// camera and a pinch that zooms it, the HUD's Move, compass, throttle, Fire, turret icon, fire
+// button and End turn for three rounds, then Options, Concede and the question's Concede. Its
+// "[battle] " lines are kept in touch-turns.log (QUELLIN_UPDATE_PLAYED_GOLDEN=1 rewrites it too),
+// the same orders typed as console lines (touch-turns.txt) give the same turns and orders, and
+// stray fingers change nothing. Each run takes 40 to 70 s on a machine busy with builds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
