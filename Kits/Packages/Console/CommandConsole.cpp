@@ -55,11 +55,10 @@ bool SameName(const Ref<String>& a, const std::string& lowered)
 }
 
 // The argument as the parameter's type, or null with `fault` set.
-Ref<System::Object> Convert(const Ref<String>& word, const Ref<Type>& type, std::string& fault)
+Ref<System::Object> Convert(const std::string& text, const Ref<Type>& type, std::string& fault)
 {
-    const std::string text = word->ToUTF8();
     if (type == TypeOf<String>())
-        return Ref<System::Object>(word);
+        return Ref<System::Object>(String::FromUTF8(text));
     if (type == TypeOf<int32_t>())
     {
         errno = 0;
@@ -96,6 +95,36 @@ Ref<System::Object> Convert(const Ref<String>& word, const Ref<Type>& type, std:
     }
     fault = "takes a " + type->get_Name()->ToUTF8() + ", which a line cannot give";
     return nullptr;
+}
+
+// A line's words: split at blanks outside double quotes, the quotes dropped.
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, inWord = false;
+    for (char c : text)
+    {
+        if (c == '"')
+        {
+            quoted = !quoted;
+            inWord = true;
+            continue;
+        }
+        if (!quoted && (c == ' ' || c == '\t' || c == '\r' || c == '\n'))
+        {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        word += c;
+        inWord = true;
+    }
+    if (inWord)
+        words.push_back(word);
+    return words;
 }
 
 std::string TypeWord(const Ref<Type>& type)
@@ -282,31 +311,7 @@ void Console::Clear()
 
 Ref<scriptrt::Array<Ref<String>>> Console::Split(Ref<String> line)
 {
-    std::vector<std::string> words;
-    const std::string text = line == nullptr ? std::string() : line->ToUTF8();
-    std::string word;
-    bool quoted = false, inWord = false;
-    for (char c : text)
-    {
-        if (c == '"')
-        {
-            quoted = !quoted;
-            inWord = true;
-            continue;
-        }
-        if (!quoted && (c == ' ' || c == '\t' || c == '\r' || c == '\n'))
-        {
-            if (inWord)
-                words.push_back(word);
-            word.clear();
-            inWord = false;
-            continue;
-        }
-        word += c;
-        inWord = true;
-    }
-    if (inWord)
-        words.push_back(word);
+    const std::vector<std::string> words = Words(line == nullptr ? std::string() : line->ToUTF8());
     auto out = scriptrt::Array<Ref<String>>::New(static_cast<int64_t>(words.size()));
     for (size_t i = 0; i < words.size(); ++i)
         (*out)[int64_t(i)] = String::FromUTF8(words[i]);
@@ -361,31 +366,46 @@ Ref<String> Console::Execute(Ref<String> line)
 Ref<String> Console::Execute(Ref<String> line, Ref<System::Collections::IEnumerator>& routine)
 {
     routine = nullptr;
-    auto words = Split(line);
-    const Ref<String> shown = String::Join(" "_s, words);
-    if (words->get_Length() == 0)
+    // The line is read as text once; only its text arguments become strings of their own.
+    const std::string text = line == nullptr ? std::string() : line->ToUTF8();
+    const std::vector<std::string> words = Words(text);
+    std::string joined;
+    for (const std::string& word : words)
+        joined += (joined.empty() ? "" : " ") + word;
+    const Ref<String> shown = joined == text && line != nullptr ? line : String::FromUTF8(joined);
+    if (words.empty())
         return Answer(shown, "empty line"_s);
-    const std::string name = Lower((*words)[0]->ToUTF8());
-    const int32_t given = words->get_Length() - 1;
+    const std::string name = Lower(words[0]);
+    const int32_t given = static_cast<int32_t>(words.size()) - 1;
     if (name == "help" && given == 0)
         return Answer(shown, Help());
     if (name == "report" && given == 0)
         return Answer(shown, Report());
 
-    // The method of this name and argument count; a count that fits none is named.
+    // The method of this name and argument count; a count that fits none is named. Names are
+    // stored lower-case when they register, so they are compared as they stand.
+    const Ref<String> key = String::FromUTF8(name);
     Ref<ConsoleCommand> chosen;
-    std::string counts;
+    Ref<scriptrt::Array<Ref<Type>>> types;
     for (const Ref<ConsoleCommand>& command : *S().commands)
     {
-        if (!SameName(command->name, name))
+        if (!String::Equals(command->name, key))
             continue;
-        const int32_t takes = command->method->GetParameterTypes()->get_Length();
-        if (takes == given && chosen == nullptr)
+        Ref<scriptrt::Array<Ref<Type>>> takes = command->method->GetParameterTypes();
+        if (takes->get_Length() == given)
+        {
             chosen = command;
-        counts += (counts.empty() ? "" : " or ") + std::to_string(takes);
+            types = takes;
+            break;
+        }
     }
     if (chosen == nullptr)
     {
+        std::string counts;
+        for (const Ref<ConsoleCommand>& command : *S().commands)
+            if (String::Equals(command->name, key))
+                counts +=
+                    (counts.empty() ? "" : " or ") + std::to_string(command->method->GetParameterTypes()->get_Length());
         if (counts.empty() && name != "help" && name != "report")
             return Answer(shown, String::FromUTF8("unknown command \"" + name + "\""));
         if (counts.empty())
@@ -393,12 +413,11 @@ Ref<String> Console::Execute(Ref<String> line, Ref<System::Collections::IEnumera
         return Answer(
             shown, String::FromUTF8("\"" + name + "\" takes " + counts + " arguments, not " + std::to_string(given)));
     }
-    auto types = chosen->method->GetParameterTypes();
     auto arguments = scriptrt::Array<Ref<System::Object>>::New(given);
     for (int32_t i = 0; i < given; ++i)
     {
         std::string fault;
-        Ref<System::Object> value = Convert((*words)[i + 1], (*types)[i], fault);
+        Ref<System::Object> value = Convert(words[size_t(i) + 1], (*types)[i], fault);
         if (value == nullptr)
             return Answer(shown, String::FromUTF8("argument " + std::to_string(i + 1) + " " + fault));
         (*arguments)[i] = value;

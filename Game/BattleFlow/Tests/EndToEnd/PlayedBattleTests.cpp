@@ -5,13 +5,27 @@
 // console-turns.log next to the script; QUELLIN_UPDATE_PLAYED_GOLDEN=1 rewrites it instead of
 // comparing. A run takes about 10 s on two cores and 35 s beside a full test run (the virtual
 // clock runs as fast as the frames go); the frame limit bounds a run that never ends.
+//
+// A battle by touch (PlayedBattle.Touch*): the player drawn headless on Mesa's llvmpipe at a small
+// screen (-screen 256x192@1: the interface takes touches only on graphics it has drawn, and the
+// small screen keeps the drawing cheap) plays Tests/PlayedBattle/touch-turns.input on seed 7 with
+// one ship a side (-BattleBudget 150): a tap on the ship, a drag on the water that orbits the
+// camera and a pinch that zooms it, the HUD's Move, compass, throttle, Fire, turret icon, fire
+// button and End turn for three rounds, then Options, Concede and the question's Concede. Its
+// "[battle] " lines are kept in touch-turns.log (QUELLIN_UPDATE_PLAYED_GOLDEN=1 rewrites it too),
+// the same orders typed as console lines (touch-turns.txt) give the same turns and orders, and
+// stray fingers change nothing. Each run takes 40 to 70 s on a machine busy with builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -25,6 +39,13 @@ constexpr const char* kFrameLimit = "60000";
 
 const fs::path kScript = fs::path(QUELLIN_PLAYED_BATTLE_FOLDER) / "console-turns.txt";
 const fs::path kGolden = fs::path(QUELLIN_PLAYED_BATTLE_FOLDER) / "console-turns.log";
+const fs::path kTouchScript = fs::path(QUELLIN_PLAYED_BATTLE_FOLDER) / "touch-turns.input";
+const fs::path kTouchConsole = fs::path(QUELLIN_PLAYED_BATTLE_FOLDER) / "touch-turns.txt";
+const fs::path kTouchGolden = fs::path(QUELLIN_PLAYED_BATTLE_FOLDER) / "touch-turns.log";
+// The touch script's frames run out well before this: a battle that stalls ends here.
+constexpr const char* kTouchFrameLimit = "6000";
+// A frame of the computer's turn in round 2, when stray fingers come down.
+constexpr int kStrayFrame = 2200;
 
 class PlayedBattle : public ::testing::Test
 {
@@ -48,6 +69,51 @@ protected:
         return RunHeadlessPlayer(QUELLIN_PLAYER_PROGRAM, s_Root / "bundle", s_Root / name,
                                  {"-frames", kFrameLimit, "-QuickBattle", "OpenSea", "-BattleSeed", "7", "-BattleHuman",
                                   "1", "-console", script.string()});
+    }
+
+    // Seed 7 with one ship a side and player 0 on this device, drawn at a small screen so that the
+    // HUD takes touches, `extra` after the common switches; with its time.
+    static HeadlessPlayerRun PlaySmall(const std::string& name, const std::vector<std::string>& extra)
+    {
+        const fs::path folder = s_Root / name;
+        fs::remove_all(folder);
+        fs::create_directories(folder / "home");
+        std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
+                                              "-bundle",
+                                              (s_Root / "bundle").string(),
+                                              "-headless",
+                                              "-clock",
+                                              "virtual",
+                                              "-screen",
+                                              "256x192@1",
+                                              "-container",
+                                              (folder / "container").string(),
+                                              "-frames",
+                                              kTouchFrameLimit,
+                                              "-QuickBattle",
+                                              "OpenSea",
+                                              "-BattleSeed",
+                                              "7",
+                                              "-BattleHuman",
+                                              "1",
+                                              "-BattleBudget",
+                                              "150"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const auto start = std::chrono::steady_clock::now();
+        HeadlessPlayerRun run;
+        run.status = RunChildProgram(arguments, folder / "output.txt", folder / "home");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        run.output = ReadWholeFile(folder / "output.txt");
+        for (const std::string& line : SplitLines(run.output))
+            if (line.rfind("[battle] ", 0) == 0)
+                run.battleLog += line + "\n";
+        std::printf("%s: %.1f s\n", name.c_str(), seconds);
+        ::testing::Test::RecordProperty(name + "-seconds", std::to_string(seconds));
+        return run;
+    }
+    static HeadlessPlayerRun PlayTouches(const fs::path& script, const std::string& name)
+    {
+        return PlaySmall(name, {"-input-script", script.string()});
     }
 
     // The turn log and the console's answers, in the order they came.
@@ -163,5 +229,119 @@ TEST_F(PlayedBattle, ConsoleMalformedLinesChangeNothing)
     EXPECT_EQ(std::regex_replace(run.battleLog, swell, "target"), std::regex_replace(kept, swell, "target"))
         << "a malformed line changed the battle";
     EXPECT_FALSE(fs::exists(s_Root / "malformed" / "container" / "outside.png"));
+}
+
+// The battle by touch, as the kept log: the orders the touches give are carried out on the local
+// turns, the turret fires, and the concession through the options window ends the battle in round
+// 4 for the computer's side; then the menu and the quit.
+TEST_F(PlayedBattle, TouchTurnsPlayThreeRoundsAndConcedeAsTheKeptLog)
+{
+    const HeadlessPlayerRun run = PlayTouches(kTouchScript, "touch");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("bad -input-script line"), std::string::npos) << run.output;
+    const std::string& log = run.battleLog;
+    EXPECT_NE(log.find("[battle] quick battle OpenSea seed 7 budget 150 difficulty 1 faction 1 human 1\n"),
+              std::string::npos)
+        << log;
+    for (const char* round : {"[battle] round 1 ended\n", "[battle] round 2 ended\n", "[battle] round 3 ended\n"})
+        EXPECT_NE(log.find(round), std::string::npos) << round << log;
+    EXPECT_EQ(log.find("[battle] round 4 ended"), std::string::npos) << log;
+    EXPECT_NE(log.find("[battle] order fire "), std::string::npos) << log;
+    EXPECT_NE(log.find("[battle] game over winner side 1 after 3 rounds"), std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.size() - std::string("[battle] back in Menu\n[battle] quit\n").size()),
+              "[battle] back in Menu\n[battle] quit\n");
+    if (std::getenv("QUELLIN_UPDATE_PLAYED_GOLDEN") != nullptr)
+    {
+        std::ofstream(kTouchGolden, std::ios::binary) << log;
+        GTEST_SKIP() << "rewrote " << kTouchGolden;
+    }
+    EXPECT_EQ(log, ReadWholeFile(kTouchGolden)) << "the battle played by touch differs from " << kTouchGolden;
+}
+
+// A second process with the same touches: the same log, byte for byte.
+TEST_F(PlayedBattle, TouchTurnsPlayedAgainGiveTheSameLogByteForByte)
+{
+    const HeadlessPlayerRun again = PlayTouches(kTouchScript, "touch-again");
+    ASSERT_EQ(again.status, 0) << again.output;
+    if (std::getenv("QUELLIN_UPDATE_PLAYED_GOLDEN") != nullptr)
+        GTEST_SKIP() << "the kept log is being rewritten";
+    EXPECT_EQ(again.battleLog, ReadWholeFile(kTouchGolden)) << "a second run of the touches gave another log";
+}
+
+// The touches' orders typed as console lines: the same turns, the same orders of player 0 and the
+// same end. Lines run one a frame after the turn stands ready, while the touches come at their
+// script's frames, so each order starts some frames apart from its touched twin and the ships
+// roll on the swell meanwhile: the aim points of player 0's salvos move by fractions, and the
+// computer, which reads the ships where they are, answers with other courses or, in round 3 of
+// the touched battle, holds its course. Its orders and the aim points are left out of the
+// comparison; the turns, player 0's orders with their values and the end must be the same.
+std::string WithoutSwell(const std::string& log)
+{
+    const std::regex turn("\\[battle\\] turn [0-9]+ round [0-9]+/[0-9]+ player ([0-9]+) .*");
+    const std::regex order("\\[battle\\] order .*");
+    const std::regex target(" target \\([^)]*\\)");
+    std::string out;
+    bool computer = false;
+    for (const std::string& line : SplitLines(log))
+    {
+        std::smatch m;
+        if (std::regex_match(line, m, turn))
+            computer = m[1] != "0";
+        if (computer && std::regex_match(line, order))
+            continue;
+        out += std::regex_replace(line, target, "") + "\n";
+    }
+    return out;
+}
+
+TEST_F(PlayedBattle, TouchOrdersAsConsoleLinesGiveTheSameBattle)
+{
+    const HeadlessPlayerRun run = PlaySmall("touch-console", {"-console", kTouchConsole.string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[console] concede: conceded\n"), std::string::npos) << run.output;
+    if (std::getenv("QUELLIN_UPDATE_PLAYED_GOLDEN") != nullptr)
+        GTEST_SKIP() << "the kept log is being rewritten";
+    EXPECT_EQ(WithoutSwell(run.battleLog), WithoutSwell(ReadWholeFile(kTouchGolden)))
+        << "the console lines gave another battle than the touches";
+}
+
+// Stray fingers among the kept touches: ten fingers down at once on the water and on the HUD while
+// the computer has its turn, lifted one by one, one of them dragged off the screen before it
+// lifts, and a touch that ends far outside the screen. None of them may change the battle or
+// stop the run.
+TEST_F(PlayedBattle, TouchSurplusFingersChangeNothing)
+{
+    std::vector<std::pair<int, std::string>> lines;
+    const auto at = [&lines](int frame, const std::string& line) { lines.emplace_back(frame, line); };
+    for (const std::string& line : SplitLines(ReadWholeFile(kTouchScript)))
+        if (!line.empty() && line[0] != '#')
+            at(std::stoi(line), line);
+    const auto point = [](int finger) {
+        return std::to_string(20 * (finger - 10)) + " " + std::to_string(15 + 15 * (finger - 10));
+    };
+    for (int finger = 11; finger <= 20; ++finger)
+        at(kStrayFrame, std::to_string(kStrayFrame) + " touch-down " + std::to_string(finger) + " " + point(finger));
+    at(kStrayFrame + 4, std::to_string(kStrayFrame + 4) + " touch-move 11 -300 900");
+    for (int finger = 11; finger <= 20; ++finger)
+    {
+        const int frame = kStrayFrame + 6 + finger - 11;
+        at(frame, std::to_string(frame) + " touch-up " + std::to_string(finger) + " " +
+                      (finger == 11 ? std::string("-300 900") : point(finger)));
+    }
+    at(kStrayFrame + 30, std::to_string(kStrayFrame + 30) + " touch-down 21 200 150");
+    at(kStrayFrame + 34, std::to_string(kStrayFrame + 34) + " touch-up 21 5000 -4000");
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string merged;
+    for (const auto& line : lines)
+        merged += line.second + "\n";
+    const fs::path script = WriteScript("stray", merged);
+    const HeadlessPlayerRun run = PlayTouches(script, "touch-stray");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+    if (std::getenv("QUELLIN_UPDATE_PLAYED_GOLDEN") != nullptr)
+        GTEST_SKIP() << "the kept log is being rewritten";
+    EXPECT_EQ(run.battleLog, ReadWholeFile(kTouchGolden)) << "stray fingers changed the battle";
 }
 } // namespace
