@@ -118,6 +118,8 @@ const float kBlack[4] = {0, 0, 0, 0};
 class BlitDeviceTest : public testing::Test
 {
 protected:
+    // Fixtures that need more of the API (indirect draws) ask for a higher level before SetUp.
+    int32_t deviceLevel = kGlesLevelES3;
     void SetUp() override
     {
         GetGraphicsCaps().ResetToDefaults();
@@ -128,7 +130,7 @@ protected:
         previous = IsGfxDevice() ? &GetGfxDevice() : nullptr;
         previousReal = GetRealGfxDevicePointer() != previous ? GetRealGfxDevicePointer() : nullptr;
         device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(device->Init(kGlesLevelES3));
+        ASSERT_TRUE(device->Init(deviceLevel));
         SetGfxDevice(device.get());
         SetRealGfxDevice(device.get());
         RegisterGpuProgramCreatorsGLES();
