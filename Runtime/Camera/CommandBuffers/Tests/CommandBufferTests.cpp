@@ -2,6 +2,9 @@
 // restoration, temporaries, blits, the end of a walk at a bad opcode, and mesh draws per pass.
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/ImageFilters/Tests/BlitDeviceTest.h"
+#include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Meshes/Mesh.h"
 
@@ -335,5 +338,50 @@ TEST_F(CommandBufferRendererDraws, NodeSlotsAreReservedAfterTheQueuesNodesAndEmp
     Run(gone);
     EXPECT_EQ(0, At(Read(target), 8, 8)[0]);
     EXPECT_EQ(0u, log.Count(kLogTypeError, ""));
+}
+} // namespace
+
+namespace
+{
+// What a camera's render loop saw of its render-node queue around an event's renderer draws.
+struct QueueWatch
+{
+    static inline uint32_t before = 0, after = 0;
+    static inline const RenderNode* storageBefore = nullptr;
+    static inline const RenderNode* storageAfter = nullptr;
+    static void Loop(Camera& camera, CullResults& results)
+    {
+        RenderNodeQueue& queue = results.GetOrCreateRenderNodes();
+        before = queue.GetNodeCount();
+        storageBefore = queue.GetNodeStorage().data();
+        RunCameraEvent(camera, kCameraEventAfterForwardOpaque);
+        after = queue.GetNodeCount();
+        storageAfter = queue.GetNodeStorage().data();
+    }
+};
+
+// In a camera's render the renderer draws take slots after the camera's own nodes, in room the
+// queue kept when it was built: the nodes the render's jobs read never move.
+TEST_F(CommandBufferRendererDraws, ACamerasRenderGivesItsQueuesReservedSlotsToTheEvent)
+{
+    Camera* camera = nullptr;
+    GameObject* eye = MakeCameraObject("Eye", &camera, 0);
+    owned.insert(owned.begin(), eye);
+    RenderingCommandBuffer* buffer = Buffer("In the render");
+    buffer->DrawRenderer(renderer->GetInstanceID(), material->GetInstanceID(), 0, -1);
+    buffer->DrawRenderer(renderer->GetInstanceID(), material->GetInstanceID(), 0, 1);
+    GetOrCreateCameraEvents(*camera).Add(kCameraEventAfterForwardOpaque, buffer);
+    RenderLoopHooks loop;
+    loop.runRenderLoop = &QueueWatch::Loop;
+    SetRenderLoopHooks(loop);
+    GetRenderManagerPtr()->SetCurrentCamera(camera);
+    Camera::StandaloneRender(*camera, 0);
+    SetRenderLoopHooks(RenderLoopHooks());
+    EXPECT_EQ(QueueWatch::before + 2, QueueWatch::after);
+    EXPECT_EQ(QueueWatch::storageBefore, QueueWatch::storageAfter);
+    // The camera sees the renderer itself too: its own node, then one per draw.
+    EXPECT_EQ(1u, QueueWatch::before);
+    EXPECT_EQ(3, renderer->nodesAdded);
+    ForgetCameraEvents(*camera);
 }
 } // namespace
