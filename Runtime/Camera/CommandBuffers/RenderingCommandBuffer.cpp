@@ -927,7 +927,8 @@ void RenderingCommandBuffer::Prepare(Camera* camera, RenderNodeQueue* queue)
     if (camera != nullptr)
         m_BuiltinTargets[2] = ResolveObject<RenderTexture>(camera->GetCurrentTargetTexture());
 
-    // The renderer draws take consecutive slots, cleared, from the queue's count on.
+    // The renderer draws take consecutive slots, cleared, after the queue's nodes (uncounted by the
+    // camera's own walks over its nodes).
     uint32_t nextNode = 0;
     PageAllocatorCursor* cursor = nullptr;
     alignas(PageAllocatorCursor) unsigned char cursorStorage[sizeof(PageAllocatorCursor)];
@@ -939,13 +940,7 @@ void RenderingCommandBuffer::Prepare(Camera* camera, RenderNodeQueue* queue)
                 m_OwnQueue = new RenderNodeQueue(kMemRenderer);
             queue = m_OwnQueue;
         }
-        nextNode = queue->GetNodeCount();
-        dynamic_array<RenderNode>& storage = queue->GetNodeStorage();
-        const size_t end = size_t(nextNode) + m_NodeCommandCount;
-        if (storage.size() < end)
-            storage.resize_uninitialized(end);
-        std::memset(static_cast<void*>(storage.data() + nextNode), 0, m_NodeCommandCount * sizeof(RenderNode));
-        queue->SetNodeCount(uint32_t(end));
+        nextNode = queue->ReserveCommandNodes(m_NodeCommandCount);
         cursor = new (cursorStorage) PageAllocatorCursor(queue->GetPageAllocator());
     }
     m_PreparedQueue = queue;
@@ -1088,7 +1083,7 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& state)
             {
                 const auto& c = *reinterpret_cast<DrawRendererCommand*>(parameters);
                 if (c.node < 0 || c.material == nullptr || m_PreparedQueue == nullptr ||
-                    uint32_t(c.node) >= m_PreparedQueue->GetNodeCount())
+                    uint32_t(c.node) >= m_PreparedQueue->GetUsedNodeCount())
                     break;
                 const RenderNode& node = m_PreparedQueue->GetNode(uint32_t(c.node));
                 if (node.drawOne == nullptr)
@@ -1469,7 +1464,7 @@ RenderNodeQueue* CameraNodeQueueFor(RenderingCommandBufferEvents& events, int32_
     RenderNodeQueue& queue = scene.renderNodes;
     // The scene keeps room for these nodes from its build on; should a buffer have gained draws
     // since, the storage grows here, once the jobs reading it are done.
-    if (queue.GetNodeStorage().capacity() < size_t(queue.GetNodeCount()) + needed)
+    if (queue.GetNodeStorage().capacity() < size_t(queue.GetUsedNodeCount()) + needed)
     {
         scene.lightLists.Wait();
         s_CurrentCullResults->SyncJobs();
@@ -1486,7 +1481,7 @@ CullResults* BeginCommandBufferNodes(const Camera& camera, CullResults& results)
         // Built already: make room now, before the render's jobs read the queue.
         results.sharedScene->lightLists.Wait();
         RenderNodeQueue& queue = results.sharedScene->renderNodes;
-        queue.GetNodeStorage().reserve(size_t(queue.GetNodeCount()) + results.extraRenderNodes);
+        queue.GetNodeStorage().reserve(size_t(queue.GetUsedNodeCount()) + results.extraRenderNodes);
     }
     return SetCommandBufferCullResults(&results);
 }

@@ -312,7 +312,9 @@ TEST_F(CommandBufferRendererDraws, NodeSlotsAreReservedAfterTheQueuesNodesAndEmp
     events.Add(kCameraEventAfterForwardOpaque, buffer);
     Aim();
     PrepareRenderEventCommandBuffers(events, kCameraEventAfterForwardOpaque, nullptr, &queue);
-    ASSERT_EQ(8u, queue.GetNodeCount());
+    // The camera's own walks still see its five nodes only.
+    EXPECT_EQ(5u, queue.GetNodeCount());
+    ASSERT_EQ(8u, queue.GetUsedNodeCount());
     for (uint32_t slot : {5u, 6u})
     {
         EXPECT_EQ(nullptr, queue.GetNode(slot).cleanup);
@@ -346,7 +348,7 @@ namespace
 // What a camera's render loop saw of its render-node queue around an event's renderer draws.
 struct QueueWatch
 {
-    static inline uint32_t before = 0, after = 0;
+    static inline uint32_t before = 0, after = 0, counted = 0;
     static inline const RenderNode* storageBefore = nullptr;
     static inline const RenderNode* storageAfter = nullptr;
     static void Loop(Camera& camera, CullResults& results)
@@ -355,7 +357,8 @@ struct QueueWatch
         before = queue.GetNodeCount();
         storageBefore = queue.GetNodeStorage().data();
         RunCameraEvent(camera, kCameraEventAfterForwardOpaque);
-        after = queue.GetNodeCount();
+        counted = queue.GetNodeCount();
+        after = queue.GetUsedNodeCount();
         storageAfter = queue.GetNodeStorage().data();
     }
 };
@@ -378,6 +381,7 @@ TEST_F(CommandBufferRendererDraws, ACamerasRenderGivesItsQueuesReservedSlotsToTh
     Camera::StandaloneRender(*camera, 0);
     SetRenderLoopHooks(RenderLoopHooks());
     EXPECT_EQ(QueueWatch::before + 2, QueueWatch::after);
+    EXPECT_EQ(QueueWatch::before, QueueWatch::counted);
     EXPECT_EQ(QueueWatch::storageBefore, QueueWatch::storageAfter);
     // The camera sees the renderer itself too: its own node, then one per draw.
     EXPECT_EQ(1u, QueueWatch::before);
