@@ -21,6 +21,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Camera/Tests/CameraTestClasses.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
@@ -197,6 +198,9 @@ protected:
         api.DeleteFramebuffer(framebuffer, {0, api.GetCurrentContextHandle()});
         api.DeleteRenderbuffer(colorBuffer);
         api.DeleteRenderbuffer(depthBuffer);
+        // What holds objects of this device (the meshes' vertex declarations) forgets them, as
+        // at a device's destruction in the player: the next test's device makes its own.
+        InvokeGfxDeviceCleanupCallbacks(*device);
         SetGfxDevice(previous);
         SetRealGfxDevice(previousReal);
         device.reset();
