@@ -3,6 +3,7 @@
 #include "ScriptAPI/BaseFinalizer.h"
 #include "ScriptAPI/Material.h"
 #include "ScriptAPI/Mesh.h"
+#include "ScriptAPI/Renderer.h"
 #include "ScriptAPI/Shader.h"
 #include "ScriptAPI/Texture.h"
 #include "scriptrt/ICall.h"
@@ -80,6 +81,41 @@ void CommandBuffer::DrawMesh(Ref<Mesh> mesh, Matrix4x4 matrix, Ref<Material> mat
                  "QuellinEngine.Matrix4x4&,QuellinEngine.Material,System.Int32,System.Int32)",
                  void(CommandBuffer*, Mesh*, Matrix4x4*, Material*, int32_t, int32_t))
     (this, mesh.get(), &matrix, material.get(), submeshIndex, shaderPass);
+}
+
+void CommandBuffer::DrawRenderer(Ref<Renderer> renderer, Ref<Material> material, int32_t submeshIndex,
+                                 int32_t shaderPass)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::DrawRenderer(QuellinEngine.Renderer,QuellinEngine.Material,"
+                 "System.Int32,System.Int32)",
+                 void(CommandBuffer*, Renderer*, Material*, int32_t, int32_t))
+    (this, renderer.get(), material.get(), submeshIndex, shaderPass);
+}
+
+void CommandBuffer::DrawProcedural(Matrix4x4 matrix, Ref<Material> material, int32_t shaderPass, int32_t topology,
+                                   int32_t vertexCount, int32_t instanceCount)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_DrawProcedural(QuellinEngine.Matrix4x4&,"
+                 "QuellinEngine.Material,System.Int32,QuellinEngine.MeshTopology,System.Int32,System.Int32)",
+                 void(CommandBuffer*, Matrix4x4*, Material*, int32_t, int32_t, int32_t, int32_t))
+    (this, &matrix, material.get(), shaderPass, topology, vertexCount, instanceCount);
+}
+
+void CommandBuffer::DrawMeshInstanced(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material, int32_t shaderPass,
+                                      Ref<scriptrt::Array<Matrix4x4>> matrices, int32_t count)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::DrawMeshInstanced(QuellinEngine.Mesh,System.Int32,"
+                 "QuellinEngine.Material,System.Int32,QuellinEngine.Matrix4x4[],System.Int32)",
+                 void(CommandBuffer*, Mesh*, int32_t, Material*, int32_t, scriptrt::Array<Matrix4x4>*, int32_t))
+    (this, mesh.get(), submeshIndex, material.get(), shaderPass, matrices.get(), count);
+}
+
+void CommandBuffer::SetRenderTarget(Ref<scriptrt::Array<RenderTargetIdentifier>> colors, RenderTargetIdentifier depth)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetRenderTargetMulti("
+                 "QuellinEngine.Rendering.RenderTargetIdentifier[],QuellinEngine.Rendering.RenderTargetIdentifier&)",
+                 void(CommandBuffer*, scriptrt::Array<RenderTargetIdentifier>*, RenderTargetIdentifier*))
+    (this, colors.get(), &depth);
 }
 
 void CommandBuffer::SetRenderTarget(RenderTargetIdentifier rt)
@@ -266,7 +302,7 @@ SCRIPT_REFLECT(QuellinEngine::Rendering::RenderTargetIdentifier, "QuellinEngine.
 // Overloaded members are reached by their C++ calls only.
 SCRIPT_REFLECT(QuellinEngine::Rendering::CommandBuffer, "QuellinEngine.Rendering", SCRIPT_PRIVATE_FIELD(m_Ptr),
                SCRIPT_CTOR(), SCRIPT_METHOD(Release), SCRIPT_METHOD(Dispose), SCRIPT_PROPERTY(name),
-               SCRIPT_PROPERTY(sizeInBytes), SCRIPT_METHOD(Clear), SCRIPT_METHOD(DrawMesh),
-               SCRIPT_METHOD(SetRenderTarget), SCRIPT_METHOD(ClearRenderTarget), SCRIPT_METHOD(GetTemporaryRT),
-               SCRIPT_METHOD(ReleaseTemporaryRT), SCRIPT_METHOD(SetShadowSamplingMode), SCRIPT_METHOD(IssuePluginEvent),
-               SCRIPT_FINALIZER());
+               SCRIPT_PROPERTY(sizeInBytes), SCRIPT_METHOD(Clear), SCRIPT_METHOD(DrawMesh), SCRIPT_METHOD(DrawRenderer),
+               SCRIPT_METHOD(DrawProcedural), SCRIPT_METHOD(DrawMeshInstanced), SCRIPT_METHOD(ClearRenderTarget),
+               SCRIPT_METHOD(GetTemporaryRT), SCRIPT_METHOD(ReleaseTemporaryRT), SCRIPT_METHOD(SetShadowSamplingMode),
+               SCRIPT_METHOD(IssuePluginEvent), SCRIPT_FINALIZER());

@@ -23,6 +23,7 @@ namespace QuellinEngine
 {
 class Material;
 class Mesh;
+class Renderer;
 class Texture;
 
 namespace Rendering
@@ -140,7 +141,21 @@ public:
     // Pass -1 draws every pass of the material's shader.
     void DrawMesh(Ref<Mesh> mesh, Matrix4x4 matrix, Ref<Material> material, int32_t submeshIndex = 0,
                   int32_t shaderPass = -1);
+    // The renderer's sub-mesh with the material's pass (-1: every pass); a renderer destroyed
+    // before the buffer runs draws nothing.
+    void DrawRenderer(Ref<Renderer> renderer, Ref<Material> material, int32_t submeshIndex = 0,
+                      int32_t shaderPass = -1);
+    // Geometry without a mesh: the vertex shader makes `vertexCount` vertices (MeshTopology) for
+    // each of `instanceCount` instances; negative counts raise ArgumentException.
+    void DrawProcedural(Matrix4x4 matrix, Ref<Material> material, int32_t shaderPass, int32_t topology,
+                        int32_t vertexCount, int32_t instanceCount = 1);
+    // `count` instances (-1: the whole array, at most 1023) of the mesh's sub-mesh, instance i at
+    // matrices[i], drawn with the instancing keyword.
+    void DrawMeshInstanced(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material, int32_t shaderPass,
+                           Ref<scriptrt::Array<Matrix4x4>> matrices, int32_t count = -1);
     void SetRenderTarget(RenderTargetIdentifier rt);
+    // 1 to 8 colour targets at once with one depth target; another count raises ArgumentException.
+    void SetRenderTarget(Ref<scriptrt::Array<RenderTargetIdentifier>> colors, RenderTargetIdentifier depth);
     // A plain copy without a material; with one, its pass (-1: every pass) draws over the
     // destination with the source as "_MainTex".
     void Blit(Ref<Texture> source, RenderTargetIdentifier dest);

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/ImageFilters/ImageFilters.h"
 #include "Runtime/Camera/MatrixStack.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/Math/ColorRGBAf.h"
 #include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -232,6 +233,73 @@ void CommandBuffer_INTERNAL_CALL_DrawMesh(ScriptingObjectPtr self, ScriptingObje
     if (dynamic_cast<Material*>(nativeMaterial) == nullptr)
         RaiseArgumentNullException("material");
     buffer->DrawMesh(nativeMesh->GetInstanceID(), *matrix, nativeMaterial->GetInstanceID(), subMesh, pass);
+}
+
+void CommandBuffer_DrawRenderer(ScriptingObjectPtr self, ScriptingObjectPtr renderer, ScriptingObjectPtr material,
+                                int32_t subMesh, int32_t pass)
+{
+    RenderingCommandBuffer* buffer = Buffer(self);
+    Object* nativeRenderer = ScriptingObjectGetCachedPtr(renderer);
+    if (dynamic_cast<Renderer*>(nativeRenderer) == nullptr)
+        RaiseArgumentNullException("renderer");
+    Object* nativeMaterial = ScriptingObjectGetCachedPtr(material);
+    if (dynamic_cast<Material*>(nativeMaterial) == nullptr)
+        RaiseArgumentNullException("material");
+    if (subMesh < 0)
+        RaiseArgumentException("submeshIndex must be 0 or more, not %d", int(subMesh));
+    buffer->DrawRenderer(nativeRenderer->GetInstanceID(), nativeMaterial->GetInstanceID(), subMesh, pass);
+}
+
+void CommandBuffer_INTERNAL_CALL_DrawProcedural(ScriptingObjectPtr self, const Matrix4x4f* matrix,
+                                                ScriptingObjectPtr material, int32_t pass, int32_t topology,
+                                                int32_t vertexCount, int32_t instanceCount)
+{
+    RenderingCommandBuffer* buffer = Buffer(self);
+    Object* nativeMaterial = ScriptingObjectGetCachedPtr(material);
+    if (dynamic_cast<Material*>(nativeMaterial) == nullptr)
+        RaiseArgumentNullException("material");
+    if (vertexCount < 0 || instanceCount < 0)
+        RaiseArgumentException("DrawProcedural needs counts of 0 or more (%d vertices, %d instances)", int(vertexCount),
+                               int(instanceCount));
+    buffer->DrawProcedural(*matrix, nativeMaterial->GetInstanceID(), pass, topology, vertexCount, instanceCount);
+}
+
+void CommandBuffer_DrawMeshInstanced(ScriptingObjectPtr self, ScriptingObjectPtr mesh, int32_t subMesh,
+                                     ScriptingObjectPtr material, int32_t pass, ScriptingArrayPtr matrices,
+                                     int32_t count)
+{
+    RenderingCommandBuffer* buffer = Buffer(self);
+    Object* nativeMesh = ScriptingObjectGetCachedPtr(mesh);
+    if (dynamic_cast<Mesh*>(nativeMesh) == nullptr)
+        RaiseArgumentNullException("mesh");
+    Object* nativeMaterial = ScriptingObjectGetCachedPtr(material);
+    if (dynamic_cast<Material*>(nativeMaterial) == nullptr)
+        RaiseArgumentNullException("material");
+    if (matrices == nullptr)
+        RaiseArgumentNullException("matrices");
+    const int64_t length = ScriptingArrayLength(matrices);
+    if (count < 0)
+        count = int32_t(std::min<int64_t>(length, 1024));
+    if (count < 1 || count > 1023 || count > length)
+        RaiseArgumentException("DrawMeshInstanced draws 1 to 1023 instances of the %lld matrices given, not %d",
+                               static_cast<long long>(length), int(count));
+    const auto* values = static_cast<const Matrix4x4f*>(ScriptingArrayElementPtr(matrices, 0, sizeof(Matrix4x4f)));
+    buffer->DrawMeshInstanced(nativeMesh->GetInstanceID(), std::max(subMesh, 0), nativeMaterial->GetInstanceID(), pass,
+                              values, count);
+}
+
+void CommandBuffer_INTERNAL_CALL_SetRenderTargetMulti(ScriptingObjectPtr self, ScriptingArrayPtr colors,
+                                                      const RenderTargetIdentifier* depth)
+{
+    RenderingCommandBuffer* buffer = Buffer(self);
+    if (colors == nullptr)
+        RaiseArgumentNullException("colors");
+    const int64_t count = ScriptingArrayLength(colors);
+    if (count < 1 || count > 8)
+        RaiseArgumentException("SetRenderTarget takes 1 to 8 colour targets, not %lld", static_cast<long long>(count));
+    const auto* targets =
+        static_cast<const RenderTargetIdentifier*>(ScriptingArrayElementPtr(colors, 0, sizeof(RenderTargetIdentifier)));
+    buffer->SetRenderTargetMultiple(targets, int32_t(count), TargetOf(depth));
 }
 
 void CommandBuffer_INTERNAL_CALL_SetRenderTarget(ScriptingObjectPtr self, const RenderTargetIdentifier* target)
@@ -489,6 +557,12 @@ void RegisterGraphicsInternalCalls()
                          &CommandBuffer_INTERNAL_CALL_DrawMesh);
     RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetRenderTarget",
                          &CommandBuffer_INTERNAL_CALL_SetRenderTarget);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::DrawRenderer", &CommandBuffer_DrawRenderer);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_DrawProcedural",
+                         &CommandBuffer_INTERNAL_CALL_DrawProcedural);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::DrawMeshInstanced", &CommandBuffer_DrawMeshInstanced);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetRenderTargetMulti",
+                         &CommandBuffer_INTERNAL_CALL_SetRenderTargetMulti);
     RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_Internal_Blit",
                          &CommandBuffer_INTERNAL_CALL_Internal_Blit);
     RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_ClearRenderTarget",

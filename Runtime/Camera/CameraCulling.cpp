@@ -72,6 +72,8 @@ SharedRendererScene& CullResults::GetOrCreateSharedScene()
             SharedRendererScene(kMemRenderer);
         SharedRendererScene& scene = *sharedScene;
         PrepareRenderNodes(*this, kRenderNodeAppendProjectors | kRenderNodeProbeData, scene.renderNodes);
+        if (extraRenderNodes != 0)
+            scene.renderNodes.GetNodeStorage().reserve(size_t(scene.renderNodes.GetNodeCount()) + extraRenderNodes);
         CopyActiveLights(activeLights, scene.activeLights);
         if (const ReflectionProbeManager* manager = GetReflectionProbeManager())
             scene.reflectionProbes = manager->GetProbeData();

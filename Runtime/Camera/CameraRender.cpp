@@ -642,6 +642,8 @@ void Camera::Render(Camera& camera, CullResults& results, const CameraRenderMatr
         matrices = &computed;
     }
     const RenderLoopHooks& loop = GetRenderLoopHooks();
+    // Renderer draws of the command buffers become nodes of this render's queue.
+    CullResults* const outerResults = BeginCommandBufferNodes(camera, results);
     RenderDepthTextures(camera, results, *matrices);
     SetupRender(camera, *matrices, flags | kRenderFlagPrepareImageFilters);
 
@@ -689,4 +691,5 @@ void Camera::Render(Camera& camera, CullResults& results, const CameraRenderMatr
         RenderCameraGUILayer(camera);
     results.SyncJobs();
     CleanupAfterRender(camera, &results);
+    SetCommandBufferCullResults(outerResults);
 }

@@ -123,6 +123,9 @@ public:
     Shader* replacementShader = nullptr;
     int32_t replacementTagIndex = -1;
     SharedRendererScene* sharedScene = nullptr; // one reference
+    // Node slots the scene's queue keeps room for past its build: the command buffers' renderer
+    // draws take them while the render's jobs read the queue, so the storage must not move.
+    uint32_t extraRenderNodes = 0;
     // The scene's and the camera's intermediate renderers as they were at the cull: the lists
     // above point here, so a renderer added later in the render cannot move what they read.
     dynamic_array<SceneRendererRecord> intermediateRecords[2];

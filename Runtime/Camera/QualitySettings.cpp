@@ -1,5 +1,7 @@
 #include "Runtime/Camera/QualitySettings.h"
 
+#include "Runtime/Shaders/Material.h"
+
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
@@ -240,6 +242,7 @@ void QualitySettings::SetCurrentIndex(int index, bool applyExpensiveChanges)
 void QualitySettings::ApplySettings(int previous, bool applyExpensiveChanges)
 {
     const QualitySetting& level = GetCurrent();
+    Material::SetSoftVegetationEnabled(level.softVegetation);
     if (s_Hooks.setAnisotropicFiltering != nullptr)
         s_Hooks.setAnisotropicFiltering(level.anisotropicTextures);
     if (s_Hooks.setMasterTextureLimit != nullptr)

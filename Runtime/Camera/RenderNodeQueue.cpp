@@ -55,9 +55,21 @@ RenderNodeQueue::RenderNodeQueue(MemLabelIdentifier label) : m_Nodes(label), m_P
 {
 }
 
+uint32_t RenderNodeQueue::ReserveCommandNodes(uint32_t count)
+{
+    const uint32_t first = GetUsedNodeCount();
+    const size_t end = size_t(first) + count;
+    if (m_Nodes.size() < end)
+        m_Nodes.resize_uninitialized(end);
+    if (count != 0)
+        std::memset(static_cast<void*>(m_Nodes.data() + first), 0, count * sizeof(RenderNode));
+    m_CommandNodeCount += count;
+    return first;
+}
+
 RenderNodeQueue::~RenderNodeQueue()
 {
-    for (uint32_t i = 0; i < m_NodeCount; ++i)
+    for (uint32_t i = 0; i < GetUsedNodeCount(); ++i)
     {
         RenderNode& node = m_Nodes[i];
         if (node.cleanup != nullptr)

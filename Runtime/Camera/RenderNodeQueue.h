@@ -104,6 +104,15 @@ public:
     uint32_t GetProjectorNodeCount() const { return m_ProjectorNodeCount; }
     PageAllocator& GetPageAllocator() { return m_Pages; }
 
+    // Slots taken after the camera's own nodes for the draws of command buffers: they follow
+    // GetNodeCount() in the storage but are not counted by it, so the loops, passes and light
+    // lists that walk the camera's nodes never see them; the queue cleans them up as its own.
+    // The storage grows when it has no room (callers make room before jobs read the queue).
+    uint32_t ReserveCommandNodes(uint32_t count);
+    uint32_t GetCommandNodeCount() const { return m_CommandNodeCount; }
+    // The camera's nodes and the command-buffer slots after them.
+    uint32_t GetUsedNodeCount() const { return m_NodeCount + m_CommandNodeCount; }
+
     // The build's access: the node storage (may be longer than the count) and the counts.
     dynamic_array<RenderNode>& GetNodeStorage() { return m_Nodes; }
     void SetNodeCount(uint32_t count) { m_NodeCount = count; }
@@ -113,6 +122,7 @@ public:
 private:
     dynamic_array<RenderNode> m_Nodes;
     uint32_t m_NodeCount = 0;
+    uint32_t m_CommandNodeCount = 0;
     PageAllocator m_Pages;
     uint32_t m_JobNodeCount = 0;
     uint32_t m_ProjectorNodeCount = 0;

@@ -83,6 +83,13 @@ void GraphicsCaps::DeriveDeferredSupport(int32_t physicalMemoryMB)
 {
     supportsDeferredLighting =
         shaderLevel >= 30 && supportsRenderTextureFormat[1] && (physicalMemoryMB >= 450 || physicalMemoryMB == 0);
+    GetDeferredSupportCallbacks().Invoke(*this);
+}
+
+CallbackArray<GraphicsCaps&>& GraphicsCaps::GetDeferredSupportCallbacks()
+{
+    static CallbackArray<GraphicsCaps&> s_Callbacks;
+    return s_Callbacks;
 }
 
 void GraphicsCaps::ReleaseStrings()

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Core/Strings/EngineString.h"
 
 enum
@@ -113,8 +114,12 @@ struct GraphicsCaps
     GraphicsCapsGLES gles;
 
     // supportsDeferredLighting = shader level 30 or more, depth render textures (format 1), and
-    // at least 450 MiB of physical memory (a reported 0 does not count against it).
+    // at least 450 MiB of physical memory (a reported 0 does not count against it); then the
+    // deferred-support callbacks run, in registration order, and may clear it.
     void DeriveDeferredSupport(int32_t physicalMemoryMB);
+    // What the deferred paths need of the device beyond the rule above: a callback clears
+    // supportsDeferredLighting when its path cannot run on the record it is given.
+    static CallbackArray<GraphicsCaps&>& GetDeferredSupportCallbacks();
     // Empties and frees the five strings (device destruction).
     void ReleaseStrings();
     // Back to the construction defaults (tests, and a device created again).

@@ -532,6 +532,35 @@ int32_t Material::GetPassCount() const
     return runtime->GetActiveSubShader().passCount;
 }
 
+namespace
+{
+bool s_SoftVegetation = true;
+}
+
+void Material::SetSoftVegetationEnabled(bool enabled)
+{
+    s_SoftVegetation = enabled;
+}
+
+bool Material::GetSoftVegetationEnabled()
+{
+    return s_SoftVegetation;
+}
+
+bool Material::IsPassEnabled(int32_t passIndex) const
+{
+    if (s_SoftVegetation)
+        return true;
+    Velmar::Shader* runtime = RuntimeOf(GetShader());
+    if (runtime == nullptr || runtime->subShaders.empty())
+        return true;
+    const Velmar::SubShader& subShader = runtime->GetActiveSubShader();
+    if (passIndex < 0 || size_t(passIndex) >= subShader.passes.size())
+        return true;
+    // Pass flag bit 0: the pass's "RequireOptions" asks for soft vegetation.
+    return (subShader.passes[size_t(passIndex)]->passFlags & 1) == 0;
+}
+
 // ---- Keywords and tags -------------------------------------------------------------------------
 
 void Material::EnableKeyword(const char* name)
@@ -662,6 +691,10 @@ const Velmar::SubProgram* Material::SetPass(int32_t passIndex, GlobalShaderState
         return nullptr;
     Velmar::SubShader& subShader = *runtime->subShaders[size_t(subShaderIndex)];
     if (passIndex < 0 || size_t(passIndex) >= subShader.passes.size())
+        return nullptr;
+    // Only the active sub-shader's passes answer to the quality level's soft vegetation.
+    if (subShader.passes[size_t(passIndex)]->passFlags & 1 && !s_SoftVegetation &&
+        &subShader == &runtime->GetActiveSubShader())
         return nullptr;
     return ApplyPass(*subShader.passes[size_t(passIndex)], context, shader);
 }

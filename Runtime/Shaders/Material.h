@@ -99,6 +99,12 @@ public:
             m_CustomRenderQueue = queue;
     }
     int32_t GetPassCount() const;
+    // False only for a pass of the active sub-shader that needs soft vegetation while the quality
+    // level has it off; SetPass draws nothing with such a pass. The quality settings tell the
+    // materials whenever a level applies.
+    bool IsPassEnabled(int32_t passIndex) const;
+    static void SetSoftVegetationEnabled(bool enabled);
+    static bool GetSoftVegetationEnabled();
 
     // ---- Keywords and tags -------------------------------------------------------------------
     void EnableKeyword(const char* name);

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/Material.h"
 #include "ScriptAPI/Camera.h"
@@ -18,6 +19,7 @@
 #include "ScriptAPI/Light.h"
 #include "ScriptAPI/Material.h"
 #include "ScriptAPI/Mesh.h"
+#include "ScriptAPI/Renderer.h"
 #include "ScriptAPI/Shader.h"
 #include "Tests/Support/StoredRecords.h"
 #include "scriptrt/String.h"
@@ -206,5 +208,79 @@ TEST(CommandBufferScript, BadEventsAndNullBuffersAreRefused)
     EXPECT_EQ(0u, RaisedBy([&] {
                       scene.scriptCamera->AddCommandBuffer(R::CameraEvent::AfterSkybox, buffer);
                   }).rfind("System.NullReferenceException", 0));
+}
+} // namespace
+
+namespace
+{
+// The draws of renderers, procedural geometry and instances, and several targets at once: what
+// each records, and the input each refuses before anything reaches the stream.
+TEST(CommandBufferScript, RendererProceduralInstancedAndMultipleTargetCommands)
+{
+    Ref<R::CommandBuffer> buffer = R::CommandBuffer::New();
+    GameObject& holder = MakeGameObject("Drawn");
+    ::Renderer* renderer =
+        static_cast<::Renderer*>(AddComponentOfClass(holder, TypeManager::Get().ClassNameToClassID("MeshRenderer")));
+    ASSERT_NE(nullptr, renderer);
+    ::Mesh* mesh = NewObject<::Mesh>();
+    ::Material* material = NewObject<::Material>();
+    Ref<Q::Renderer> scriptRenderer = scriptrt::Cast<Q::Renderer>(Ref<System::Object>(WrapperOf(renderer)));
+    Ref<Q::Mesh> scriptMesh(static_cast<Q::Mesh*>(WrapperOf(mesh)));
+    Ref<Q::Material> scriptMaterial(static_cast<Q::Material*>(WrapperOf(material)));
+    const auto refused = [&](const char* exception, const std::function<void()>& call) {
+        const int32_t before = buffer->get_sizeInBytes();
+        EXPECT_EQ(0u, RaisedBy(call).rfind(exception, 0)) << exception;
+        EXPECT_EQ(before, buffer->get_sizeInBytes());
+    };
+
+    int32_t size = 0;
+    const auto grows = [&](const char* what) {
+        EXPECT_GT(buffer->get_sizeInBytes(), size) << what;
+        size = buffer->get_sizeInBytes();
+    };
+    buffer->DrawRenderer(scriptRenderer, scriptMaterial);
+    grows("DrawRenderer");
+    EXPECT_EQ(1u, Native(buffer)->GetNodeCommandCount());
+    refused("System.ArgumentNullException", [&] { buffer->DrawRenderer(nullptr, scriptMaterial); });
+    refused("System.ArgumentNullException", [&] { buffer->DrawRenderer(scriptRenderer, nullptr); });
+    refused("System.ArgumentException", [&] { buffer->DrawRenderer(scriptRenderer, scriptMaterial, -1); });
+
+    buffer->DrawProcedural(Q::Matrix4x4::get_identity(), scriptMaterial, -1, Q::MeshTopology::Triangles, 3);
+    grows("DrawProcedural");
+    refused("System.ArgumentException", [&] {
+        buffer->DrawProcedural(Q::Matrix4x4::get_identity(), scriptMaterial, -1, Q::MeshTopology::Triangles, -3);
+    });
+
+    Ref<scriptrt::Array<Q::Matrix4x4>> matrices = scriptrt::Array<Q::Matrix4x4>::New(2);
+    buffer->DrawMeshInstanced(scriptMesh, 0, scriptMaterial, -1, matrices);
+    grows("DrawMeshInstanced");
+    buffer->DrawMeshInstanced(scriptMesh, 0, scriptMaterial, -1, matrices, 1);
+    grows("DrawMeshInstanced of one");
+    refused("System.ArgumentException",
+            [&] { buffer->DrawMeshInstanced(scriptMesh, 0, scriptMaterial, -1, matrices, 3); });
+    refused("System.ArgumentException", [&] {
+        buffer->DrawMeshInstanced(scriptMesh, 0, scriptMaterial, -1, scriptrt::Array<Q::Matrix4x4>::New(0));
+    });
+    refused("System.ArgumentNullException",
+            [&] { buffer->DrawMeshInstanced(scriptMesh, 0, scriptMaterial, -1, nullptr); });
+
+    Ref<scriptrt::Array<R::RenderTargetIdentifier>> colors = scriptrt::Array<R::RenderTargetIdentifier>::New(2);
+    (*colors)[0] = R::RenderTargetIdentifier("_A"_s);
+    (*colors)[1] = R::RenderTargetIdentifier("_B"_s);
+    buffer->SetRenderTarget(colors, R::RenderTargetIdentifier(R::BuiltinRenderTextureType::CameraTarget));
+    grows("SetRenderTarget with two colours");
+    for (int32_t count : {0, 9})
+        refused("System.ArgumentException", [&] {
+            buffer->SetRenderTarget(scriptrt::Array<R::RenderTargetIdentifier>::New(count),
+                                    R::RenderTargetIdentifier(R::BuiltinRenderTextureType::CameraTarget));
+        });
+    refused("System.ArgumentNullException", [&] {
+        buffer->SetRenderTarget(nullptr, R::RenderTargetIdentifier(R::BuiltinRenderTextureType::CameraTarget));
+    });
+
+    buffer->Release();
+    DestroyObjectChecked(&holder, true);
+    Object::Destroy(mesh);
+    Object::Destroy(material);
 }
 } // namespace

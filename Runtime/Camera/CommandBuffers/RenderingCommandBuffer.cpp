@@ -13,6 +13,13 @@
 #include "Runtime/Camera/ImageFilters/ImageFilters.h"
 #include "Runtime/Camera/MatrixStack.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Core/Memory/PageAllocatorCursor.h"
+#include "Runtime/Shaders/GpuPrograms/InstancingLayout.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -39,6 +46,47 @@ struct DrawMeshCommand
     int16_t pass;
     Mesh* mesh;         // prepared
     Material* material; // prepared
+};
+
+struct DrawRendererCommand
+{
+    int32_t rendererID;
+    int32_t materialID;
+    uint16_t subMesh;
+    uint16_t pass;      // 0xFFFF: every pass
+    Shader* shader;     // prepared
+    Material* material; // prepared
+    int32_t node;       // prepared: the slot the renderer filled, -1 none
+};
+
+struct DrawProceduralIndirectCommand
+{
+    Matrix4x4f matrix;
+    int32_t materialID;
+    int32_t pass;
+    int32_t topology;
+    uint32_t arguments;
+    uint32_t argumentsOffset;
+    int32_t sheet;      // -1: none
+    Material* material; // prepared
+};
+
+struct DrawMeshInstancedCommand
+{
+    int32_t meshID;
+    int32_t materialID;
+    uint16_t subMesh;
+    int16_t pass;
+    int32_t sheet; // the per-instance matrices
+    int32_t instances;
+    Mesh* mesh;         // prepared
+    Material* material; // prepared
+};
+
+// What a node's draw-one callback reads first: the channels the applied program takes.
+struct NodeDrawState
+{
+    uint32_t channels;
 };
 
 struct SetRenderTargetCommand
@@ -216,6 +264,9 @@ size_t ParameterSize(uint32_t opcode)
     switch (opcode)
     {
         case kRenderCommandDrawMesh: return sizeof(DrawMeshCommand);
+        case kRenderCommandDrawRenderer: return sizeof(DrawRendererCommand);
+        case kRenderCommandDrawProceduralIndirect: return sizeof(DrawProceduralIndirectCommand);
+        case kRenderCommandDrawMeshWithInstancing: return sizeof(DrawMeshInstancedCommand);
         case kRenderCommandSetRenderTarget: return sizeof(SetRenderTargetCommand);
         case kRenderCommandBlit: return sizeof(BlitCommand);
         case kRenderCommandClearTarget: return sizeof(ClearTargetCommand);
@@ -353,7 +404,7 @@ uint32_t ChannelsOf(const Velmar::SubProgram* program)
     return channels;
 }
 
-void DrawSubMesh(GfxDevice& device, Mesh& mesh, int32_t subMesh, uint32_t channels)
+void DrawSubMesh(GfxDevice& device, Mesh& mesh, int32_t subMesh, uint32_t channels, uint32_t instances = 1)
 {
     MeshBuffers buffers;
     mesh.GetMeshBuffers(buffers, channels, nullptr, false);
@@ -363,9 +414,55 @@ void DrawSubMesh(GfxDevice& device, Mesh& mesh, int32_t subMesh, uint32_t channe
     const SubMeshDrawParameters p = mesh.GetSubMeshDrawParameters(index, false);
     if (p.indexCount == 0)
         return;
-    const DrawBuffersRange range = {p.topology, p.firstByte, p.indexCount, 0, p.firstVertex, p.vertexCount, 1};
+    const DrawBuffersRange range = {p.topology, p.firstByte, p.indexCount, 0, p.firstVertex, p.vertexCount, instances};
     device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDeclaration);
 }
+
+// Applies the named pass of the material's active sub-shader (every pass for a negative one)
+// and calls draw(program) for each pass that applied; a pass beyond the sub-shader's passes logs
+// once (naming the command) and draws nothing.
+template<class Draw>
+void ForEachPass(Material& material, GlobalShaderState& state, int32_t pass, const char* commandName, Draw draw)
+{
+    Shader* shader = material.GetShader();
+    Velmar::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    if (runtime == nullptr || runtime->subShaders.empty())
+        return;
+    Velmar::SubShader& subShader = runtime->GetActiveSubShader();
+    const int32_t count = int32_t(subShader.passes.size());
+    if (pass >= count)
+    {
+        LogOnce(Printf("RenderingCommandBuffer: invalid pass index %i in %s", int(pass), commandName), false);
+        return;
+    }
+    const int32_t first = pass < 0 ? 0 : pass;
+    const int32_t last = pass < 0 ? count - 1 : pass;
+    for (int32_t p = first; p <= last; ++p)
+        if (const Velmar::SubProgram* applied = material.ApplyPass(*subShader.passes[size_t(p)], state, shader))
+            draw(applied);
+}
+
+// The instancing keyword joins the pass context's for one command (pass application adds the
+// material's own keywords itself).
+struct ScopedInstancingKeyword
+{
+    ScopedInstancingKeyword(GlobalShaderState& state, int32_t keyword) : m_State(state), m_Saved(state.keywords)
+    {
+        state.keywords.Enable(keyword);
+    }
+    ~ScopedInstancingKeyword() { m_State.keywords = m_Saved; }
+    GlobalShaderState& m_State;
+    ShaderKeywordSet m_Saved;
+};
+
+int32_t InstancingKeyword()
+{
+    static const int32_t s_Keyword = ShaderKeywordMap::Create("INSTANCING_ON");
+    return s_Keyword;
+}
+
+// The culling results of the camera rendering now.
+CullResults* s_CurrentCullResults = nullptr;
 
 std::unordered_map<const Camera*, RenderingCommandBufferEvents*>& CameraEvents()
 {
@@ -396,18 +493,26 @@ RenderingCommandBuffer* RenderingCommandBuffer::CreateCopy(const RenderingComman
 {
     RenderingCommandBuffer* copy = Create(source.GetName());
     copy->m_Stream = source.m_Stream;
+    copy->m_NodeCommandCount = source.m_NodeCommandCount;
+    for (const ShaderPropertySheet* sheet : source.m_Sheets)
+        copy->m_Sheets.push_back(new ShaderPropertySheet(kMemShader, *sheet));
     return copy;
 }
 
 RenderingCommandBuffer::~RenderingCommandBuffer()
 {
-    Reset();
+    Clear();
+    delete m_OwnQueue;
 }
 
 void RenderingCommandBuffer::Clear()
 {
     Reset();
     m_Stream.clear();
+    m_NodeCommandCount = 0;
+    for (ShaderPropertySheet* sheet : m_Sheets)
+        delete sheet;
+    m_Sheets.clear();
 }
 
 template<class T>
@@ -440,6 +545,65 @@ void RenderingCommandBuffer::DrawMesh(int32_t meshID, const Matrix4x4f& matrix, 
     c.subMesh = uint16_t(std::max(subMesh, 0));
     c.pass = int16_t(pass);
     Append(kRenderCommandDrawMesh, c);
+}
+
+void RenderingCommandBuffer::DrawRenderer(int32_t rendererID, int32_t materialID, int32_t subMesh, int32_t pass)
+{
+    DrawRendererCommand c = {};
+    c.rendererID = rendererID;
+    c.materialID = materialID;
+    c.subMesh = uint16_t(std::clamp(subMesh, 0, 0xFFFE));
+    c.pass = pass < 0 ? uint16_t(0xFFFF) : uint16_t(std::min(pass, 0xFFFE));
+    c.node = -1;
+    Append(kRenderCommandDrawRenderer, c);
+    ++m_NodeCommandCount;
+}
+
+void RenderingCommandBuffer::DrawProceduralIndirect(const Matrix4x4f& matrix, int32_t materialID, int32_t pass,
+                                                    int32_t topology, uint32_t argumentsBuffer,
+                                                    uint32_t argumentsOffset)
+{
+    DrawProceduralIndirectCommand c = {};
+    c.matrix = matrix;
+    c.materialID = materialID;
+    c.pass = pass;
+    c.topology = topology;
+    c.arguments = argumentsBuffer;
+    c.argumentsOffset = argumentsOffset;
+    c.sheet = -1;
+    Append(kRenderCommandDrawProceduralIndirect, c);
+}
+
+bool RenderingCommandBuffer::DrawMeshInstanced(int32_t meshID, int32_t subMesh, int32_t materialID, int32_t pass,
+                                               const Matrix4x4f* matrices, int32_t count)
+{
+    // A shader's per-instance arrays hold at most 1023 matrices.
+    if (count < 1 || count > 1023 || matrices == nullptr)
+    {
+        LogErrorMessage(
+            Printf("CommandBuffer: DrawMeshInstanced takes 1 to 1023 instances, not %d (in %s)", int(count), GetName())
+                .c_str());
+        return false;
+    }
+    auto* sheet = new ShaderPropertySheet(kMemShader);
+    sheet->SetArrayProperty(kSLPropQuellinObjectToWorldArray, ShaderPropertySheet::kMatrixType, matrices->GetPtr(),
+                            sizeof(Matrix4x4f), size_t(count));
+    dynamic_array<Matrix4x4f> inverses(kMemTempAlloc);
+    inverses.resize_uninitialized(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        Matrix4x4f::Invert_Full(matrices[i], inverses[size_t(i)]);
+    sheet->SetArrayProperty(kSLPropQuellinWorldToObjectArray, ShaderPropertySheet::kMatrixType, inverses.data(),
+                            sizeof(Matrix4x4f), size_t(count));
+    m_Sheets.push_back(sheet);
+    DrawMeshInstancedCommand c = {};
+    c.meshID = meshID;
+    c.materialID = materialID;
+    c.subMesh = uint16_t(std::clamp(subMesh, 0, 0xFFFF));
+    c.pass = int16_t(std::max(pass, -1));
+    c.sheet = int32_t(m_Sheets.size() - 1);
+    c.instances = count;
+    Append(kRenderCommandDrawMeshWithInstancing, c);
+    return true;
 }
 
 void RenderingCommandBuffer::SetRenderTarget(const RenderTargetIdentifier& target, int32_t mipLevel, int32_t cubeFace,
@@ -754,7 +918,7 @@ bool RenderingCommandBuffer::Resolve(const RenderTargetIdentifier& id, RenderTex
     return false;
 }
 
-void RenderingCommandBuffer::Prepare(Camera* camera)
+void RenderingCommandBuffer::Prepare(Camera* camera, RenderNodeQueue* queue)
 {
     if (m_Stream.empty())
         return;
@@ -762,10 +926,69 @@ void RenderingCommandBuffer::Prepare(Camera* camera)
         target = nullptr;
     if (camera != nullptr)
         m_BuiltinTargets[2] = ResolveObject<RenderTexture>(camera->GetCurrentTargetTexture());
+
+    // The renderer draws take consecutive slots, cleared, after the queue's nodes (uncounted by the
+    // camera's own walks over its nodes).
+    uint32_t nextNode = 0;
+    PageAllocatorCursor* cursor = nullptr;
+    alignas(PageAllocatorCursor) unsigned char cursorStorage[sizeof(PageAllocatorCursor)];
+    if (m_NodeCommandCount != 0)
+    {
+        if (queue == nullptr)
+        {
+            if (m_OwnQueue == nullptr)
+                m_OwnQueue = new RenderNodeQueue(kMemRenderer);
+            queue = m_OwnQueue;
+        }
+        nextNode = queue->ReserveCommandNodes(m_NodeCommandCount);
+        cursor = new (cursorStorage) PageAllocatorCursor(queue->GetPageAllocator());
+    }
+    m_PreparedQueue = queue;
+
     static const FastPropertyName kMainTex("_MainTex");
     Walk(m_Stream, GetName(), [&](uint32_t opcode, uint8_t* parameters) {
         switch (opcode)
         {
+            case kRenderCommandDrawRenderer:
+            {
+                auto& c = *reinterpret_cast<DrawRendererCommand*>(parameters);
+                const uint32_t slot = nextNode++;
+                c.node = -1;
+                c.material = ResolveObject<Material>(c.materialID);
+                c.shader = c.material != nullptr ? c.material->GetShader() : nullptr;
+                Renderer* renderer = ResolveObject<Renderer>(c.rendererID);
+                if (renderer == nullptr || c.material == nullptr || cursor == nullptr)
+                    break;
+                RenderNodeRequest request = {renderer, 0.0f, slot, cursor};
+                const int32_t added = renderer->AddAsRenderNode(*queue, request);
+                if (added >= 0)
+                    c.node = added;
+                else
+                {
+                    // Nothing was added: the slot must not clean up or release anything.
+                    RenderNode& node = queue->GetNode(slot);
+                    node.cleanup = nullptr;
+                    node.materials = nullptr;
+                    node.materialCount = 0;
+                    node.rendererData.m_CustomProperties = nullptr;
+                }
+                break;
+            }
+            case kRenderCommandDrawProceduralIndirect:
+            {
+                auto& c = *reinterpret_cast<DrawProceduralIndirectCommand*>(parameters);
+                c.material = ResolveObject<Material>(c.materialID);
+                break;
+            }
+            case kRenderCommandDrawMeshWithInstancing:
+            {
+                auto& c = *reinterpret_cast<DrawMeshInstancedCommand*>(parameters);
+                c.mesh = ResolveObject<Mesh>(c.meshID);
+                c.material = ResolveObject<Material>(c.materialID);
+                if (c.mesh == nullptr || c.material == nullptr)
+                    c.mesh = nullptr, c.material = nullptr;
+                break;
+            }
             case kRenderCommandDrawMesh:
             {
                 auto& c = *reinterpret_cast<DrawMeshCommand*>(parameters);
@@ -836,6 +1059,8 @@ void RenderingCommandBuffer::Prepare(Camera* camera)
             default: break;
         }
     });
+    if (cursor != nullptr)
+        cursor->~PageAllocatorCursor();
 }
 
 void RenderingCommandBuffer::Execute(GlobalShaderState& state)
@@ -854,6 +1079,55 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& state)
     Walk(m_Stream, GetName(), [&](uint32_t opcode, uint8_t* parameters) {
         switch (opcode)
         {
+            case kRenderCommandDrawRenderer:
+            {
+                const auto& c = *reinterpret_cast<DrawRendererCommand*>(parameters);
+                if (c.node < 0 || c.material == nullptr || m_PreparedQueue == nullptr ||
+                    uint32_t(c.node) >= m_PreparedQueue->GetUsedNodeCount())
+                    break;
+                const RenderNode& node = m_PreparedQueue->GetNode(uint32_t(c.node));
+                if (node.drawOne == nullptr)
+                    break;
+                device.SetWorldMatrix(node.rendererData.m_WorldMatrix);
+                // A statically batched renderer's sub-meshes live at its batch's range.
+                int32_t subMesh = c.subMesh;
+                const RendererData& data = node.rendererData;
+                if (data.m_StaticBatchSubMeshCount != 0)
+                    subMesh = data.m_StaticBatchFirstSubMesh +
+                              std::min<int32_t>(subMesh, int32_t(data.m_StaticBatchSubMeshCount) - 1);
+                const int32_t pass = c.pass == 0xFFFF ? -1 : int32_t(c.pass);
+                ForEachPass(*c.material, state, pass, "DrawRenderer", [&](const Velmar::SubProgram* applied) {
+                    NodeDrawState drawState = {ChannelsOf(applied)};
+                    node.drawOne(*m_PreparedQueue, uint32_t(c.node), &drawState, subMesh);
+                });
+                break;
+            }
+            case kRenderCommandDrawProceduralIndirect:
+            {
+                const auto& c = *reinterpret_cast<DrawProceduralIndirectCommand*>(parameters);
+                if (c.material == nullptr)
+                    break;
+                device.SetWorldMatrix(c.matrix);
+                ForEachPass(*c.material, state, c.pass, "DrawProceduralIndirect", [&](const Velmar::SubProgram*) {
+                    if (c.sheet >= 0 && size_t(c.sheet) < m_Sheets.size())
+                        device.SetShaderPropertiesCopied(*m_Sheets[size_t(c.sheet)]);
+                    device.DrawNullGeometryIndirect(c.topology, c.arguments, c.argumentsOffset);
+                });
+                break;
+            }
+            case kRenderCommandDrawMeshWithInstancing:
+            {
+                const auto& c = *reinterpret_cast<DrawMeshInstancedCommand*>(parameters);
+                if (c.mesh == nullptr || c.material == nullptr || c.sheet < 0 || size_t(c.sheet) >= m_Sheets.size())
+                    break;
+                ScopedInstancingKeyword keywords(state, InstancingKeyword());
+                const ShaderPropertySheet& sheet = *m_Sheets[size_t(c.sheet)];
+                ForEachPass(*c.material, state, c.pass, "DrawMesh", [&](const Velmar::SubProgram* applied) {
+                    device.SetShaderPropertiesCopied(sheet);
+                    DrawSubMesh(device, *c.mesh, c.subMesh, ChannelsOf(applied), uint32_t(c.instances));
+                });
+                break;
+            }
             case kRenderCommandDrawMesh:
             {
                 const auto& c = *reinterpret_cast<DrawMeshCommand*>(parameters);
@@ -1096,8 +1370,17 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& state)
         savedTargets.Restore();
 }
 
+void RenderingCommandBuffer::ReleasePreparedNodes()
+{
+    // Nodes in the camera's queue go with its scene; a queue of our own goes now.
+    delete m_OwnQueue;
+    m_OwnQueue = nullptr;
+    m_PreparedQueue = nullptr;
+}
+
 void RenderingCommandBuffer::Reset()
 {
+    ReleasePreparedNodes();
     for (const Temporary& t : m_Temporaries)
         if (t.texture != nullptr)
             GetRenderTextureTempManager().ReleaseTemporary(t.texture);
@@ -1155,12 +1438,74 @@ void RenderingCommandBufferEvents::ClearAll()
         ClearEvent(e);
 }
 
-void PrepareRenderEventCommandBuffers(RenderingCommandBufferEvents& events, int32_t event, Camera* camera)
+void PrepareRenderEventCommandBuffers(RenderingCommandBufferEvents& events, int32_t event, Camera* camera,
+                                      RenderNodeQueue* queue)
 {
     if (event < 0 || event >= events.GetEventCount())
         return;
     for (RenderingCommandBuffer* buffer : events.GetBuffers(event))
-        buffer->Prepare(camera);
+        buffer->Prepare(camera, queue);
+}
+
+namespace
+{
+// The render-node queue of the camera rendering now, when the event's buffers draw renderers
+// (building the camera's scene when nothing asked for it yet); null otherwise.
+RenderNodeQueue* CameraNodeQueueFor(RenderingCommandBufferEvents& events, int32_t event)
+{
+    if (s_CurrentCullResults == nullptr)
+        return nullptr;
+    uint32_t needed = 0;
+    for (RenderingCommandBuffer* buffer : events.GetBuffers(event))
+        needed += buffer->GetNodeCommandCount();
+    if (needed == 0)
+        return nullptr;
+    SharedRendererScene& scene = s_CurrentCullResults->GetOrCreateSharedScene();
+    RenderNodeQueue& queue = scene.renderNodes;
+    // The scene keeps room for these nodes from its build on; should a buffer have gained draws
+    // since, the storage grows here, once the jobs reading it are done.
+    if (queue.GetNodeStorage().capacity() < size_t(queue.GetUsedNodeCount()) + needed)
+    {
+        scene.lightLists.Wait();
+        s_CurrentCullResults->SyncJobs();
+    }
+    return &queue;
+}
+} // namespace
+
+CullResults* BeginCommandBufferNodes(const Camera& camera, CullResults& results)
+{
+    results.extraRenderNodes = CountCommandBufferNodeCommands(camera);
+    if (results.sharedScene != nullptr && results.extraRenderNodes != 0)
+    {
+        // Built already: make room now, before the render's jobs read the queue.
+        results.sharedScene->lightLists.Wait();
+        RenderNodeQueue& queue = results.sharedScene->renderNodes;
+        queue.GetNodeStorage().reserve(size_t(queue.GetUsedNodeCount()) + results.extraRenderNodes);
+    }
+    return SetCommandBufferCullResults(&results);
+}
+
+CullResults* SetCommandBufferCullResults(CullResults* results)
+{
+    CullResults* previous = s_CurrentCullResults;
+    s_CurrentCullResults = results;
+    return previous;
+}
+
+uint32_t CountCommandBufferNodeCommands(const Camera& camera)
+{
+    uint32_t count = 0;
+    const auto add = [&](const RenderingCommandBufferEvents& events) {
+        for (int32_t e = 0; e < events.GetEventCount(); ++e)
+            for (const RenderingCommandBuffer* buffer : events.GetBuffers(e))
+                count += buffer->GetNodeCommandCount();
+    };
+    if (const RenderingCommandBufferEvents* events = FindCameraEvents(camera))
+        add(*events);
+    for (const auto& entry : LightEvents())
+        add(*entry.second);
+    return count;
 }
 
 void ExecuteRenderEventCommandBuffers(RenderingCommandBufferEvents& events, int32_t event, GlobalShaderState& state)
@@ -1221,7 +1566,7 @@ void RunCameraEvent(Camera& camera, int32_t event)
     if (events == nullptr || state == nullptr || event < 0 || event >= events->GetEventCount() ||
         events->GetBuffers(event).empty())
         return;
-    PrepareRenderEventCommandBuffers(*events, event, &camera);
+    PrepareRenderEventCommandBuffers(*events, event, &camera, CameraNodeQueueFor(*events, event));
     ExecuteRenderEventCommandBuffers(*events, event, *state);
 }
 
@@ -1262,7 +1607,8 @@ void RunLightEvent(int32_t lightInstanceID, int32_t event, RenderTexture* shadow
         events->GetBuffers(event).empty())
         return;
     RenderManager* manager = GetRenderManagerPtr();
-    PrepareRenderEventCommandBuffers(*events, event, manager != nullptr ? manager->GetCurrentCamera() : nullptr);
+    PrepareRenderEventCommandBuffers(*events, event, manager != nullptr ? manager->GetCurrentCamera() : nullptr,
+                                     CameraNodeQueueFor(*events, event));
     if (shadowMap != nullptr)
         RenderTexture::SetActive(shadowMap, 0, -1, 0, 0);
     ExecuteRenderEventCommandBuffers(*events, event, *state);

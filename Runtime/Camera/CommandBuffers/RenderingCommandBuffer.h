@@ -25,7 +25,10 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 
 class Camera;
+class CullResults;
 class GlobalShaderState;
+class RenderNodeQueue;
+class ShaderPropertySheet;
 typedef void GfxPluginRenderingEvent(int32_t eventId);
 class RenderTexture;
 
@@ -121,6 +124,20 @@ public:
     void Clear();
 
     // ---- recording ----
+    // The renderer's sub-mesh with the material's pass (-1: every pass of its active sub-shader).
+    // The renderer becomes a render node of the camera's queue when the event is prepared, so a
+    // destroyed renderer simply draws nothing.
+    void DrawRenderer(int32_t rendererID, int32_t materialID, int32_t subMesh = 0, int32_t pass = -1);
+    // Like DrawProcedural with the topology's counts read from `arguments` at `offset` (vertex
+    // count, instance count, first vertex, first instance: four 32-bit words) on the device.
+    void DrawProceduralIndirect(const Matrix4x4f& matrix, int32_t materialID, int32_t pass, int32_t topology,
+                                uint32_t argumentsBuffer, uint32_t argumentsOffset);
+    // `count` instances of the mesh's sub-mesh, instance i at matrices[i]; the material's pass
+    // draws with the instancing keyword and reads its world matrix from
+    // "quellin_ObjectToWorldArray". 1 to 1023 instances; another count is refused with an error
+    // and records nothing. False when refused.
+    bool DrawMeshInstanced(int32_t meshID, int32_t subMesh, int32_t materialID, int32_t pass,
+                           const Matrix4x4f* matrices, int32_t count);
     // Pass -1 draws every pass of the material's shader.
     void DrawMesh(int32_t meshID, const Matrix4x4f& matrix, int32_t materialID, int32_t subMesh, int32_t pass);
     void SetRenderTarget(const RenderTargetIdentifier& target, int32_t mipLevel = 0, int32_t cubeFace = -1,
@@ -161,8 +178,13 @@ public:
     // Appends a bare opcode (streams written by other means; an opcode of 21 or more ends a walk).
     void AppendOpcode(uint32_t opcode);
 
+    // Commands that take a render node (renderer draws).
+    uint32_t GetNodeCommandCount() const { return m_NodeCommandCount; }
+
     // ---- running ----
-    void Prepare(Camera* camera);
+    // Renderer draws take consecutive node slots of `queue` (the camera's render nodes); without
+    // one the buffer keeps a queue of its own until Reset.
+    void Prepare(Camera* camera, RenderNodeQueue* queue = nullptr);
     void Execute(GlobalShaderState& state);
     // The state pass of a light event: temporaries, global values and textures take effect (every
     // value in the pass context's sheet), render-target commands only resolve their targets, and
@@ -179,6 +201,7 @@ private:
     bool Resolve(const RenderTargetIdentifier& id, RenderTexture* explicitTexture, const char* commandName,
                  RenderTexture*& out);
     RenderTexture* FindTemporary(int32_t nameID) const;
+    void ReleasePreparedNodes();
 
     dynamic_array<uint8_t> m_Stream;
     struct Temporary
@@ -189,6 +212,12 @@ private:
     dynamic_array<Temporary> m_Temporaries;
     RenderTexture* m_BuiltinTargets[kBuiltinTargetCount] = {};
     EngineString m_Name;
+    uint32_t m_NodeCommandCount = 0;
+    // The per-instance values of instanced draws, by index.
+    std::vector<ShaderPropertySheet*> m_Sheets;
+    // Where the last prepare put its nodes, and the queue the buffer made when it was given none.
+    RenderNodeQueue* m_PreparedQueue = nullptr;
+    RenderNodeQueue* m_OwnQueue = nullptr;
 };
 
 // The ordered buffers of each event of one camera.
@@ -212,7 +241,8 @@ private:
     std::vector<dynamic_array<RenderingCommandBuffer*>> m_Events;
 };
 
-void PrepareRenderEventCommandBuffers(RenderingCommandBufferEvents& events, int32_t event, Camera* camera);
+void PrepareRenderEventCommandBuffers(RenderingCommandBufferEvents& events, int32_t event, Camera* camera,
+                                      RenderNodeQueue* queue = nullptr);
 void ExecuteRenderEventCommandBuffers(RenderingCommandBufferEvents& events, int32_t event, GlobalShaderState& state);
 void ResetRenderEventCommandBuffers(RenderingCommandBufferEvents& events);
 // The state pass of each buffer of a light event in order; the shadow map goes to the first only.
@@ -227,6 +257,16 @@ void ForgetCameraEvents(const Camera& camera);
 void RunCameraEvent(Camera& camera, int32_t event);
 // Resets every buffer of the camera's events after its render.
 void ResetCameraEvents(Camera& camera);
+// The culling results of the camera rendering now, whose render-node queue takes the nodes of
+// the events' renderer draws (null outside a render). Returns the one it replaces, which a
+// camera rendered inside another's render puts back.
+CullResults* SetCommandBufferCullResults(CullResults* results);
+// The node commands of every buffer of the camera's events and of every light's events: how
+// many node slots the camera's queue keeps room for.
+uint32_t CountCommandBufferNodeCommands(const Camera& camera);
+// At the start of a camera's render: the results' queue keeps room for the events' renderer
+// draws and becomes theirs. Returns the results it replaces (for SetCommandBufferCullResults).
+CullResults* BeginCommandBufferNodes(const Camera& camera, CullResults& results);
 
 // A light's events, by the light's instance identifier: made on first use, dropped with the light.
 RenderingCommandBufferEvents* FindLightEvents(int32_t lightInstanceID);

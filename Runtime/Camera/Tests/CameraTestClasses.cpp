@@ -7,6 +7,9 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
 
 IMPLEMENT_OBJECT_CLASS(TestRenderer, 99048, "")
 IMPLEMENT_OBJECT_CLASS_FULL(CameraProbe, 99049, "", false, &CameraProbe::InitializeClass, nullptr, nullptr)
@@ -14,6 +17,24 @@ IMPLEMENT_OBJECT_CLASS_FULL(CameraProbe, 99049, "", false, &CameraProbe::Initial
 namespace
 {
 int32_t s_ScreenWidth = 0, s_ScreenHeight = 0;
+
+// A node of a TestRenderer with a mesh: the sub-mesh with the channels the pass reads.
+void DrawTestRendererNode(const RenderNodeQueue& queue, uint32_t nodeIndex, void* drawState, int32_t subMesh)
+{
+    Mesh* mesh = static_cast<Mesh*>(queue.GetNode(nodeIndex).kindData);
+    if (mesh == nullptr || !IsGfxDevice() || mesh->GetSubMeshCount() == 0)
+        return;
+    const uint32_t channels = drawState != nullptr ? *static_cast<const uint32_t*>(drawState) : 1u;
+    MeshBuffers buffers;
+    mesh->GetMeshBuffers(buffers, channels, nullptr, false);
+    if (buffers.indexBuffer == nullptr)
+        return;
+    const SubMeshDrawParameters p =
+        mesh->GetSubMeshDrawParameters(std::min(subMesh, mesh->GetSubMeshCount() - 1), false);
+    const DrawBuffersRange range = {p.topology, p.firstByte, p.indexCount, 0, p.firstVertex, p.vertexCount, 1};
+    GetGfxDevice().DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1,
+                               buffers.vertexDeclaration);
+}
 
 void Log(Component* receiver, const char* message)
 {
@@ -103,6 +124,18 @@ GameObject* MakeCameraObject(const char* name, Camera** outCamera, float depth)
     if (outCamera != nullptr)
         *outCamera = camera;
     return go;
+}
+
+int32_t TestRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request)
+{
+    const int32_t index = Renderer::AddAsRenderNode(queue, request);
+    ++nodesAdded;
+    if (index >= 0 && nodeMesh != nullptr)
+    {
+        queue.GetNode(uint32_t(index)).kindData = nodeMesh;
+        queue.GetNode(uint32_t(index)).drawOne = &DrawTestRendererNode;
+    }
+    return index;
 }
 
 TestRenderer* MakeRenderer(const char* name, const Vector3f& position, uint32_t layer)

@@ -20,8 +20,12 @@ class TestRenderer : public Renderer
 public:
     TestRenderer(MemLabelIdentifier label, ObjectCreationMode mode) : Renderer(1, label, mode) {}
     void UpdateLocalAABB() override { m_Data.m_LocalAABB = localBounds; }
+    // With a mesh, the renderer's node draws that mesh's sub-mesh (the base node draws nothing).
+    int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request) override;
 
     AABB localBounds = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    class Mesh* nodeMesh = nullptr;
+    int32_t nodesAdded = 0;
 };
 
 class CameraProbe : public Behaviour

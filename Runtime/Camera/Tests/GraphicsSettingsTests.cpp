@@ -1,4 +1,6 @@
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 
 #include <memory>
 #include <vector>
@@ -263,4 +265,40 @@ TEST(GraphicsSettings, CustomRenderPathShaderMakesOneMaterialAndChecksPasses)
     Object::Destroy(static_cast<Material*>(slot));
     for (Shader* shader : {onePass, twoPasses, otherTwo})
         Object::Destroy(shader);
+}
+
+// A pass that asks for soft vegetation is off exactly while the applied quality level has it
+// off; the others stay on, and SetPass applies nothing for the disabled one.
+TEST(MaterialIsPassEnabled, SoftVegetationPassesFollowTheAppliedQualityLevel)
+{
+    FixtureDevice device;
+    SerializedPass plain = FakePass("Plain");
+    SerializedPass vegetation = FakePass("Vegetation");
+    vegetation.m_State.m_Tags.Set("RequireOptions", "SoftVegetation");
+    Shader* shader = MakeShader(ShaderForm("Custom/Vegetation", {}, {plain, vegetation}));
+    ASSERT_NE(nullptr, shader->GetRuntimeShader());
+    Material* material = Material::CreateMaterial(shader, 0);
+    QualitySettings* quality = NewObject<QualitySettings>();
+    struct Case
+    {
+        bool softVegetation;
+        bool plainOn;
+        bool vegetationOn;
+    };
+    for (const Case& c : {Case{false, true, false}, Case{true, true, true}})
+    {
+        SCOPED_TRACE(c.softVegetation);
+        for (int32_t level = 0; level < quality->GetLevelCount(); ++level)
+            quality->m_QualitySettings[size_t(level)].softVegetation = c.softVegetation;
+        quality->SetCurrentIndex(1, false);
+        EXPECT_EQ(c.plainOn, material->IsPassEnabled(0));
+        EXPECT_EQ(c.vegetationOn, material->IsPassEnabled(1));
+        EXPECT_TRUE(material->IsPassEnabled(7)); // no such pass: nothing to refuse
+        GlobalShaderState state;
+        EXPECT_EQ(c.vegetationOn, material->SetPass(1, state, 0) != nullptr);
+        EXPECT_NE(nullptr, material->SetPass(0, state, 0));
+    }
+    Object::Destroy(quality);
+    Object::Destroy(material);
+    Object::Destroy(shader);
 }

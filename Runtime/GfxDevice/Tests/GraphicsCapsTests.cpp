@@ -44,6 +44,46 @@ TEST(GraphicsCaps, DeferredSupportNeedsMemoryUnlessReportedAsZero)
     EXPECT_FALSE(caps.supportsDeferredLighting);
 }
 
+namespace
+{
+int s_DeferredChecks = 0;
+void NeedsFourTargets(GraphicsCaps& caps)
+{
+    ++s_DeferredChecks;
+    if (caps.maxMRTs < 4)
+        caps.supportsDeferredLighting = false;
+}
+} // namespace
+
+// The callbacks run after the rule and may only take support away; unregistered, they no
+// longer run.
+TEST(GraphicsCaps, DeferredSupportCallbacksRunAfterTheRule)
+{
+    GraphicsCaps caps;
+    caps.shaderLevel = 30;
+    caps.supportsRenderTextureFormat[1] = true;
+    GraphicsCaps::GetDeferredSupportCallbacks().Register(&NeedsFourTargets);
+    s_DeferredChecks = 0;
+    struct Case
+    {
+        int32_t targets;
+        int32_t memory;
+        bool supported;
+    };
+    for (const Case& c : {Case{1, 0, false}, Case{4, 0, true}, Case{8, 256, false}})
+    {
+        caps.maxMRTs = c.targets;
+        caps.DeriveDeferredSupport(c.memory);
+        EXPECT_EQ(c.supported, caps.supportsDeferredLighting) << c.targets << " " << c.memory;
+    }
+    EXPECT_EQ(3, s_DeferredChecks);
+    GraphicsCaps::GetDeferredSupportCallbacks().Unregister(&NeedsFourTargets);
+    caps.maxMRTs = 1;
+    caps.DeriveDeferredSupport(0);
+    EXPECT_TRUE(caps.supportsDeferredLighting);
+    EXPECT_EQ(3, s_DeferredChecks);
+}
+
 TEST(GraphicsCaps, LinearRenderingCheck)
 {
     struct Case

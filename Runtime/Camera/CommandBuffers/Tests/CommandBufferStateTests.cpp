@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/ImageFilters/Tests/BlitDeviceTest.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Meshes/Mesh.h"
 
 namespace
 {
@@ -401,6 +402,141 @@ TEST_F(RenderingCommandBufferState, TheLightStatePassSetsStateAndDrawsNothing)
     ASSERT_GE(second, 0);
     EXPECT_NE(int32_t(mapInfo.textureID), sheet.GetTextureRecord(second).textureID) << "the map goes to the first only";
     ResetRenderEventCommandBuffers(events);
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+}
+} // namespace
+
+namespace
+{
+// Indirect draws need OpenGL ES 3.1.
+class RenderingCommandBufferIndirect : public RenderingCommandBufferState
+{
+protected:
+    void SetUp() override
+    {
+        deviceLevel = kGlesLevelES31;
+        RenderingCommandBufferState::SetUp();
+        if (device != nullptr && device->GetDeviceLevel() < kGlesLevelES31)
+            GTEST_SKIP() << "no OpenGL ES 3.1";
+    }
+};
+
+// Procedural geometry whose counts come from an argument buffer: the full-screen triangle of
+// three vertices, or none with a count of 0 at the second offset.
+TEST_F(RenderingCommandBufferIndirect, DrawProceduralIndirectReadsItsCountsFromTheBuffer)
+{
+    if (device == nullptr)
+        return;
+    Shader* shader = LoadShader(kProcedural, "procedural.velmar");
+    owned.push_back(shader);
+    Material* material = Material::CreateMaterial(shader, 0);
+    owned.insert(owned.begin(), material);
+    RenderTexture* target = Target();
+    const uint32_t arguments[8] = {3, 1, 0, 0, 0, 1, 0, 0};
+    const ComputeBufferID buffer = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(buffer, 8, 4, 0x100);
+    device->SetComputeBufferData(buffer, arguments, sizeof(arguments));
+    struct Case
+    {
+        int32_t pass;
+        uint32_t offset;
+        int expected;
+        size_t errors;
+    };
+    for (const Case& k : {Case{-1, 0, 255, 0}, Case{0, 16, 0, 0}, Case{2, 0, 0, 1}})
+    {
+        SCOPED_TRACE(testing::Message() << "pass " << k.pass << " offset " << k.offset);
+        LogRecorder log;
+        Fill(target, kBlack, kBlack);
+        RenderTexture::SetActive(target, 0, -1, 0, 0);
+        RenderingCommandBuffer* commands = Buffer("Indirect");
+        commands->DrawProceduralIndirect(Matrix4x4f::identity, material->GetInstanceID(), k.pass, kPrimitiveTriangles,
+                                         buffer, k.offset);
+        Run(commands);
+        Run(commands);
+        EXPECT_EQ(k.expected, At(Read(target), 8, 8)[0]);
+        EXPECT_EQ(k.errors,
+                  log.Count(kLogTypeError, "RenderingCommandBuffer: invalid pass index 2 in DrawProceduralIndirect"));
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    }
+    device->DestroyComputeBuffer(buffer);
+}
+
+// Each instance takes its own world matrix from the per-instance array.
+const char* const kInstanced = R"(Shader "Test/Instanced" {
+    SubShader {
+        Pass {
+            Cull Off
+            ZWrite Off
+            ZTest Always
+            GLSL
+#version 300 es
+#ifdef VERTEX
+uniform highp mat4 quellin_ObjectToWorldArray[4];
+in highp vec4 _glesVertex;
+void main()
+{
+    gl_Position = quellin_ObjectToWorldArray[gl_InstanceID] * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out lowp vec4 fragColor;
+void main() { fragColor = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+ENDGLSL
+        }
+    }
+}
+)";
+
+// Two instances of a unit quad moved to the lower-left and upper-right quarters of the clip
+// square; a count outside 1-1023 records nothing.
+TEST_F(RenderingCommandBufferState, DrawMeshInstancedPlacesEachInstanceByItsMatrix)
+{
+    if (device == nullptr)
+        return;
+    Shader* shader = LoadShader(kInstanced, "instanced.velmar");
+    owned.push_back(shader);
+    Material* material = Material::CreateMaterial(shader, 0);
+    owned.insert(owned.begin(), material);
+    Mesh* quad = NewObject<Mesh>();
+    owned.insert(owned.begin(), quad);
+    const Vector3f corners[4] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    quad->SetVertices(corners, 4);
+    quad->SetIndices32(indices, 6, 0, 0, true);
+    RenderTexture* target = Target();
+    Fill(target, kBlack, kBlack);
+    RenderTexture::SetActive(target, 0, -1, 0, 0);
+    Matrix4x4f matrices[2];
+    matrices[0].SetTranslate(Vector3f(-1, -1, 0));
+    matrices[1].SetTranslate(Vector3f(0, 0, 0));
+    RenderingCommandBuffer* commands = Buffer("Instanced");
+    ASSERT_TRUE(commands->DrawMeshInstanced(quad->GetInstanceID(), 0, material->GetInstanceID(), -1, matrices, 2));
+    EXPECT_EQ(0u, commands->GetNodeCommandCount());
+    Run(commands);
+    const std::vector<uint8_t> pixels = Read(target);
+    EXPECT_EQ(255, At(pixels, 4, 4)[0]);
+    EXPECT_EQ(255, At(pixels, 12, 12)[0]);
+    EXPECT_EQ(0, At(pixels, 12, 4)[0]);
+    EXPECT_EQ(0, At(pixels, 4, 12)[0]);
+
+    LogRecorder log;
+    RenderingCommandBuffer* refused = Buffer("Refused");
+    for (int32_t count : {0, 1024})
+        EXPECT_FALSE(
+            refused->DrawMeshInstanced(quad->GetInstanceID(), 0, material->GetInstanceID(), -1, matrices, count));
+    EXPECT_EQ(0u, refused->GetSizeInBytes());
+    EXPECT_EQ(2u, log.Count(kLogTypeError, "CommandBuffer: DrawMeshInstanced takes 1 to 1023 instances"));
+    // A copy draws the same with its own per-instance values.
+    RenderingCommandBuffer* copy = RenderingCommandBuffer::CreateCopy(*commands);
+    buffers.push_back(copy);
+    Fill(target, kBlack, kBlack);
+    RenderTexture::SetActive(target, 0, -1, 0, 0);
+    commands->Clear();
+    Run(copy);
+    EXPECT_EQ(255, At(Read(target), 12, 12)[0]);
     RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
 }
 } // namespace

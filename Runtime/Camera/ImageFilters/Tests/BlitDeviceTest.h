@@ -21,6 +21,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Camera/Tests/CameraTestClasses.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
@@ -118,6 +119,8 @@ const float kBlack[4] = {0, 0, 0, 0};
 class BlitDeviceTest : public testing::Test
 {
 protected:
+    // Fixtures that need more of the API (indirect draws) ask for a higher level before SetUp.
+    int32_t deviceLevel = kGlesLevelES3;
     void SetUp() override
     {
         GetGraphicsCaps().ResetToDefaults();
@@ -128,7 +131,7 @@ protected:
         previous = IsGfxDevice() ? &GetGfxDevice() : nullptr;
         previousReal = GetRealGfxDevicePointer() != previous ? GetRealGfxDevicePointer() : nullptr;
         device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(device->Init(kGlesLevelES3));
+        ASSERT_TRUE(device->Init(deviceLevel));
         SetGfxDevice(device.get());
         SetRealGfxDevice(device.get());
         RegisterGpuProgramCreatorsGLES();
@@ -195,6 +198,9 @@ protected:
         api.DeleteFramebuffer(framebuffer, {0, api.GetCurrentContextHandle()});
         api.DeleteRenderbuffer(colorBuffer);
         api.DeleteRenderbuffer(depthBuffer);
+        // What holds objects of this device (the meshes' vertex declarations) forgets them, as
+        // at a device's destruction in the player: the next test's device makes its own.
+        InvokeGfxDeviceCleanupCallbacks(*device);
         SetGfxDevice(previous);
         SetRealGfxDevice(previousReal);
         device.reset();
