@@ -581,3 +581,56 @@ TEST_F(HighlightTest, AUnitsGlowPutsBackItsCurrentPaint)
     EXPECT_EQ((*renderer->get_sharedMaterials())[0].get(), (*paint)[0].get());
 }
 } // namespace EffectsTest
+
+namespace EffectsTest
+{
+// A pass in which no object glows draws no buffer (the composite would add nothing: the image
+// passes through), unless a subscriber that is not an object highlight listens, which may draw on
+// the layer by itself; the pass is raised and ended either way.
+TEST_F(HighlightTest, APassWithNothingGlowingDrawsNoBufferUnlessAnotherSubscriberListens)
+{
+    AddEffectShaders();
+    Ref<GameObject> eye = Make("Eye");
+    eye->AddComponent<QuellinEngine::Camera>()->set_enabled(false);
+    Ref<HighlightCameraEffect> effect = eye->AddComponent<HighlightCameraEffect>();
+    Frame();
+    Ref<ObjectHighlight> h = Highlighted({SourceMaterial("Test/Opaque")});
+    struct Case
+    {
+        const char* what;
+        bool glowing, listener, buffer;
+    };
+    for (const Case& c : {Case{"idle", false, false, false}, Case{"glowing", true, false, true},
+                          Case{"idle with a listener", false, true, true}, Case{"idle again", false, false, false}})
+    {
+        SCOPED_TRACE(c.what);
+        if (c.glowing)
+            h->ShowConstant();
+        else
+            h->HideConstant();
+        Ref<PassCounter> counter = PassCounter::New();
+        if (c.listener)
+            HighlightCameraEffect::add_HighlightPass(scriptrt::Bind<&PassCounter::Seen>(counter.get()));
+        // The hidden camera is made again by a pass that draws the buffer.
+        if (effect->highlightCameraObject != nullptr)
+            QuellinEngine::Object::DestroyImmediate(effect->highlightCameraObject);
+        effect->highlightCameraObject = nullptr;
+        effect->highlightCamera = nullptr;
+        TakeCalls();
+        effect->OnPreRender();
+        EXPECT_EQ(effect->highlightCameraObject != nullptr, c.buffer);
+        if (c.listener)
+        {
+            EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"pass(1,0)", "pass(0,0)"}));
+            HighlightCameraEffect::remove_HighlightPass(scriptrt::Bind<&PassCounter::Seen>(counter.get()));
+        }
+        EXPECT_EQ(h->get_gameObject()->get_layer(), 3) << "the pass ended";
+        if (effect->highlightBuffer != nullptr)
+        {
+            QuellinEngine::RenderTexture::ReleaseTemporary(effect->highlightBuffer);
+            effect->highlightBuffer = nullptr;
+        }
+    }
+    EXPECT_EQ(HighlightCameraEffect::S().foreignSubscribers, 0);
+}
+} // namespace EffectsTest
