@@ -8,6 +8,7 @@
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Graphics.h"
 #include "ScriptAPI/MeshRenderer.h"
+#include "ScriptAPI/QualitySettings.h"
 #include "ScriptAPI/SpriteRenderer.h"
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/WaitForEndOfFrame.h"
@@ -657,7 +658,12 @@ void HighlightCameraEffect::OnPreRender()
     highlightCamera->set_backgroundColor(Color(0, 0, 0, 0));
     highlightCamera->set_clearFlags(QuellinEngine::CameraClearFlags::SolidColor);
     highlightCamera->set_targetTexture(highlightBuffer);
+    // The outlines are flat colour: the hidden camera needs no shadows, and rendering the sun's
+    // shadow maps again for it would cost as much as the scene's own.
+    const float shadowDistance = QuellinEngine::QualitySettings::get_shadowDistance();
+    QuellinEngine::QualitySettings::set_shadowDistance(0.0f);
     highlightCamera->Render();
+    QuellinEngine::QualitySettings::set_shadowDistance(shadowDistance);
     if (Ref<HighlightPassHandler> after = S().highlightPass)
         after->Invoke(false, false);
 }
