@@ -681,6 +681,10 @@ void ShipHull::Sink()
         }
     }
     const Vector3 p = cachedTransform->get_position();
+    // The sinking's fire and smoke stand on the water where the hull went down, not on the hull.
+    if (sinkingEffect != nullptr)
+        QuellinEngine::Object::Instantiate(sinkingEffect, Vector3{p.x, 0.0f, p.z},
+                                           QuellinEngine::Quaternion::get_identity());
     Tweening::Tweens::Move(cachedTransform, Vector3{p.x, p.y - kSinkDepth, p.z}, kSinkSeconds)
         ->SetEase(Tweening::Ease::InQuart)
         ->OnComplete(Ref<Tweening::TweenCallback>(scriptrt::Bind<&ShipHull::FinishSinking>(this)));
@@ -697,15 +701,15 @@ void ShipHull::Sink()
 } // namespace Game
 
 SCRIPT_REFLECT(Game::ShipHull, "Game", SCRIPT_FIELD(isMoving), SCRIPT_FIELD(outOfAreaWarned), SCRIPT_FIELD(hasCollided),
-               SCRIPT_FIELD(enginePart), SCRIPT_FIELD(wreckMarker), SCRIPT_FIELD(rockDuration), SCRIPT_FIELD(wake),
-               SCRIPT_FIELD(moveDuration), SCRIPT_FIELD(rockTween), SCRIPT_FIELD(linkMode), SCRIPT_FIELD(linkedObject),
-               SCRIPT_FIELD(stopped), SCRIPT_FIELD(immobile), SCRIPT_METHOD(Init), SCRIPT_METHOD(Select),
-               SCRIPT_METHOD(PrepareMoveOrder), SCRIPT_METHOD(SelectWeapon), SCRIPT_METHOD(OnOrderCancelled),
-               SCRIPT_METHOD(OnOrderChanged), SCRIPT_METHOD(OnPowerChanged), SCRIPT_METHOD(OnSpeedOrder),
-               SCRIPT_METHOD(ExecuteOrder), SCRIPT_METHOD(SetDepth), SCRIPT_METHOD(CycleDepthRequest),
-               SCRIPT_METHOD(TrackCamera), SCRIPT_METHOD(OnMoveFinished), SCRIPT_METHOD(OnTurnFinished),
-               SCRIPT_METHOD(LeaveBattleArea), SCRIPT_METHOD(OnTriggerEnter), SCRIPT_METHOD(OnRelayedTrigger),
-               SCRIPT_METHOD(OnDamaged), SCRIPT_METHOD(Sink), SCRIPT_METHOD(Update), SCRIPT_METHOD(FinishSinking),
-               SCRIPT_PRIVATE_FIELD(pendingHits, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(enginePart), SCRIPT_FIELD(wreckMarker), SCRIPT_FIELD(sinkingEffect),
+               SCRIPT_FIELD(rockDuration), SCRIPT_FIELD(wake), SCRIPT_FIELD(moveDuration), SCRIPT_FIELD(rockTween),
+               SCRIPT_FIELD(linkMode), SCRIPT_FIELD(linkedObject), SCRIPT_FIELD(stopped), SCRIPT_FIELD(immobile),
+               SCRIPT_METHOD(Init), SCRIPT_METHOD(Select), SCRIPT_METHOD(PrepareMoveOrder), SCRIPT_METHOD(SelectWeapon),
+               SCRIPT_METHOD(OnOrderCancelled), SCRIPT_METHOD(OnOrderChanged), SCRIPT_METHOD(OnPowerChanged),
+               SCRIPT_METHOD(OnSpeedOrder), SCRIPT_METHOD(ExecuteOrder), SCRIPT_METHOD(SetDepth),
+               SCRIPT_METHOD(CycleDepthRequest), SCRIPT_METHOD(TrackCamera), SCRIPT_METHOD(OnMoveFinished),
+               SCRIPT_METHOD(OnTurnFinished), SCRIPT_METHOD(LeaveBattleArea), SCRIPT_METHOD(OnTriggerEnter),
+               SCRIPT_METHOD(OnRelayedTrigger), SCRIPT_METHOD(OnDamaged), SCRIPT_METHOD(Sink), SCRIPT_METHOD(Update),
+               SCRIPT_METHOD(FinishSinking), SCRIPT_PRIVATE_FIELD(pendingHits, SCRIPT_NONSERIALIZED),
                SCRIPT_PRIVATE_FIELD(explosionPoints, SCRIPT_NONSERIALIZED),
                SCRIPT_PRIVATE_FIELD(explosionTimes, SCRIPT_NONSERIALIZED));

@@ -105,6 +105,8 @@ public:
     bool hasCollided; // keeps the rocking paused
     Ref<WeaponBase> enginePart;
     Ref<GameObject> wreckMarker;
+    // A composite effect (an effect sequence) left where the hull starts to sink; it removes itself.
+    Ref<GameObject> sinkingEffect;
     float rockDuration;
     Ref<QuellinEngine::ParticleSystem> wake; // the first particle system under the "Wake" child
     float moveDuration;

@@ -1,5 +1,6 @@
 #include "Game/BattleUnits/UnitBehaviours.h"
 
+#include "Game/BattleUnits/EffectSequence.h"
 #include "Game/BattleFlow/BattleManager.h"
 #include "Game/Records/AppBootstrap.h"
 #include "ScriptAPI/Debug.h"
@@ -43,9 +44,10 @@ void SpecialBattleUnit::Select(bool select)
 
 void SpecialBattleUnit::Remove()
 {
+    // The effect is nobody's once the unit is gone: it goes when it has played.
     if (removalEffect != nullptr)
-        QuellinEngine::Object::Instantiate<GameObject>(removalEffect, get_transform()->get_position(),
-                                                       get_transform()->get_rotation());
+        ParticleAutoDestroy::DestroyAfterPlay(QuellinEngine::Object::Instantiate<GameObject>(
+            removalEffect, get_transform()->get_position(), get_transform()->get_rotation()));
     BattleUnit::Remove();
 }
 

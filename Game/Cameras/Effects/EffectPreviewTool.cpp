@@ -1,5 +1,8 @@
 #include "Game/Cameras/Effects/EffectPreviewTool.h"
 
+#include "Game/BattleUnits/EffectSequence.h"
+#include "Game/Cameras/Effects/SelfDestructs.h"
+
 #include "ScriptAPI/Camera.h"
 #include "ScriptAPI/Collider.h"
 #include "ScriptAPI/Debug.h"
@@ -126,6 +129,13 @@ Ref<GameObject> EffectPreviewTool::SpawnCurrent()
     else if (Contains(name, "Environment"_s) && environmentRoot != nullptr)
         instance->get_transform()->set_parent(environmentRoot->get_transform());
     SetActiveWithChildren(instance, true);
+    // The tool spawns all day long: a copy that does not end itself goes once it has played.
+    if (instance->GetComponent<ParticleAutoRelease>() == nullptr &&
+        instance->GetComponent<ParticleAutoDestroy>() == nullptr &&
+        instance->GetComponent<EffectSequence>() == nullptr &&
+        instance->GetComponent<DelayedSelfDestruct>() == nullptr &&
+        instance->GetComponent<CountdownSelfDestruct>() == nullptr)
+        ParticleAutoDestroy::DestroyAfterPlay(instance);
     return instance;
 }
 

@@ -8,7 +8,9 @@
 // (its source's position acting as an offset). Effect names choose what is shown with them:
 // "Turntable..." shows the turntable, "Prop..." the second prop, "Walls..." the walls and the
 // environment, "Placed..." copies keep their source's place, names containing "Environment" go
-// under the environment root, and a look's name in an effect's name selects that look.
+// under the environment root, and a look's name in an effect's name selects that look. A copy with
+// no lifetime behaviour of its own (release, self-destruct, sequence) is destroyed once its
+// particle system has played, looping or not, so the sources may be the battle's prefabs.
 //
 // PreviewClickPlacer, on another collider, spawns the selected effect where it is clicked, turned
 // to the surface.

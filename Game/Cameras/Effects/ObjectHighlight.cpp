@@ -8,6 +8,7 @@
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Graphics.h"
 #include "ScriptAPI/MeshRenderer.h"
+#include "ScriptAPI/QualitySettings.h"
 #include "ScriptAPI/SpriteRenderer.h"
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/WaitForEndOfFrame.h"
@@ -416,6 +417,7 @@ void ObjectHighlight::OnHighlightPass(bool active, bool depth)
         activeThisPass = once || flashing || constant || fading || occluder;
         if (!activeThisPass)
             return;
+        ++HighlightCameraEffect::S().participants;
         UpdateOutlineColor();
         AdvanceConstantFade();
         const int32_t n = renderers->get_Count();
@@ -493,8 +495,9 @@ Ref<String> HighlightCameraEffect::HighlightCameraName()
 
 namespace
 {
+// Whether the subscription changed.
 template<bool kAdd>
-void ChangePassHandlers(Ref<HighlightPassHandler>& field, const Ref<HighlightPassHandler>& handler)
+bool ChangePassHandlers(Ref<HighlightPassHandler>& field, const Ref<HighlightPassHandler>& handler)
 {
     std::atomic_ref<System::Object*> slot(*reinterpret_cast<System::Object**>(&field));
     System::Object* old = slot.load();
@@ -505,8 +508,13 @@ void ChangePassHandlers(Ref<HighlightPassHandler>& field, const Ref<HighlightPas
         Ref<HighlightPassHandler> next =
             kAdd ? System::Delegate::Combine(current, handler) : System::Delegate::Remove(current, handler);
         if (slot.compare_exchange_weak(old, next.object()))
-            return;
+            return next.object() != old;
     }
+}
+
+bool IsObjectHighlight(const Ref<HighlightPassHandler>& handler)
+{
+    return handler != nullptr && scriptrt::Is<ObjectHighlight>(handler->get_Target());
 }
 
 bool Usable(const Ref<Shader>& shader)
@@ -517,12 +525,15 @@ bool Usable(const Ref<Shader>& shader)
 
 void HighlightCameraEffect::add_HighlightPass(Ref<HighlightPassHandler> handler)
 {
-    ChangePassHandlers<true>(S().highlightPass, handler);
+    if (ChangePassHandlers<true>(S().highlightPass, handler) && handler != nullptr && !IsObjectHighlight(handler))
+        ++S().foreignSubscribers;
 }
 
 void HighlightCameraEffect::remove_HighlightPass(Ref<HighlightPassHandler> handler)
 {
-    ChangePassHandlers<false>(S().highlightPass, handler);
+    if (ChangePassHandlers<false>(S().highlightPass, handler) && handler != nullptr && !IsObjectHighlight(handler) &&
+        S().foreignSubscribers > 0)
+        --S().foreignSubscribers;
 }
 
 void HighlightCameraEffect::ctor()
@@ -618,7 +629,15 @@ void HighlightCameraEffect::OnPreRender()
     Ref<HighlightPassHandler> pass = S().highlightPass;
     if (pass == nullptr || referenceCamera == nullptr)
         return;
+    S().participants = 0;
     pass->Invoke(true, bufferDepthBits > 0);
+    if (S().participants == 0 && S().foreignSubscribers == 0)
+    {
+        // Nothing glows this frame: the composite would add nothing, so the image passes through.
+        if (Ref<HighlightPassHandler> after = S().highlightPass)
+            after->Invoke(false, false);
+        return;
+    }
     highlightBuffer = RenderTexture::GetTemporary(referenceCamera->get_pixelWidth(), referenceCamera->get_pixelHeight(),
                                                   bufferDepthBits, kArgb32);
     if (highlightCameraObject == nullptr)
@@ -639,7 +658,12 @@ void HighlightCameraEffect::OnPreRender()
     highlightCamera->set_backgroundColor(Color(0, 0, 0, 0));
     highlightCamera->set_clearFlags(QuellinEngine::CameraClearFlags::SolidColor);
     highlightCamera->set_targetTexture(highlightBuffer);
+    // The outlines are flat colour: the hidden camera needs no shadows, and rendering the sun's
+    // shadow maps again for it would cost as much as the scene's own.
+    const float shadowDistance = QuellinEngine::QualitySettings::get_shadowDistance();
+    QuellinEngine::QualitySettings::set_shadowDistance(0.0f);
     highlightCamera->Render();
+    QuellinEngine::QualitySettings::set_shadowDistance(shadowDistance);
     if (Ref<HighlightPassHandler> after = S().highlightPass)
         after->Invoke(false, false);
 }

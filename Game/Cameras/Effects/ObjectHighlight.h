@@ -186,6 +186,11 @@ public:
         Ref<HighlightPassHandler> highlightPass;
         Ref<QuellinEngine::Shader> blurShader, compositeShader;
         Ref<QuellinEngine::Material> blurMaterial, compositeMaterial;
+        // Object highlights that took part in the pass being raised, and subscribers that are not
+        // object highlights (they may draw on the layer without saying so). With neither, the
+        // buffer would stay empty and add nothing to the image: no buffer is drawn.
+        int32_t participants = 0;
+        int32_t foreignSubscribers = 0;
     };
     static Statics& S();
     static void add_HighlightPass(Ref<HighlightPassHandler> handler);

@@ -32,19 +32,34 @@ void ParticleAutoRelease::OnEnable()
     StartCoroutine("WatchParticles"_s);
 }
 
+bool ParticleAutoRelease::AnyAlive()
+{
+    if (Ref<QuellinEngine::ParticleSystem> system = GetComponent<QuellinEngine::ParticleSystem>())
+        return system->IsAlive(true);
+    // An effect whose systems are all on child objects (the explosion's fireball, debris and
+    // smoke) lives while any of them does.
+    Ref<scriptrt::Array<Ref<QuellinEngine::ParticleSystem>>> systems =
+        GetComponentsInChildren<QuellinEngine::ParticleSystem>();
+    for (int64_t i = 0; systems != nullptr && i < systems->get_Length(); ++i)
+        if ((*systems)[i] != nullptr && (*systems)[i]->IsAlive(false))
+            return true;
+    return false;
+}
+
 Ref<System::Collections::IEnumerator> ParticleAutoRelease::WatchParticles()
 {
     for (;;)
     {
         co_yield QuellinEngine::WaitForSeconds::New(0.5f);
-        Ref<QuellinEngine::ParticleSystem> system = GetComponent<QuellinEngine::ParticleSystem>();
-        if (system != nullptr && system->IsAlive(true))
+        if (AnyAlive())
             continue;
         Ref<QuellinEngine::GameObject> object = get_gameObject();
         if (!onlyDeactivate)
             QuellinEngine::Object::Destroy(object);
-        else if (returnToPool)
+        else if (returnToPool && GetComponent<Pooling::PooledInstance>() != nullptr)
             Pooling::Pools::Despawn(object);
+        else if (returnToPool)
+            QuellinEngine::Object::Destroy(object); // made without the pool: nobody would take it back
         else
             object->SetActive(false);
         co_return;
@@ -56,4 +71,4 @@ SCRIPT_REFLECT(Game::DelayedSelfDestruct, "Game", SCRIPT_FIELD(delay), SCRIPT_ME
                SCRIPT_METHOD(DestroyLater));
 SCRIPT_REFLECT(Game::CountdownSelfDestruct, "Game", SCRIPT_FIELD(lifetime), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Update));
 SCRIPT_REFLECT(Game::ParticleAutoRelease, "Game", SCRIPT_FIELD(onlyDeactivate), SCRIPT_FIELD(returnToPool),
-               SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(WatchParticles));
+               SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(WatchParticles), SCRIPT_METHOD(AnyAlive));

@@ -41,7 +41,9 @@ namespace Game
 // ParticleAutoRelease: watches its object's particle system (children included) every 0.5 s and,
 // once nothing is alive, destroys the object, or returns it to the object pool (`onlyDeactivate`
 // and `returnToPool`), or only deactivates it (`onlyDeactivate` alone). The watch starts on every
-// activation, so a pooled or reactivated effect is watched again.
+// activation, so a pooled or reactivated effect is watched again. An object without a system of
+// its own is watched through the systems under it; a pool's effect made without the pool (a copy
+// in an effect sequence or the preview scene) is destroyed instead, since no pool would take it.
 class ParticleAutoRelease : public QuellinEngine::CodeBehaviour
 {
     SCRIPT_CLASS(ParticleAutoRelease, QuellinEngine::CodeBehaviour);
@@ -52,5 +54,7 @@ public:
 
     void OnEnable();
     Ref<System::Collections::IEnumerator> WatchParticles();
+    // Whether a particle of the effect is alive or one of its systems still emits.
+    bool AnyAlive();
 };
 } // namespace Game

@@ -42,13 +42,14 @@ struct Effect
     bool looping;
 };
 const Effect kEffects[] = {
-    {"flash", false},       {"flash-light", false},
-    {"flash-heavy", false}, {"explosion", false},
-    {"splash", false},      {"near-miss", false},
-    {"hit", false},         {"obstacle-hit", false},
-    {"flak-burst", false},  {"plane-explosion", false},
-    {"smoke", true},        {"ship-effect", true},
-    {"fire", true},         {"wake", true},
+    {"flash", false},         {"flash-light", false},
+    {"flash-heavy", false},   {"explosion", false},
+    {"splash", false},        {"near-miss", false},
+    {"hit", false},           {"obstacle-hit", false},
+    {"flak-burst", false},    {"plane-explosion", false},
+    {"smoke", true},          {"ship-effect", true},
+    {"fire", true},           {"wake", true},
+    {"sinking-blast", false}, {"sinking-smoke", false},
 };
 
 std::string ReadAll(const fs::path& path)
@@ -240,6 +241,81 @@ TEST(EffectPrefabSources, ShipsCarryTheWakeAndWeaponsBurnWithTheFire)
     {
         const std::string text = ReadAll(entry.path());
         EXPECT_NE(text.find("\"damageEffectPrefab\": \"@prefab:effects/fire\""), std::string::npos) << entry.path();
+    }
+}
+
+// Every hull dents where it is hit (its deformer on the hull's look), glows when selected or hit
+// and leaves the sinking sequence; every effect the pool hands out goes back once played, and the
+// sinking sequence's steps end themselves.
+TEST(EffectPrefabSources, HullsDentAndGlowAndEveryEffectEnds)
+{
+    const fs::path content(QUELLIN_CONTENT_SOURCES);
+    auto scriptsOf = [](const rapidjson::Value& object) {
+        std::vector<const rapidjson::Value*> found;
+        if (object.HasMember("components"))
+            for (const rapidjson::Value& c : object["components"].GetArray())
+                if (c.HasMember("script"))
+                    found.push_back(&c);
+        return found;
+    };
+    auto find = [](const std::vector<const rapidjson::Value*>& scripts, const char* name) -> const rapidjson::Value* {
+        for (const rapidjson::Value* c : scripts)
+            if (std::string((*c)["script"].GetString()) == name)
+                return c;
+        return nullptr;
+    };
+    int hulls = 0;
+    for (const char* folder : {"ships", "units"})
+        for (const fs::directory_entry& entry : fs::directory_iterator(content / "prefabs" / folder))
+        {
+            rapidjson::Document prefab;
+            prefab.Parse(ReadAll(entry.path()).c_str());
+            ASSERT_TRUE(prefab.IsObject()) << entry.path();
+            const rapidjson::Value& root = prefab["objects"][0];
+            const auto scripts = scriptsOf(root);
+            const bool ship = find(scripts, "Game.ShipHull") != nullptr;
+            const bool ground = find(scripts, "Game.GroundUnitHull") != nullptr;
+            if (!ship && !ground && find(scripts, "Game.BattleUnit") == nullptr)
+                continue;
+            SCOPED_TRACE(entry.path().string());
+            EXPECT_NE(find(scripts, "Game.UnitHighlighter"), nullptr);
+            if (!ship && !ground)
+                continue;
+            ++hulls;
+            const rapidjson::Value* dents = find(scripts, "Game.HullDeformer");
+            ASSERT_NE(dents, nullptr);
+            const std::string look = std::string("@prefab:") + folder + "/" + entry.path().stem().string() + ":/" +
+                                     root["name"].GetString() + "/Model/Look#MeshFilter";
+            ASSERT_TRUE((*dents)["fields"]["deformMeshes"].IsArray());
+            EXPECT_EQ(std::string((*dents)["fields"]["deformMeshes"][0].GetString()), look);
+            if (ship)
+                EXPECT_EQ(std::string((*find(scripts, "Game.ShipHull"))["fields"]["sinkingEffect"].GetString()),
+                          "@prefab:effects/sinking");
+        }
+    EXPECT_EQ(hulls, 8);
+    for (const char* pooled : {"flash", "flash-light", "flash-heavy", "explosion", "splash", "near-miss", "hit",
+                               "obstacle-hit", "flak-burst", "plane-explosion"})
+    {
+        SCOPED_TRACE(pooled);
+        rapidjson::Document prefab;
+        prefab.Parse(ReadAll(content / "prefabs" / "effects" / (std::string(pooled) + ".json")).c_str());
+        const rapidjson::Value* release = find(scriptsOf(prefab["objects"][0]), "Game.ParticleAutoRelease");
+        ASSERT_NE(release, nullptr);
+        EXPECT_TRUE((*release)["fields"]["returnToPool"].GetBool());
+    }
+    rapidjson::Document sinking;
+    sinking.Parse(ReadAll(content / "prefabs" / "effects" / "sinking.json").c_str());
+    const rapidjson::Value* sequence = find(scriptsOf(sinking["objects"][0]), "Game.EffectSequence");
+    ASSERT_NE(sequence, nullptr);
+    const rapidjson::Value& steps = (*sequence)["fields"]["prefabs"];
+    ASSERT_EQ(steps.Size(), 2u);
+    EXPECT_EQ((*sequence)["fields"]["delays"].Size(), steps.Size());
+    EXPECT_EQ((*sequence)["fields"]["offsets"].Size(), steps.Size());
+    for (const char* step : {"sinking-blast", "sinking-smoke"})
+    {
+        rapidjson::Document prefab;
+        prefab.Parse(ReadAll(content / "prefabs" / "effects" / (std::string(step) + ".json")).c_str());
+        EXPECT_NE(find(scriptsOf(prefab["objects"][0]), "Game.ParticleAutoDestroy"), nullptr) << step;
     }
 }
 } // namespace

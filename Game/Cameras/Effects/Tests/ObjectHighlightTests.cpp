@@ -1,15 +1,19 @@
 // Object highlighting: the component's modes and its pass (layer and material swaps, alpha-tested
 // copies, the variants, colour pushes, once, flashing and fading), and the camera effect's start
-// checks, its pass per camera and its blur chain.
+// checks, its pass per camera and its blur chain; the battle unit's glow over it.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Game/Cameras/Effects/ObjectHighlight.h"
 #include "Game/Cameras/Effects/ReflectiveWater.h"
 #include "Game/Cameras/Effects/Tests/EffectsFixture.h"
+#include "Game/Cameras/Effects/UnitHighlighter.h"
+#include "Game/Records/AppBootstrap.h"
+#include "Game/Records/PlayerRecord.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 #include "ScriptAPI/MeshRenderer.h"
@@ -486,3 +490,147 @@ TEST_F(HighlightTest, TheBlurChainEndsInTheBufferItWroteLast)
 } // namespace EffectsTest
 
 SCRIPT_REFLECT(EffectsTest::PassCounter, "EffectsTest", SCRIPT_METHOD(Seen), SCRIPT_METHOD(ctor));
+
+namespace EffectsTest
+{
+// A battle unit glows its owner's colour while selected and red for a second after a hit that
+// costs it health; the hit's flash gives way to the selection glow, and a destroyed unit is dark.
+TEST_F(HighlightTest, AUnitGlowsWhileSelectedAndFlashesRedAfterAHit)
+{
+    Ref<Game::BattleUnit> unit = Unit("Ship", 1);
+    unit->get_gameObject()->AddComponent<QuellinEngine::MeshRenderer>()->set_sharedMaterials(MaterialArray::New(1));
+    (*unit->GetComponent<QuellinEngine::Renderer>()->get_sharedMaterials())[0] = SourceMaterial("Test/Opaque");
+    Ref<Game::UnitHighlighter> glow = unit->get_gameObject()->AddComponent<Game::UnitHighlighter>();
+    Ref<ObjectHighlight> h = unit->GetComponent<ObjectHighlight>();
+    ASSERT_TRUE(h != nullptr) << "the highlighter brings its highlight";
+    const Color owner = Game::AppBootstrap::get_Instance()->players->get_Item(1)->colour;
+    const Color clear(0, 0, 0, 0);
+    auto hit = [&](int32_t damage) {
+        Game::DamagePackage package{};
+        package.damage = damage;
+        package.damageObject = unit->get_gameObject();
+        glow->TakeDamage(package);
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        double seconds;
+        bool flashing;
+        Color max;
+        float frequency;
+    };
+    const Color red = glow->hitColour;
+    const Step steps[] = {
+        {"idle", [] {}, 0.02, false, {}, 0},
+        {"selected", [&] { unit->isSelected = true; }, 0.02, true, owner, 1.0f},
+        {"a hit of no damage", [&] { hit(0); }, 0.02, true, owner, 1.0f},
+        {"a hit", [&] { hit(30); }, 0.02, true, red, 3.0f},
+        {"the hit's second", [] {}, 0.5, true, red, 3.0f},
+        {"after the hit", [] {}, 0.6, true, owner, 1.0f},
+        {"deselected", [&] { unit->isSelected = false; }, 0.02, false, {}, 0},
+        {"a hit while not selected", [&] { hit(10); }, 0.02, true, red, 3.0f},
+        {"its end", [] {}, 1.1, false, {}, 0},
+        {"destroyed and selected",
+         [&] {
+             unit->state = Game::BattleUnit::kDestroyed;
+             unit->isSelected = true;
+             hit(50);
+         },
+         0.02,
+         false,
+         {},
+         0},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.act();
+        Run(step.seconds);
+        EXPECT_EQ(h->flashing, step.flashing);
+        if (!step.flashing)
+            continue;
+        EXPECT_TRUE(h->flashColorMin == clear);
+        EXPECT_TRUE(h->flashColorMax == step.max);
+        EXPECT_FLOAT_EQ(h->flashFrequency, step.frequency);
+    }
+}
+
+// The unit's paint can change after the highlight gathered its materials (the faction paint is
+// applied at set-up): a pass after the glow starts puts back the paint the unit has now.
+TEST_F(HighlightTest, AUnitsGlowPutsBackItsCurrentPaint)
+{
+    Ref<Game::BattleUnit> unit = Unit("Ship", 0);
+    Ref<QuellinEngine::MeshRenderer> renderer = unit->get_gameObject()->AddComponent<QuellinEngine::MeshRenderer>();
+    Ref<MaterialArray> first = MaterialArray::New(1);
+    (*first)[0] = SourceMaterial("Test/Opaque");
+    renderer->set_sharedMaterials(first);
+    Ref<Game::UnitHighlighter> glow = unit->get_gameObject()->AddComponent<Game::UnitHighlighter>();
+    Ref<ObjectHighlight> h = unit->GetComponent<ObjectHighlight>();
+    h->HighlightOnce();
+    Pass(true); // entries built from the first paint
+    Pass(false);
+    Ref<MaterialArray> paint = MaterialArray::New(1);
+    (*paint)[0] = SourceMaterial("Test/Opaque");
+    renderer->set_sharedMaterials(paint);
+    unit->isSelected = true;
+    Run(0.02);
+    ASSERT_TRUE(h->flashing);
+    Pass(true);
+    Pass(false);
+    EXPECT_EQ((*renderer->get_sharedMaterials())[0].get(), (*paint)[0].get());
+}
+} // namespace EffectsTest
+
+namespace EffectsTest
+{
+// A pass in which no object glows draws no buffer (the composite would add nothing: the image
+// passes through), unless a subscriber that is not an object highlight listens, which may draw on
+// the layer by itself; the pass is raised and ended either way.
+TEST_F(HighlightTest, APassWithNothingGlowingDrawsNoBufferUnlessAnotherSubscriberListens)
+{
+    AddEffectShaders();
+    Ref<GameObject> eye = Make("Eye");
+    eye->AddComponent<QuellinEngine::Camera>()->set_enabled(false);
+    Ref<HighlightCameraEffect> effect = eye->AddComponent<HighlightCameraEffect>();
+    Frame();
+    Ref<ObjectHighlight> h = Highlighted({SourceMaterial("Test/Opaque")});
+    struct Case
+    {
+        const char* what;
+        bool glowing, listener, buffer;
+    };
+    for (const Case& c : {Case{"idle", false, false, false}, Case{"glowing", true, false, true},
+                          Case{"idle with a listener", false, true, true}, Case{"idle again", false, false, false}})
+    {
+        SCOPED_TRACE(c.what);
+        if (c.glowing)
+            h->ShowConstant();
+        else
+            h->HideConstant();
+        Ref<PassCounter> counter = PassCounter::New();
+        if (c.listener)
+            HighlightCameraEffect::add_HighlightPass(scriptrt::Bind<&PassCounter::Seen>(counter.get()));
+        // The hidden camera is made again by a pass that draws the buffer.
+        if (effect->highlightCameraObject != nullptr)
+            QuellinEngine::Object::DestroyImmediate(effect->highlightCameraObject);
+        effect->highlightCameraObject = nullptr;
+        effect->highlightCamera = nullptr;
+        TakeCalls();
+        effect->OnPreRender();
+        EXPECT_EQ(effect->highlightCameraObject != nullptr, c.buffer);
+        if (c.listener)
+        {
+            EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"pass(1,0)", "pass(0,0)"}));
+            HighlightCameraEffect::remove_HighlightPass(scriptrt::Bind<&PassCounter::Seen>(counter.get()));
+        }
+        EXPECT_EQ(h->get_gameObject()->get_layer(), 3) << "the pass ended";
+        if (effect->highlightBuffer != nullptr)
+        {
+            QuellinEngine::RenderTexture::ReleaseTemporary(effect->highlightBuffer);
+            effect->highlightBuffer = nullptr;
+        }
+    }
+    EXPECT_EQ(HighlightCameraEffect::S().foreignSubscribers, 0);
+}
+} // namespace EffectsTest

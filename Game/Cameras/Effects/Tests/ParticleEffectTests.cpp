@@ -16,6 +16,7 @@
 #include "ScriptAPI/ParticleSystem.h"
 #include "ScriptAPI/ParticleSystemRenderer.h"
 #include "ScriptAPI/RenderTexture.h"
+#include "Tests/Support/LogRecorder.h"
 
 namespace EffectsTest
 {
@@ -80,6 +81,39 @@ TEST_F(ParticleEffects, AFinishedEffectIsDestroyedPooledOrDeactivated)
             Run(0.6);
             EXPECT_FALSE(effect->get_activeSelf()) << "watched again after reactivation";
         }
+    }
+}
+
+// An effect whose systems are all on its children (the explosion) lives while one of them does;
+// a pool's effect that no pool made (a copy in a sequence or the preview) is destroyed, not
+// handed to a pool that would refuse it with a warning and leave it standing.
+TEST_F(ParticleEffects, AReleaseWatchesTheChildSystemsAndDestroysACopyNoPoolMade)
+{
+    for (bool pooledMode : {false, true})
+    {
+        SCOPED_TRACE(pooledMode ? "pool mode" : "destroy mode");
+        Ref<GameObject> effect = Make("Explosion");
+        effect->SetActive(false);
+        Ref<GameObject> fireball = Make("Fireball");
+        fireball->get_transform()->SetParent(effect->get_transform(), false);
+        fireball->AddComponent<QuellinEngine::ParticleSystem>();
+        Ref<Game::ParticleAutoRelease> release = effect->AddComponent<Game::ParticleAutoRelease>();
+        release->onlyDeactivate = pooledMode;
+        release->returnToPool = pooledMode;
+        auto* native =
+            static_cast<::ParticleSystem*>(fireball->GetComponent<QuellinEngine::ParticleSystem>()->GetCachedPtr());
+        native->GetMainSettings().looping = true;
+        LogRecorder log;
+        effect->SetActive(true);
+        native->Play(true);
+        Run(1.6);
+        ASSERT_TRUE(effect != nullptr) << "the child system still plays";
+        EXPECT_TRUE(effect->get_activeSelf());
+        native->Stop(false);
+        Run(0.6);
+        EXPECT_TRUE(effect == nullptr) << "gone once the child is done";
+        EXPECT_EQ(log.Count("Pool"), 0u) << "no pool was asked to take it";
+        EXPECT_EQ(log.Count(""), 0u);
     }
 }
 
