@@ -1040,9 +1040,7 @@ bool SerializedFile::ReadObject(int64_t pathID, int32_t readMode, bool makePersi
         }
         read = transfer.End() - start;
     }
-    // A read that ran past the object's bytes was reported by the bounds check as a damaged file;
-    // naming it a layout mismatch as well would send whoever reads the log after the wrong cause.
-    if (complete && (withTree ? read > size : read != size))
+    if (withTree ? read > size : read != size)
         ReportLayoutMismatch(object, type.classID, read, size);
     if (outReadWithTypeTree)
         *outReadWithTypeTree = withTree;

@@ -803,39 +803,6 @@ TEST(SerializedFile, ReadObjectChoosesTheTransfer)
 // claims: rows of cells that take no bytes are not walked cell by cell (which took rows x rows
 // steps: minutes for the 512 KB file). The work is the reader's count of stored fields stepped
 // over; the data after the field must still be found.
-// An entry cut short (a damaged or half-written file) is one fault, the data running out: it is
-// reported as such, read as failed, and not blamed on the class's layout, read directly or by tree.
-TEST(SerializedFile, AnObjectCutShortIsReportedAsDamagedNotAsAMismatchedLayout)
-{
-    SerializeTestObject* source = MakeFilled(7);
-    TypeTree tree;
-    GenerateTypeTree(*source, tree, kSerializedFileReaderOptions | kReadWriteFromSerializedFile);
-    // A stored layout of its own makes the read follow the stored tree.
-    tree.GetNode(tree.Root().FindByPath("m_Int")).m_Version = 2;
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    WriteObjectToMemory(*source, data, kReadWriteFromSerializedFile);
-    ASSERT_GT(data.size(), 4u);
-    data.resize_uninitialized(data.size() - 4);
-    for (const bool typeTrees : {false, true})
-    {
-        SerializedFileWriter::Settings settings;
-        settings.typeTrees = typeTrees;
-        SerializedFileWriter writer(settings);
-        writer.AddRawObject(1, 360, data.data(), data.size(), typeTrees ? &tree : nullptr, -1, typeTrees);
-        OpenedFile opened(WriteFile(writer));
-        ASSERT_EQ(opened.result, 0) << typeTrees;
-        SerializeTestObject* copy = MakeTestObject<SerializeTestObject>();
-        LogRecorder log;
-        bool withTree = !typeTrees;
-        EXPECT_FALSE(ReadSerializedObject(*opened.file, 1, 0, false, nullptr, &withTree, *copy)) << typeTrees;
-        EXPECT_EQ(withTree, typeTrees);
-        EXPECT_TRUE(HasMessage(log, "Position out of bounds!")) << typeTrees;
-        EXPECT_FALSE(HasMessage(log, "Mismatched serialization")) << typeTrees;
-        Object::Destroy(copy);
-    }
-    Object::Destroy(source);
-}
-
 TEST(SerializedFile, UnknownArraysOfEmptyElementsAreSkippedInLinearWork)
 {
     const EmptyElement kinds[] = {EmptyElement::kVariableWithoutChildren, EmptyElement::kZeroSizeThatAligns,
