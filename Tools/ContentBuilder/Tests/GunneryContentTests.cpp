@@ -100,10 +100,10 @@ TEST(GunneryContent, TheWeaponsAreTurretsFiringThePooledShell)
         EXPECT_NE(dump.find(std::string("m_ClassName = \"") + script + "\""), std::string::npos) << script;
     for (const char* field : {"directHitEffect = {", "nearMissEffect = {", "obstacleHitEffect = {", "splashEffect = {"})
         EXPECT_EQ(Count(dump, field), 1u) << field;
-    // The flash comes in three calibres, each heard as its own salvo: with the shell's four effects,
-    // seven effects go back to their pool.
-    EXPECT_EQ(Count(dump, "    returnToPool = 1\n"), 7u);
-    EXPECT_EQ(Count(dump, "    onlyDeactivate = 1\n"), 7u);
+    // The flash comes in three calibres, each heard as its own salvo: with the shell's four effects
+    // and the pooled explosion, plane explosion and flak burst, ten effects go back to their pool.
+    EXPECT_EQ(Count(dump, "    returnToPool = 1\n"), 10u);
+    EXPECT_EQ(Count(dump, "    onlyDeactivate = 1\n"), 10u);
     for (const char* group : {"SalvoLight", "SalvoMedium", "SalvoHeavy", "ShellWhistle", "Splash", "Hit"})
         EXPECT_EQ(Count(dump, std::string("group = \"") + group + "\""), 1u) << group;
 }
