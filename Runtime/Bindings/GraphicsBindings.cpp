@@ -202,6 +202,17 @@ void CommandBuffer_ReleaseBuffer(ScriptingObjectPtr self)
     buffer->Release(kMemRenderer);
 }
 
+// The instance identifier of a script argument's native object of class T; an argument that is
+// null, destroyed or of another class raises the argument-null exception naming it.
+template<class T>
+int32_t RequiredInstanceID(ScriptingObjectPtr argument, const char* name)
+{
+    Object* native = ScriptingObjectGetCachedPtr(argument);
+    if (dynamic_cast<T*>(native) == nullptr)
+        RaiseArgumentNullException(name);
+    return native->GetInstanceID();
+}
+
 ScriptingStringPtr CommandBuffer_get_name(ScriptingObjectPtr self)
 {
     return ScriptingStringNew(Buffer(self)->GetName());
@@ -226,28 +237,20 @@ void CommandBuffer_INTERNAL_CALL_DrawMesh(ScriptingObjectPtr self, ScriptingObje
                                           ScriptingObjectPtr material, int32_t subMesh, int32_t pass)
 {
     RenderingCommandBuffer* buffer = Buffer(self);
-    Object* nativeMesh = ScriptingObjectGetCachedPtr(mesh);
-    if (dynamic_cast<Mesh*>(nativeMesh) == nullptr)
-        RaiseArgumentNullException("mesh");
-    Object* nativeMaterial = ScriptingObjectGetCachedPtr(material);
-    if (dynamic_cast<Material*>(nativeMaterial) == nullptr)
-        RaiseArgumentNullException("material");
-    buffer->DrawMesh(nativeMesh->GetInstanceID(), *matrix, nativeMaterial->GetInstanceID(), subMesh, pass);
+    const int32_t meshID = RequiredInstanceID<Mesh>(mesh, "mesh");
+    const int32_t materialID = RequiredInstanceID<Material>(material, "material");
+    buffer->DrawMesh(meshID, *matrix, materialID, subMesh, pass);
 }
 
 void CommandBuffer_DrawRenderer(ScriptingObjectPtr self, ScriptingObjectPtr renderer, ScriptingObjectPtr material,
                                 int32_t subMesh, int32_t pass)
 {
     RenderingCommandBuffer* buffer = Buffer(self);
-    Object* nativeRenderer = ScriptingObjectGetCachedPtr(renderer);
-    if (dynamic_cast<Renderer*>(nativeRenderer) == nullptr)
-        RaiseArgumentNullException("renderer");
-    Object* nativeMaterial = ScriptingObjectGetCachedPtr(material);
-    if (dynamic_cast<Material*>(nativeMaterial) == nullptr)
-        RaiseArgumentNullException("material");
+    const int32_t rendererID = RequiredInstanceID<Renderer>(renderer, "renderer");
+    const int32_t materialID = RequiredInstanceID<Material>(material, "material");
     if (subMesh < 0)
         RaiseArgumentException("submeshIndex must be 0 or more, not %d", int(subMesh));
-    buffer->DrawRenderer(nativeRenderer->GetInstanceID(), nativeMaterial->GetInstanceID(), subMesh, pass);
+    buffer->DrawRenderer(rendererID, materialID, subMesh, pass);
 }
 
 void CommandBuffer_INTERNAL_CALL_DrawProcedural(ScriptingObjectPtr self, const Matrix4x4f* matrix,
@@ -255,13 +258,11 @@ void CommandBuffer_INTERNAL_CALL_DrawProcedural(ScriptingObjectPtr self, const M
                                                 int32_t vertexCount, int32_t instanceCount)
 {
     RenderingCommandBuffer* buffer = Buffer(self);
-    Object* nativeMaterial = ScriptingObjectGetCachedPtr(material);
-    if (dynamic_cast<Material*>(nativeMaterial) == nullptr)
-        RaiseArgumentNullException("material");
+    const int32_t materialID = RequiredInstanceID<Material>(material, "material");
     if (vertexCount < 0 || instanceCount < 0)
         RaiseArgumentException("DrawProcedural needs counts of 0 or more (%d vertices, %d instances)", int(vertexCount),
                                int(instanceCount));
-    buffer->DrawProcedural(*matrix, nativeMaterial->GetInstanceID(), pass, topology, vertexCount, instanceCount);
+    buffer->DrawProcedural(*matrix, materialID, pass, topology, vertexCount, instanceCount);
 }
 
 void CommandBuffer_DrawMeshInstanced(ScriptingObjectPtr self, ScriptingObjectPtr mesh, int32_t subMesh,
@@ -269,12 +270,8 @@ void CommandBuffer_DrawMeshInstanced(ScriptingObjectPtr self, ScriptingObjectPtr
                                      int32_t count)
 {
     RenderingCommandBuffer* buffer = Buffer(self);
-    Object* nativeMesh = ScriptingObjectGetCachedPtr(mesh);
-    if (dynamic_cast<Mesh*>(nativeMesh) == nullptr)
-        RaiseArgumentNullException("mesh");
-    Object* nativeMaterial = ScriptingObjectGetCachedPtr(material);
-    if (dynamic_cast<Material*>(nativeMaterial) == nullptr)
-        RaiseArgumentNullException("material");
+    const int32_t meshID = RequiredInstanceID<Mesh>(mesh, "mesh");
+    const int32_t materialID = RequiredInstanceID<Material>(material, "material");
     if (matrices == nullptr)
         RaiseArgumentNullException("matrices");
     const int64_t length = ScriptingArrayLength(matrices);
@@ -284,8 +281,7 @@ void CommandBuffer_DrawMeshInstanced(ScriptingObjectPtr self, ScriptingObjectPtr
         RaiseArgumentException("DrawMeshInstanced draws 1 to 1023 instances of the %lld matrices given, not %d",
                                static_cast<long long>(length), int(count));
     const auto* values = static_cast<const Matrix4x4f*>(ScriptingArrayElementPtr(matrices, 0, sizeof(Matrix4x4f)));
-    buffer->DrawMeshInstanced(nativeMesh->GetInstanceID(), std::max(subMesh, 0), nativeMaterial->GetInstanceID(), pass,
-                              values, count);
+    buffer->DrawMeshInstanced(meshID, std::max(subMesh, 0), materialID, pass, values, count);
 }
 
 void CommandBuffer_INTERNAL_CALL_SetRenderTargetMulti(ScriptingObjectPtr self, ScriptingArrayPtr colors,

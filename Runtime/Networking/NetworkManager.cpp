@@ -332,32 +332,36 @@ int32_t NetworkManager::ConnectByGUID(const std::string& guid, const std::string
     return 0;
 }
 
-bool NetworkManager::SetFacilitatorAddress(const std::string& host, uint16_t port)
+namespace
+{
+// A service's host name or dotted address with its port; `out` is left as it was when the name
+// does not resolve.
+bool ResolveServiceAddress(const std::string& host, uint16_t port, Address& out)
 {
     Address address;
     const std::string dotted = netkit::DomainNameToIP(host);
     if (dotted.empty() || !address.SetBinaryAddress(dotted))
-    {
-        NetworkError(this, "Cannot resolve the facilitator address %s", host.c_str());
         return false;
-    }
     address.port = port;
-    m_FacilitatorAddress = address;
+    out = address;
     return true;
+}
+} // namespace
+
+bool NetworkManager::SetFacilitatorAddress(const std::string& host, uint16_t port)
+{
+    if (ResolveServiceAddress(host, port, m_FacilitatorAddress))
+        return true;
+    NetworkError(this, "Cannot resolve the facilitator address %s", host.c_str());
+    return false;
 }
 
 bool NetworkManager::SetProxyAddress(const std::string& host, uint16_t port)
 {
-    Address address;
-    const std::string dotted = netkit::DomainNameToIP(host);
-    if (dotted.empty() || !address.SetBinaryAddress(dotted))
-    {
-        NetworkError(this, "Cannot resolve the proxy address %s", host.c_str());
-        return false;
-    }
-    address.port = port;
-    m_ProxyAddress = address;
-    return true;
+    if (ResolveServiceAddress(host, port, m_ProxyAddress))
+        return true;
+    NetworkError(this, "Cannot resolve the proxy address %s", host.c_str());
+    return false;
 }
 
 void NetworkManager::SetIncomingPassword(const std::string& password)
