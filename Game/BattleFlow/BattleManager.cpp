@@ -791,6 +791,12 @@ bool BattleManager::AimMarkerFallback(Vector3& position)
 void BattleManager::FireSelectedWeapon()
 {
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    if (gameOver)
+    {
+        // An order still on its way when the battle ended (a computer's step, a peer's relay).
+        Debug::LogWarning("FireSelectedWeapon: the battle is over; the order was refused"_s);
+        return;
+    }
     if (order.kind == OrderPackage::kTurretAim && selectedWeapon == nullptr)
     {
         if (interactive)
@@ -1306,6 +1312,9 @@ void BattleManager::ShowTurnBanner()
 void BattleManager::BeginTurn()
 {
     CancelInvoke(BeginTurnName());
+    // After the game over no turn begins: the paused turn keeps every side from acting.
+    if (gameOver)
+        return;
     turnTimerPaused = false;
     EachView([](const Ref<IBattleView>& v) { v->HideTurnBanner(); });
     turnTimer = 0;
@@ -1434,6 +1443,12 @@ void BattleManager::GameOver(int32_t winnerSide, bool withoutReward)
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     const int32_t mode = state->gameMode;
     gameOver = true;
+    // A turn still behind its banner (a concede during the banner) never begins.
+    if (IsInvoking(BeginTurnName()))
+    {
+        CancelInvoke(BeginTurnName());
+        EachView([](const Ref<IBattleView>& v) { v->HideTurnBanner(); });
+    }
     AnalyticsManager::LogEvent(AnalyticsEvents::GameOver(), winnerSide);
     EachView([](const Ref<IBattleView>& v) { v->SetCameraMode(0); });
     Ref<scriptrt::Array<int32_t>> scoresAtEnd =

@@ -170,6 +170,17 @@ void BattleAiController::Update()
     Ref<BattleManager> manager = Manager();
     if (manager == nullptr)
         return;
+    if (manager->gameOver)
+    {
+        // The battle ended mid-turn (the human conceded): whatever step was next, nothing more
+        // is ordered, and a pending resume must not wake the turn again.
+        if (state != kIdle)
+        {
+            StopAllCoroutines();
+            ResetState();
+        }
+        return;
+    }
     const bool turnStarting = manager->turnTimerPaused;
     switch (state)
     {

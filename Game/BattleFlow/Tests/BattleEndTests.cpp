@@ -93,6 +93,38 @@ TEST_F(BattleEnd, SurrenderGivesTheBattleToTheOtherSideByMode)
     }
 }
 
+// A concede while the next turn's banner shows: the banner's delayed start must not begin a turn
+// after the game over, and no order goes out afterwards, whoever tries.
+TEST_F(BattleEnd, AfterTheGameOverNoTurnBeginsAndNoOrderGoesOut)
+{
+    Ref<FakeUnit> alpha = AddUnit(0, 50, "Alpha");
+    AddUnit(1, 40, "Bravo");
+    manager->NextTurn();
+    Run(0.5);
+    ASSERT_TRUE(manager->turnTimerPaused) << "the banner still shows";
+    TakeTrace();
+    manager->Surrender();
+    std::vector<std::string> trace = TakeTrace();
+    EXPECT_EQ(Starting(trace, "view.HideTurnBanner").size(), 1u) << "the game over takes the banner away";
+    EXPECT_EQ(Starting(trace, "view.ShowGameOver").size(), 1u);
+    Run(3.0);
+    EXPECT_TRUE(manager->turnTimerPaused) << "the banner's start was cancelled";
+    manager->BeginTurn();
+    manager->CancelTimedAction();
+    EXPECT_TRUE(manager->turnTimerPaused) << "no turn begins after the game over";
+
+    manager->activeUnit = alpha->get_gameObject();
+    manager->SetSelectedObject(alpha->get_gameObject());
+    manager->order.kind = Game::OrderPackage::kShipMove;
+    manager->order.heading = 358.6f;
+    manager->order.power = 0.95f;
+    TakeTrace();
+    LogRecorder log;
+    manager->FireSelectedWeapon();
+    EXPECT_TRUE(Starting(TakeTrace(), "view.OrderIssued").empty());
+    EXPECT_EQ(log.Count(kLogTypeWarning, "the battle is over"), 1u);
+}
+
 TEST_F(BattleEnd, DefeatInTheCampaignSinksHalfOfTheLosersShips)
 {
     struct Case

@@ -233,6 +233,53 @@ TEST_F(OpponentScene, ConcedesForTheOtherSideWhicheverSideTheComputerPlays)
     }
 }
 
+// The human concedes while the computer's turn is under way: whatever step was next (a move
+// behind the banner, a gun, a resume due a second later), the computer orders nothing more.
+TEST_F(OpponentScene, AfterTheGameOverTheComputerOrdersNothing)
+{
+    struct Case
+    {
+        const char* name;
+        bool canMove;
+        int32_t stateAtTheEnd; // the step the turn was at when the battle ended
+        bool resumePending;
+    } cases[] = {
+        {"a move behind the banner", true, BattleAiController::kMove, false},
+        {"the guns' step", false, BattleAiController::kFireGuns, false},
+        {"a resume due a second later", false, BattleAiController::kWaiting, true},
+    };
+    int32_t n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ref<Game::ShipHull> own =
+            Hull(1, ("Own" + std::to_string(n)).c_str(), Vector3{float(n) * 5000, 0, 0}, 0, {Spec(2, 1500, 60)});
+        Ref<Game::ShipHull> enemy =
+            Hull(0, ("Enemy" + std::to_string(n)).c_str(), Vector3{float(n) * 5000, 0, 1400}, 0, {Spec(2)});
+        Hand(own, c.canMove, true);
+        ai->state = c.stateAtTheEnd;
+        ai->shotCount = 0;
+        manager->selectedWeapon = nullptr;
+        if (c.resumePending)
+            ai->ResumeAfterDelay();
+        manager->gameOver = false;
+        manager->turnTimerPaused = true;
+        manager->Surrender();
+        ASSERT_TRUE(manager->gameOver);
+        manager->turnTimerPaused = false; // as the banner's delayed start would leave it
+        BattleTest::TakeTrace();
+        LogRecorder log;
+        Run(2);
+        const std::vector<std::string> trace = BattleTest::TakeTrace();
+        EXPECT_TRUE(BattleTest::Starting(trace, "view.OrderIssued").empty());
+        EXPECT_EQ(ai->state, BattleAiController::kIdle);
+        EXPECT_EQ(ai->shotCount, 0);
+        EXPECT_EQ(manager->selectedWeapon, nullptr) << "no gun was chosen";
+        own->state = enemy->state = BattleUnit::kDestroyed;
+        ++n;
+    }
+}
+
 TEST_F(OpponentScene, MissingUnitEndsTheTurnWithOneWarning)
 {
     LogRecorder log;

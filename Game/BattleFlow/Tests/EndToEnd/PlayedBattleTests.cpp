@@ -190,6 +190,33 @@ TEST_F(PlayedBattle, ConsoleTurnsPlayedAgainGiveTheSameLogByteForByte)
     EXPECT_EQ(PlayedLog(again), ReadWholeFile(kGolden)) << "a second run of the console turns gave another log";
 }
 
+// The concession while the computer's turn waits behind its banner (the line right after the
+// round's last local end of turn): the battle ends there, and nothing is ordered after the game
+// over, neither by the computer's turn that was about to begin nor by anyone else.
+TEST_F(PlayedBattle, ConsoleConcedeOnTheComputersTurnEndsEveryOrder)
+{
+    const std::string kept = ReadWholeFile(kScript);
+    const size_t roundTwo = kept.find("# round 2");
+    ASSERT_NE(roundTwo, std::string::npos);
+    const fs::path script = WriteScript("concede-early", kept.substr(0, roundTwo) + "concede\nstatus\n");
+    const HeadlessPlayerRun run = Play(script, "concede-early");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+    const std::string log = PlayedLog(run);
+    EXPECT_NE(log.find("[console] concede: conceded\n"), std::string::npos) << log;
+    const size_t computersTurn = log.find("[battle] turn 8 round 1/20 player 1 unit 7 \"Zanzara\"\n");
+    const size_t over = log.find("[battle] game over ");
+    ASSERT_NE(computersTurn, std::string::npos) << log;
+    ASSERT_NE(over, std::string::npos) << log;
+    ASSERT_LT(computersTurn, over) << "the concession came on the computer's turn\n" << log;
+    // From the computer's banner on: no order, before the game over or after it.
+    const std::string after = log.substr(computersTurn);
+    EXPECT_EQ(after.find("[battle] order "), std::string::npos) << "an order after the concession\n" << after;
+    EXPECT_EQ(after.find("[battle] turn ", 1), std::string::npos) << "a turn after the game over\n" << after;
+    EXPECT_NE(after.find("[console] status: "), std::string::npos) << after;
+    EXPECT_NE(after.find(" over\n"), std::string::npos) << after;
+}
+
 // Lines that make no sense, given on the first local turn before the kept script's own, are each
 // answered with one line and change nothing: the battle's log is the kept one.
 TEST_F(PlayedBattle, ConsoleMalformedLinesChangeNothing)
