@@ -4,8 +4,10 @@
 // computer on both sides. Seed 7's turn log is kept in OnlineOpenSea-seed7.log next to this file;
 // QUELLIN_UPDATE_BATTLE_GOLDEN=1 rewrites it instead of comparing (scripts/update-battle-golden).
 //
-// Bounds: each test gives its players kRunLimit of wall-clock time (they take 59 s and 65 s on two
-// cores); whatever happens, the server and every player still running are killed and reaped.
+// Bounds: each test gives its players kRunLimit of wall-clock time (they take 30-65 s on two cores;
+// the limit only guards against a hang, and players on the paced clock on a machine loaded many
+// times over took more than 90 s); whatever happens, the server and every player still running
+// are killed and reaped.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -30,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace
 {
-constexpr auto kRunLimit = std::chrono::seconds(90);
+constexpr auto kRunLimit = std::chrono::seconds(180);
 constexpr auto kPortLimit = std::chrono::seconds(5);
 
 // A program running in a child process, its output in a file; killed and reaped when it goes out
