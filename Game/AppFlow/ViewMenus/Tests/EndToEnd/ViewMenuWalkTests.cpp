@@ -155,7 +155,10 @@ TEST_F(ViewMenuWalk, TheCustomBattleWithTwoTappedShips)
 // ago"), the resumed map.
 TEST_F(ViewMenuWalk, TheCampaignStartedAndContinued)
 {
-    const std::string output = Run(Walk{"campaign", "1600", {460, 570, 1050, 1150}, true});
+    // The last return to the menu shows its loading panel until frame 1370-1500: the scene load runs
+    // on the loading thread in wall-clock time while the frames run on the virtual clock, so a quiet
+    // machine counts more frames for it than a loaded one. Quit comes at 1560.
+    const std::string output = Run(Walk{"campaign", "1800", {460, 570, 1050, 1150}, true});
     EXPECT_EQ(server.requests(kSubscribePath).size(), 0u);
     // The map Continue resumed is the one saved: Saltmarsh (3) empty, its three ships at Gull Rock (2).
     std::string resumed;
