@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Benchmarks/BenchContentSources.h"
 #include "Benchmarks/BenchEngine.h"
 #include "Benchmarks/BenchGlesDevice.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -185,13 +186,6 @@ constexpr int32_t kWidth = 320;
 constexpr int32_t kHeight = 240;
 constexpr int kSystems = 20;
 constexpr uint32_t kSystemParticles = 500;
-
-void WriteText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-}
 
 // 20 additive particle systems of 500 particles each in a block before the camera, built by the
 // content builder and loaded as the player loads them; the particles are placed by hand and never

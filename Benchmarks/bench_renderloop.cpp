@@ -40,6 +40,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchContentSources.h"
 #include "Benchmarks/BenchEngine.h"
 #include "Benchmarks/BenchGlesDevice.h"
 #include "Runtime/Camera/Camera.h"
@@ -67,44 +68,6 @@ namespace fs = std::filesystem;
 constexpr int32_t kWidth = 320;
 constexpr int32_t kHeight = 240;
 constexpr int kCubes = 1000;
-
-void WriteText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-}
-
-std::string CubeSource()
-{
-    const float faces[6][3][3] = {{{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
-                                  {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-                                  {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}};
-    const int corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    std::ostringstream p, n, u, i;
-    for (int f = 0; f < 6; ++f)
-    {
-        for (int c = 0; c < 4; ++c)
-        {
-            const char* sep = f + c ? "," : "";
-            p << sep << "[";
-            n << sep << "[";
-            for (int k = 0; k < 3; ++k)
-            {
-                p << (k ? "," : "")
-                  << 0.5f * (faces[f][0][k] + corners[c][0] * faces[f][1][k] + corners[c][1] * faces[f][2][k]);
-                n << (k ? "," : "") << faces[f][0][k];
-            }
-            p << "]";
-            n << "]";
-            u << sep << "[" << (corners[c][0] + 1) / 2 << "," << (corners[c][1] + 1) / 2 << "]";
-        }
-        const int b = f * 4;
-        i << (f ? "," : "") << b << "," << b + 2 << "," << b + 1 << "," << b + 1 << "," << b + 2 << "," << b + 3;
-    }
-    return "{\"positions\": [" + p.str() + "], \"normals\": [" + n.str() + "], \"uv\": [" + u.str() +
-           "], \"subMeshes\": [{\"topology\": \"triangles\", \"indices\": [" + i.str() + "]}]}";
-}
 
 // 1,000 cubes in a 10 x 10 x 10 block before a camera, one lit material, a sun; built by the
 // content builder from the project's engine data and shaders, loaded as the player loads it.

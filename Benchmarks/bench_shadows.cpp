@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Benchmarks/BenchContentSources.h"
 #include "Benchmarks/BenchEngine.h"
 #include "Benchmarks/BenchGlesDevice.h"
 #include "Runtime/Camera/BaseRenderer.h"
@@ -299,43 +300,6 @@ constexpr int32_t kScreenHeight = 240;
 constexpr int kCasters = 1000;
 constexpr int32_t kMapSize = 2048;
 
-void WriteText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-}
-
-std::string CubeSource()
-{
-    const float faces[6][3][3] = {{{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
-                                  {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-                                  {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}};
-    const int corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    std::ostringstream p, n, i;
-    for (int f = 0; f < 6; ++f)
-    {
-        for (int c = 0; c < 4; ++c)
-        {
-            const char* sep = f + c ? "," : "";
-            p << sep << "[";
-            n << sep << "[";
-            for (int k = 0; k < 3; ++k)
-            {
-                p << (k ? "," : "")
-                  << 0.5f * (faces[f][0][k] + corners[c][0] * faces[f][1][k] + corners[c][1] * faces[f][2][k]);
-                n << (k ? "," : "") << faces[f][0][k];
-            }
-            p << "]";
-            n << "]";
-        }
-        const int b = f * 4;
-        i << (f ? "," : "") << b << "," << b + 2 << "," << b + 1 << "," << b + 1 << "," << b + 2 << "," << b + 3;
-    }
-    return "{\"positions\": [" + p.str() + "], \"normals\": [" + n.str() +
-           "], \"subMeshes\": [{\"topology\": \"triangles\", \"indices\": [" + i.str() + "]}]}";
-}
-
 // 1,000 lit cubes on a 40 x 25 grid before a camera, under a sun with hard shadows in one 2048
 // cascade; built by the content builder from the project's engine data and shaders, loaded as the
 // player loads it, then culled once: every iteration draws the same casters.
@@ -366,7 +330,7 @@ struct ShadowScene
                   R"({"m_CurrentQuality": 0, "m_QualitySettings": [{"name": "Bench", "pixelLightCount": 4,
                       "shadows": 1, "shadowResolution": 3, "shadowProjection": 1, "shadowCascades": 1,
                       "shadowDistance": 100, "shadowNearPlaneOffset": 3}]})");
-        WriteText(content / "meshes" / "BenchCube.json", CubeSource());
+        WriteText(content / "meshes" / "BenchCube.json", CubeSource(false));
         WriteText(
             content / "materials" / "BenchLit.json",
             R"({"m_Shader": "@asset:shaders/Lit", "m_SavedProperties": {"m_Colors": {"_Color": [0.8, 0.8, 0.8, 1]}}})");
