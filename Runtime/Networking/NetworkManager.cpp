@@ -281,8 +281,7 @@ int32_t NetworkManager::InitializeServer(int connections, uint16_t listenPort, b
     return 0;
 }
 
-int32_t NetworkManager::Connect(const std::string& host, uint16_t port, const std::string& password,
-                                const std::string& bindAddress)
+bool NetworkManager::StartClientPeer(const std::string& password, const std::string& bindAddress)
 {
     Disconnect(100, false);
     netkit::SocketDescriptor socket;
@@ -290,9 +289,17 @@ int32_t NetworkManager::Connect(const std::string& host, uint16_t port, const st
     if (!m_Peer->Startup(4, 1, socket))
     {
         LogErrorMessage("Failed to initialize network interface.");
-        return -1;
+        return false;
     }
     m_ServerPassword = password;
+    return true;
+}
+
+int32_t NetworkManager::Connect(const std::string& host, uint16_t port, const std::string& password,
+                                const std::string& bindAddress)
+{
+    if (!StartClientPeer(password, bindAddress))
+        return -1;
     return ConnectToServer(host, port, password);
 }
 
@@ -307,15 +314,8 @@ int32_t NetworkManager::ConnectByGUID(const std::string& guid, const std::string
         NetworkError(this, "Cannot connect to '%s': not a GUID", guid.c_str());
         return -3;
     }
-    Disconnect(100, false);
-    netkit::SocketDescriptor socket;
-    socket.hostAddress = bindAddress;
-    if (!m_Peer->Startup(4, 1, socket))
-    {
-        LogErrorMessage("Failed to initialize network interface.");
+    if (!StartClientPeer(password, bindAddress))
         return -1;
-    }
-    m_ServerPassword = password;
     m_NATTargetGUID.g = value;
     m_Peer->DetachPlugin(&m_NATPunchClient);
     m_Peer->AttachPlugin(&m_NATPunchClient);

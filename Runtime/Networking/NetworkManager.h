@@ -285,6 +285,9 @@ public:
     void SetMasterServerRedirect(const netkit::Address& address) { m_MasterServerRedirect = address; }
 
 private:
+    // Leaves any session and starts the peer as a client bound to `bindAddress`, keeping the
+    // password for the server's hand-shake; false (logged) when the peer cannot start.
+    bool StartClientPeer(const std::string& password, const std::string& bindAddress);
     void SendMessageToEveryone(const MessageIdentifier& message);
     void SendMessageToEveryone(const MessageIdentifier& message, int32_t argument);
     void HandleConnectionAccepted(const netkit::Address& from);
