@@ -58,6 +58,8 @@ void RegisterLoopbackClasses()
 
 namespace
 {
+// Every wait of a session (the relay port, the facilitator, the client's end) guards against a hang
+// only: on a machine loaded many times over the proxy took more than 5 s to grant a relay port.
 constexpr uint64_t kDeadlineMs = 20000;
 
 std::vector<std::string> s_Calls;
@@ -380,7 +382,7 @@ TEST(LegacyNetworkLoopback, ServerAndClientKeepViewsInStepThroughTheProxy)
         net.SetUseProxy(true);
         if (!net.SetProxyAddress("127.0.0.1", proxy.Port()) || net.InitializeServer(4, 0, false, "127.0.0.1") != 0)
             return {0, ""};
-        const uint64_t end = netkit::TimeMs() + 5000;
+        const uint64_t end = netkit::TimeMs() + kDeadlineMs;
         while (net.GetRelayPort() == 0 && netkit::TimeMs() < end)
         {
             net.NetworkUpdate();
@@ -413,7 +415,7 @@ TEST(LegacyNetworkLoopback, ServerAndClientKeepViewsInStepAfterPunchThrough)
         if (!net.SetFacilitatorAddress("127.0.0.1", facilitator.Port()) ||
             net.InitializeServer(4, 0, true, "127.0.0.1") != 0)
             return {0, ""};
-        const uint64_t end = netkit::TimeMs() + 5000;
+        const uint64_t end = netkit::TimeMs() + kDeadlineMs;
         while (facilitator.Members().empty() && netkit::TimeMs() < end)
         {
             net.NetworkUpdate();
