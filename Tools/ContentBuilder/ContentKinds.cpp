@@ -31,6 +31,7 @@
 #include "Tools/ContentBuilder/TermSource.h"
 #include "Tools/ContentBuilder/TerrainSource.h"
 #include "Tools/ContentBuilder/TextResourceSource.h"
+#include "Tools/ContentBuilder/UnitPictureSource.h"
 
 const std::vector<ContentKind>& ContentKinds()
 {
@@ -57,6 +58,7 @@ const std::vector<ContentKind>& ContentKinds()
         AudioMixerSourceKind(),      // audio/mixers/
         MovieSourceKind(),           // movies/: movie files in Raw/
         PrefabSourceKind(),          // prefabs/, resources/
+        UnitPictureSourceKind(),     // the fleet cards' pictures, drawn from the checked unit prefabs
         TerrainDetailSourceKind(),   // terrains/: the detail layers, once the prefabs exist
         AvatarSourceKind(),          // avatars/: over the rig prefabs
         ClipGoalsKind(),             // clips/ that name an avatar: their goal curves

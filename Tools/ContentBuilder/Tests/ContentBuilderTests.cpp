@@ -616,10 +616,11 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // ("hud/powerups/<name>", likewise) and the six level pictures ("levels/<label>", painted from
     // the map table's kind-2 rows), and before the six English language files, the multiplayer
     // server settings ("multiplayerserversettings") and the localization service's script asset
-    // ("services/localizationservice", last).
+    // ("services/localizationservice"); last the fleet cards' seven ship and fifteen weapon
+    // pictures ("ships/<type>", "weapons/<kind>", drawn from the unit prefabs).
     const std::map<int64_t, ListedObject>& resources = listing.at("resources.assets");
     const ListedObject& index = managers.at(ManagerContext::kResourceManager + 1);
-    ASSERT_EQ(index.fields.at("m_Container"), "(214 elements)");
+    ASSERT_EQ(index.fields.at("m_Container"), "(236 elements)");
     EXPECT_EQ(index.fields.at("m_Container[0].first"), "\"achievementicons/12\"");
     EXPECT_EQ(index.fields.at("m_Container[19].first"), "\"achievementicons/default\"");
     EXPECT_EQ(index.fields.at("m_Container[20].first"), "\"achievements/fallback\"");
@@ -652,6 +653,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         texts += object.className == "TextAsset" ? 1 : 0;
     EXPECT_EQ(texts, 15u);
     EXPECT_EQ(index.fields.at("m_Container[213].first"), "\"services/localizationservice\"");
+    EXPECT_EQ(index.fields.at("m_Container[214].first"), "\"ships/battleship\"");
+    EXPECT_EQ(index.fields.at("m_Container[221].first"), "\"weapons/antiaircraftautocannon\"");
+    EXPECT_EQ(index.fields.at("m_Container[235].first"), "\"weapons/superheavygun\"");
     // Only the four prefabs, the script asset and the 94 icon sprites (their textures) need more
     // loaded with them.
     EXPECT_EQ(index.fields.at("m_DependentAssets"), "(99 elements)");
