@@ -3,6 +3,8 @@
 // render loops hand each probe-lit renderer the SH of its place among the probes.
 #include <sstream>
 
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/RenderLoops/DeferredShadingRenderLoop.h"
 #include "Runtime/RenderLoops/Tests/DrawnScene.h"
 
@@ -127,6 +129,60 @@ TEST_P(ProbeLitDrawn, EachProbeLitRendererTakesTheColourOfItsProbes)
     EXPECT_LT(middle[0] + middle[1] + middle[2], 12) << "the middle cube takes the black ambient: " << rgb(middle);
     // Mirrored places take mirrored light.
     EXPECT_NEAR(left[0], right[2], 4);
+}
+
+// A long bar across one probe cell whose left edge holds red probes and whose right edge blue ones,
+// with a light probe proxy volume of 8 probes along it: drawn through the volume it shades from
+// red to blue along its length; lit by one interpolation at its centre instead it is one colour.
+TEST_P(ProbeLitDrawn, AProxyVolumeShadesABarFromItsRedEndToItsBlueEnd)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    const Probe probes[4] = {{{-4, -4, 0}, {1.5f, 0, 0}},
+                             {{-4, 4, 0}, {1.5f, 0, 0}},
+                             {{4, 0, -4}, {0, 0, 1.5f}},
+                             {{4, 0, 4}, {0, 0, 1.5f}}};
+    WriteText(folder / "Content" / "lightprobes" / "Row.json", OneCellProbeSet(probes));
+    const int32_t path = GetParam();
+    const std::string scene = std::string(R"({
+ "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0, "g": 0, "b": 0, "a": 1}},
+              "LightmapSettings": {"m_LightProbes": "@asset:lightprobes/Row"}},
+ "objects": [
+  {"name": "Eye", "position": [0, 0, -3],
+   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_RenderingPath": )") +
+                              std::to_string(path) + R"(, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}}]},
+  {"name": "Sun", "rotation": [0, 180, 0],
+   "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 1, "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1}}]},
+  {"name": "Bar", "scale": [3, 0.5, 0.5],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"], "m_LightProbeUsage": 2},
+                  {"class": "LightProbeProxyVolume", "m_RefreshMode": 1, "m_ResolutionMode": 1,
+                   "m_ResolutionX": 8, "m_ResolutionY": 1, "m_ResolutionZ": 1}]}
+]})";
+    if (!LoadOnPath(scene, path))
+    {
+        ASSERT_FALSE(HasFatalFailure());
+        GTEST_SKIP() << "the device keeps no path " << path;
+    }
+    const int y = kHeight / 2;
+    const int xs[3] = {kWidth / 2 - 24, kWidth / 2, kWidth / 2 + 24};
+    const std::vector<uint8_t> volume = Frame();
+    const uint8_t *left = At(volume, xs[0], y), *middle = At(volume, xs[1], y), *right = At(volume, xs[2], y);
+    EXPECT_GT(int(left[0]), int(middle[0]) + 20) << "red fades towards the middle";
+    EXPECT_GT(int(middle[0]), int(right[0]) + 20);
+    EXPECT_GT(int(right[2]), int(middle[2]) + 20) << "blue grows towards the right";
+    EXPECT_GT(int(middle[2]), int(left[2]) + 20);
+    EXPECT_GT(int(left[0]), int(left[2]) + 40);
+    EXPECT_GT(int(right[2]), int(right[0]) + 40);
+
+    // The same bar lit once per object: the centre's blend everywhere.
+    Named("Bar")->QueryComponent<MeshRenderer>()->SetLightProbeUsage(1);
+    const std::vector<uint8_t> flat = Frame();
+    for (const int x : xs)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(At(flat, xs[1], y)[c], At(flat, x, y)[c], 2) << "x " << x << " channel " << c;
+    EXPECT_NEAR(At(flat, xs[1], y)[0], At(flat, xs[1], y)[2], 4) << "halfway between red and blue";
+    EXPECT_GT(At(flat, xs[1], y)[0], 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ProbeLitDrawn, testing::Values(1, 2, 3), [](const testing::TestParamInfo<int32_t>& info) {
