@@ -101,10 +101,8 @@ TEST_P(ProbeLitDrawn, EachProbeLitRendererTakesTheColourOfItsProbes)
 {
     if (!StartDevice())
         GTEST_SKIP() << "no surfaceless Mesa context";
-    const Probe probes[4] = {{{-3, -1, -1}, {1.5f, 0, 0}},
-                             {{3, -1, -1}, {0, 0, 1.5f}},
-                             {{0, 3, -1}, {0, 0, 0}},
-                             {{0, 0, 3}, {0, 0, 0}}};
+    const Probe probes[4] = {
+        {{-3, -1, -1}, {1.5f, 0, 0}}, {{3, -1, -1}, {0, 0, 1.5f}}, {{0, 3, -1}, {0, 0, 0}}, {{0, 0, 3}, {0, 0, 0}}};
     WriteText(folder / "Content" / "lightprobes" / "Row.json", OneCellProbeSet(probes));
     const int32_t path = GetParam();
     if (!LoadOnPath(ProbeLitScene(path), path))
@@ -138,10 +136,8 @@ TEST_P(ProbeLitDrawn, AProxyVolumeShadesABarFromItsRedEndToItsBlueEnd)
 {
     if (!StartDevice())
         GTEST_SKIP() << "no surfaceless Mesa context";
-    const Probe probes[4] = {{{-4, -4, 0}, {1.5f, 0, 0}},
-                             {{-4, 4, 0}, {1.5f, 0, 0}},
-                             {{4, 0, -4}, {0, 0, 1.5f}},
-                             {{4, 0, 4}, {0, 0, 1.5f}}};
+    const Probe probes[4] = {
+        {{-4, -4, 0}, {1.5f, 0, 0}}, {{-4, 4, 0}, {1.5f, 0, 0}}, {{4, 0, -4}, {0, 0, 1.5f}}, {{4, 0, 4}, {0, 0, 1.5f}}};
     WriteText(folder / "Content" / "lightprobes" / "Row.json", OneCellProbeSet(probes));
     const int32_t path = GetParam();
     const std::string scene = std::string(R"({
@@ -185,7 +181,10 @@ TEST_P(ProbeLitDrawn, AProxyVolumeShadesABarFromItsRedEndToItsBlueEnd)
     EXPECT_GT(At(flat, xs[1], y)[0], 40);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ProbeLitDrawn, testing::Values(1, 2, 3), [](const testing::TestParamInfo<int32_t>& info) {
-    return info.param == 1 ? std::string("Forward") : info.param == 2 ? std::string("PrePass") : std::string("Deferred");
-});
+INSTANTIATE_TEST_SUITE_P(Paths, ProbeLitDrawn, testing::Values(1, 2, 3),
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                             return info.param == 1   ? std::string("Forward")
+                                    : info.param == 2 ? std::string("PrePass")
+                                                      : std::string("Deferred");
+                         });
 } // namespace
