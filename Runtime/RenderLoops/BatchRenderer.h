@@ -63,6 +63,11 @@ public:
 
     bool HasPending() const { return !m_Pending.empty(); }
     bool HasAppliedPass() const { return m_AppliedPass != nullptr; }
+    // A device program takes its built-in values when its pass is applied, so a per-object value
+    // written afterwards (SH, proxy volume, lightmap scale-offset...) reaches no later draw of that
+    // application. The state writers draw what is pending, then call this: the caller applies the
+    // pass again (HasAppliedPass is false) and Add draws nothing until it has.
+    void ForgetAppliedPass() { m_AppliedPass = nullptr; }
     bool IsInstancing() const { return m_Instancing; }
     GfxDevice* GetDevice() const { return m_Device; }
     const RenderNodeBatchState& GetDrawState() const { return m_DrawState; }

@@ -945,6 +945,8 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     DeferredObjectPasses& objectPasses = deferred.objectPasses;
     objectPasses.queue = &queue;
     objectPasses.probes = &probes;
+    // Probe-lit objects inside a proxy volume take their ambient light from it per pixel.
+    objectPasses.proxyVolumes = true;
     RenderLightmaps lightmaps;
     objectPasses.lightmaps = lightmaps.Get();
     SetLightmapDecodeValues(GetLightmapTextureDecodeValues(), GetLightmapDecodeValues(), passState);

@@ -45,6 +45,15 @@ void FlushBatcher(RenderJobStateCache& cache)
         cache.batcher->Flush();
 }
 
+// After a write of built-in values: the applied pass holds the old ones, so the next draw must
+// apply its pass again (a loop that keeps one application for a run of objects would otherwise
+// draw every object of the run with the first object's SH, volume or scale-offset).
+void ValuesWritten(RenderJobStateCache& cache)
+{
+    if (cache.batcher != nullptr)
+        cache.batcher->ForgetAppliedPass();
+}
+
 GfxDevice* DeviceOf(RenderJobStateCache& cache)
 {
     return cache.batcher != nullptr ? cache.batcher->GetDevice() : nullptr;
@@ -209,6 +218,7 @@ void SetNodeProxyVolume(RenderJobStateCache& cache, const LightProbeProxyVolumeR
     cache.proxyVolumeIndex = index;
     if (GfxDevice* device = DeviceOf(cache))
         SetProxyVolume(*device, record, enabled);
+    ValuesWritten(cache);
 }
 
 void SetProxyVolume(GfxDevice& device, const ProxyVolumeRecord& record, bool enabled)
@@ -256,13 +266,19 @@ void SetNodeLightmapST(RenderJobStateCache& cache, const RenderNode& node)
             return;
         FlushBatcher(cache);
         v[kLightmapST] = v[kDynamicLightmapST] = Vector4f(1, 1, 0, 0);
+        ValuesWritten(cache);
         cache.lightmapDefault = true;
         ++cache.lightmapWrites;
         return;
     }
+    const bool same = cache.lightmapWrites != 0 && !cache.lightmapDefault &&
+                      v[kLightmapST] == node.rendererData.m_LightmapST &&
+                      v[kDynamicLightmapST] == node.rendererData.m_LightmapSTDynamic;
     FlushBatcher(cache);
     v[kLightmapST] = node.rendererData.m_LightmapST;
     v[kDynamicLightmapST] = node.rendererData.m_LightmapSTDynamic;
+    if (!same)
+        ValuesWritten(cache);
     cache.lightmapDefault = false;
     ++cache.lightmapWrites;
 }
@@ -290,6 +306,7 @@ void SetNodeLODFade(RenderJobStateCache& cache, float fade)
     }
     FlushBatcher(cache);
     device->GetBuiltinParamValues().vectors[kLODFade] = LODFadeValue(fade);
+    ValuesWritten(cache);
     cache.lodFade = fade;
     ++cache.lodFadeWrites;
 }
@@ -319,6 +336,7 @@ void SetNodeSHFromCoefficients(RenderJobStateCache& cache, const SphericalHarmon
     ++cache.shWrites;
     if (cache.batcher != nullptr)
         SetSHConstantsBatched(*cache.batcher, sh);
+    ValuesWritten(cache);
 }
 
 void GetNodeProbeSH(const LightProbeData& probes, const RenderNode& node, SphericalHarmonicsL2& out)
@@ -453,6 +471,7 @@ void SetNodeLightmaps(RenderJobStateCache& cache, const SharedLightmapSettingsDa
         return;
     FlushBatcher(cache);
     ApplyLightmapState(*device, data, uint32_t(index), uint32_t(dynamic), keywords);
+    ValuesWritten(cache);
     cache.lightmapIndex = index;
     cache.dynamicLightmapIndex = dynamic;
 }
@@ -538,6 +557,7 @@ void SetReflectionProbes(RenderJobStateCache& cache, const ReflectionProbeBlend&
     ++cache.reflectionProbeWrites;
     if (GfxDevice* device = DeviceOf(cache))
         WriteReflectionProbesToDevice(*device, blend);
+    ValuesWritten(cache);
 }
 
 ReflectionProbeBlend GetNodeReflectionProbes(const ReflectionProbeData& data, const RenderNode& node)

@@ -1,0 +1,190 @@
+// Renderers lit by the scene's baked light probes, drawn end to end on the OpenGL ES device: the
+// probe set is a source the content builder stores, the scene's lightmap settings name it, and the
+// render loops hand each probe-lit renderer the SH of its place among the probes.
+#include <sstream>
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/RenderLoops/DeferredShadingRenderLoop.h"
+#include "Runtime/RenderLoops/Tests/DrawnScene.h"
+
+namespace
+{
+using namespace DrawnSceneSupport;
+
+struct Probe
+{
+    float position[3];
+    float colour[3]; // the constant SH term of each channel
+};
+
+// One tetrahedron over four probes: the walk's matrix maps (point - probe 3) to the weights of
+// probes 0-2, so it is the inverse of the matrix whose columns are probe i - probe 3.
+std::string OneCellProbeSet(const Probe (&probes)[4])
+{
+    double m[3][3];
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            m[r][c] = double(probes[c].position[r]) - double(probes[3].position[r]);
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    double inv[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+        {
+            // Cofactor of (c, r) over the determinant.
+            const int r0 = (c + 1) % 3, r1 = (c + 2) % 3, c0 = (r + 1) % 3, c1 = (r + 2) % 3;
+            inv[r][c] = (m[r0][c0] * m[r1][c1] - m[r0][c1] * m[r1][c0]) / det;
+        }
+    std::ostringstream text;
+    text.precision(9);
+    text << R"({"m_Positions": [)";
+    for (int i = 0; i < 4; ++i)
+        text << (i ? ", " : "") << R"({"x": )" << probes[i].position[0] << R"(, "y": )" << probes[i].position[1]
+             << R"(, "z": )" << probes[i].position[2] << "}";
+    text << R"(], "m_BakedCoefficients": [)";
+    for (int i = 0; i < 4; ++i)
+        text << (i ? ", " : "") << R"({"sh[ 0]": )" << probes[i].colour[0] << R"(, "sh[ 9]": )" << probes[i].colour[1]
+             << R"(, "sh[18]": )" << probes[i].colour[2] << "}";
+    text << R"(], "m_Tetrahedra": [{"indices[0]": 0, "indices[1]": 1, "indices[2]": 2, "indices[3]": 3,
+      "neighbors[0]": -1, "neighbors[1]": -1, "neighbors[2]": -1, "neighbors[3]": -1)";
+    // Row i of the inverse gives weight i: stored as matrix[i], matrix[i + 3], matrix[i + 6].
+    for (int k = 0; k < 9; ++k)
+        text << R"(, "matrix[)" << k << R"(]": )" << inv[k % 3][k / 3];
+    text << R"(}], "m_HullRays": [{"x": 1, "y": 0, "z": 0}, {"x": 0, "y": 1, "z": 0}, {"x": 0, "y": 0, "z": 1},
+      {"x": -1, "y": -1, "z": -1}]})";
+    return text.str();
+}
+
+// Three cubes of one lit material in a row before the camera: the outer two are lit by the probes
+// (a red probe on the left, a blue one on the right, two black ones behind), the middle one is not
+// and takes the black ambient light. The sun shines towards the camera, onto none of the faces it
+// sees, so what those faces show is their SH alone.
+std::string ProbeLitScene(int32_t path)
+{
+    return std::string(R"({
+ "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0, "g": 0, "b": 0, "a": 1}},
+              "LightmapSettings": {"m_LightProbes": "@asset:lightprobes/Row"}},
+ "objects": [
+  {"name": "Eye", "position": [0, 0, -3],
+   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_RenderingPath": )") +
+           std::to_string(path) + R"(, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}}]},
+  {"name": "Sun", "rotation": [0, 180, 0],
+   "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 1, "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1}}]},
+  {"name": "Left", "position": [-1, 0, 0], "scale": [0.5, 0.5, 0.5],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"], "m_LightProbeUsage": 1}]},
+  {"name": "Middle", "position": [0, 0, 0], "scale": [0.5, 0.5, 0.5],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"], "m_LightProbeUsage": 0}]},
+  {"name": "Right", "position": [1, 0, 0], "scale": [0.5, 0.5, 0.5],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"], "m_LightProbeUsage": 1}]}
+]})";
+}
+
+class ProbeLitDrawn : public DrawnScene, public testing::WithParamInterface<int32_t>
+{
+protected:
+    void TearDown() override
+    {
+        ReleaseDeferredShadingMaterials();
+        DrawnScene::TearDown();
+    }
+};
+
+// Each probe-lit cube shows the colour of the probes nearest it, on every rendering path: the
+// deferred and light pre-pass loops draw a run of objects of one material under one application of
+// the pass, so each object's SH has to reach the device program for its own draw.
+TEST_P(ProbeLitDrawn, EachProbeLitRendererTakesTheColourOfItsProbes)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    const Probe probes[4] = {
+        {{-3, -1, -1}, {1.5f, 0, 0}}, {{3, -1, -1}, {0, 0, 1.5f}}, {{0, 3, -1}, {0, 0, 0}}, {{0, 0, 3}, {0, 0, 0}}};
+    WriteText(folder / "Content" / "lightprobes" / "Row.json", OneCellProbeSet(probes));
+    const int32_t path = GetParam();
+    if (!LoadOnPath(ProbeLitScene(path), path))
+    {
+        ASSERT_FALSE(HasFatalFailure());
+        GTEST_SKIP() << "the device keeps no path " << path;
+    }
+    const std::vector<uint8_t> frame = Frame();
+    // The cubes' centres on the 64 x 64 target: the row spans about +-0.58 of the half-width.
+    const int y = kHeight / 2;
+    const uint8_t* left = At(frame, kWidth / 2 - 18, y);
+    const uint8_t* middle = At(frame, kWidth / 2, y);
+    const uint8_t* right = At(frame, kWidth / 2 + 18, y);
+    const auto rgb = [](const uint8_t* p) {
+        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+    };
+    EXPECT_GT(int(left[0]), int(left[2]) + 40) << "the left cube is red: " << rgb(left);
+    EXPECT_GT(int(left[0]), 60) << rgb(left);
+    EXPECT_GT(int(right[2]), int(right[0]) + 40) << "the right cube is blue: " << rgb(right);
+    EXPECT_GT(int(right[2]), 60) << rgb(right);
+    EXPECT_LT(left[1] + right[1], 12) << "no probe holds green";
+    EXPECT_LT(middle[0] + middle[1] + middle[2], 12) << "the middle cube takes the black ambient: " << rgb(middle);
+    // Mirrored places take mirrored light.
+    EXPECT_NEAR(left[0], right[2], 4);
+}
+
+// A long bar across one probe cell whose left edge holds red probes and whose right edge blue ones,
+// with a light probe proxy volume of 8 probes along it: drawn through the volume it shades from
+// red to blue along its length; lit by one interpolation at its centre instead it is one colour.
+TEST_P(ProbeLitDrawn, AProxyVolumeShadesABarFromItsRedEndToItsBlueEnd)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    const Probe probes[4] = {
+        {{-4, -4, 0}, {1.5f, 0, 0}}, {{-4, 4, 0}, {1.5f, 0, 0}}, {{4, 0, -4}, {0, 0, 1.5f}}, {{4, 0, 4}, {0, 0, 1.5f}}};
+    WriteText(folder / "Content" / "lightprobes" / "Row.json", OneCellProbeSet(probes));
+    const int32_t path = GetParam();
+    const std::string scene = std::string(R"({
+ "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0, "g": 0, "b": 0, "a": 1}},
+              "LightmapSettings": {"m_LightProbes": "@asset:lightprobes/Row"}},
+ "objects": [
+  {"name": "Eye", "position": [0, 0, -3],
+   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_RenderingPath": )") +
+                              std::to_string(path) + R"(, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}}]},
+  {"name": "Sun", "rotation": [0, 180, 0],
+   "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 1, "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1}}]},
+  {"name": "Bar", "scale": [3, 0.5, 0.5],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"], "m_LightProbeUsage": 2},
+                  {"class": "LightProbeProxyVolume", "m_RefreshMode": 1, "m_ResolutionMode": 1,
+                   "m_ResolutionX": 8, "m_ResolutionY": 1, "m_ResolutionZ": 1}]}
+]})";
+    if (!LoadOnPath(scene, path))
+    {
+        ASSERT_FALSE(HasFatalFailure());
+        GTEST_SKIP() << "the device keeps no path " << path;
+    }
+    const int y = kHeight / 2;
+    const int xs[3] = {kWidth / 2 - 24, kWidth / 2, kWidth / 2 + 24};
+    const std::vector<uint8_t> volume = Frame();
+    const uint8_t *left = At(volume, xs[0], y), *middle = At(volume, xs[1], y), *right = At(volume, xs[2], y);
+    EXPECT_GT(int(left[0]), int(middle[0]) + 20) << "red fades towards the middle";
+    EXPECT_GT(int(middle[0]), int(right[0]) + 20);
+    EXPECT_GT(int(right[2]), int(middle[2]) + 20) << "blue grows towards the right";
+    EXPECT_GT(int(middle[2]), int(left[2]) + 20);
+    EXPECT_GT(int(left[0]), int(left[2]) + 40);
+    EXPECT_GT(int(right[2]), int(right[0]) + 40);
+
+    // The same bar lit once per object: the centre's blend everywhere.
+    Named("Bar")->QueryComponent<MeshRenderer>()->SetLightProbeUsage(1);
+    const std::vector<uint8_t> flat = Frame();
+    for (const int x : xs)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(At(flat, xs[1], y)[c], At(flat, x, y)[c], 2) << "x " << x << " channel " << c;
+    EXPECT_NEAR(At(flat, xs[1], y)[0], At(flat, xs[1], y)[2], 4) << "halfway between red and blue";
+    EXPECT_GT(At(flat, xs[1], y)[0], 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ProbeLitDrawn, testing::Values(1, 2, 3),
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                             return info.param == 1   ? std::string("Forward")
+                                    : info.param == 2 ? std::string("PrePass")
+                                                      : std::string("Deferred");
+                         });
+} // namespace
