@@ -106,6 +106,11 @@ GfxDeviceClient::~GfxDeviceClient()
     m_RecordingDisplayList = false;
     m_CurrentStream = &m_Stream;
     m_RecordIntoStream = RingActive();
+    // Constant buffers the engine left go with the client, through the worker while it runs.
+    std::vector<ComputeBufferID> constantBuffers;
+    for (const auto& entry : m_ConstantBuffers)
+        constantBuffers.push_back(entry.first);
+    DestroyComputeConstantBuffers(uint32_t(constantBuffers.size()), constantBuffers.data());
     EndAllGeometryJobs();
     StopWorker();
     delete m_DynamicVBO; // this client's own
@@ -2558,14 +2563,94 @@ void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgram* program, Co
 
 void GfxDeviceClient::CreateComputeConstantBuffers(uint32_t count, const uint32_t* sizes, ComputeBufferID* outIDs)
 {
-    if (sizes != nullptr && outIDs != nullptr)
-        QUELLIN_FORWARD(CreateComputeConstantBuffers(count, sizes, outIDs));
+    if (sizes == nullptr || outIDs == nullptr)
+        return;
+    if (m_RealDevice == nullptr)
+    {
+        // Nothing can hold the values: the engine gets no buffers, as from a device without compute.
+        std::fill(outIDs, outIDs + count, ComputeBufferID(0));
+        return;
+    }
+    // The engine holds the client's identifiers; the device's arrive in the records.
+    ClientConstantBuffer* records[kMaxConstantBuffersPerCall];
+    for (uint32_t first = 0; first < count; first += kMaxConstantBuffersPerCall)
+    {
+        const uint32_t group = std::min(count - first, kMaxConstantBuffersPerCall);
+        for (uint32_t i = 0; i < group; ++i)
+        {
+            records[i] = NewThreadedResource<ClientConstantBuffer>();
+            records[i]->size = sizes[first + i];
+            const ComputeBufferID id = CreateComputeBufferID();
+            m_ConstantBuffers[id] = records[i];
+            outIDs[first + i] = id;
+        }
+        CreateConstantBufferGroup(records, group);
+    }
+}
+
+void GfxDeviceClient::CreateConstantBufferGroup(ClientConstantBuffer* const* records, uint32_t count)
+{
+    if (m_RecordIntoStream)
+    {
+        MarkUnreplayable();
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdCreateComputeConstantBuffers);
+        stream.WriteValueType<uint32_t>(count);
+        for (uint32_t i = 0; i < count; ++i)
+            stream.WriteValueType<void*>(records[i], 8);
+        return;
+    }
+    uint32_t sizes[kMaxConstantBuffersPerCall] = {};
+    ComputeBufferID ids[kMaxConstantBuffersPerCall] = {};
+    for (uint32_t i = 0; i < count; ++i)
+        sizes[i] = records[i]->size;
+    QUELLIN_FORWARD(CreateComputeConstantBuffers(count, sizes, ids));
+    for (uint32_t i = 0; i < count; ++i)
+        records[i]->realId = ids[i];
 }
 
 void GfxDeviceClient::DestroyComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids)
 {
-    if (ids != nullptr)
-        QUELLIN_FORWARD(DestroyComputeConstantBuffers(count, ids));
+    if (ids == nullptr)
+        return;
+    ClientConstantBuffer* records[kMaxConstantBuffersPerCall];
+    uint32_t group = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        // Identifiers this client never handed out (or already destroyed) name nothing.
+        auto found = m_ConstantBuffers.find(ids[i]);
+        if (found == m_ConstantBuffers.end())
+            continue;
+        records[group++] = found->second;
+        m_ConstantBuffers.erase(found);
+        if (group == kMaxConstantBuffersPerCall)
+        {
+            DestroyConstantBufferGroup(records, group);
+            group = 0;
+        }
+    }
+    if (group != 0)
+        DestroyConstantBufferGroup(records, group);
+}
+
+void GfxDeviceClient::DestroyConstantBufferGroup(ClientConstantBuffer* const* records, uint32_t count)
+{
+    if (m_RecordIntoStream)
+    {
+        // The worker destroys the device's buffers and frees the records.
+        MarkUnreplayable();
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdDestroyComputeConstantBuffers);
+        stream.WriteValueType<uint32_t>(count);
+        for (uint32_t i = 0; i < count; ++i)
+            stream.WriteValueType<void*>(records[i], 8);
+        return;
+    }
+    ComputeBufferID ids[kMaxConstantBuffersPerCall] = {};
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        ids[i] = records[i]->realId;
+        DeleteThreadedResource(records[i]);
+    }
+    QUELLIN_FORWARD(DestroyComputeConstantBuffers(count, ids));
 }
 
 void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags)
@@ -2607,15 +2692,82 @@ void GfxDeviceClient::SetComputeUniform(ComputeProgram* program, const ComputeUn
 void GfxDeviceClient::UpdateComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids, const uint32_t* sizes,
                                                    const uint8_t* data, const uint32_t* dirtyMasks)
 {
-    if (count == 0 || (ids != nullptr && sizes != nullptr))
-        QUELLIN_FORWARD(UpdateComputeConstantBuffers(count, ids, sizes, data, dirtyMasks));
+    if (count == 0 || ids == nullptr || sizes == nullptr || m_RealDevice == nullptr)
+        return;
+    // The values of buffer i follow those of the buffers before it; each group of buffers goes with
+    // its own slice of the values and its own bits of the dirty words.
+    uint32_t offset = 0;
+    for (uint32_t first = 0; first < count; first += kMaxConstantBuffersPerCall)
+    {
+        const uint32_t group = std::min(count - first, kMaxConstantBuffersPerCall);
+        const uint32_t word = dirtyMasks != nullptr ? dirtyMasks[first / 32] : ~0u;
+        const uint32_t mask = (word >> (first % 32)) & ((1u << group) - 1u);
+        ClientConstantBuffer* records[kMaxConstantBuffersPerCall] = {};
+        uint32_t groupBytes = 0;
+        for (uint32_t i = 0; i < group; ++i)
+        {
+            auto found = m_ConstantBuffers.find(ids[first + i]);
+            records[i] = found != m_ConstantBuffers.end() ? found->second : nullptr;
+            groupBytes += sizes[first + i];
+        }
+        const uint8_t* values = data != nullptr ? data + offset : nullptr;
+        if (m_RecordIntoStream)
+        {
+            CommandStreamBuffer& stream = BeginCommand(kGfxCmdUpdateComputeConstantBuffers);
+            stream.WriteValueType<uint32_t>(group);
+            stream.WriteValueType<uint32_t>(mask);
+            uint32_t inside = 0;
+            for (uint32_t i = 0; i < group; ++i)
+            {
+                // Per buffer: its size, where its values start and whether any follow.
+                stream.WriteValueType<void*>(records[i], 8);
+                stream.WriteValueType<uint32_t>(sizes[first + i]);
+                stream.WriteValueType<uint32_t>(inside);
+                stream.WriteValueType<uint32_t>(values != nullptr ? 1u : 0u);
+                inside += sizes[first + i];
+            }
+            const uint32_t sent = values != nullptr ? groupBytes : 0u;
+            stream.WriteValueType<uint64_t>(sent, 8);
+            stream.WriteStreamingData(values, sent, 4, kGfxStreamChunkSize);
+        }
+        else
+        {
+            ComputeBufferID real[kMaxConstantBuffersPerCall] = {};
+            for (uint32_t i = 0; i < group; ++i)
+                real[i] = records[i] != nullptr ? records[i]->realId : 0u;
+            QUELLIN_FORWARD(UpdateComputeConstantBuffers(group, real, sizes + first, values, &mask));
+        }
+        offset += groupBytes;
+    }
 }
 
 void GfxDeviceClient::UpdateComputeResources(uint32_t textureCount, const TextureID* textures, uint32_t samplerCount,
                                              const uint32_t* samplers, uint32_t bufferCount,
                                              const ComputeBufferID* buffers)
 {
-    QUELLIN_FORWARD(UpdateComputeResources(textureCount, textures, samplerCount, samplers, bufferCount, buffers));
+    if (m_RealDevice == nullptr)
+        return;
+    // Absent lists count as empty, on both paths alike.
+    textureCount = textures != nullptr ? textureCount : 0u;
+    samplerCount = samplers != nullptr ? samplerCount : 0u;
+    bufferCount = buffers != nullptr ? bufferCount : 0u;
+    if (m_RecordIntoStream)
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdUpdateComputeResources);
+        stream.WriteValueType<uint32_t>(textureCount);
+        for (uint32_t i = 0; i < textureCount; ++i)
+            stream.WriteValueType<uint32_t>(textures[i]);
+        stream.WriteValueType<uint32_t>(samplerCount);
+        for (uint32_t i = 0; i < samplerCount; ++i)
+            stream.WriteValueType<uint32_t>(samplers[i]);
+        stream.WriteValueType<uint32_t>(bufferCount);
+        for (uint32_t i = 0; i < bufferCount; ++i)
+            stream.WriteValueType<uint32_t>(buffers[i]);
+        return;
+    }
+    QUELLIN_FORWARD(UpdateComputeResources(textureCount, textureCount != 0 ? textures : nullptr, samplerCount,
+                                           samplerCount != 0 ? samplers : nullptr, bufferCount,
+                                           bufferCount != 0 ? buffers : nullptr));
 }
 
 void GfxDeviceClient::BeginComputeEncoding(ComputeProgram* program)

@@ -34,6 +34,7 @@
 class GfxDeviceWorker;
 class ThreadedDisplayList;
 class ThreadedVertexDeclarationCache;
+struct ClientConstantBuffer;
 
 // The client's record of a render surface: the head, then the real device's surface.
 struct ClientRenderSurface : RenderSurfaceBase
@@ -474,6 +475,12 @@ private:
 
     // A ThreadedBuffer of the kind, created by the worker or, forwarding, at once.
     GfxBuffer* CreateBufferWrapper(GfxBufferKind kind);
+
+    // The records behind the constant-buffer identifiers the engine holds (the client's own).
+    std::map<ComputeBufferID, ClientConstantBuffer*> m_ConstantBuffers;
+    // Writes one command of up to kMaxConstantBuffersPerCall records, or calls the device with them.
+    void CreateConstantBufferGroup(ClientConstantBuffer* const* records, uint32_t count);
+    void DestroyConstantBufferGroup(ClientConstantBuffer* const* records, uint32_t count);
 
     uint32_t m_CreationFlags;
     GfxDevice* m_RealDevice = nullptr;

@@ -1337,6 +1337,75 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
             device.CreateComputeBuffer(buffer, count, stride, stream.ReadValueType<uint32_t>());
             break;
         }
+        case kGfxCmdCreateComputeConstantBuffers:
+        {
+            // One device call makes them all; each record receives its identifier.
+            const uint32_t count = std::min(stream.ReadValueType<uint32_t>(), kMaxConstantBuffersPerCall);
+            ClientConstantBuffer* records[kMaxConstantBuffersPerCall] = {};
+            uint32_t sizes[kMaxConstantBuffersPerCall] = {};
+            ComputeBufferID ids[kMaxConstantBuffersPerCall] = {};
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                records[i] = stream.ReadValueType<ClientConstantBuffer*>(8);
+                sizes[i] = records[i]->size;
+            }
+            device.CreateComputeConstantBuffers(count, sizes, ids);
+            for (uint32_t i = 0; i < count; ++i)
+                records[i]->realId = ids[i];
+            break;
+        }
+        case kGfxCmdDestroyComputeConstantBuffers:
+        {
+            const uint32_t count = std::min(stream.ReadValueType<uint32_t>(), kMaxConstantBuffersPerCall);
+            ComputeBufferID ids[kMaxConstantBuffersPerCall] = {};
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                auto* record = stream.ReadValueType<ClientConstantBuffer*>(8);
+                ids[i] = record->realId;
+                DeleteThreadedResource(record);
+            }
+            device.DestroyComputeConstantBuffers(count, ids);
+            break;
+        }
+        case kGfxCmdUpdateComputeConstantBuffers:
+        {
+            const uint32_t count = std::min(stream.ReadValueType<uint32_t>(), kMaxConstantBuffersPerCall);
+            const uint32_t mask = stream.ReadValueType<uint32_t>();
+            ComputeBufferID ids[kMaxConstantBuffersPerCall] = {};
+            uint32_t sizes[kMaxConstantBuffersPerCall] = {};
+            bool hasValues = false;
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const auto* record = stream.ReadValueType<ClientConstantBuffer*>(8);
+                ids[i] = record != nullptr ? record->realId : 0u;
+                sizes[i] = stream.ReadValueType<uint32_t>();
+                stream.ReadValueType<uint32_t>(); // where its values start: they follow each other
+                hasValues = stream.ReadValueType<uint32_t>() != 0;
+            }
+            const auto size = static_cast<uint32_t>(stream.ReadValueType<uint64_t>(8));
+            m_Scratch.resize(size);
+            stream.ReadStreamingData(m_Scratch.data(), size, 4, kGfxStreamChunkSize);
+            device.UpdateComputeConstantBuffers(count, ids, sizes, hasValues ? m_Scratch.data() : nullptr, &mask);
+            break;
+        }
+        case kGfxCmdUpdateComputeResources:
+        {
+            // Three lists of identifiers, each a count and its entries.
+            uint32_t counts[3] = {};
+            std::vector<uint32_t>& lists = m_ResourceLists;
+            lists.clear();
+            size_t starts[3] = {};
+            for (int32_t list = 0; list < 3; ++list)
+            {
+                counts[list] = stream.ReadValueType<uint32_t>();
+                starts[list] = lists.size();
+                for (uint32_t i = 0; i < counts[list]; ++i)
+                    lists.push_back(stream.ReadValueType<uint32_t>());
+            }
+            auto listData = [&](int32_t list) { return counts[list] != 0 ? lists.data() + starts[list] : nullptr; };
+            device.UpdateComputeResources(counts[0], listData(0), counts[1], listData(1), counts[2], listData(2));
+            break;
+        }
         case kGfxCmdDestroyComputeBuffer: device.DestroyComputeBuffer(stream.ReadValueType<uint32_t>()); break;
         case kGfxCmdDestroyGpuProgram: device.DestroyGpuProgram(stream.ReadValueType<GpuProgram*>(8)); break;
         case kGfxCmdAsyncResourceUpload:

@@ -116,6 +116,8 @@ private:
     void EnterDisplayList(ThreadedDisplayList& list);
 
     std::vector<uint8_t> m_Scratch;
+    // The identifier lists of the last compute-resources command.
+    std::vector<uint32_t> m_ResourceLists;
     std::vector<VertexStreamSource> m_Streams;
     Semaphore m_PresentSemaphore;
     Semaphore m_FenceSemaphore;

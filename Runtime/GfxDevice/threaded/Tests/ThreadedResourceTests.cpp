@@ -141,6 +141,37 @@ public:
         Rec("CreateComputeBuffer", id, count, stride, flags);
     }
     void DestroyComputeBuffer(ComputeBufferID id) override { Rec("DestroyComputeBuffer", id); }
+    // Constant buffers: identifiers of the device's own numbering, none while compute is refused.
+    bool refuseConstantBuffers = false;
+    uint32_t nextConstantBuffer = 500;
+    void CreateComputeConstantBuffers(uint32_t count, const uint32_t* sizes, ComputeBufferID* outIDs) override
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            outIDs[i] = refuseConstantBuffers ? 0u : nextConstantBuffer++;
+            Rec("CreateComputeConstantBuffer", sizes[i], outIDs[i]);
+        }
+    }
+    void DestroyComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids) override
+    {
+        Rec("DestroyComputeConstantBuffers", count, Bytes(ids, count * sizeof(ComputeBufferID)));
+    }
+    void UpdateComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids, const uint32_t* sizes,
+                                      const uint8_t* data, const uint32_t* dirtyMasks) override
+    {
+        uint32_t total = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            total += sizes[i];
+        Rec("UpdateComputeConstantBuffers", count, Bytes(ids, count * sizeof(ComputeBufferID)),
+            Bytes(sizes, count * 4), data != nullptr ? Bytes(data, total) : std::string("no values"),
+            dirtyMasks != nullptr ? int64_t(*dirtyMasks) : int64_t(-1));
+    }
+    void UpdateComputeResources(uint32_t textureCount, const TextureID* textures, uint32_t samplerCount,
+                                const uint32_t* samplers, uint32_t bufferCount, const ComputeBufferID* buffers) override
+    {
+        Rec("UpdateComputeResources", Bytes(textures, textureCount * 4), Bytes(samplers, samplerCount * 4),
+            Bytes(buffers, bufferCount * 4));
+    }
     void DrawNullGeometryIndirect(int32_t topology, ComputeBufferID arguments, uint32_t offset) override
     {
         Rec("DrawNullGeometryIndirect", topology, arguments, offset);
@@ -420,6 +451,34 @@ const std::vector<ResourceCall>& ResourceCalls()
              d.ClearRandomWriteTargets();
              d.DrawNullGeometryIndirect(2, 9, 12);
              d.DestroyComputeBuffer(9);
+         }},
+        {"Compute constant buffers and resources",
+         [](GfxDeviceClient& d) {
+             // Twenty buffers: two device calls of at most sixteen, the values sliced to match.
+             std::vector<uint32_t> sizes(20);
+             for (uint32_t i = 0; i < 20; ++i)
+                 sizes[i] = 16 * (1 + i % 3);
+             std::vector<ComputeBufferID> ids(20, 0);
+             d.CreateComputeConstantBuffers(20, sizes.data(), ids.data());
+             for (ComputeBufferID id : ids)
+                 EXPECT_NE(id, 0u);
+             std::vector<uint8_t> values;
+             for (uint32_t size : sizes)
+                 for (uint32_t b = 0; b < size; ++b)
+                     values.push_back(uint8_t(values.size() * 7));
+             const uint32_t dirty = 0x000A5F0Fu; // buffers 0-3, 8-12, 14, 17 and 19
+             d.UpdateComputeConstantBuffers(20, ids.data(), sizes.data(), values.data(), &dirty);
+             d.UpdateComputeConstantBuffers(2, ids.data() + 3, sizes.data() + 3, nullptr, nullptr);
+             d.UpdateComputeConstantBuffers(0, ids.data(), sizes.data(), values.data(), &dirty);
+             const TextureID textures[2] = {71, 72};
+             const uint32_t samplers[1] = {3};
+             const ComputeBufferID buffers[3] = {9, 10, 11};
+             d.UpdateComputeResources(2, textures, 1, samplers, 3, buffers);
+             d.UpdateComputeResources(0, nullptr, 0, nullptr, 1, buffers);
+             // An identifier the client never handed out is passed over.
+             const ComputeBufferID stray[2] = {ids[0], 99999};
+             d.DestroyComputeConstantBuffers(2, stray);
+             d.DestroyComputeConstantBuffers(19, ids.data() + 1);
          }},
         {"Render surfaces",
          [](GfxDeviceClient& d) {
