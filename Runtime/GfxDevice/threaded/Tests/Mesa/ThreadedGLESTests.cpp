@@ -272,4 +272,125 @@ TEST_F(ThreadedGLES, ARecordedSceneCalledAgainDrawsTheColoursOfTheCall)
     list->Release();
     client->DeleteBuffer(buffer);
 }
+
+// The device at OpenGL ES 3.1, for compute: the same dispatches through the render thread leave
+// the same bytes in the buffers as on the device directly.
+class ThreadedGLESCompute : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetGraphicsCaps().ResetToDefaults();
+        ResetGraphicsCapsGLES(GetGlesCaps());
+        if (MesaContext() == nullptr)
+            GTEST_SKIP() << "no surfaceless Mesa context";
+        device = std::make_unique<GfxDeviceGLES>();
+        ASSERT_TRUE(device->Init(kGlesLevelES31));
+        if (device->GetDeviceLevel() < kGlesLevelES31)
+            GTEST_SKIP() << "no OpenGL ES 3.1";
+        SetGfxDevice(device.get());
+        SetRealGfxDevice(device.get());
+    }
+    void TearDown() override
+    {
+        if (device == nullptr)
+            return;
+        SetRealGfxDevice(nullptr);
+        client.reset();
+        EXPECT_TRUE(device->GetApi().CheckErrors("threaded compute", __FILE__, __LINE__));
+        SetGfxDevice(nullptr);
+        device.reset();
+        GetGraphicsCaps().ResetToDefaults();
+        ResetGraphicsCapsGLES(GetGlesCaps());
+    }
+    void StartRenderThread()
+    {
+        client = std::make_unique<GfxDeviceClient>(true, kGfxCreateThreaded, 64 * 1024);
+        client->AttachRealDevice(device.get());
+        SetGfxDevice(client.get());
+        ASSERT_TRUE(client->GetWorker() != nullptr && client->GetWorker()->HasThread());
+    }
+    GfxDevice& Current() { return client != nullptr ? static_cast<GfxDevice&>(*client) : *device; }
+
+    std::unique_ptr<GfxDeviceGLES> device;
+    std::unique_ptr<GfxDeviceClient> client;
+};
+
+// Each invocation scales its element by the third constant buffer's values and adds the first
+// two buffers' words; a second storage buffer keeps a copy of what the first held before.
+const char kScaleWithConstants[] = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(std140, binding = 0) uniform First { uint add0; };
+layout(std140, binding = 1) uniform Second { uint add1; };
+layout(std140, binding = 2) uniform Params { uint scale; uint bias; };
+layout(std430, binding = 0) buffer Values { uint values[]; };
+layout(std430, binding = 1) buffer Before { uint before[]; };
+void main()
+{
+    uint i = gl_GlobalInvocationID.x;
+    before[i] = values[i];
+    values[i] = values[i] * scale + bias + add0 + add1 + i;
+}
+)";
+
+// The same calls on whichever device is current; the two buffers' bytes after every dispatch.
+std::vector<uint32_t> RunComputeSequence(GfxDevice& target)
+{
+    std::vector<uint32_t> seen;
+    ComputeProgram* program = target.CompileComputeProgram(reinterpret_cast<const uint8_t*>(kScaleWithConstants),
+                                                           uint32_t(std::strlen(kScaleWithConstants) + 1));
+    EXPECT_NE(program, nullptr);
+    if (program == nullptr)
+        return seen;
+    const uint32_t sizes[3] = {16, 16, 16};
+    ComputeBufferID constants[3] = {};
+    target.CreateComputeConstantBuffers(3, sizes, constants);
+    const ComputeBufferID values = target.CreateComputeBufferID() + 1000;
+    const ComputeBufferID before = values + 1;
+    target.CreateComputeBuffer(values, 64, 4, 0);
+    target.CreateComputeBuffer(before, 64, 4, 0);
+    std::vector<uint32_t> start(64);
+    for (uint32_t i = 0; i < 64; ++i)
+        start[i] = i * 3 + 1;
+    target.SetComputeBufferData(values, start.data(), uint32_t(start.size() * 4));
+    const ComputeBufferID storage[2] = {values, before};
+    uint32_t words[12] = {5, 0, 0, 0, 11, 0, 0, 0, 2, 7, 0, 0};
+    const auto dispatch = [&](uint32_t dirty) {
+        target.UpdateComputeConstantBuffers(3, constants, sizes, reinterpret_cast<const uint8_t*>(words), &dirty);
+        target.UpdateComputeResources(0, nullptr, 0, nullptr, 2, storage);
+        target.DispatchComputeProgram(program, 64, 1, 1);
+        std::vector<uint32_t> back(128);
+        target.GetComputeBufferData(values, back.data(), 64 * 4);
+        target.GetComputeBufferData(before, back.data() + 64, 64 * 4);
+        seen.insert(seen.end(), back.begin(), back.end());
+    };
+    dispatch(0x7);
+    // Only the scale is new; the other two buffers keep what they were given.
+    words[0] = 1000;
+    words[8] = 3;
+    dispatch(0x4);
+    target.DestroyComputeConstantBuffers(3, constants);
+    target.DestroyComputeBuffer(values);
+    target.DestroyComputeBuffer(before);
+    target.DestroyComputeProgram(program);
+    return seen;
+}
+
+TEST_F(ThreadedGLESCompute, DispatchesThroughTheRenderThreadReadBackAsOnTheDevice)
+{
+    const std::vector<uint32_t> direct = RunComputeSequence(*device);
+    ASSERT_EQ(direct.size(), 256u);
+    // The first dispatch: 4 * 2 + 7 + 5 + 11 + 0 at element 0, from 1.
+    EXPECT_EQ(direct[0], 1u * 2 + 7 + 5 + 11);
+    EXPECT_EQ(direct[128 + 64], direct[0]); // the second saw the first's result
+    StartRenderThread();
+    EXPECT_EQ(plat::GLContext::currentContext(), nullptr);
+    const std::vector<uint32_t> threaded = RunComputeSequence(*client);
+    EXPECT_EQ(threaded, direct);
+    client->FinishCommands();
+    for (uint32_t command : {kGfxCmdCreateComputeConstantBuffers, kGfxCmdUpdateComputeConstantBuffers,
+                             kGfxCmdUpdateComputeResources, kGfxCmdDestroyComputeConstantBuffers,
+                             kGfxCmdDispatchComputeProgram})
+        EXPECT_GT(client->GetWorker()->GetCommandCount(command), 0u) << command;
+}
 } // namespace
