@@ -56,6 +56,7 @@ enum GfxCommand : uint32_t
     kGfxCmdSetShaderPropertiesShared = 10035,
     kGfxCmdEndAllGeometryJobs = 10040,
     kGfxCmdEndGeometryJob = 10041,
+    kGfxCmdScheduleGeometryJobs = 10042,
     kGfxCmdAddSetPassCallStat = 10048,
     kGfxCmdReleaseSharedMeshData = 10049,
     kGfxCmdReleaseSharedTextureData = 10050,
@@ -201,6 +202,9 @@ const void* ReadGfxPayload(CommandStreamBuffer& stream, uint32_t size, bool byPo
 
 // Fixed blocks of the commands that carry more than one field, written and read whole (each is
 // one reservation, so it never splits at the end of the ring).
+// 10042's job descriptions travel as the engine's records, buffers naming the client's wrappers.
+static_assert(sizeof(GeometryJobInstruction) == 48);
+
 struct GfxCmdClearBlock
 {
     uint32_t flags;

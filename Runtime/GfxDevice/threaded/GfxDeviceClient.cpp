@@ -1067,6 +1067,45 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
 void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc* jobFunction, const GeometryJobInstruction* jobs,
                                            uint32_t count)
 {
+    if (jobs == nullptr)
+        return;
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        // The handles are checked here, where they are taken and freed; a job whose handle is not
+        // this client's sees no memory and is not scheduled, as on the device. The worker maps the
+        // real buffers behind the wrappers and schedules the rest.
+        MarkUnreplayable();
+        uint32_t valid = 0;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (jobs[i].output == nullptr)
+                continue;
+            if (jobFunction == nullptr || !m_GeometryJobHandles.IsValid(jobs[i].handle))
+                *jobs[i].output = GeometryJobData{nullptr, nullptr, 0, 0};
+            else
+                ++valid;
+        }
+        // Long lists go in several commands, each small next to the smallest ring.
+        constexpr uint32_t kJobsPerCommand = 256;
+        uint32_t next = 0;
+        while (valid != 0)
+        {
+            const uint32_t group = std::min(valid, kJobsPerCommand);
+            CommandStreamBuffer& stream = BeginCommand(kGfxCmdScheduleGeometryJobs);
+            stream.WriteValueType<void*>(reinterpret_cast<void*>(jobFunction), 8);
+            stream.WriteValueType<uint32_t>(group);
+            auto* out = static_cast<GeometryJobInstruction*>(
+                stream.GetWriteDataPointer(group * uint32_t(sizeof(GeometryJobInstruction)), 8));
+            for (uint32_t written = 0; written < group; ++next)
+                if (jobs[next].output != nullptr && m_GeometryJobHandles.IsValid(jobs[next].handle))
+                {
+                    out[written++] = jobs[next];
+                }
+            SubmitCommands();
+            valid -= group;
+        }
+        return;
+    }
     DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
     {

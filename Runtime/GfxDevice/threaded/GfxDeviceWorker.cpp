@@ -1254,6 +1254,29 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
             break;
         }
         case kGfxCmdEndAllGeometryJobs: device.EndAllGeometryJobSlots(); break;
+        case kGfxCmdScheduleGeometryJobs:
+        {
+            auto* function = reinterpret_cast<GeometryJobFunc*>(stream.ReadValueType<void*>(8));
+            const uint32_t count = stream.ReadValueType<uint32_t>();
+            const auto* written = static_cast<const GeometryJobInstruction*>(
+                stream.GetReadDataPointer(count * uint32_t(sizeof(GeometryJobInstruction)), 8));
+            m_GeometryJobs.assign(written, written + count);
+            for (GeometryJobInstruction& job : m_GeometryJobs)
+            {
+                // A refused buffer maps nothing: the job sees no memory for it.
+                for (GfxBuffer** buffer : {&job.vertexBuffer, &job.indexBuffer})
+                {
+                    if (*buffer == nullptr)
+                        continue;
+                    GfxBuffer* real = RealBuffer(*buffer);
+                    if (real == nullptr)
+                        ReportMissingObject(id);
+                    *buffer = real;
+                }
+            }
+            device.ScheduleGeometryJobsOnCheckedSlots(function, m_GeometryJobs.data(), count);
+            break;
+        }
         case kGfxCmdEndGeometryJob: device.EndGeometryJobSlot(stream.ReadValueType<uint32_t>()); break;
         case kGfxCmdReleaseSharedMeshData:
             device.ReleaseSharedMeshData(stream.ReadValueType<ThreadSharedObject*>(8));

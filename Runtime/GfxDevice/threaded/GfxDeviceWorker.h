@@ -118,6 +118,8 @@ private:
     std::vector<uint8_t> m_Scratch;
     // The identifier lists of the last compute-resources command.
     std::vector<uint32_t> m_ResourceLists;
+    // The job descriptions of the last geometry-job command, their buffers the real ones.
+    std::vector<GeometryJobInstruction> m_GeometryJobs;
     std::vector<VertexStreamSource> m_Streams;
     Semaphore m_PresentSemaphore;
     Semaphore m_FenceSemaphore;

@@ -358,6 +358,15 @@ void CountPluginEvent(int32_t eventId)
     s_PluginEvents += eventId;
 }
 
+// A geometry job: its vertex memory filled with its size's low byte, its index memory with 0x5A.
+void FillGeometry(GeometryJobData* data)
+{
+    if (data->vertexData != nullptr)
+        std::memset(data->vertexData, int(data->vertexSize & 0xFF), data->vertexSize);
+    if (data->indexData != nullptr)
+        std::memset(data->indexData, 0x5A, data->indexSize);
+}
+
 struct ResourceCall
 {
     const char* name;
@@ -451,6 +460,39 @@ const std::vector<ResourceCall>& ResourceCalls()
              d.ClearRandomWriteTargets();
              d.DrawNullGeometryIndirect(2, 9, 12);
              d.DestroyComputeBuffer(9);
+         }},
+        {"Geometry jobs",
+         [](GfxDeviceClient& d) {
+             GfxBuffer* vertices = d.CreateVertexBuffer();
+             GfxBuffer* indices = d.CreateIndexBuffer();
+             const std::vector<uint8_t> zeros(256, 0);
+             d.UpdateBuffer(vertices, 0, 1, 256, zeros.data(), 0);
+             d.UpdateBuffer(indices, 1, 1, 64, zeros.data(), 0);
+             // The jobs' outputs must outlive the render thread's use of them.
+             static GeometryJobData outputs[3];
+             const uint32_t first = d.AllocateGeometryJobHandle();
+             const uint32_t second = d.AllocateGeometryJobHandle();
+             const GeometryJobInstruction jobs[3] = {
+                 {first, &outputs[0], vertices, 16, 96, indices, 8, 24},
+                 {0xFFFFFFu, &outputs[1], vertices, 0, 16, nullptr, 0, 0}, // a handle never taken
+                 {second, &outputs[2], vertices, 128, 40, nullptr, 0, 0},
+             };
+             d.ScheduleGeometryJobs(&FillGeometry, jobs, 3);
+             d.EndGeometryJob(first);
+             d.EndAllGeometryJobs();
+             d.FinishCommands();
+             EXPECT_EQ(outputs[1].vertexData, nullptr);
+             EXPECT_EQ(outputs[1].vertexSize, 0u);
+             // The jobs wrote into the device's buffers, each into its own window.
+             const auto& written = static_cast<const TestGfxBuffer*>(RealBuffer(vertices))->bytes;
+             ASSERT_GE(written.size(), 168u);
+             EXPECT_EQ(written[15], 0);
+             EXPECT_EQ(written[16], 96);
+             EXPECT_EQ(written[111], 96);
+             EXPECT_EQ(written[128], 40);
+             EXPECT_EQ(static_cast<const TestGfxBuffer*>(RealBuffer(indices))->bytes[8], 0x5A);
+             d.DeleteBuffer(vertices);
+             d.DeleteBuffer(indices);
          }},
         {"Compute constant buffers and resources",
          [](GfxDeviceClient& d) {
