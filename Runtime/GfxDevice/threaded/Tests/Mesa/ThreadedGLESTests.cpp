@@ -10,6 +10,7 @@
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesApi.h"
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlesScenes.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -162,6 +163,20 @@ protected:
         Current().SetShadersMainThread(setup, nullptr, nullptr);
     }
 
+    // The client binds through its recorded entry, the device through its threadable one only.
+    void BindColorProgramOnCurrent()
+    {
+        if (client != nullptr)
+        {
+            BindColorProgram();
+            return;
+        }
+        const GpuProgram* programs[kShaderStageCount] = {nullptr, colorProgram};
+        const GpuProgramParameters* parameters[kShaderStageCount] = {nullptr, colorOutput.parameters};
+        const uint8_t* values[kShaderStageCount] = {};
+        device->SetShadersThreadable(programs, parameters, values);
+    }
+
     std::vector<Rgba> Capture()
     {
         std::vector<Rgba> pixels(kSize * kSize);
@@ -176,16 +191,7 @@ protected:
         for (const Scene& scene : Scenes())
         {
             target.InvalidateState();
-            if (client != nullptr)
-                BindColorProgram();
-            else
-            {
-                // The device binds through its threadable entry only.
-                const GpuProgram* programs[kShaderStageCount] = {nullptr, colorProgram};
-                const GpuProgramParameters* parameters[kShaderStageCount] = {nullptr, colorOutput.parameters};
-                const uint8_t* values[kShaderStageCount] = {};
-                device->SetShadersThreadable(programs, parameters, values);
-            }
+            BindColorProgramOnCurrent();
             target.SetRasterState(target.CreateRasterState({0, 0.0f, 0.0f}));
             SceneCanvas canvas{target, declaration};
             scene.draw(canvas, target);
@@ -271,6 +277,96 @@ TEST_F(ThreadedGLES, ARecordedSceneCalledAgainDrawsTheColoursOfTheCall)
     EXPECT_EQ(kBlue, pixels[32 * kSize + 32]);
     list->Release();
     client->DeleteBuffer(buffer);
+}
+
+// The GL context the next plug-in event makes current on the thread that holds the device, as a
+// platform layer does before it tells the device of a context switch.
+plat::GLContext* s_ContextToMakeCurrent = nullptr;
+void MakeContextCurrent(int32_t)
+{
+    plat::GLContext::setCurrentContext(s_ContextToMakeCurrent);
+}
+
+TEST_F(ThreadedGLES, RenderTexturesAliasesAndContextSwitchesReadBackAsDrawnDirectly)
+{
+    // A second context of the share group; its handle is taken while it is briefly current here.
+    plat::GLContext* first = MesaContext();
+    std::shared_ptr<plat::GLContext> second = plat::GLContext::create(3, first);
+    ASSERT_NE(second, nullptr);
+    const uint64_t firstHandle = GetCurrentGLContextHandle();
+    ASSERT_TRUE(plat::GLContext::setCurrentContext(second.get()));
+    const uint64_t secondHandle = GetCurrentGLContextHandle();
+    ASSERT_TRUE(plat::GLContext::setCurrentContext(first));
+
+    const auto run = [&](GfxDevice& target) {
+        std::vector<std::vector<Rgba>> captures;
+        target.InvalidateState();
+        BindColorProgramOnCurrent();
+        target.SetRasterState(target.CreateRasterState({0, 0.0f, 0.0f}));
+        SceneCanvas canvas{target, declaration};
+        const TextureID texture = target.CreateTextureID(), aliasTexture = target.CreateTextureID();
+        RenderSurfaceBase* color = target.CreateRenderColorSurface(texture, kSize, kSize, 1, 1, kTexDim2D, 0, 0);
+        RenderSurfaceBase* depth = target.CreateRenderDepthSurface(texture, kSize, kSize, 1, kTexDim2D, 2, 0);
+        EXPECT_TRUE(color != nullptr && depth != nullptr);
+        RenderTargetSetup setup = {};
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.depth = depth;
+        setup.cubemapFace = -1;
+        target.SetRenderTargets(setup);
+        canvas.ClearTo(kBlack);
+        canvas.Draw(Quad(-1, -1, 0, 1, 0.0f, kRed));
+        captures.push_back(Capture());
+        // The alias draws into the same pixels under another texture's name.
+        RenderSurfaceBase* alias = target.CreateAliasRenderSurface(aliasTexture, color);
+        EXPECT_TRUE(alias != nullptr && alias->width == kSize);
+        setup.color[0] = alias;
+        target.SetRenderTargets(setup);
+        canvas.Draw(Quad(-0.5f, -0.5f, 0.5f, 0.5f, -0.5f, kGreen));
+        captures.push_back(Capture());
+        // Into the second context and back: each starts on its own back buffer.
+        s_ContextToMakeCurrent = second.get();
+        target.IssuePluginEvent(&MakeContextCurrent, 0);
+        target.SetActiveContext(reinterpret_cast<void*>(uintptr_t(secondHandle)));
+        setup.color[0] = color;
+        target.SetRenderTargets(setup);
+        target.InvalidateState();
+        BindColorProgramOnCurrent();
+        target.SetRasterState(target.CreateRasterState({0, 0.0f, 0.0f}));
+        canvas.Draw(Quad(0, 0, 1, 1, -0.8f, kBlue));
+        captures.push_back(Capture());
+        s_ContextToMakeCurrent = first; // not MesaContext(): that would take it on this thread
+        target.IssuePluginEvent(&MakeContextCurrent, 0);
+        target.SetActiveContext(reinterpret_cast<void*>(uintptr_t(firstHandle)));
+        target.SetRenderTargets(setup);
+        captures.push_back(Capture()); // the texture holds the second context's drawing
+        RenderTargetSetup back = {};
+        back.color[0] = target.GetBackBufferColorSurface();
+        back.colorCount = 1;
+        back.depth = target.GetBackBufferDepthSurface();
+        back.cubemapFace = -1;
+        target.SetRenderTargets(back);
+        canvas.ClearTo(kBlue);
+        captures.push_back(Capture());
+        for (RenderSurfaceBase* surface : {alias, depth, color})
+            target.DestroyRenderSurface(surface);
+        return captures;
+    };
+    const std::vector<std::vector<Rgba>> direct = run(*device);
+    ASSERT_EQ(direct.size(), 5u);
+    EXPECT_EQ(direct[0][32 * kSize + 10], kRed);
+    EXPECT_EQ(direct[1][32 * kSize + 32], kGreen);
+    EXPECT_EQ(direct[3][48 * kSize + 48], kBlue);
+    EXPECT_EQ(direct[3][20 * kSize + 10], kRed);
+    StartRenderThread();
+    const std::vector<std::vector<Rgba>> threaded = run(*client);
+    ASSERT_EQ(threaded.size(), direct.size());
+    for (size_t i = 0; i < direct.size(); ++i)
+        EXPECT_EQ(0, std::memcmp(direct[i].data(), threaded[i].data(), direct[i].size() * sizeof(Rgba))) << i;
+    client->FinishCommands();
+    EXPECT_EQ(client->GetWorker()->GetCommandCount(kGfxCmdSetActiveContext), 2u);
+    EXPECT_GT(client->GetWorker()->GetCommandCount(kGfxCmdAliasRenderSurface), 0u);
+    // The render thread ends on the first context, which the client gives back at tear-down.
 }
 
 // The device at OpenGL ES 3.1, for compute: the same dispatches through the render thread leave
