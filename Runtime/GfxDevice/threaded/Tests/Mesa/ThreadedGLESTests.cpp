@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GpuSkinning.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
@@ -277,6 +279,80 @@ TEST_F(ThreadedGLES, ARecordedSceneCalledAgainDrawsTheColoursOfTheCall)
     EXPECT_EQ(kBlue, pixels[32 * kSize + 32]);
     list->Release();
     client->DeleteBuffer(buffer);
+}
+
+TEST_F(ThreadedGLES, ASkinnedMeshDrawnThroughTheRenderThreadCapturesAsDrawnDirectly)
+{
+    // Transform-feedback skinning: the client's pose buffers stand for the device's.
+    GetGlesCaps().hasGPUSkinning = true;
+    struct Source
+    {
+        float p[3], n[3];
+    };
+    // Two triangles of a strip bent by two bones; the skinned positions land inside the target.
+    const Source vertices[6] = {{{-0.8f, -0.8f, 0}, {0, 0, 1}}, {{-0.8f, 0.8f, 0}, {0, 0, 1}},
+                                {{0.8f, 0.8f, 0}, {0, 0, 1}},   {{-0.8f, -0.8f, 0}, {0, 0, 1}},
+                                {{0.8f, 0.8f, 0}, {0, 0, 1}},   {{0.8f, -0.8f, 0}, {0, 0, 1}}};
+    struct Skin
+    {
+        float w[2];
+        int32_t i[2];
+    };
+    const Skin skin[6] = {{{1, 0}, {0, 1}},         {{0.5f, 0.5f}, {0, 1}}, {{0, 1}, {0, 1}},
+                          {{1, 0}, {0, 1}},         {{0, 1}, {0, 1}},       {{0.25f, 0.75f}, {0, 1}}};
+    Matrix4x4f bones[2];
+    for (Matrix4x4f& bone : bones)
+        bone.SetIdentity();
+    bones[0].m_Data[0] = bones[0].m_Data[5] = 0.75f;
+    bones[0].m_Data[12] = 0.1f;
+    bones[1].m_Data[1] = 0.3f; // a shear
+    bones[1].m_Data[13] = -0.15f;
+    const Rgba colors[6] = {kRed, kGreen, kBlue, kRed, kBlue, Rgba{255, 255, 255, 255}};
+    // The skinned buffer holds position and normal (24 bytes a vertex); colours come from a second stream.
+    VertexChannelsInfo skinnedChannels = {};
+    skinnedChannels.channels[0] = {0, 0, 0, 3};
+    skinnedChannels.channels[2] = {1, 0, 2, 4};
+
+    const auto run = [&](GfxDevice& target) {
+        target.InvalidateState();
+        BindColorProgramOnCurrent();
+        target.SetRasterState(target.CreateRasterState({0, 0.0f, 0.0f}));
+        SceneCanvas canvas{target, declaration};
+        canvas.ClearTo(kBlack);
+        VertexDeclaration* skinnedDeclaration = target.GetVertexDeclaration(skinnedChannels);
+        GfxBuffer* source = target.CreateVertexBuffer();
+        target.UpdateBuffer(source, 0, 0, sizeof(vertices), vertices, 0);
+        GfxBuffer* weights = target.CreateVertexBuffer();
+        target.UpdateBuffer(weights, 0, 0, sizeof(skin), skin, 0);
+        GfxBuffer* colorBuffer = target.CreateVertexBuffer();
+        target.UpdateBuffer(colorBuffer, 0, 0, sizeof(colors), colors, 0);
+        GpuSkinPoseBuffer* pose = target.CreateGPUSkinPoseBuffer();
+        EXPECT_NE(pose, nullptr);
+        target.UpdateSkinPoseBuffer(pose, bones, 2);
+        GfxBuffer* destination = target.CreateVertexBuffer();
+        const GpuSkinningInfo info = {sizeof(Source), weights, 6, 2, kGpuSkinPosition | kGpuSkinNormal, true};
+        target.SkinOnGPU(info, destination, pose, source);
+        const VertexStreamSource streams[2] = {{destination, 24}, {colorBuffer, 4}};
+        const DrawBuffersRange range = {kPrimitiveTriangles, 0, 0, 0, 0, 6, 1};
+        target.DrawBuffers(nullptr, streams, 2, &range, 1, skinnedDeclaration);
+        std::vector<Rgba> pixels = Capture();
+        target.DeleteGPUSkinPoseBuffer(pose);
+        for (GfxBuffer* buffer : {source, weights, colorBuffer, destination})
+            target.DeleteBuffer(buffer);
+        return pixels;
+    };
+    const std::vector<Rgba> direct = run(*device);
+    size_t drawn = 0;
+    for (const Rgba& pixel : direct)
+        drawn += pixel == kBlack ? 0 : 1;
+    EXPECT_GT(drawn, size_t(kSize * kSize / 4)); // the skinned strip covers a good part
+    EXPECT_LT(drawn, size_t(kSize * kSize));
+    StartRenderThread();
+    const std::vector<Rgba> threaded = run(*client);
+    EXPECT_EQ(0, std::memcmp(direct.data(), threaded.data(), direct.size() * sizeof(Rgba)));
+    client->FinishCommands();
+    EXPECT_EQ(client->GetWorker()->GetCommandCount(kGfxCmdSkinOnGPU), 1u);
+    EXPECT_EQ(client->GetWorker()->GetCommandCount(kGfxCmdUpdateSkinPoseBuffer), 1u);
 }
 
 // The GL context the next plug-in event makes current on the thread that holds the device, as a
