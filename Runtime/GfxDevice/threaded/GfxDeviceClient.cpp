@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameters.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -1173,22 +1174,70 @@ void GfxDeviceClient::BeginDynamicBatching(const uint32_t* channelMask, uint32_t
                                            int32_t vertexFormat, uint32_t vertexCount, uint32_t indexCount,
                                            int32_t topology)
 {
-    if (channelMask != nullptr)
-        QUELLIN_FORWARD(BeginDynamicBatching(channelMask, availableChannels, stride, vertexFormat, vertexCount,
-                                             indexCount, topology));
+    if (m_RealDevice == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        const GfxCmdBeginBatchBlock block = {channelMask != nullptr ? 1u : 0u,
+                                             channelMask != nullptr ? *channelMask : 0u,
+                                             availableChannels,
+                                             stride,
+                                             vertexFormat,
+                                             vertexCount,
+                                             indexCount,
+                                             topology};
+        BeginCommand(kGfxCmdBeginDynamicBatching).WriteValueType(block, 4);
+        return;
+    }
+    QUELLIN_FORWARD(
+        BeginDynamicBatching(channelMask, availableChannels, stride, vertexFormat, vertexCount, indexCount, topology));
 }
 
 void GfxDeviceClient::DynamicBatchMesh(const DynamicBatchMatrix& matrix, const DynamicBatchVertexData& vertices,
                                        uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
                                        uint32_t indexCount, uint32_t transformFlags)
 {
-    if (indices != nullptr || indexCount == 0)
-        QUELLIN_FORWARD(
-            DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, transformFlags));
+    if (m_RealDevice == nullptr || (indices == nullptr && indexCount != 0))
+        return;
+    if (m_RecordIntoStream)
+    {
+        GfxCmdBatchMeshBlock block;
+        std::memcpy(block.matrix, matrix.objectToWorld.m_Data, sizeof(block.matrix));
+        block.stride = vertices.stride;
+        block.channels = vertices.channels;
+        block.firstVertex = firstVertex;
+        block.vertexCount = vertexCount;
+        block.indexCount = indexCount;
+        block.transformFlags = transformFlags;
+        block.hasVertices = vertices.vertices != nullptr ? 1u : 0u;
+        block.hasIndices = indices != nullptr ? 1u : 0u;
+        const uint64_t vertexBytes = block.hasVertices != 0 ? uint64_t(vertexCount) * vertices.stride : 0u;
+        // Never a real mesh: sent without vertices, which the batcher passes over.
+        if (vertexBytes > 0xFFFFFFFFu)
+            block.hasVertices = 0;
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdDynamicBatchMesh);
+        stream.WriteValueType(block, 4);
+        if (block.hasVertices != 0)
+            WriteGfxPayload(stream, vertices.vertices + size_t(firstVertex) * vertices.stride, uint32_t(vertexBytes),
+                            false);
+        if (block.hasIndices != 0)
+            WriteGfxPayload(stream, indices, indexCount * 2u, false);
+        stream.WriteSubmitData();
+        return;
+    }
+    QUELLIN_FORWARD(DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, transformFlags));
 }
 
 void GfxDeviceClient::EndDynamicBatching(uint32_t transformType)
 {
+    if (m_RealDevice == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdEndDynamicBatching).WriteValueType<uint32_t>(transformType);
+        SubmitCommands();
+        return;
+    }
     QUELLIN_FORWARD(EndDynamicBatching(transformType));
 }
 

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -1254,6 +1255,46 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
             break;
         }
         case kGfxCmdEndAllGeometryJobs: device.EndAllGeometryJobSlots(); break;
+        case kGfxCmdBeginDynamicBatching:
+        {
+            const auto block = ReadBlock<GfxCmdBeginBatchBlock>(stream, 4);
+            device.BeginDynamicBatching(block.hasMask != 0 ? &block.mask : nullptr, block.availableChannels,
+                                        block.stride, block.vertexFormat, block.vertexCount, block.indexCount,
+                                        block.topology);
+            break;
+        }
+        case kGfxCmdDynamicBatchMesh:
+        {
+            const auto block = ReadBlock<GfxCmdBatchMeshBlock>(stream, 4);
+            // The vertices are kept apart: reading the indices may reuse the scratch memory.
+            m_BatchVertices.clear();
+            if (block.hasVertices != 0)
+            {
+                const uint32_t bytes = block.vertexCount * block.stride;
+                const auto* data = static_cast<const uint8_t*>(ReadPayload(stream, bytes, false));
+                m_BatchVertices.assign(data, data + bytes);
+            }
+            // The copy starts at the range's first vertex: the indices are moved down with it.
+            m_BatchIndices.clear();
+            if (block.hasIndices != 0)
+            {
+                const auto* data = static_cast<const uint16_t*>(ReadPayload(stream, block.indexCount * 2u, false));
+                m_BatchIndices.assign(data, data + block.indexCount);
+                for (uint16_t& index : m_BatchIndices)
+                    index = uint16_t(index - block.firstVertex);
+            }
+            DynamicBatchMatrix matrix;
+            std::memcpy(matrix.objectToWorld.m_Data, block.matrix, sizeof(block.matrix));
+            const DynamicBatchVertexData vertices = {block.hasVertices != 0 ? m_BatchVertices.data() : nullptr,
+                                                     block.stride, block.channels};
+            static const uint16_t kNoIndex = 0;
+            device.DynamicBatchMesh(matrix, vertices, 0, block.vertexCount,
+                                    block.hasIndices != 0 ? (m_BatchIndices.empty() ? &kNoIndex : m_BatchIndices.data())
+                                                          : nullptr,
+                                    block.indexCount, block.transformFlags);
+            break;
+        }
+        case kGfxCmdEndDynamicBatching: device.EndDynamicBatching(stream.ReadValueType<uint32_t>()); break;
         case kGfxCmdScheduleGeometryJobs:
         {
             auto* function = reinterpret_cast<GeometryJobFunc*>(stream.ReadValueType<void*>(8));

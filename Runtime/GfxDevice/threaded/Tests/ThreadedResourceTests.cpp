@@ -16,6 +16,7 @@
 #include "Runtime/Core/Utilities/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/GfxDevice/ComputeProgramResources.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedResources.h"
@@ -141,6 +142,29 @@ public:
         Rec("CreateComputeBuffer", id, count, stride, flags);
     }
     void DestroyComputeBuffer(ComputeBufferID id) override { Rec("DestroyComputeBuffer", id); }
+    // Batched meshes as the batcher reads them: the vertex range from its first vertex, the
+    // indices relative to it.
+    void BeginDynamicBatching(const uint32_t* mask, uint32_t available, uint32_t stride, int32_t format,
+                              uint32_t vertexCount, uint32_t indexCount, int32_t topology) override
+    {
+        Rec("BeginDynamicBatching", mask != nullptr ? int64_t(*mask) : int64_t(-1), available, stride, format,
+            vertexCount, indexCount, topology);
+    }
+    void DynamicBatchMesh(const DynamicBatchMatrix& matrix, const DynamicBatchVertexData& vertices,
+                          uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                          uint32_t transformFlags) override
+    {
+        std::vector<uint16_t> relative(indices, indices + (indices != nullptr ? indexCount : 0u));
+        for (uint16_t& index : relative)
+            index = uint16_t(index - firstVertex);
+        Rec("DynamicBatchMesh", Bytes(matrix.objectToWorld.m_Data, 64), vertices.stride,
+            Bytes(&vertices.channels, sizeof(vertices.channels)),
+            vertices.vertices != nullptr
+                ? Bytes(vertices.vertices + size_t(firstVertex) * vertices.stride, size_t(vertexCount) * vertices.stride)
+                : std::string("no vertices"),
+            vertexCount, Bytes(relative.data(), relative.size() * 2), indices != nullptr, transformFlags);
+    }
+    void EndDynamicBatching(uint32_t transformType) override { Rec("EndDynamicBatching", transformType); }
     // Constant buffers: identifiers of the device's own numbering, none while compute is refused.
     bool refuseConstantBuffers = false;
     uint32_t nextConstantBuffer = 500;
@@ -493,6 +517,27 @@ const std::vector<ResourceCall>& ResourceCalls()
              EXPECT_EQ(static_cast<const TestGfxBuffer*>(RealBuffer(indices))->bytes[8], 0x5A);
              d.DeleteBuffer(vertices);
              d.DeleteBuffer(indices);
+         }},
+        {"Dynamic batching",
+         [](GfxDeviceClient& d) {
+             // Two meshes from the middle of their vertex arrays, one without indices.
+             std::vector<uint8_t> vertices(20 * 16);
+             for (size_t i = 0; i < vertices.size(); ++i)
+                 vertices[i] = uint8_t(i * 3);
+             DynamicBatchVertexData data = {vertices.data(), 16, {}};
+             data.channels.channels[0] = {0, 0, 0, 3};
+             data.channels.channels[2] = {0, 12, 2, 4};
+             Matrix4x4f world;
+             world.SetIdentity();
+             world.m_Data[12] = 2.5f;
+             const uint16_t indices[6] = {5, 6, 7, 5, 7, 8};
+             const uint32_t mask = 5;
+             d.BeginDynamicBatching(&mask, 5, 16, 0, 12, 6, kPrimitiveTriangles);
+             d.DynamicBatchMesh({world}, data, 5, 4, indices, 6, 1);
+             d.DynamicBatchMesh({world}, data, 0, 3, nullptr, 0, 0);
+             d.EndDynamicBatching(2);
+             d.BeginDynamicBatching(nullptr, 1, 12, 0, 3, 0, kPrimitiveTriangleStrip);
+             d.EndDynamicBatching(0);
          }},
         {"Compute constant buffers and resources",
          [](GfxDeviceClient& d) {

@@ -9,6 +9,7 @@
 
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/GpuSkinning.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -353,6 +354,51 @@ TEST_F(ThreadedGLES, ASkinnedMeshDrawnThroughTheRenderThreadCapturesAsDrawnDirec
     client->FinishCommands();
     EXPECT_EQ(client->GetWorker()->GetCommandCount(kGfxCmdSkinOnGPU), 1u);
     EXPECT_EQ(client->GetWorker()->GetCommandCount(kGfxCmdUpdateSkinPoseBuffer), 1u);
+}
+
+TEST_F(ThreadedGLES, DynamicallyBatchedMeshesThroughTheRenderThreadCaptureAsBatchedDirectly)
+{
+    // Three quads of one vertex array, the last from its middle, moved and scaled by their matrices.
+    std::vector<Vertex> vertices = Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0.0f, kRed);
+    for (const Vertex& v : Quad(-0.25f, -0.75f, 0.25f, 0.25f, 0.0f, kBlue))
+        vertices.push_back(v);
+    for (const Vertex& v : Quad(-0.3f, -0.3f, 0.3f, 0.3f, 0.0f, kGreen))
+        vertices.push_back(v);
+    DynamicBatchVertexData data = {reinterpret_cast<const uint8_t*>(vertices.data()), sizeof(Vertex), {}};
+    data.channels = channels;
+    Matrix4x4f worlds[3];
+    for (Matrix4x4f& world : worlds)
+        world.SetIdentity();
+    worlds[0].m_Data[12] = -0.4f;
+    worlds[1].m_Data[0] = 1.5f;
+    worlds[1].m_Data[12] = 0.3f;
+    worlds[1].m_Data[13] = 0.2f;
+    worlds[2].m_Data[13] = -0.55f;
+    const uint16_t first[6] = {0, 1, 2, 3, 4, 5};
+    const uint16_t second[6] = {6, 7, 8, 9, 10, 11};
+    const uint16_t third[6] = {12, 13, 14, 15, 16, 17};
+    const auto run = [&](GfxDevice& target) {
+        target.InvalidateState();
+        BindColorProgramOnCurrent();
+        target.SetRasterState(target.CreateRasterState({0, 0.0f, 0.0f}));
+        SceneCanvas canvas{target, declaration};
+        canvas.ClearTo(kBlack);
+        const uint32_t mask = 5;
+        target.BeginDynamicBatching(&mask, 5, sizeof(Vertex), 0, 18, 18, kPrimitiveTriangles);
+        target.DynamicBatchMesh({worlds[0]}, data, 0, 6, first, 6, 0);
+        target.DynamicBatchMesh({worlds[1]}, data, 6, 6, second, 6, 0);
+        target.DynamicBatchMesh({worlds[2]}, data, 12, 6, third, 6, 0);
+        target.EndDynamicBatching(0);
+        return Capture();
+    };
+    const std::vector<Rgba> direct = run(*device);
+    EXPECT_EQ(direct[32 * kSize + 12], kRed);
+    // The third quad, from the middle of the array, lies alone a quarter from the bottom edge.
+    EXPECT_TRUE(direct[8 * kSize + 32] == kGreen || direct[(kSize - 9) * kSize + 32] == kGreen);
+    StartRenderThread();
+    const std::vector<Rgba> threaded = run(*client);
+    EXPECT_EQ(0, std::memcmp(direct.data(), threaded.data(), direct.size() * sizeof(Rgba)));
+    EXPECT_EQ(client->GetWorker()->GetCommandCount(kGfxCmdDynamicBatchMesh), 3u);
 }
 
 // The GL context the next plug-in event makes current on the thread that holds the device, as a
