@@ -1133,6 +1133,15 @@ void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc* 
                                                      DynamicVBOGeometryJobSet* jobSet, uint32_t count, int32_t topology,
                                                      DynamicVBOChunkHandle* outChunk)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        // The caller needs its chunk now: it is a chunk of this client's DynamicVBO, which the jobs
+        // fill on the job threads; ending the job releases it, and the release carries the bytes to
+        // the render thread with the draws that follow.
+        MarkUnreplayable();
+        ScheduleDynamicVBOJobsOnSlots(jobFunction, releaseFunction, jobSet, count, topology, outChunk);
+        return;
+    }
     QUELLIN_FORWARD(ScheduleDynamicVBOGeometryJobs(jobFunction, releaseFunction, jobSet, count, topology, outChunk));
 }
 
@@ -1142,6 +1151,9 @@ void GfxDeviceClient::EndGeometryJob(uint32_t handle)
     if (!m_GeometryJobHandles.IsValid(handle))
         return;
     m_GeometryJobHandles.Free(handle);
+    // Jobs into this client's DynamicVBO end here (their chunk goes into the ring), those on the
+    // device's buffers on the render thread.
+    EndGeometryJobSlot(handle & HandlePool::kIndexMask);
     if (m_RecordIntoStream)
     {
         MarkUnreplayable();
@@ -1154,6 +1166,7 @@ void GfxDeviceClient::EndGeometryJob(uint32_t handle)
 void GfxDeviceClient::EndAllGeometryJobs()
 {
     m_GeometryJobHandles.FreeAll();
+    EndAllGeometryJobSlots();
     if (m_RecordIntoStream)
     {
         MarkUnreplayable();

@@ -10,6 +10,7 @@
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/DynamicBatching.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GpuSkinning.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -399,6 +400,55 @@ TEST_F(ThreadedGLES, DynamicallyBatchedMeshesThroughTheRenderThreadCaptureAsBatc
     const std::vector<Rgba> threaded = run(*client);
     EXPECT_EQ(0, std::memcmp(direct.data(), threaded.data(), direct.size() * sizeof(Rgba)));
     EXPECT_EQ(client->GetWorker()->GetCommandCount(kGfxCmdDynamicBatchMesh), 3u);
+}
+
+// A geometry job writing quad `index` of the set's list into its part of the chunk.
+void WriteQuadJob(DynamicVBOGeometryJobSet* set, uint32_t index)
+{
+    const auto* quads = static_cast<const std::vector<Vertex>*>(set->userData);
+    if (set->entries[index].vertexData != nullptr)
+        std::memcpy(set->entries[index].vertexData, quads[index].data(), quads[index].size() * sizeof(Vertex));
+}
+void KeepQuads(DynamicVBOGeometryJobSet*) {}
+
+TEST_F(ThreadedGLES, GeometryJobsIntoTheDynamicBufferThroughTheRenderThreadCaptureAsDirectly)
+{
+    const std::vector<Vertex> quads[2] = {Quad(-0.9f, -0.9f, 0.1f, 0.1f, 0.0f, kRed),
+                                          Quad(-0.2f, -0.4f, 0.8f, 0.7f, -0.5f, kGreen)};
+    const auto run = [&](GfxDevice& target) {
+        target.InvalidateState();
+        BindColorProgramOnCurrent();
+        target.SetRasterState(target.CreateRasterState({0, 0.0f, 0.0f}));
+        SceneCanvas canvas{target, declaration};
+        canvas.ClearTo(kBlack);
+        DynamicVBOGeometryJobData entries[2] = {{nullptr, nullptr, 6, 0, sizeof(Vertex)},
+                                                {nullptr, nullptr, 6, 0, sizeof(Vertex)}};
+        DynamicVBOGeometryJobSet set = {entries, const_cast<std::vector<Vertex>*>(quads),
+                                        target.AllocateGeometryJobHandle()};
+        const uint32_t handle = set.handle;
+        DynamicVBOChunkHandle chunk = {nullptr, nullptr, DynamicVBO::kInvalidId, 0};
+        target.ScheduleDynamicVBOGeometryJobs(&WriteQuadJob, &KeepQuads, &set, 2, kPrimitiveTriangles, &chunk);
+        EXPECT_NE(chunk.vertexData, nullptr);
+        target.EndGeometryJob(handle);
+        DynamicVBO* vbo = target.GetDynamicVBO();
+        EXPECT_NE(vbo, nullptr);
+        if (vbo != nullptr)
+            vbo->DrawChunk(chunk, 5, 5, declaration);
+        return Capture();
+    };
+    const std::vector<Rgba> direct = run(*device);
+    size_t red = 0, green = 0;
+    for (const Rgba& pixel : direct)
+    {
+        red += pixel == kRed ? 1 : 0;
+        green += pixel == kGreen ? 1 : 0;
+    }
+    EXPECT_GT(red, 100u);
+    EXPECT_GT(green, 100u);
+    StartRenderThread();
+    const std::vector<Rgba> threaded = run(*client);
+    EXPECT_EQ(0, std::memcmp(direct.data(), threaded.data(), direct.size() * sizeof(Rgba)));
+    EXPECT_EQ(client->GetWorker()->GetCommandCount(kGfxCmdDynamicVBOChunk), 1u);
 }
 
 // The GL context the next plug-in event makes current on the thread that holds the device, as a
