@@ -844,6 +844,12 @@ TEST(ThreadedBuffer, ManyMixedCommandsThroughASmallRingNeverDeadlock)
     ClientOverTracer pair(true);
     GfxBuffer* buffer = pair.client->CreateVertexBuffer();
     std::vector<uint8_t> bytes(40 * 1024, 3); // more than half the ring: streamed
+    const uint32_t constantSizes[2] = {16, 32};
+    ComputeBufferID constants[2] = {};
+    pair.client->CreateComputeConstantBuffers(2, constantSizes, constants);
+    DynamicBatchVertexData meshData = {bytes.data(), 16, {}};
+    meshData.channels.channels[0] = {0, 0, 0, 3};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     uint32_t sent = 0;
     for (int i = 0; sent < 100000; ++i)
     {
@@ -854,6 +860,17 @@ TEST(ThreadedBuffer, ManyMixedCommandsThroughASmallRingNeverDeadlock)
         pair.client->DrawBuffers(nullptr, &stream, 1, &range, 1, nullptr);
         pair.client->SetComputeBufferCounterValue(1, uint32_t(i));
         sent += 4;
+        if (i % 5 == 0)
+        {
+            // The variable-length commands: constant values streamed, batched meshes copied.
+            const uint32_t sizes[2] = {16, uint32_t(i % 3) * 16};
+            const uint32_t dirty = 3;
+            pair.client->UpdateComputeConstantBuffers(2, constants, sizes, bytes.data(), &dirty);
+            pair.client->BeginDynamicBatching(nullptr, 1, 16, 0, 4, 6, 0);
+            pair.client->DynamicBatchMesh({Matrix4x4f::identity}, meshData, 0, 4, indices, 6, 0);
+            pair.client->EndDynamicBatching(0);
+            sent += 4;
+        }
         if (i % 1000 == 999)
         {
             pair.Sync();
@@ -861,7 +878,9 @@ TEST(ThreadedBuffer, ManyMixedCommandsThroughASmallRingNeverDeadlock)
         }
     }
     pair.client->DeleteBuffer(buffer);
+    pair.client->DestroyComputeConstantBuffers(2, constants);
     pair.Sync();
-    EXPECT_GE(pair.client->GetWorker()->GetCommandCount(kGfxCmdDrawBuffers), 25000u);
+    EXPECT_GE(pair.client->GetWorker()->GetCommandCount(kGfxCmdDrawBuffers), 20000u);
+    EXPECT_GE(pair.client->GetWorker()->GetCommandCount(kGfxCmdDynamicBatchMesh), 4000u);
 }
 } // namespace
