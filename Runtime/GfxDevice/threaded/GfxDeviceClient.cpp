@@ -793,7 +793,7 @@ void GfxDeviceClient::WriteStageValues(const GpuProgram* const* programs, const 
         const int32_t blockAt = recording ? int32_t(m_CurrentStream->GetBufferSize() + 4) : 0;
         bool fallback = false;
         parameters[stage]->WriteAllValues(localProperties, globalProperties, buffer, blockAt,
-                                          recording ? &m_RecordedPatches : nullptr, recording ? &fallback : nullptr);
+                                          recording ? &m_Recording.patches : nullptr, recording ? &fallback : nullptr);
         if (fallback)
             m_RecordFailed = true;
         const uint32_t size = uint32_t(buffer.size());
@@ -3182,7 +3182,7 @@ bool GfxDeviceClient::BeginRecording()
     m_RecordFailed = false;
     m_RecordedShaders = false;
     m_RecordedNesting = 0;
-    m_RecordedPatches = GpuProgramPatchContext();
+    m_Recording.Clear();
     m_RecordStream.Reset();
     m_RecordingDisplayList = true;
     m_CurrentStream = &m_RecordStream;
@@ -3197,15 +3197,14 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outDisplayList, const S
     if (!m_RecordingDisplayList)
         return false;
     m_RecordStream.WriteValueType<uint32_t>(kGfxCmdEndDisplayList);
-    ThreadedDisplayList* list =
-        ThreadedDisplayList::Create(m_ClientId, m_RecordStream.GetBuffer(), m_RecordStream.GetBufferSize());
+    ThreadedDisplayList* list = ThreadedDisplayList::Create(m_ClientId, m_RecordStream.GetBuffer(),
+                                                            m_RecordStream.GetBufferSize(), m_Recording);
     list->hasShaderState = m_RecordedShaders;
     std::copy(std::begin(m_StageActive), std::end(m_StageActive), std::begin(list->stageActive));
     list->stencilRefBits = m_StencilRefMask;
     list->nesting = m_RecordedNesting + 1;
     list->children.swap(m_RecordedChildren);
-    list->patches = std::move(m_RecordedPatches);
-    m_RecordedPatches = GpuProgramPatchContext();
+    m_Recording.Clear();
     const bool failed = m_RecordFailed;
 
     // Back to the calls of the main stream, whose own state the recording did not change.
@@ -3256,7 +3255,7 @@ void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list, const ShaderPro
         BeginCommand(kGfxCmdCallDisplayList).WriteValueType<const void*>(&list, 8);
         // Inside a recording the values become the recording's own patches, so that calls of
         // the enclosing list bring new values down to this one too.
-        list.WritePatchValues(*m_CurrentStream, properties, m_RecordingDisplayList ? &m_RecordedPatches : nullptr);
+        list.data.WritePatchValues(*m_CurrentStream, properties, m_RecordingDisplayList ? &m_Recording : nullptr);
     }
     else if (m_RealDevice != nullptr)
     {
@@ -3265,7 +3264,7 @@ void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list, const ShaderPro
             void* memory = LabeledNew(sizeof(GfxDeviceWorker), kMemGfxThread, 64, __FILE__, __LINE__);
             m_DirectPlayer = new (memory) GfxDeviceWorker(nullptr, m_RealDevice);
         }
-        list.PatchInPlace(properties);
+        list.data.PatchInPlace(properties);
         m_DirectPlayer->PlayDisplayList(list);
     }
     if (list.hasShaderState)

@@ -29,10 +29,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameters.h"
 
 class GfxDeviceWorker;
-class ThreadedDisplayList;
 class ThreadedVertexDeclarationCache;
 struct ClientConstantBuffer;
 
@@ -530,7 +530,7 @@ private:
     int32_t m_RecordedNesting = 0;
     std::vector<ThreadedDisplayList*> m_RecordedChildren;
     // Where the recording took values a call must bring again.
-    GpuProgramPatchContext m_RecordedPatches;
+    RecordingContext m_Recording;
     // Plays display lists on the calling thread when calls are not recorded.
     GfxDeviceWorker* m_DirectPlayer = nullptr;
     uint64_t m_ClientId = 0;

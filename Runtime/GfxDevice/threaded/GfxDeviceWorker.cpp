@@ -458,7 +458,7 @@ void GfxDeviceWorker::ReportUnhandledCommand(uint32_t lastCommand, uint32_t comm
 void GfxDeviceWorker::EnterDisplayList(ThreadedDisplayList& list)
 {
     m_Playing[m_Depth] = &list;
-    m_Nested[m_Depth] = std::make_unique<CommandStreamBuffer>(list.GetBytes(), list.GetSize());
+    m_Nested[m_Depth] = std::make_unique<CommandStreamBuffer>(list.data.GetBytes(), list.data.GetSize());
     m_CurrentStream = m_Nested[m_Depth].get();
     ++m_Depth;
 }
@@ -945,7 +945,7 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
             // from inside another list (played any number of times), one taken here.
             auto* list = stream.ReadValueType<ThreadedDisplayList*>(8);
             // This call's values go into the list's bytes before they are read.
-            list->ReadPatchValues(stream);
+            list->data.ReadPatchValues(stream);
             if (m_Depth > 0)
                 list->AddRef();
             ++m_CommandCounts[id - kGfxCmdFirst];
