@@ -1442,6 +1442,9 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
             {
                 const auto* record = stream.ReadValueType<ClientConstantBuffer*>(8);
                 ids[i] = record != nullptr ? record->realId : 0u;
+                // A buffer the device did not make: its identifier 0 names nothing there.
+                if (ids[i] == 0)
+                    ReportMissingObject(id);
                 sizes[i] = stream.ReadValueType<uint32_t>();
                 stream.ReadValueType<uint32_t>(); // where its values start: they follow each other
                 hasValues = stream.ReadValueType<uint32_t>() != 0;

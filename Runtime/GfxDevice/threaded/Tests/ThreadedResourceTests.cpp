@@ -2,6 +2,7 @@
 // pose buffers) and the commands that used to take the device from the worker: what reaches the
 // device through the ring equals what reaches it directly, wrappers live until the worker is done
 // with them, and a command naming an object the device refused is skipped with one log line.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -724,6 +725,30 @@ TEST(ThreadedBuffer, CommandsNamingARefusedBufferAreSkippedWithOneLinePerCommand
         // The direct path checks before it calls; the worker says once per command what it left out.
         EXPECT_EQ(log.lines.size(), threaded ? 2u : 0u);
     }
+}
+
+TEST(ClientConstantBuffer, BuffersTheDeviceRefusedAreNamedOnceInTheLogAndTheirRecordsStillFreed)
+{
+    ClientOverTracer pair(true);
+    pair.device->refuseConstantBuffers = true;
+    const uint32_t sizes[2] = {16, 32};
+    ComputeBufferID ids[2] = {};
+    pair.client->CreateComputeConstantBuffers(2, sizes, ids);
+    // The engine still holds identifiers: the client's records stand behind them.
+    EXPECT_NE(ids[0], 0u);
+    EXPECT_NE(ids[1], ids[0]);
+    const std::vector<uint8_t> values(48, 1);
+    LogRecorder log;
+    for (int i = 0; i < 3; ++i)
+        pair.client->UpdateComputeConstantBuffers(2, ids, sizes, values.data(), nullptr);
+    pair.client->DestroyComputeConstantBuffers(2, ids);
+    pair.Sync();
+    EXPECT_EQ(log.Count("Gfx command 10157 names an object the device did not create; skipped"), 1u);
+    // The destruction reached the device with the identifiers it gave: none.
+    const std::vector<std::string>& record = pair.device->record;
+    EXPECT_EQ(std::count_if(record.begin(), record.end(),
+                            [](const std::string& line) { return line.rfind("DestroyComputeConstantBuffers", 0) == 0; }),
+              1);
 }
 
 TEST(ClientRenderSurface, ARefusedCreationMarksBothRecordsAndTheCallerIsAnsweredAtOnce)
