@@ -160,9 +160,9 @@ public:
             index = uint16_t(index - firstVertex);
         Rec("DynamicBatchMesh", Bytes(matrix.objectToWorld.m_Data, 64), vertices.stride,
             Bytes(&vertices.channels, sizeof(vertices.channels)),
-            vertices.vertices != nullptr
-                ? Bytes(vertices.vertices + size_t(firstVertex) * vertices.stride, size_t(vertexCount) * vertices.stride)
-                : std::string("no vertices"),
+            vertices.vertices != nullptr ? Bytes(vertices.vertices + size_t(firstVertex) * vertices.stride,
+                                                 size_t(vertexCount) * vertices.stride)
+                                         : std::string("no vertices"),
             vertexCount, Bytes(relative.data(), relative.size() * 2), indices != nullptr, transformFlags);
     }
     void EndDynamicBatching(uint32_t transformType) override { Rec("EndDynamicBatching", transformType); }
@@ -187,8 +187,8 @@ public:
         uint32_t total = 0;
         for (uint32_t i = 0; i < count; ++i)
             total += sizes[i];
-        Rec("UpdateComputeConstantBuffers", count, Bytes(ids, count * sizeof(ComputeBufferID)),
-            Bytes(sizes, count * 4), data != nullptr ? Bytes(data, total) : std::string("no values"),
+        Rec("UpdateComputeConstantBuffers", count, Bytes(ids, count * sizeof(ComputeBufferID)), Bytes(sizes, count * 4),
+            data != nullptr ? Bytes(data, total) : std::string("no values"),
             dirtyMasks != nullptr ? int64_t(*dirtyMasks) : int64_t(-1));
     }
     void UpdateComputeResources(uint32_t textureCount, const TextureID* textures, uint32_t samplerCount,
@@ -746,9 +746,10 @@ TEST(ClientConstantBuffer, BuffersTheDeviceRefusedAreNamedOnceInTheLogAndTheirRe
     EXPECT_EQ(log.Count("Gfx command 10157 names an object the device did not create; skipped"), 1u);
     // The destruction reached the device with the identifiers it gave: none.
     const std::vector<std::string>& record = pair.device->record;
-    EXPECT_EQ(std::count_if(record.begin(), record.end(),
-                            [](const std::string& line) { return line.rfind("DestroyComputeConstantBuffers", 0) == 0; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(record.begin(), record.end(),
+                      [](const std::string& line) { return line.rfind("DestroyComputeConstantBuffers", 0) == 0; }),
+        1);
 }
 
 TEST(ClientRenderSurface, ARefusedCreationMarksBothRecordsAndTheCallerIsAnsweredAtOnce)

@@ -300,8 +300,8 @@ TEST_F(ThreadedGLES, ASkinnedMeshDrawnThroughTheRenderThreadCapturesAsDrawnDirec
         float w[2];
         int32_t i[2];
     };
-    const Skin skin[6] = {{{1, 0}, {0, 1}},         {{0.5f, 0.5f}, {0, 1}}, {{0, 1}, {0, 1}},
-                          {{1, 0}, {0, 1}},         {{0, 1}, {0, 1}},       {{0.25f, 0.75f}, {0, 1}}};
+    const Skin skin[6] = {{{1, 0}, {0, 1}}, {{0.5f, 0.5f}, {0, 1}}, {{0, 1}, {0, 1}},
+                          {{1, 0}, {0, 1}}, {{0, 1}, {0, 1}},       {{0.25f, 0.75f}, {0, 1}}};
     Matrix4x4f bones[2];
     for (Matrix4x4f& bone : bones)
         bone.SetIdentity();
@@ -409,7 +409,9 @@ void WriteQuadJob(DynamicVBOGeometryJobSet* set, uint32_t index)
     if (set->entries[index].vertexData != nullptr)
         std::memcpy(set->entries[index].vertexData, quads[index].data(), quads[index].size() * sizeof(Vertex));
 }
-void KeepQuads(DynamicVBOGeometryJobSet*) {}
+void KeepQuads(DynamicVBOGeometryJobSet*)
+{
+}
 
 TEST_F(ThreadedGLES, GeometryJobsIntoTheDynamicBufferThroughTheRenderThreadCaptureAsDirectly)
 {
@@ -656,9 +658,9 @@ TEST_F(ThreadedGLESCompute, DispatchesThroughTheRenderThreadReadBackAsOnTheDevic
     const std::vector<uint32_t> threaded = RunComputeSequence(*client);
     EXPECT_EQ(threaded, direct);
     client->FinishCommands();
-    for (uint32_t command : {kGfxCmdCreateComputeConstantBuffers, kGfxCmdUpdateComputeConstantBuffers,
-                             kGfxCmdUpdateComputeResources, kGfxCmdDestroyComputeConstantBuffers,
-                             kGfxCmdDispatchComputeProgram})
+    for (uint32_t command :
+         {kGfxCmdCreateComputeConstantBuffers, kGfxCmdUpdateComputeConstantBuffers, kGfxCmdUpdateComputeResources,
+          kGfxCmdDestroyComputeConstantBuffers, kGfxCmdDispatchComputeProgram})
         EXPECT_GT(client->GetWorker()->GetCommandCount(command), 0u) << command;
 }
 } // namespace
