@@ -13,11 +13,13 @@
 //
 // A threaded client (kGfxCreateThreaded, with a real device) starts a render thread, the device
 // worker (GfxDeviceWorker.h), which owns the real device; the client then records its calls into
-// an 8 MiB command ring (GfxCommandStream.h) that the worker replays. State setting, drawing,
-// texture and buffer data, frames, fences and statistics travel through the ring; the rarer
-// operations (object creation, compute, skinning, geometry jobs, read-back, native pointers) take
-// the device from the worker for the call (AcquireThreadOwnership), call it directly and give it
-// back. The client lets the main thread run at most one present ahead of the render thread.
+// an 8 MiB command ring (GfxCommandStream.h) that the worker replays. Every device call travels
+// through the ring: objects the device makes later come back at once as client records the worker
+// fills (ThreadedResources.h), and the calls whose answer the caller needs (read-backs, sparse
+// textures, context switches, compute read-back and resolution) wait for the worker's reply. Only
+// native pointers and compute uniforms take the device from the worker for the call
+// (AcquireThreadOwnership), call it directly and give it back. The client lets the main thread run
+// at most one present ahead of the render thread.
 // Main thread only.
 
 #include <cstring>
