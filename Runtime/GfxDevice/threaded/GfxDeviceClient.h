@@ -17,9 +17,9 @@
 // through the ring: objects the device makes later come back at once as client records the worker
 // fills (ThreadedResources.h), and the calls whose answer the caller needs (read-backs, sparse
 // textures, context switches, compute read-back and resolution) wait for the worker's reply. Only
-// native pointers and compute uniforms take the device from the worker for the call
-// (AcquireThreadOwnership), call it directly and give it back. The client lets the main thread run
-// at most one present ahead of the render thread.
+// native pointers, compute uniforms, asynchronous command jobs and lost-device recovery take the
+// device from the worker for the call (AcquireThreadOwnership), call it directly and give it back.
+// The client lets the main thread run at most one present ahead of the render thread.
 // Main thread only.
 
 #include <cstring>
