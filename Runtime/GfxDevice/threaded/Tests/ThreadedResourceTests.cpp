@@ -86,12 +86,12 @@ public:
     void ReleaseSharedMeshData(ThreadSharedObject* data) override
     {
         Rec("ReleaseSharedMeshData", data->GetRefCount());
-        data->Release(kMemTempAlloc);
+        data->Release(kMemDefault);
     }
     void ReleaseThreadSharedObject(ThreadSharedObject* data) override
     {
         Rec("ReleaseThreadSharedObject", data->GetRefCount());
-        data->Release(kMemTempAlloc);
+        data->Release(kMemDefault);
     }
     // Sheets by what they hold: the copy the worker reads is a view of the same bytes.
     void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
@@ -443,8 +443,8 @@ const std::vector<ResourceCall>& ResourceCalls()
          }},
         {"Shared data and native textures",
          [](GfxDeviceClient& d) {
-             auto* mesh =
-                 new (LabeledNew(sizeof(CountedObject), kMemTempAlloc, 16, __FILE__, __LINE__)) CountedObject();
+             // Not from this thread's temporary stack: the render thread frees it.
+             auto* mesh = new (LabeledNew(sizeof(CountedObject), kMemDefault, 16, __FILE__, __LINE__)) CountedObject();
              mesh->AddRef();
              d.ReleaseSharedMeshData(mesh); // one of its two references
              d.ReleaseThreadSharedObject(mesh);
