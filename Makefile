@@ -148,6 +148,7 @@ TSAN_TESTS = Runtime/Core/quellin_core_tests Runtime/Serialize/quellin_serialize
              Runtime/Assets/quellin_assets_tests Runtime/CloudServices/quellin_cloudservices_tests \
              Kits/SystemShell/quellin_kit_systemshell_tests Runtime/Player/quellin_player_tests \
              Runtime/GfxDevice/threaded/quellin_gfxdevice_threaded_tests \
+             Runtime/GfxDevice/threaded/quellin_gfxdevice_threaded_gles_tests \
              Kits/AudioKit/quellin_kit_audio_tests Runtime/UI/quellin_ui_tests
 TSAN_RUN_OPTIONS = halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1
 TSAN_JOB_FILTER = Job*:AtomicQueue*:AtomicStack*:AtomicTaggedPair*:BoundedSemaphore*

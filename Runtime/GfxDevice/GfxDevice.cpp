@@ -416,6 +416,18 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc* jobFunction, const Geometr
 void GfxDevice::ScheduleGeometryJobsOnSlots(GeometryJobFunc* jobFunction, const GeometryJobInstruction* jobs,
                                             uint32_t count, const HandlePool& handles)
 {
+    ScheduleGeometryJobsOnSlots(jobFunction, jobs, count, &handles);
+}
+
+void GfxDevice::ScheduleGeometryJobsOnCheckedSlots(GeometryJobFunc* jobFunction, const GeometryJobInstruction* jobs,
+                                                   uint32_t count)
+{
+    ScheduleGeometryJobsOnSlots(jobFunction, jobs, count, nullptr);
+}
+
+void GfxDevice::ScheduleGeometryJobsOnSlots(GeometryJobFunc* jobFunction, const GeometryJobInstruction* jobs,
+                                            uint32_t count, const HandlePool* handles)
+{
     if (jobs == nullptr)
         return;
     if (m_GeometryJobSlots.capacity() < 128)
@@ -428,7 +440,7 @@ void GfxDevice::ScheduleGeometryJobsOnSlots(GeometryJobFunc* jobFunction, const 
         if (output == nullptr)
             continue;
         *output = GeometryJobData{nullptr, nullptr, 0, 0};
-        if (jobFunction == nullptr || !handles.IsValid(job.handle))
+        if (jobFunction == nullptr || (handles != nullptr && !handles->IsValid(job.handle)))
             continue;
         const uint32_t slotIndex = job.handle & HandlePool::kIndexMask;
         if (slotIndex >= m_GeometryJobSlots.size())

@@ -471,6 +471,10 @@ public:
     // not scheduled (its output is zeroed), so a bad handle cannot grow the slot array.
     void ScheduleGeometryJobsOnSlots(GeometryJobFunc* jobFunction, const GeometryJobInstruction* jobs, uint32_t count,
                                      const HandlePool& handles);
+    // The same for handles checked where they were taken (a device client checks its own on the
+    // main thread and hands the jobs on): only the slot index of each handle is used.
+    void ScheduleGeometryJobsOnCheckedSlots(GeometryJobFunc* jobFunction, const GeometryJobInstruction* jobs,
+                                            uint32_t count);
     // The body of ScheduleDynamicVBOGeometryJobs: one chunk of the DynamicVBO laid out for all
     // jobs (stride: the least common multiple of theirs), each job given its part; the job set's
     // handle slot releases the chunk when the jobs are ended.
@@ -480,6 +484,10 @@ public:
                                        DynamicVBOChunkHandle* outChunk);
 
 protected:
+    // handles null: checked by the caller.
+    void ScheduleGeometryJobsOnSlots(GeometryJobFunc* jobFunction, const GeometryJobInstruction* jobs, uint32_t count,
+                                     const HandlePool* handles);
+
     enum : uint32_t
     {
         kWorldMatrixDirty = 1,

@@ -56,6 +56,10 @@ enum GfxCommand : uint32_t
     kGfxCmdSetShaderPropertiesShared = 10035,
     kGfxCmdEndAllGeometryJobs = 10040,
     kGfxCmdEndGeometryJob = 10041,
+    kGfxCmdScheduleGeometryJobs = 10042,
+    kGfxCmdBeginDynamicBatching = 10045,
+    kGfxCmdDynamicBatchMesh = 10046,
+    kGfxCmdEndDynamicBatching = 10047,
     kGfxCmdAddSetPassCallStat = 10048,
     kGfxCmdReleaseSharedMeshData = 10049,
     kGfxCmdReleaseSharedTextureData = 10050,
@@ -143,9 +147,13 @@ enum GfxCommand : uint32_t
     kGfxCmdCompileComputeProgram = 10150,
     kGfxCmdDestroyComputeProgram = 10151,
     kGfxCmdResolveComputeProgramResources = 10152,
+    kGfxCmdCreateComputeConstantBuffers = 10153,
+    kGfxCmdDestroyComputeConstantBuffers = 10154,
     kGfxCmdCreateComputeBuffer = 10155,
     kGfxCmdDestroyComputeBuffer = 10156,
+    kGfxCmdUpdateComputeConstantBuffers = 10157,
     kGfxCmdBeginComputeEncoding = 10158,
+    kGfxCmdUpdateComputeResources = 10159,
     kGfxCmdDispatchComputeProgram = 10160,
     kGfxCmdDispatchComputeProgramIndirect = 10161,
     kGfxCmdDrawNullGeometry = 10162,
@@ -197,6 +205,40 @@ const void* ReadGfxPayload(CommandStreamBuffer& stream, uint32_t size, bool byPo
 
 // Fixed blocks of the commands that carry more than one field, written and read whole (each is
 // one reservation, so it never splits at the end of the ring).
+// 10042's job descriptions travel as the engine's records, buffers naming the client's wrappers.
+static_assert(sizeof(GeometryJobInstruction) == 48);
+
+// 10045: the batch's shape; the channel mask by value (hasMask 0: none was given).
+struct GfxCmdBeginBatchBlock
+{
+    uint32_t hasMask;
+    uint32_t mask;
+    uint32_t availableChannels;
+    uint32_t stride;
+    int32_t vertexFormat;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    int32_t topology;
+};
+static_assert(sizeof(GfxCmdBeginBatchBlock) == 32);
+
+// 10046: one mesh; its vertex range (vertexCount * stride bytes) and its indices (indexCount 16-bit
+// values) follow as two payloads, copied, since the caller's memory is not kept for the render
+// thread. The worker reads the copy as the mesh's vertices from firstVertex on.
+struct GfxCmdBatchMeshBlock
+{
+    float matrix[16];
+    uint32_t stride;
+    VertexChannelsInfo channels;
+    uint32_t firstVertex;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    uint32_t transformFlags;
+    uint32_t hasVertices;
+    uint32_t hasIndices;
+};
+static_assert(sizeof(GfxCmdBatchMeshBlock) == 124);
+
 struct GfxCmdClearBlock
 {
     uint32_t flags;

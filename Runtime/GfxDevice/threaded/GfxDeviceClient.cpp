@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameters.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -106,6 +107,11 @@ GfxDeviceClient::~GfxDeviceClient()
     m_RecordingDisplayList = false;
     m_CurrentStream = &m_Stream;
     m_RecordIntoStream = RingActive();
+    // Constant buffers the engine left go with the client, through the worker while it runs.
+    std::vector<ComputeBufferID> constantBuffers;
+    for (const auto& entry : m_ConstantBuffers)
+        constantBuffers.push_back(entry.first);
+    DestroyComputeConstantBuffers(uint32_t(constantBuffers.size()), constantBuffers.data());
     EndAllGeometryJobs();
     StopWorker();
     delete m_DynamicVBO; // this client's own
@@ -787,7 +793,7 @@ void GfxDeviceClient::WriteStageValues(const GpuProgram* const* programs, const 
         const int32_t blockAt = recording ? int32_t(m_CurrentStream->GetBufferSize() + 4) : 0;
         bool fallback = false;
         parameters[stage]->WriteAllValues(localProperties, globalProperties, buffer, blockAt,
-                                          recording ? &m_RecordedPatches : nullptr, recording ? &fallback : nullptr);
+                                          recording ? &m_Recording.patches : nullptr, recording ? &fallback : nullptr);
         if (fallback)
             m_RecordFailed = true;
         const uint32_t size = uint32_t(buffer.size());
@@ -1062,6 +1068,45 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
 void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc* jobFunction, const GeometryJobInstruction* jobs,
                                            uint32_t count)
 {
+    if (jobs == nullptr)
+        return;
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        // The handles are checked here, where they are taken and freed; a job whose handle is not
+        // this client's sees no memory and is not scheduled, as on the device. The worker maps the
+        // real buffers behind the wrappers and schedules the rest.
+        MarkUnreplayable();
+        uint32_t valid = 0;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (jobs[i].output == nullptr)
+                continue;
+            if (jobFunction == nullptr || !m_GeometryJobHandles.IsValid(jobs[i].handle))
+                *jobs[i].output = GeometryJobData{nullptr, nullptr, 0, 0};
+            else
+                ++valid;
+        }
+        // Long lists go in several commands, each small next to the smallest ring.
+        constexpr uint32_t kJobsPerCommand = 256;
+        uint32_t next = 0;
+        while (valid != 0)
+        {
+            const uint32_t group = std::min(valid, kJobsPerCommand);
+            CommandStreamBuffer& stream = BeginCommand(kGfxCmdScheduleGeometryJobs);
+            stream.WriteValueType<void*>(reinterpret_cast<void*>(jobFunction), 8);
+            stream.WriteValueType<uint32_t>(group);
+            auto* out = static_cast<GeometryJobInstruction*>(
+                stream.GetWriteDataPointer(group * uint32_t(sizeof(GeometryJobInstruction)), 8));
+            for (uint32_t written = 0; written < group; ++next)
+                if (jobs[next].output != nullptr && m_GeometryJobHandles.IsValid(jobs[next].handle))
+                {
+                    out[written++] = jobs[next];
+                }
+            SubmitCommands();
+            valid -= group;
+        }
+        return;
+    }
     DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
     {
@@ -1088,6 +1133,15 @@ void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc* 
                                                      DynamicVBOGeometryJobSet* jobSet, uint32_t count, int32_t topology,
                                                      DynamicVBOChunkHandle* outChunk)
 {
+    if (m_RecordIntoStream && m_RealDevice != nullptr)
+    {
+        // The caller needs its chunk now: it is a chunk of this client's DynamicVBO, which the jobs
+        // fill on the job threads; ending the job releases it, and the release carries the bytes to
+        // the render thread with the draws that follow.
+        MarkUnreplayable();
+        ScheduleDynamicVBOJobsOnSlots(jobFunction, releaseFunction, jobSet, count, topology, outChunk);
+        return;
+    }
     QUELLIN_FORWARD(ScheduleDynamicVBOGeometryJobs(jobFunction, releaseFunction, jobSet, count, topology, outChunk));
 }
 
@@ -1097,6 +1151,9 @@ void GfxDeviceClient::EndGeometryJob(uint32_t handle)
     if (!m_GeometryJobHandles.IsValid(handle))
         return;
     m_GeometryJobHandles.Free(handle);
+    // Jobs into this client's DynamicVBO end here (their chunk goes into the ring), those on the
+    // device's buffers on the render thread.
+    EndGeometryJobSlot(handle & HandlePool::kIndexMask);
     if (m_RecordIntoStream)
     {
         MarkUnreplayable();
@@ -1109,6 +1166,7 @@ void GfxDeviceClient::EndGeometryJob(uint32_t handle)
 void GfxDeviceClient::EndAllGeometryJobs()
 {
     m_GeometryJobHandles.FreeAll();
+    EndAllGeometryJobSlots();
     if (m_RecordIntoStream)
     {
         MarkUnreplayable();
@@ -1129,22 +1187,70 @@ void GfxDeviceClient::BeginDynamicBatching(const uint32_t* channelMask, uint32_t
                                            int32_t vertexFormat, uint32_t vertexCount, uint32_t indexCount,
                                            int32_t topology)
 {
-    if (channelMask != nullptr)
-        QUELLIN_FORWARD(BeginDynamicBatching(channelMask, availableChannels, stride, vertexFormat, vertexCount,
-                                             indexCount, topology));
+    if (m_RealDevice == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        const GfxCmdBeginBatchBlock block = {channelMask != nullptr ? 1u : 0u,
+                                             channelMask != nullptr ? *channelMask : 0u,
+                                             availableChannels,
+                                             stride,
+                                             vertexFormat,
+                                             vertexCount,
+                                             indexCount,
+                                             topology};
+        BeginCommand(kGfxCmdBeginDynamicBatching).WriteValueType(block, 4);
+        return;
+    }
+    QUELLIN_FORWARD(
+        BeginDynamicBatching(channelMask, availableChannels, stride, vertexFormat, vertexCount, indexCount, topology));
 }
 
 void GfxDeviceClient::DynamicBatchMesh(const DynamicBatchMatrix& matrix, const DynamicBatchVertexData& vertices,
                                        uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
                                        uint32_t indexCount, uint32_t transformFlags)
 {
-    if (indices != nullptr || indexCount == 0)
-        QUELLIN_FORWARD(
-            DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, transformFlags));
+    if (m_RealDevice == nullptr || (indices == nullptr && indexCount != 0))
+        return;
+    if (m_RecordIntoStream)
+    {
+        GfxCmdBatchMeshBlock block;
+        std::memcpy(block.matrix, matrix.objectToWorld.m_Data, sizeof(block.matrix));
+        block.stride = vertices.stride;
+        block.channels = vertices.channels;
+        block.firstVertex = firstVertex;
+        block.vertexCount = vertexCount;
+        block.indexCount = indexCount;
+        block.transformFlags = transformFlags;
+        block.hasVertices = vertices.vertices != nullptr ? 1u : 0u;
+        block.hasIndices = indices != nullptr ? 1u : 0u;
+        const uint64_t vertexBytes = block.hasVertices != 0 ? uint64_t(vertexCount) * vertices.stride : 0u;
+        // Never a real mesh: sent without vertices, which the batcher passes over.
+        if (vertexBytes > 0xFFFFFFFFu)
+            block.hasVertices = 0;
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdDynamicBatchMesh);
+        stream.WriteValueType(block, 4);
+        if (block.hasVertices != 0)
+            WriteGfxPayload(stream, vertices.vertices + size_t(firstVertex) * vertices.stride, uint32_t(vertexBytes),
+                            false);
+        if (block.hasIndices != 0)
+            WriteGfxPayload(stream, indices, indexCount * 2u, false);
+        stream.WriteSubmitData();
+        return;
+    }
+    QUELLIN_FORWARD(DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, transformFlags));
 }
 
 void GfxDeviceClient::EndDynamicBatching(uint32_t transformType)
 {
+    if (m_RealDevice == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdEndDynamicBatching).WriteValueType<uint32_t>(transformType);
+        SubmitCommands();
+        return;
+    }
     QUELLIN_FORWARD(EndDynamicBatching(transformType));
 }
 
@@ -2558,14 +2664,94 @@ void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgram* program, Co
 
 void GfxDeviceClient::CreateComputeConstantBuffers(uint32_t count, const uint32_t* sizes, ComputeBufferID* outIDs)
 {
-    if (sizes != nullptr && outIDs != nullptr)
-        QUELLIN_FORWARD(CreateComputeConstantBuffers(count, sizes, outIDs));
+    if (sizes == nullptr || outIDs == nullptr)
+        return;
+    if (m_RealDevice == nullptr)
+    {
+        // Nothing can hold the values: the engine gets no buffers, as from a device without compute.
+        std::fill(outIDs, outIDs + count, ComputeBufferID(0));
+        return;
+    }
+    // The engine holds the client's identifiers; the device's arrive in the records.
+    ClientConstantBuffer* records[kMaxConstantBuffersPerCall];
+    for (uint32_t first = 0; first < count; first += kMaxConstantBuffersPerCall)
+    {
+        const uint32_t group = std::min(count - first, kMaxConstantBuffersPerCall);
+        for (uint32_t i = 0; i < group; ++i)
+        {
+            records[i] = NewThreadedResource<ClientConstantBuffer>();
+            records[i]->size = sizes[first + i];
+            const ComputeBufferID id = CreateComputeBufferID();
+            m_ConstantBuffers[id] = records[i];
+            outIDs[first + i] = id;
+        }
+        CreateConstantBufferGroup(records, group);
+    }
+}
+
+void GfxDeviceClient::CreateConstantBufferGroup(ClientConstantBuffer* const* records, uint32_t count)
+{
+    if (m_RecordIntoStream)
+    {
+        MarkUnreplayable();
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdCreateComputeConstantBuffers);
+        stream.WriteValueType<uint32_t>(count);
+        for (uint32_t i = 0; i < count; ++i)
+            stream.WriteValueType<void*>(records[i], 8);
+        return;
+    }
+    uint32_t sizes[kMaxConstantBuffersPerCall] = {};
+    ComputeBufferID ids[kMaxConstantBuffersPerCall] = {};
+    for (uint32_t i = 0; i < count; ++i)
+        sizes[i] = records[i]->size;
+    QUELLIN_FORWARD(CreateComputeConstantBuffers(count, sizes, ids));
+    for (uint32_t i = 0; i < count; ++i)
+        records[i]->realId = ids[i];
 }
 
 void GfxDeviceClient::DestroyComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids)
 {
-    if (ids != nullptr)
-        QUELLIN_FORWARD(DestroyComputeConstantBuffers(count, ids));
+    if (ids == nullptr)
+        return;
+    ClientConstantBuffer* records[kMaxConstantBuffersPerCall];
+    uint32_t group = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        // Identifiers this client never handed out (or already destroyed) name nothing.
+        auto found = m_ConstantBuffers.find(ids[i]);
+        if (found == m_ConstantBuffers.end())
+            continue;
+        records[group++] = found->second;
+        m_ConstantBuffers.erase(found);
+        if (group == kMaxConstantBuffersPerCall)
+        {
+            DestroyConstantBufferGroup(records, group);
+            group = 0;
+        }
+    }
+    if (group != 0)
+        DestroyConstantBufferGroup(records, group);
+}
+
+void GfxDeviceClient::DestroyConstantBufferGroup(ClientConstantBuffer* const* records, uint32_t count)
+{
+    if (m_RecordIntoStream)
+    {
+        // The worker destroys the device's buffers and frees the records.
+        MarkUnreplayable();
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdDestroyComputeConstantBuffers);
+        stream.WriteValueType<uint32_t>(count);
+        for (uint32_t i = 0; i < count; ++i)
+            stream.WriteValueType<void*>(records[i], 8);
+        return;
+    }
+    ComputeBufferID ids[kMaxConstantBuffersPerCall] = {};
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        ids[i] = records[i]->realId;
+        DeleteThreadedResource(records[i]);
+    }
+    QUELLIN_FORWARD(DestroyComputeConstantBuffers(count, ids));
 }
 
 void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags)
@@ -2607,15 +2793,82 @@ void GfxDeviceClient::SetComputeUniform(ComputeProgram* program, const ComputeUn
 void GfxDeviceClient::UpdateComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids, const uint32_t* sizes,
                                                    const uint8_t* data, const uint32_t* dirtyMasks)
 {
-    if (count == 0 || (ids != nullptr && sizes != nullptr))
-        QUELLIN_FORWARD(UpdateComputeConstantBuffers(count, ids, sizes, data, dirtyMasks));
+    if (count == 0 || ids == nullptr || sizes == nullptr || m_RealDevice == nullptr)
+        return;
+    // The values of buffer i follow those of the buffers before it; each group of buffers goes with
+    // its own slice of the values and its own bits of the dirty words.
+    uint32_t offset = 0;
+    for (uint32_t first = 0; first < count; first += kMaxConstantBuffersPerCall)
+    {
+        const uint32_t group = std::min(count - first, kMaxConstantBuffersPerCall);
+        const uint32_t word = dirtyMasks != nullptr ? dirtyMasks[first / 32] : ~0u;
+        const uint32_t mask = (word >> (first % 32)) & ((1u << group) - 1u);
+        ClientConstantBuffer* records[kMaxConstantBuffersPerCall] = {};
+        uint32_t groupBytes = 0;
+        for (uint32_t i = 0; i < group; ++i)
+        {
+            auto found = m_ConstantBuffers.find(ids[first + i]);
+            records[i] = found != m_ConstantBuffers.end() ? found->second : nullptr;
+            groupBytes += sizes[first + i];
+        }
+        const uint8_t* values = data != nullptr ? data + offset : nullptr;
+        if (m_RecordIntoStream)
+        {
+            CommandStreamBuffer& stream = BeginCommand(kGfxCmdUpdateComputeConstantBuffers);
+            stream.WriteValueType<uint32_t>(group);
+            stream.WriteValueType<uint32_t>(mask);
+            uint32_t inside = 0;
+            for (uint32_t i = 0; i < group; ++i)
+            {
+                // Per buffer: its size, where its values start and whether any follow.
+                stream.WriteValueType<void*>(records[i], 8);
+                stream.WriteValueType<uint32_t>(sizes[first + i]);
+                stream.WriteValueType<uint32_t>(inside);
+                stream.WriteValueType<uint32_t>(values != nullptr ? 1u : 0u);
+                inside += sizes[first + i];
+            }
+            const uint32_t sent = values != nullptr ? groupBytes : 0u;
+            stream.WriteValueType<uint64_t>(sent, 8);
+            stream.WriteStreamingData(values, sent, 4, kGfxStreamChunkSize);
+        }
+        else
+        {
+            ComputeBufferID real[kMaxConstantBuffersPerCall] = {};
+            for (uint32_t i = 0; i < group; ++i)
+                real[i] = records[i] != nullptr ? records[i]->realId : 0u;
+            QUELLIN_FORWARD(UpdateComputeConstantBuffers(group, real, sizes + first, values, &mask));
+        }
+        offset += groupBytes;
+    }
 }
 
 void GfxDeviceClient::UpdateComputeResources(uint32_t textureCount, const TextureID* textures, uint32_t samplerCount,
                                              const uint32_t* samplers, uint32_t bufferCount,
                                              const ComputeBufferID* buffers)
 {
-    QUELLIN_FORWARD(UpdateComputeResources(textureCount, textures, samplerCount, samplers, bufferCount, buffers));
+    if (m_RealDevice == nullptr)
+        return;
+    // Absent lists count as empty, on both paths alike.
+    textureCount = textures != nullptr ? textureCount : 0u;
+    samplerCount = samplers != nullptr ? samplerCount : 0u;
+    bufferCount = buffers != nullptr ? bufferCount : 0u;
+    if (m_RecordIntoStream)
+    {
+        CommandStreamBuffer& stream = BeginCommand(kGfxCmdUpdateComputeResources);
+        stream.WriteValueType<uint32_t>(textureCount);
+        for (uint32_t i = 0; i < textureCount; ++i)
+            stream.WriteValueType<uint32_t>(textures[i]);
+        stream.WriteValueType<uint32_t>(samplerCount);
+        for (uint32_t i = 0; i < samplerCount; ++i)
+            stream.WriteValueType<uint32_t>(samplers[i]);
+        stream.WriteValueType<uint32_t>(bufferCount);
+        for (uint32_t i = 0; i < bufferCount; ++i)
+            stream.WriteValueType<uint32_t>(buffers[i]);
+        return;
+    }
+    QUELLIN_FORWARD(UpdateComputeResources(textureCount, textureCount != 0 ? textures : nullptr, samplerCount,
+                                           samplerCount != 0 ? samplers : nullptr, bufferCount,
+                                           bufferCount != 0 ? buffers : nullptr));
 }
 
 void GfxDeviceClient::BeginComputeEncoding(ComputeProgram* program)
@@ -2929,7 +3182,7 @@ bool GfxDeviceClient::BeginRecording()
     m_RecordFailed = false;
     m_RecordedShaders = false;
     m_RecordedNesting = 0;
-    m_RecordedPatches = GpuProgramPatchContext();
+    m_Recording.Clear();
     m_RecordStream.Reset();
     m_RecordingDisplayList = true;
     m_CurrentStream = &m_RecordStream;
@@ -2944,15 +3197,14 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outDisplayList, const S
     if (!m_RecordingDisplayList)
         return false;
     m_RecordStream.WriteValueType<uint32_t>(kGfxCmdEndDisplayList);
-    ThreadedDisplayList* list =
-        ThreadedDisplayList::Create(m_ClientId, m_RecordStream.GetBuffer(), m_RecordStream.GetBufferSize());
+    ThreadedDisplayList* list = ThreadedDisplayList::Create(m_ClientId, m_RecordStream.GetBuffer(),
+                                                            m_RecordStream.GetBufferSize(), m_Recording);
     list->hasShaderState = m_RecordedShaders;
     std::copy(std::begin(m_StageActive), std::end(m_StageActive), std::begin(list->stageActive));
     list->stencilRefBits = m_StencilRefMask;
     list->nesting = m_RecordedNesting + 1;
     list->children.swap(m_RecordedChildren);
-    list->patches = std::move(m_RecordedPatches);
-    m_RecordedPatches = GpuProgramPatchContext();
+    m_Recording.Clear();
     const bool failed = m_RecordFailed;
 
     // Back to the calls of the main stream, whose own state the recording did not change.
@@ -3003,7 +3255,7 @@ void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list, const ShaderPro
         BeginCommand(kGfxCmdCallDisplayList).WriteValueType<const void*>(&list, 8);
         // Inside a recording the values become the recording's own patches, so that calls of
         // the enclosing list bring new values down to this one too.
-        list.WritePatchValues(*m_CurrentStream, properties, m_RecordingDisplayList ? &m_RecordedPatches : nullptr);
+        list.data.WritePatchValues(*m_CurrentStream, properties, m_RecordingDisplayList ? &m_Recording : nullptr);
     }
     else if (m_RealDevice != nullptr)
     {
@@ -3012,7 +3264,7 @@ void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list, const ShaderPro
             void* memory = LabeledNew(sizeof(GfxDeviceWorker), kMemGfxThread, 64, __FILE__, __LINE__);
             m_DirectPlayer = new (memory) GfxDeviceWorker(nullptr, m_RealDevice);
         }
-        list.PatchInPlace(properties);
+        list.data.PatchInPlace(properties);
         m_DirectPlayer->PlayDisplayList(list);
     }
     if (list.hasShaderState)

@@ -13,11 +13,13 @@
 //
 // A threaded client (kGfxCreateThreaded, with a real device) starts a render thread, the device
 // worker (GfxDeviceWorker.h), which owns the real device; the client then records its calls into
-// an 8 MiB command ring (GfxCommandStream.h) that the worker replays. State setting, drawing,
-// texture and buffer data, frames, fences and statistics travel through the ring; the rarer
-// operations (object creation, compute, skinning, geometry jobs, read-back, native pointers) take
-// the device from the worker for the call (AcquireThreadOwnership), call it directly and give it
-// back. The client lets the main thread run at most one present ahead of the render thread.
+// an 8 MiB command ring (GfxCommandStream.h) that the worker replays. Every device call travels
+// through the ring: objects the device makes later come back at once as client records the worker
+// fills (ThreadedResources.h), and the calls whose answer the caller needs (read-backs, sparse
+// textures, context switches, compute read-back and resolution) wait for the worker's reply. Only
+// native pointers, compute uniforms, asynchronous command jobs and lost-device recovery take the
+// device from the worker for the call (AcquireThreadOwnership), call it directly and give it back.
+// The client lets the main thread run at most one present ahead of the render thread.
 // Main thread only.
 
 #include <cstring>
@@ -29,11 +31,12 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameters.h"
 
 class GfxDeviceWorker;
-class ThreadedDisplayList;
 class ThreadedVertexDeclarationCache;
+struct ClientConstantBuffer;
 
 // The client's record of a render surface: the head, then the real device's surface.
 struct ClientRenderSurface : RenderSurfaceBase
@@ -475,6 +478,12 @@ private:
     // A ThreadedBuffer of the kind, created by the worker or, forwarding, at once.
     GfxBuffer* CreateBufferWrapper(GfxBufferKind kind);
 
+    // The records behind the constant-buffer identifiers the engine holds (the client's own).
+    std::map<ComputeBufferID, ClientConstantBuffer*> m_ConstantBuffers;
+    // Writes one command of up to kMaxConstantBuffersPerCall records, or calls the device with them.
+    void CreateConstantBufferGroup(ClientConstantBuffer* const* records, uint32_t count);
+    void DestroyConstantBufferGroup(ClientConstantBuffer* const* records, uint32_t count);
+
     uint32_t m_CreationFlags;
     GfxDevice* m_RealDevice = nullptr;
     bool m_Threaded;
@@ -523,7 +532,7 @@ private:
     int32_t m_RecordedNesting = 0;
     std::vector<ThreadedDisplayList*> m_RecordedChildren;
     // Where the recording took values a call must bring again.
-    GpuProgramPatchContext m_RecordedPatches;
+    RecordingContext m_Recording;
     // Plays display lists on the calling thread when calls are not recorded.
     GfxDeviceWorker* m_DirectPlayer = nullptr;
     uint64_t m_ClientId = 0;

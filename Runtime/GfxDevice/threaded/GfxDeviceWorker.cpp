@@ -8,6 +8,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -457,7 +458,7 @@ void GfxDeviceWorker::ReportUnhandledCommand(uint32_t lastCommand, uint32_t comm
 void GfxDeviceWorker::EnterDisplayList(ThreadedDisplayList& list)
 {
     m_Playing[m_Depth] = &list;
-    m_Nested[m_Depth] = std::make_unique<CommandStreamBuffer>(list.GetBytes(), list.GetSize());
+    m_Nested[m_Depth] = std::make_unique<CommandStreamBuffer>(list.data.GetBytes(), list.data.GetSize());
     m_CurrentStream = m_Nested[m_Depth].get();
     ++m_Depth;
 }
@@ -944,7 +945,7 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
             // from inside another list (played any number of times), one taken here.
             auto* list = stream.ReadValueType<ThreadedDisplayList*>(8);
             // This call's values go into the list's bytes before they are read.
-            list->ReadPatchValues(stream);
+            list->data.ReadPatchValues(stream);
             if (m_Depth > 0)
                 list->AddRef();
             ++m_CommandCounts[id - kGfxCmdFirst];
@@ -1254,6 +1255,69 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
             break;
         }
         case kGfxCmdEndAllGeometryJobs: device.EndAllGeometryJobSlots(); break;
+        case kGfxCmdBeginDynamicBatching:
+        {
+            const auto block = ReadBlock<GfxCmdBeginBatchBlock>(stream, 4);
+            device.BeginDynamicBatching(block.hasMask != 0 ? &block.mask : nullptr, block.availableChannels,
+                                        block.stride, block.vertexFormat, block.vertexCount, block.indexCount,
+                                        block.topology);
+            break;
+        }
+        case kGfxCmdDynamicBatchMesh:
+        {
+            const auto block = ReadBlock<GfxCmdBatchMeshBlock>(stream, 4);
+            // The vertices are kept apart: reading the indices may reuse the scratch memory.
+            m_BatchVertices.clear();
+            if (block.hasVertices != 0)
+            {
+                const uint32_t bytes = block.vertexCount * block.stride;
+                const auto* data = static_cast<const uint8_t*>(ReadPayload(stream, bytes, false));
+                m_BatchVertices.assign(data, data + bytes);
+            }
+            // The copy starts at the range's first vertex: the indices are moved down with it.
+            m_BatchIndices.clear();
+            if (block.hasIndices != 0)
+            {
+                const auto* data = static_cast<const uint16_t*>(ReadPayload(stream, block.indexCount * 2u, false));
+                m_BatchIndices.assign(data, data + block.indexCount);
+                for (uint16_t& index : m_BatchIndices)
+                    index = uint16_t(index - block.firstVertex);
+            }
+            DynamicBatchMatrix matrix;
+            std::memcpy(matrix.objectToWorld.m_Data, block.matrix, sizeof(block.matrix));
+            const DynamicBatchVertexData vertices = {block.hasVertices != 0 ? m_BatchVertices.data() : nullptr,
+                                                     block.stride, block.channels};
+            static const uint16_t kNoIndex = 0;
+            device.DynamicBatchMesh(matrix, vertices, 0, block.vertexCount,
+                                    block.hasIndices != 0 ? (m_BatchIndices.empty() ? &kNoIndex : m_BatchIndices.data())
+                                                          : nullptr,
+                                    block.indexCount, block.transformFlags);
+            break;
+        }
+        case kGfxCmdEndDynamicBatching: device.EndDynamicBatching(stream.ReadValueType<uint32_t>()); break;
+        case kGfxCmdScheduleGeometryJobs:
+        {
+            auto* function = reinterpret_cast<GeometryJobFunc*>(stream.ReadValueType<void*>(8));
+            const uint32_t count = stream.ReadValueType<uint32_t>();
+            const auto* written = static_cast<const GeometryJobInstruction*>(
+                stream.GetReadDataPointer(count * uint32_t(sizeof(GeometryJobInstruction)), 8));
+            m_GeometryJobs.assign(written, written + count);
+            for (GeometryJobInstruction& job : m_GeometryJobs)
+            {
+                // A refused buffer maps nothing: the job sees no memory for it.
+                for (GfxBuffer** buffer : {&job.vertexBuffer, &job.indexBuffer})
+                {
+                    if (*buffer == nullptr)
+                        continue;
+                    GfxBuffer* real = RealBuffer(*buffer);
+                    if (real == nullptr)
+                        ReportMissingObject(id);
+                    *buffer = real;
+                }
+            }
+            device.ScheduleGeometryJobsOnCheckedSlots(function, m_GeometryJobs.data(), count);
+            break;
+        }
         case kGfxCmdEndGeometryJob: device.EndGeometryJobSlot(stream.ReadValueType<uint32_t>()); break;
         case kGfxCmdReleaseSharedMeshData:
             device.ReleaseSharedMeshData(stream.ReadValueType<ThreadSharedObject*>(8));
@@ -1335,6 +1399,78 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
             const auto count = static_cast<uint32_t>(stream.ReadValueType<uint64_t>(8));
             const auto stride = static_cast<uint32_t>(stream.ReadValueType<uint64_t>(8));
             device.CreateComputeBuffer(buffer, count, stride, stream.ReadValueType<uint32_t>());
+            break;
+        }
+        case kGfxCmdCreateComputeConstantBuffers:
+        {
+            // One device call makes them all; each record receives its identifier.
+            const uint32_t count = std::min(stream.ReadValueType<uint32_t>(), kMaxConstantBuffersPerCall);
+            ClientConstantBuffer* records[kMaxConstantBuffersPerCall] = {};
+            uint32_t sizes[kMaxConstantBuffersPerCall] = {};
+            ComputeBufferID ids[kMaxConstantBuffersPerCall] = {};
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                records[i] = stream.ReadValueType<ClientConstantBuffer*>(8);
+                sizes[i] = records[i]->size;
+            }
+            device.CreateComputeConstantBuffers(count, sizes, ids);
+            for (uint32_t i = 0; i < count; ++i)
+                records[i]->realId = ids[i];
+            break;
+        }
+        case kGfxCmdDestroyComputeConstantBuffers:
+        {
+            const uint32_t count = std::min(stream.ReadValueType<uint32_t>(), kMaxConstantBuffersPerCall);
+            ComputeBufferID ids[kMaxConstantBuffersPerCall] = {};
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                auto* record = stream.ReadValueType<ClientConstantBuffer*>(8);
+                ids[i] = record->realId;
+                DeleteThreadedResource(record);
+            }
+            device.DestroyComputeConstantBuffers(count, ids);
+            break;
+        }
+        case kGfxCmdUpdateComputeConstantBuffers:
+        {
+            const uint32_t count = std::min(stream.ReadValueType<uint32_t>(), kMaxConstantBuffersPerCall);
+            const uint32_t mask = stream.ReadValueType<uint32_t>();
+            ComputeBufferID ids[kMaxConstantBuffersPerCall] = {};
+            uint32_t sizes[kMaxConstantBuffersPerCall] = {};
+            bool hasValues = false;
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const auto* record = stream.ReadValueType<ClientConstantBuffer*>(8);
+                ids[i] = record != nullptr ? record->realId : 0u;
+                // A buffer the device did not make: its identifier 0 names nothing there.
+                if (ids[i] == 0)
+                    ReportMissingObject(id);
+                sizes[i] = stream.ReadValueType<uint32_t>();
+                stream.ReadValueType<uint32_t>(); // where its values start: they follow each other
+                hasValues = stream.ReadValueType<uint32_t>() != 0;
+            }
+            const auto size = static_cast<uint32_t>(stream.ReadValueType<uint64_t>(8));
+            m_Scratch.resize(size);
+            stream.ReadStreamingData(m_Scratch.data(), size, 4, kGfxStreamChunkSize);
+            device.UpdateComputeConstantBuffers(count, ids, sizes, hasValues ? m_Scratch.data() : nullptr, &mask);
+            break;
+        }
+        case kGfxCmdUpdateComputeResources:
+        {
+            // Three lists of identifiers, each a count and its entries.
+            uint32_t counts[3] = {};
+            std::vector<uint32_t>& lists = m_ResourceLists;
+            lists.clear();
+            size_t starts[3] = {};
+            for (int32_t list = 0; list < 3; ++list)
+            {
+                counts[list] = stream.ReadValueType<uint32_t>();
+                starts[list] = lists.size();
+                for (uint32_t i = 0; i < counts[list]; ++i)
+                    lists.push_back(stream.ReadValueType<uint32_t>());
+            }
+            auto listData = [&](int32_t list) { return counts[list] != 0 ? lists.data() + starts[list] : nullptr; };
+            device.UpdateComputeResources(counts[0], listData(0), counts[1], listData(1), counts[2], listData(2));
             break;
         }
         case kGfxCmdDestroyComputeBuffer: device.DestroyComputeBuffer(stream.ReadValueType<uint32_t>()); break;

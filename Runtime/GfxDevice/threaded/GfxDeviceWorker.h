@@ -116,6 +116,13 @@ private:
     void EnterDisplayList(ThreadedDisplayList& list);
 
     std::vector<uint8_t> m_Scratch;
+    // The identifier lists of the last compute-resources command.
+    std::vector<uint32_t> m_ResourceLists;
+    // The job descriptions of the last geometry-job command, their buffers the real ones.
+    std::vector<GeometryJobInstruction> m_GeometryJobs;
+    // The last batched mesh's vertex range and its indices, moved down to the range's start.
+    std::vector<uint8_t> m_BatchVertices;
+    std::vector<uint16_t> m_BatchIndices;
     std::vector<VertexStreamSource> m_Streams;
     Semaphore m_PresentSemaphore;
     Semaphore m_FenceSemaphore;

@@ -226,14 +226,91 @@ void AddCarriedPatch(GpuProgramPatchContext& context, int32_t group, const Displ
 }
 } // namespace
 
-ThreadedDisplayList* ThreadedDisplayList::Create(uint64_t clientId, const void* bytes, uint32_t size)
+// ---- DisplayListData ----------------------------------------------------------------------------
+
+DisplayListData::DisplayListData(const void* bytes, uint32_t size, const RecordingContext& recording)
+    : m_Patches(recording.patches)
 {
-    void* memory = LabeledNew(sizeof(ThreadedDisplayList), kMemGfxDevice, 16, __FILE__, __LINE__);
-    return new (memory) ThreadedDisplayList(clientId, bytes, size);
+    m_Bytes.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
+    for (const DisplayListPatch& patch : m_Patches.floats)
+        m_FloatTotal += uint64_t(std::max(patch.count, 0));
+    for (const DisplayListPatch& patch : m_Patches.vectors)
+        m_VectorTotal += uint64_t(std::max(patch.count, 0));
+    for (const DisplayListPatch& patch : m_Patches.matrices)
+        m_MatrixTotal += uint64_t(std::max(patch.count, 0));
 }
 
-ThreadedDisplayList::ThreadedDisplayList(uint64_t clientId, const void* bytes, uint32_t size)
-    : m_ClientId(clientId), m_Bytes(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size)
+void DisplayListData::WritePatchValues(CommandStreamBuffer& stream, const ShaderPropertySheet* properties,
+                                       RecordingContext* carryInto) const
+{
+    PatchGroup groups[5];
+    uint32_t sizes[5];
+    GetGroups(m_Patches, groups, sizes);
+    const BuiltinShaderParamValues* builtins = CurrentBuiltinValues();
+    for (int32_t g = 0; g < 5; ++g)
+    {
+        if (groups[g].patches->empty())
+            continue;
+        auto* out = static_cast<uint8_t*>(stream.GetWriteDataPointer(sizes[g], 4));
+        ResolveGroup(groups[g], properties, builtins, out);
+        if (carryInto == nullptr)
+            continue;
+        // The recording stream grows: positions, not addresses, outlive the next reservation.
+        int32_t at = int32_t(out - static_cast<uint8_t*>(stream.GetBuffer()));
+        for (const DisplayListPatch& patch : *groups[g].patches)
+        {
+            DisplayListPatch carried = patch;
+            carried.targetOffset = at;
+            AddCarriedPatch(carryInto->patches, g, carried);
+            at += int32_t(ElementsOf(groups[g], patch) * groups[g].elementSize);
+        }
+    }
+}
+
+void DisplayListData::ReadPatchValues(CommandStreamBuffer& stream)
+{
+    PatchGroup groups[5];
+    uint32_t sizes[5];
+    GetGroups(m_Patches, groups, sizes);
+    for (int32_t g = 0; g < 5; ++g)
+    {
+        if (groups[g].patches->empty())
+            continue;
+        const auto* in = static_cast<const uint8_t*>(stream.GetReadDataPointer(sizes[g], 4));
+        for (const DisplayListPatch& patch : *groups[g].patches)
+        {
+            const uint32_t size = ElementsOf(groups[g], patch) * groups[g].elementSize;
+            std::memcpy(m_Bytes.data() + patch.targetOffset, in, size);
+            in += size;
+        }
+    }
+}
+
+void DisplayListData::PatchInPlace(const ShaderPropertySheet* properties)
+{
+    PatchGroup groups[5];
+    uint32_t sizes[5];
+    GetGroups(m_Patches, groups, sizes);
+    const BuiltinShaderParamValues* builtins = CurrentBuiltinValues();
+    for (const PatchGroup& group : groups)
+    {
+        for (const DisplayListPatch& patch : *group.patches)
+            ResolvePatch(group, patch, properties, builtins, m_Bytes.data() + patch.targetOffset);
+    }
+}
+
+// ---- ThreadedDisplayList ------------------------------------------------------------------------
+
+ThreadedDisplayList* ThreadedDisplayList::Create(uint64_t clientId, const void* bytes, uint32_t size,
+                                                 const RecordingContext& recording)
+{
+    void* memory = LabeledNew(sizeof(ThreadedDisplayList), kMemGfxDevice, 16, __FILE__, __LINE__);
+    return new (memory) ThreadedDisplayList(clientId, bytes, size, recording);
+}
+
+ThreadedDisplayList::ThreadedDisplayList(uint64_t clientId, const void* bytes, uint32_t size,
+                                         const RecordingContext& recording)
+    : data(bytes, size, recording), m_ClientId(clientId)
 {
 }
 
@@ -252,63 +329,4 @@ void ThreadedDisplayList::Call(const ShaderPropertySheet* properties)
         return;
     }
     client->CallDisplayList(*this, properties);
-}
-
-void ThreadedDisplayList::WritePatchValues(CommandStreamBuffer& stream, const ShaderPropertySheet* properties,
-                                           GpuProgramPatchContext* carryInto) const
-{
-    PatchGroup groups[5];
-    uint32_t sizes[5];
-    GetGroups(patches, groups, sizes);
-    const BuiltinShaderParamValues* builtins = CurrentBuiltinValues();
-    for (int32_t g = 0; g < 5; ++g)
-    {
-        if (groups[g].patches->empty())
-            continue;
-        auto* out = static_cast<uint8_t*>(stream.GetWriteDataPointer(sizes[g], 4));
-        ResolveGroup(groups[g], properties, builtins, out);
-        if (carryInto == nullptr)
-            continue;
-        // The recording stream grows: positions, not addresses, outlive the next reservation.
-        int32_t at = int32_t(out - static_cast<uint8_t*>(stream.GetBuffer()));
-        for (const DisplayListPatch& patch : *groups[g].patches)
-        {
-            DisplayListPatch carried = patch;
-            carried.targetOffset = at;
-            AddCarriedPatch(*carryInto, g, carried);
-            at += int32_t(ElementsOf(groups[g], patch) * groups[g].elementSize);
-        }
-    }
-}
-
-void ThreadedDisplayList::ReadPatchValues(CommandStreamBuffer& stream)
-{
-    PatchGroup groups[5];
-    uint32_t sizes[5];
-    GetGroups(patches, groups, sizes);
-    for (int32_t g = 0; g < 5; ++g)
-    {
-        if (groups[g].patches->empty())
-            continue;
-        const auto* in = static_cast<const uint8_t*>(stream.GetReadDataPointer(sizes[g], 4));
-        for (const DisplayListPatch& patch : *groups[g].patches)
-        {
-            const uint32_t size = ElementsOf(groups[g], patch) * groups[g].elementSize;
-            std::memcpy(m_Bytes.data() + patch.targetOffset, in, size);
-            in += size;
-        }
-    }
-}
-
-void ThreadedDisplayList::PatchInPlace(const ShaderPropertySheet* properties)
-{
-    PatchGroup groups[5];
-    uint32_t sizes[5];
-    GetGroups(patches, groups, sizes);
-    const BuiltinShaderParamValues* builtins = CurrentBuiltinValues();
-    for (const PatchGroup& group : groups)
-    {
-        for (const DisplayListPatch& patch : *group.patches)
-            ResolvePatch(group, patch, properties, builtins, m_Bytes.data() + patch.targetOffset);
-    }
 }

@@ -21,27 +21,35 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Core/Utilities/ThreadSharedObject.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GfxDisplayList.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameters.h"
 
 class CommandStreamBuffer;
 class ShaderPropertySheet;
 
-class ThreadedDisplayList : public ThreadSharedObject
+// What a recording collects besides its bytes: the five patch lists (floats, vectors, matrices,
+// textures, buffers) the program value writer fills with the places that take each call's values.
+struct RecordingContext
+{
+    GpuProgramPatchContext patches;
+    void Clear() { patches = GpuProgramPatchContext(); }
+};
+
+// A list's recorded bytes and patches, copied out of the recording when it ends.
+class DisplayListData
 {
 public:
-    // Display lists nest at most this deep (the worker's nested streams).
-    static constexpr int32_t kMaxNesting = 4;
-
-    // Made by the client: one reference, allocated with kMemGfxDevice (Create).
-    static ThreadedDisplayList* Create(uint64_t clientId, const void* bytes, uint32_t size);
-    void Release() { ThreadSharedObject::Release(kMemGfxDevice); }
-
-    void Call(const ShaderPropertySheet* properties);
+    DisplayListData(const void* bytes, uint32_t size, const RecordingContext& recording);
 
     const uint8_t* GetBytes() const { return m_Bytes.data(); }
     uint32_t GetSize() const { return static_cast<uint32_t>(m_Bytes.size()); }
+    const GpuProgramPatchContext& GetPatches() const { return m_Patches; }
+    // Elements of all float, vector and matrix patches.
+    uint64_t GetFloatTotal() const { return m_FloatTotal; }
+    uint64_t GetVectorTotal() const { return m_VectorTotal; }
+    uint64_t GetMatrixTotal() const { return m_MatrixTotal; }
 
     // The patch values of one call, resolved against the sheet: written after the call's list
     // pointer (client), read back into the recorded bytes (worker), or written straight into
@@ -49,10 +57,31 @@ public:
     // matrices, textures, buffers; an empty group writes nothing. When carryInto is given (a
     // call recorded into another list), the values written become patches of that recording.
     void WritePatchValues(CommandStreamBuffer& stream, const ShaderPropertySheet* properties,
-                          GpuProgramPatchContext* carryInto) const;
+                          RecordingContext* carryInto) const;
     void ReadPatchValues(CommandStreamBuffer& stream);
     void PatchInPlace(const ShaderPropertySheet* properties);
 
+private:
+    dynamic_array<uint8_t> m_Bytes;
+    GpuProgramPatchContext m_Patches;
+    uint64_t m_FloatTotal = 0;
+    uint64_t m_VectorTotal = 0;
+    uint64_t m_MatrixTotal = 0;
+};
+
+class ThreadedDisplayList final : public GfxDisplayList
+{
+public:
+    // Display lists nest at most this deep (the worker's nested streams).
+    static constexpr int32_t kMaxNesting = 4;
+
+    // Made by the client: one reference, allocated with kMemGfxDevice.
+    static ThreadedDisplayList* Create(uint64_t clientId, const void* bytes, uint32_t size,
+                                       const RecordingContext& recording);
+
+    void Call(const ShaderPropertySheet* properties) override;
+
+    DisplayListData data;
     // What the recording left: whether it bound shaders, the stages then active, the stencil
     // reference bits, and how deep the lists it calls nest (itself included).
     bool hasShaderState = false;
@@ -61,13 +90,10 @@ public:
     int32_t nesting = 1;
     // The lists this one calls: it holds a reference to each while it lives.
     std::vector<ThreadedDisplayList*> children;
-    // Where the recorded bytes take the values of each call (target offsets into the bytes).
-    GpuProgramPatchContext patches;
 
 private:
-    ThreadedDisplayList(uint64_t clientId, const void* bytes, uint32_t size);
+    ThreadedDisplayList(uint64_t clientId, const void* bytes, uint32_t size, const RecordingContext& recording);
     ~ThreadedDisplayList() override;
 
     uint64_t m_ClientId;
-    std::vector<uint8_t> m_Bytes;
 };

@@ -67,6 +67,17 @@ inline ClientComputeProgram* AsClientComputeProgram(ComputeProgram* program)
     return reinterpret_cast<ClientComputeProgram*>(program);
 }
 
+// A compute constant buffer as the client hands it out: the engine holds the client's identifier,
+// the worker (or the direct path) stores the device's identifier here; 0 until created, and 0 for
+// good when the device made none.
+struct ClientConstantBuffer
+{
+    ComputeBufferID realId = 0;
+    uint32_t size = 0;
+};
+// The device takes at most this many constant buffers a call; longer lists go in several.
+constexpr uint32_t kMaxConstantBuffersPerCall = 16;
+
 // Allocation of the wrappers (GfxThread, 16-byte aligned) and their destruction.
 template<class T, class... Args>
 T* NewThreadedResource(Args... args)

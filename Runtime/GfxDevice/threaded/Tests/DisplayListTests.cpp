@@ -328,9 +328,9 @@ TEST_P(DisplayListValues, EachCallTakesTheSheetAndBuiltinsOfItsTime)
     SetBuiltinX(7.0f);
     ThreadedDisplayList* list = Record(first);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->patches.floatTotal, 4); // 3 + the built-in; the material's value is baked
-    EXPECT_EQ(list->patches.matrixTotal, 1);
-    EXPECT_TRUE(list->patches.vectors.empty());
+    EXPECT_EQ(list->data.GetFloatTotal(), 4u); // 3 + the built-in; the material's value is baked
+    EXPECT_EQ(list->data.GetMatrixTotal(), 1u);
+    EXPECT_TRUE(list->data.GetPatches().vectors.empty());
     std::vector<ValueDevice::Values> seen = Take();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0]["_Spread"], (std::vector<float>{2.5f, 0.0f, 0.0f}));
@@ -383,8 +383,8 @@ TEST_P(DisplayListValues, TexturesAndBuffersAreFoundByNameInEachCallsSheet)
     second.SetTextureID(FastPropertyName("_Tex"), 41, kTexDim2D, 0);
     ThreadedDisplayList* list = Record(first);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->patches.textures.size(), 1u);
-    EXPECT_EQ(list->patches.buffers.size(), 1u);
+    EXPECT_EQ(list->data.GetPatches().textures.size(), 1u);
+    EXPECT_EQ(list->data.GetPatches().buffers.size(), 1u);
     list->Call(&second);
     list->Call(&empty); // none: an empty binding and handle 0
     const std::vector<ValueDevice::Values> seen = Take();
@@ -414,7 +414,7 @@ TEST_P(DisplayListValues, ACallRecordedInAnotherListTakesTheOuterCallsValues)
     inner->Call(&first);
     ThreadedDisplayList* outer = nullptr;
     ASSERT_TRUE(client->EndRecording(&outer, &first));
-    EXPECT_EQ(outer->patches.floatTotal, inner->patches.floatTotal);
+    EXPECT_EQ(outer->data.GetFloatTotal(), inner->data.GetFloatTotal());
     Take();
     outer->Call(&second);
     std::vector<ValueDevice::Values> seen = Take();
@@ -422,6 +422,34 @@ TEST_P(DisplayListValues, ACallRecordedInAnotherListTakesTheOuterCallsValues)
     EXPECT_EQ(seen[0]["_Spread"], (std::vector<float>{3.0f, 0.0f, 0.0f}));
     outer->Release();
     inner->Release();
+}
+
+TEST_P(DisplayListValues, AListHeldAsTheDevicesDisplayListPlaysAndTheNextRecordingStartsWithoutPatches)
+{
+    ShaderPropertySheet first(kMemShader), second(kMemShader);
+    first.SetFloat(FastPropertyName("_Spread"), 0, 1.0f);
+    second.SetFloat(FastPropertyName("_Spread"), 0, 6.0f);
+    ThreadedDisplayList* recorded = Record(first);
+    ASSERT_NE(recorded, nullptr);
+    // The list keeps its own copy of the recording's bytes and patches.
+    EXPECT_EQ(recorded->data.GetBytes()[recorded->data.GetSize() - 4], uint8_t(kGfxCmdEndDisplayList & 0xFF));
+    EXPECT_EQ(recorded->data.GetFloatTotal(), 4u);
+    // A recording without shaders collects no patches: the last one's were not carried over.
+    client->BeginRecording();
+    client->SetViewport({0, 0, 8, 8});
+    ThreadedDisplayList* plain = nullptr;
+    ASSERT_TRUE(client->EndRecording(&plain, nullptr));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->data.GetFloatTotal(), 0u);
+    EXPECT_TRUE(plain->data.GetPatches().matrices.empty());
+    Take();
+    GfxDisplayList* held = recorded;
+    held->Call(&second);
+    std::vector<ValueDevice::Values> seen = Take();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0]["_Spread"], (std::vector<float>{6.0f, 0.0f, 0.0f}));
+    held->Release();
+    plain->Release();
 }
 
 TEST(DisplayListPatchValues, AListWithoutPatchesWritesNothingAfterItsPointer)
@@ -436,7 +464,7 @@ TEST(DisplayListPatchValues, AListWithoutPatchesWritesNothingAfterItsPointer)
     CommandStreamBuffer stream(CommandStreamBuffer::kModeGrowable, 0);
     ShaderPropertySheet sheet(kMemShader);
     sheet.SetFloat(FastPropertyName("_Spread"), 0, 1.0f);
-    list->WritePatchValues(stream, &sheet, nullptr);
+    list->data.WritePatchValues(stream, &sheet, nullptr);
     EXPECT_EQ(stream.GetBufferSize(), 0u);
     list->Release();
 }

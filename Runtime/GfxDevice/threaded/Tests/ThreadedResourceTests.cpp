@@ -2,6 +2,7 @@
 // pose buffers) and the commands that used to take the device from the worker: what reaches the
 // device through the ring equals what reaches it directly, wrappers live until the worker is done
 // with them, and a command naming an object the device refused is skipped with one log line.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "Runtime/Core/Utilities/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/GfxDevice/ComputeProgramResources.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedResources.h"
@@ -84,12 +86,12 @@ public:
     void ReleaseSharedMeshData(ThreadSharedObject* data) override
     {
         Rec("ReleaseSharedMeshData", data->GetRefCount());
-        data->Release(kMemTempAlloc);
+        data->Release(kMemDefault);
     }
     void ReleaseThreadSharedObject(ThreadSharedObject* data) override
     {
         Rec("ReleaseThreadSharedObject", data->GetRefCount());
-        data->Release(kMemTempAlloc);
+        data->Release(kMemDefault);
     }
     // Sheets by what they hold: the copy the worker reads is a view of the same bytes.
     void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
@@ -141,6 +143,60 @@ public:
         Rec("CreateComputeBuffer", id, count, stride, flags);
     }
     void DestroyComputeBuffer(ComputeBufferID id) override { Rec("DestroyComputeBuffer", id); }
+    // Batched meshes as the batcher reads them: the vertex range from its first vertex, the
+    // indices relative to it.
+    void BeginDynamicBatching(const uint32_t* mask, uint32_t available, uint32_t stride, int32_t format,
+                              uint32_t vertexCount, uint32_t indexCount, int32_t topology) override
+    {
+        Rec("BeginDynamicBatching", mask != nullptr ? int64_t(*mask) : int64_t(-1), available, stride, format,
+            vertexCount, indexCount, topology);
+    }
+    void DynamicBatchMesh(const DynamicBatchMatrix& matrix, const DynamicBatchVertexData& vertices,
+                          uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                          uint32_t transformFlags) override
+    {
+        std::vector<uint16_t> relative(indices, indices + (indices != nullptr ? indexCount : 0u));
+        for (uint16_t& index : relative)
+            index = uint16_t(index - firstVertex);
+        Rec("DynamicBatchMesh", Bytes(matrix.objectToWorld.m_Data, 64), vertices.stride,
+            Bytes(&vertices.channels, sizeof(vertices.channels)),
+            vertices.vertices != nullptr ? Bytes(vertices.vertices + size_t(firstVertex) * vertices.stride,
+                                                 size_t(vertexCount) * vertices.stride)
+                                         : std::string("no vertices"),
+            vertexCount, Bytes(relative.data(), relative.size() * 2), indices != nullptr, transformFlags);
+    }
+    void EndDynamicBatching(uint32_t transformType) override { Rec("EndDynamicBatching", transformType); }
+    // Constant buffers: identifiers of the device's own numbering, none while compute is refused.
+    bool refuseConstantBuffers = false;
+    uint32_t nextConstantBuffer = 500;
+    void CreateComputeConstantBuffers(uint32_t count, const uint32_t* sizes, ComputeBufferID* outIDs) override
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            outIDs[i] = refuseConstantBuffers ? 0u : nextConstantBuffer++;
+            Rec("CreateComputeConstantBuffer", sizes[i], outIDs[i]);
+        }
+    }
+    void DestroyComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids) override
+    {
+        Rec("DestroyComputeConstantBuffers", count, Bytes(ids, count * sizeof(ComputeBufferID)));
+    }
+    void UpdateComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids, const uint32_t* sizes,
+                                      const uint8_t* data, const uint32_t* dirtyMasks) override
+    {
+        uint32_t total = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            total += sizes[i];
+        Rec("UpdateComputeConstantBuffers", count, Bytes(ids, count * sizeof(ComputeBufferID)), Bytes(sizes, count * 4),
+            data != nullptr ? Bytes(data, total) : std::string("no values"),
+            dirtyMasks != nullptr ? int64_t(*dirtyMasks) : int64_t(-1));
+    }
+    void UpdateComputeResources(uint32_t textureCount, const TextureID* textures, uint32_t samplerCount,
+                                const uint32_t* samplers, uint32_t bufferCount, const ComputeBufferID* buffers) override
+    {
+        Rec("UpdateComputeResources", Bytes(textures, textureCount * 4), Bytes(samplers, samplerCount * 4),
+            Bytes(buffers, bufferCount * 4));
+    }
     void DrawNullGeometryIndirect(int32_t topology, ComputeBufferID arguments, uint32_t offset) override
     {
         Rec("DrawNullGeometryIndirect", topology, arguments, offset);
@@ -327,6 +383,15 @@ void CountPluginEvent(int32_t eventId)
     s_PluginEvents += eventId;
 }
 
+// A geometry job: its vertex memory filled with its size's low byte, its index memory with 0x5A.
+void FillGeometry(GeometryJobData* data)
+{
+    if (data->vertexData != nullptr)
+        std::memset(data->vertexData, int(data->vertexSize & 0xFF), data->vertexSize);
+    if (data->indexData != nullptr)
+        std::memset(data->indexData, 0x5A, data->indexSize);
+}
+
 struct ResourceCall
 {
     const char* name;
@@ -378,8 +443,8 @@ const std::vector<ResourceCall>& ResourceCalls()
          }},
         {"Shared data and native textures",
          [](GfxDeviceClient& d) {
-             auto* mesh =
-                 new (LabeledNew(sizeof(CountedObject), kMemTempAlloc, 16, __FILE__, __LINE__)) CountedObject();
+             // Not from this thread's temporary stack: the render thread frees it.
+             auto* mesh = new (LabeledNew(sizeof(CountedObject), kMemDefault, 16, __FILE__, __LINE__)) CountedObject();
              mesh->AddRef();
              d.ReleaseSharedMeshData(mesh); // one of its two references
              d.ReleaseThreadSharedObject(mesh);
@@ -420,6 +485,88 @@ const std::vector<ResourceCall>& ResourceCalls()
              d.ClearRandomWriteTargets();
              d.DrawNullGeometryIndirect(2, 9, 12);
              d.DestroyComputeBuffer(9);
+         }},
+        {"Geometry jobs",
+         [](GfxDeviceClient& d) {
+             GfxBuffer* vertices = d.CreateVertexBuffer();
+             GfxBuffer* indices = d.CreateIndexBuffer();
+             const std::vector<uint8_t> zeros(256, 0);
+             d.UpdateBuffer(vertices, 0, 1, 256, zeros.data(), 0);
+             d.UpdateBuffer(indices, 1, 1, 64, zeros.data(), 0);
+             // The jobs' outputs must outlive the render thread's use of them.
+             static GeometryJobData outputs[3];
+             const uint32_t first = d.AllocateGeometryJobHandle();
+             const uint32_t second = d.AllocateGeometryJobHandle();
+             const GeometryJobInstruction jobs[3] = {
+                 {first, &outputs[0], vertices, 16, 96, indices, 8, 24},
+                 {0xFFFFFFu, &outputs[1], vertices, 0, 16, nullptr, 0, 0}, // a handle never taken
+                 {second, &outputs[2], vertices, 128, 40, nullptr, 0, 0},
+             };
+             d.ScheduleGeometryJobs(&FillGeometry, jobs, 3);
+             d.EndGeometryJob(first);
+             d.EndAllGeometryJobs();
+             d.FinishCommands();
+             EXPECT_EQ(outputs[1].vertexData, nullptr);
+             EXPECT_EQ(outputs[1].vertexSize, 0u);
+             // The jobs wrote into the device's buffers, each into its own window.
+             const auto& written = static_cast<const TestGfxBuffer*>(RealBuffer(vertices))->bytes;
+             ASSERT_GE(written.size(), 168u);
+             EXPECT_EQ(written[15], 0);
+             EXPECT_EQ(written[16], 96);
+             EXPECT_EQ(written[111], 96);
+             EXPECT_EQ(written[128], 40);
+             EXPECT_EQ(static_cast<const TestGfxBuffer*>(RealBuffer(indices))->bytes[8], 0x5A);
+             d.DeleteBuffer(vertices);
+             d.DeleteBuffer(indices);
+         }},
+        {"Dynamic batching",
+         [](GfxDeviceClient& d) {
+             // Two meshes from the middle of their vertex arrays, one without indices.
+             std::vector<uint8_t> vertices(20 * 16);
+             for (size_t i = 0; i < vertices.size(); ++i)
+                 vertices[i] = uint8_t(i * 3);
+             DynamicBatchVertexData data = {vertices.data(), 16, {}};
+             data.channels.channels[0] = {0, 0, 0, 3};
+             data.channels.channels[2] = {0, 12, 2, 4};
+             Matrix4x4f world;
+             world.SetIdentity();
+             world.m_Data[12] = 2.5f;
+             const uint16_t indices[6] = {5, 6, 7, 5, 7, 8};
+             const uint32_t mask = 5;
+             d.BeginDynamicBatching(&mask, 5, 16, 0, 12, 6, kPrimitiveTriangles);
+             d.DynamicBatchMesh({world}, data, 5, 4, indices, 6, 1);
+             d.DynamicBatchMesh({world}, data, 0, 3, nullptr, 0, 0);
+             d.EndDynamicBatching(2);
+             d.BeginDynamicBatching(nullptr, 1, 12, 0, 3, 0, kPrimitiveTriangleStrip);
+             d.EndDynamicBatching(0);
+         }},
+        {"Compute constant buffers and resources",
+         [](GfxDeviceClient& d) {
+             // Twenty buffers: two device calls of at most sixteen, the values sliced to match.
+             std::vector<uint32_t> sizes(20);
+             for (uint32_t i = 0; i < 20; ++i)
+                 sizes[i] = 16 * (1 + i % 3);
+             std::vector<ComputeBufferID> ids(20, 0);
+             d.CreateComputeConstantBuffers(20, sizes.data(), ids.data());
+             for (ComputeBufferID id : ids)
+                 EXPECT_NE(id, 0u);
+             std::vector<uint8_t> values;
+             for (uint32_t size : sizes)
+                 for (uint32_t b = 0; b < size; ++b)
+                     values.push_back(uint8_t(values.size() * 7));
+             const uint32_t dirty = 0x000A5F0Fu; // buffers 0-3, 8-12, 14, 17 and 19
+             d.UpdateComputeConstantBuffers(20, ids.data(), sizes.data(), values.data(), &dirty);
+             d.UpdateComputeConstantBuffers(2, ids.data() + 3, sizes.data() + 3, nullptr, nullptr);
+             d.UpdateComputeConstantBuffers(0, ids.data(), sizes.data(), values.data(), &dirty);
+             const TextureID textures[2] = {71, 72};
+             const uint32_t samplers[1] = {3};
+             const ComputeBufferID buffers[3] = {9, 10, 11};
+             d.UpdateComputeResources(2, textures, 1, samplers, 3, buffers);
+             d.UpdateComputeResources(0, nullptr, 0, nullptr, 1, buffers);
+             // An identifier the client never handed out is passed over.
+             const ComputeBufferID stray[2] = {ids[0], 99999};
+             d.DestroyComputeConstantBuffers(2, stray);
+             d.DestroyComputeConstantBuffers(19, ids.data() + 1);
          }},
         {"Render surfaces",
          [](GfxDeviceClient& d) {
@@ -580,6 +727,31 @@ TEST(ThreadedBuffer, CommandsNamingARefusedBufferAreSkippedWithOneLinePerCommand
     }
 }
 
+TEST(ClientConstantBuffer, BuffersTheDeviceRefusedAreNamedOnceInTheLogAndTheirRecordsStillFreed)
+{
+    ClientOverTracer pair(true);
+    pair.device->refuseConstantBuffers = true;
+    const uint32_t sizes[2] = {16, 32};
+    ComputeBufferID ids[2] = {};
+    pair.client->CreateComputeConstantBuffers(2, sizes, ids);
+    // The engine still holds identifiers: the client's records stand behind them.
+    EXPECT_NE(ids[0], 0u);
+    EXPECT_NE(ids[1], ids[0]);
+    const std::vector<uint8_t> values(48, 1);
+    LogRecorder log;
+    for (int i = 0; i < 3; ++i)
+        pair.client->UpdateComputeConstantBuffers(2, ids, sizes, values.data(), nullptr);
+    pair.client->DestroyComputeConstantBuffers(2, ids);
+    pair.Sync();
+    EXPECT_EQ(log.Count("Gfx command 10157 names an object the device did not create; skipped"), 1u);
+    // The destruction reached the device with the identifiers it gave: none.
+    const std::vector<std::string>& record = pair.device->record;
+    EXPECT_EQ(
+        std::count_if(record.begin(), record.end(),
+                      [](const std::string& line) { return line.rfind("DestroyComputeConstantBuffers", 0) == 0; }),
+        1);
+}
+
 TEST(ClientRenderSurface, ARefusedCreationMarksBothRecordsAndTheCallerIsAnsweredAtOnce)
 {
     for (bool threaded : {false, true})
@@ -698,6 +870,12 @@ TEST(ThreadedBuffer, ManyMixedCommandsThroughASmallRingNeverDeadlock)
     ClientOverTracer pair(true);
     GfxBuffer* buffer = pair.client->CreateVertexBuffer();
     std::vector<uint8_t> bytes(40 * 1024, 3); // more than half the ring: streamed
+    const uint32_t constantSizes[2] = {16, 32};
+    ComputeBufferID constants[2] = {};
+    pair.client->CreateComputeConstantBuffers(2, constantSizes, constants);
+    DynamicBatchVertexData meshData = {bytes.data(), 16, {}};
+    meshData.channels.channels[0] = {0, 0, 0, 3};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     uint32_t sent = 0;
     for (int i = 0; sent < 100000; ++i)
     {
@@ -708,6 +886,17 @@ TEST(ThreadedBuffer, ManyMixedCommandsThroughASmallRingNeverDeadlock)
         pair.client->DrawBuffers(nullptr, &stream, 1, &range, 1, nullptr);
         pair.client->SetComputeBufferCounterValue(1, uint32_t(i));
         sent += 4;
+        if (i % 5 == 0)
+        {
+            // The variable-length commands: constant values streamed, batched meshes copied.
+            const uint32_t sizes[2] = {16, uint32_t(i % 3) * 16};
+            const uint32_t dirty = 3;
+            pair.client->UpdateComputeConstantBuffers(2, constants, sizes, bytes.data(), &dirty);
+            pair.client->BeginDynamicBatching(nullptr, 1, 16, 0, 4, 6, 0);
+            pair.client->DynamicBatchMesh({Matrix4x4f::identity}, meshData, 0, 4, indices, 6, 0);
+            pair.client->EndDynamicBatching(0);
+            sent += 4;
+        }
         if (i % 1000 == 999)
         {
             pair.Sync();
@@ -715,7 +904,9 @@ TEST(ThreadedBuffer, ManyMixedCommandsThroughASmallRingNeverDeadlock)
         }
     }
     pair.client->DeleteBuffer(buffer);
+    pair.client->DestroyComputeConstantBuffers(2, constants);
     pair.Sync();
-    EXPECT_GE(pair.client->GetWorker()->GetCommandCount(kGfxCmdDrawBuffers), 25000u);
+    EXPECT_GE(pair.client->GetWorker()->GetCommandCount(kGfxCmdDrawBuffers), 20000u);
+    EXPECT_GE(pair.client->GetWorker()->GetCommandCount(kGfxCmdDynamicBatchMesh), 4000u);
 }
 } // namespace
