@@ -9,6 +9,8 @@
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/Lights/LightCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/RenderLoops/DeferredLightPass.h"
 #include "Runtime/RenderLoops/DeferredReflections.h"
 #include "Runtime/RenderLoops/DeferredShadingRenderLoop.h"
@@ -498,6 +500,18 @@ TEST_F(DeferredDrawn, DepthNormalsComeFromTheGBuffer)
     EXPECT_NEAR(128, corner[0], 2) << "nothing drawn: the background value";
     EXPECT_NEAR(128, corner[1], 2);
     EXPECT_GT(corner[2], 250);
+}
+
+// The depth a deferred camera draws itself (no depth texture before the loop) takes the objects
+// drawn forward (DrawnScene::ExpectForwardObjectsInTheLoopsDepth).
+TEST_F(DeferredDrawn, ForwardObjectsJoinTheDepthTheLoopDrawsItself)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ExpectForwardObjectsInTheLoopsDepth(3, [] {
+        EXPECT_TRUE(GetLastDeferredShadingStats().ran);
+        return GetLastDeferredShadingStats().fallbackDepthDraws;
+    });
 }
 
 TEST_F(DeferredDrawn, WithoutTheDeferredShaderTheOpaqueObjectsAreNotDrawn)
