@@ -284,8 +284,11 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
 void CombineLightBuffer(RenderLoopContext& context, Material& material, RenderTexture* lightBuffer,
                         GlobalShaderState& passState);
 
-// The objects a deferred loop left, drawn forward as an opaque pass (on path 3 without fog) between
-// events 10 and 11; nothing when there are none and no custom-draw node waits.
+// The objects a deferred loop left (`deferred.leftovers`), drawn forward as an opaque pass (on
+// path 3 without fog) between events 10 and 11, then added to the loop's depth-normals texture;
+// nothing when there are none and no custom-draw node waits.
 void RenderForwardObjectsAfterDeferred(int32_t renderingPath, RenderLoopContext& context, CullResults& results,
-                                       const dynamic_array<RenderObjectData>& objects,
+                                       const DeferredShadingOutput& deferred,
                                        const dynamic_array<CustomDrawNode>* customNodes);
+// The depth-normals draws the last call added (tests).
+uint32_t GetLastForwardDepthNormalsDraws();
