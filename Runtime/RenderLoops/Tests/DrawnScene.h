@@ -577,6 +577,23 @@ protected:
             else
                 EXPECT_GT(flatDepth, 250) << c.name;
         }
+        // Without the screen the receiver, whose depth the loop now holds before it is drawn
+        // forward, still shows lit (its own colour pass passes the depth it left).
+        sun->SetShadowType(1);
+        flat->SetReceiveShadows(true);
+        camera->SetDepthTextureMode(0);
+        const std::vector<uint8_t> dark = [&] {
+            flat->SetEnabled(false);
+            Named("Screen")->SetActive(false);
+            std::vector<uint8_t> pixels = Frame();
+            flat->SetEnabled(true);
+            return pixels;
+        }();
+        const std::vector<uint8_t> shown = Frame();
+        EXPECT_EQ(1u, fallbackDraws());
+        const int without = At(dark, int(flatPoint.x), int(flatPoint.y))[1];
+        const int with = At(shown, int(flatPoint.x), int(flatPoint.y))[1];
+        EXPECT_GT(with, without + 40) << "the forward-lit cube is drawn over its own depth";
     }
 
     Object* environmentCode = nullptr;
