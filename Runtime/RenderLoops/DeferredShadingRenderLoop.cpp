@@ -652,6 +652,43 @@ RenderTexture* ResolveDeferredDepth(RenderLoopContext& context, const dynamic_ar
     return texture;
 }
 
+bool DeferredDepthTakesLeftovers(uint32_t depthTextureMode, const ActiveLight* mainLight)
+{
+    if ((depthTextureMode & Camera::kDepthTexture) != 0)
+        return true;
+    return mainLight != nullptr && mainLight->light != nullptr && mainLight->light->m_Type == kLightDirectional &&
+           mainLight->light->m_Shadows.m_Type != 0;
+}
+
+uint32_t DrawFallbackCastersIntoDepth(RenderLoopContext& context, RenderTexture& depth,
+                                      const dynamic_array<RenderObjectData>& leftovers, bool cameraWantsDepth,
+                                      GlobalShaderState& passState)
+{
+    if (leftovers.empty() || context.nodeQueue == nullptr)
+        return 0;
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    dynamic_array<RenderObjectData> drawn(kMemTempJobAlloc);
+    for (const RenderObjectData& object : leftovers)
+        if (cameraWantsDepth ||
+            (queue.GetNode(object.nodeIndex).rendererData.m_Flags & BaseRenderer::kReceiveShadowsBit) != 0)
+            drawn.push_back(object);
+    dynamic_array<DepthItem> items(kMemTempJobAlloc);
+    BuildDepthItemsForObjects(queue, drawn, ReplacementShader(), items);
+    if (items.empty())
+        return 0;
+    // The depth was drawn into a target of its own: the leftovers' draws only add what is nearer,
+    // and the colour draws that follow test against the camera's depth, not this one, so no bias
+    // is needed to keep them from fighting over equal depths.
+    if (!RenderTexture::SetActive(&depth, 0, -1, 0, 0))
+        return 0;
+    const RectInt& rect = context.targetRect;
+    GetGfxDevice().SetViewport({0, 0, rect.width, rect.height});
+    GlobalShaderState depthState;
+    depthState.CopyFrom(passState);
+    DrawDepthItems(queue, context.worldToCamera, items, depthState);
+    return uint32_t(items.size());
+}
+
 RenderTexture* BuildDepthNormalsFromGBuffer(RenderLoopContext& context, GlobalShaderState& passState)
 {
     Material* material = s_DepthNormalsMaterial;
@@ -975,6 +1012,13 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
             drawnObjects.push_back(objects[size_t(order[position])]);
     bool separate = false;
     RenderTexture* depthTexture = ResolveDeferredDepth(context, drawnObjects, passState, separate);
+    // A depth drawn before the loop holds every opaque object already; the loop's own holds only
+    // what the G-buffer drew, and whatever samples "_CameraDepthTexture" later (soft particles,
+    // the camera's own shaders) would look through the objects drawn forward.
+    if (separate && DeferredDepthTakesLeftovers(camera.GetDepthTextureMode(), mainLight))
+        stats.fallbackDepthDraws =
+            DrawFallbackCastersIntoDepth(context, *depthTexture, *output.leftovers,
+                                         (camera.GetDepthTextureMode() & Camera::kDepthTexture) != 0, passState);
     output.depthTexture = depthTexture != nullptr ? depthTexture : gbuffer.textures[0];
     output.depthIsSeparate = separate;
     if (depthTexture != nullptr)

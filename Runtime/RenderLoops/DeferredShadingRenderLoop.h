@@ -206,6 +206,17 @@ void BindCameraTarget(Camera& camera);
 // textures.
 RenderTexture* ResolveDeferredDepth(RenderLoopContext& context, const dynamic_array<RenderObjectData>& drawn,
                                     GlobalShaderState& passState, bool& outSeparate);
+// The objects left for forward rendering, added to the depth the loop drew itself (`depth`, of the
+// camera's size): every one when the camera wants its depth texture, else only the shadow
+// receivers of the sun's shadow. Objects without a
+// shadow-caster pass add nothing. Returns the depth draws made.
+uint32_t DrawFallbackCastersIntoDepth(RenderLoopContext& context, RenderTexture& depth,
+                                      const dynamic_array<RenderObjectData>& leftovers, bool cameraWantsDepth,
+                                      GlobalShaderState& passState);
+// Whether a deferred render adds its leftovers to its depth: the camera wants its depth texture or
+// the main light is a directional light with shadows.
+bool DeferredDepthTakesLeftovers(uint32_t depthTextureMode, const ActiveLight* mainLight);
+
 // "_CameraDepthNormalsTexture" from the depth and "_CameraNormalsTexture", or null when the
 // combine shader is missing or no temporary could be made.
 RenderTexture* BuildDepthNormalsFromGBuffer(RenderLoopContext& context, GlobalShaderState& passState);
@@ -236,14 +247,15 @@ struct DeferredShadingStats
     uint32_t gbufferChunks = 0;  // device commands that drew them
     uint32_t layerMask = 0;
     int32_t layerStencilMap[kLayerStencilMapSize] = {};
-    bool hdr = false;            // lights add into the camera's target
-    bool ownDepth = false;       // the G-buffer brought its own depth and stencil
-    bool depthCopied = false;    // ... and handed the depth to the camera's target
-    uint32_t clearFlags = 0;     // what the G-buffer clear cleared
-    bool combined = false;       // the light buffer was combined into the camera target
-    bool reflections = false;    // the reflection pass ran
-    bool stencilCleared = false; // the camera asked for the stencil to be cleared after the lights
-    uint32_t events = 0;         // bit n: camera event n ran
+    bool hdr = false;                // lights add into the camera's target
+    bool ownDepth = false;           // the G-buffer brought its own depth and stencil
+    bool depthCopied = false;        // ... and handed the depth to the camera's target
+    uint32_t clearFlags = 0;         // what the G-buffer clear cleared
+    bool combined = false;           // the light buffer was combined into the camera target
+    bool reflections = false;        // the reflection pass ran
+    bool stencilCleared = false;     // the camera asked for the stencil to be cleared after the lights
+    uint32_t fallbackDepthDraws = 0; // leftover objects' draws added to the loop's own depth
+    uint32_t events = 0;             // bit n: camera event n ran
     DeferredLightPassStats lights;
 };
 
@@ -272,8 +284,11 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
 void CombineLightBuffer(RenderLoopContext& context, Material& material, RenderTexture* lightBuffer,
                         GlobalShaderState& passState);
 
-// The objects a deferred loop left, drawn forward as an opaque pass (on path 3 without fog) between
-// events 10 and 11; nothing when there are none and no custom-draw node waits.
+// The objects a deferred loop left (`deferred.leftovers`), drawn forward as an opaque pass (on
+// path 3 without fog) between events 10 and 11, then added to the loop's depth-normals texture;
+// nothing when there are none and no custom-draw node waits.
 void RenderForwardObjectsAfterDeferred(int32_t renderingPath, RenderLoopContext& context, CullResults& results,
-                                       const dynamic_array<RenderObjectData>& objects,
+                                       const DeferredShadingOutput& deferred,
                                        const dynamic_array<CustomDrawNode>* customNodes);
+// The depth-normals draws the last call added (tests).
+uint32_t GetLastForwardDepthNormalsDraws();

@@ -145,6 +145,24 @@ void BuildReplacementItems(const RenderNodeQueue& queue, const Matrix4x4f& world
     }
 }
 
+void BuildReplacementItemsForObjects(const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>& objects,
+                                     Shader& shader, int32_t tagIndex, dynamic_array<ReplacementItem>& out)
+{
+    const ReplacementShader replacement = {&shader, tagIndex};
+    for (const RenderObjectData& object : objects)
+    {
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        const SharedMaterialData* data = GetNodeMaterialData(node, object.materialSlot);
+        const int32_t subShader = DepthSubShader(replacement, data, GetMaterialDataShader(data));
+        if (subShader < 0)
+            continue;
+        const int32_t materialID = data != nullptr ? data->ownerInstanceID : 0;
+        out.push_back({PackDepthSortKey(subShader, node, object.distanceKey, materialID), object.nodeIndex, subShader,
+                       &shader, int32_t(object.materialSlot), node.lodFade, node.rendererData.m_SortingKey,
+                       node.sortTieBreaker});
+    }
+}
+
 int32_t ReplacementTagIndex(const char* name)
 {
     if (name == nullptr || name[0] == '\0')
@@ -444,21 +462,60 @@ void RenderReplacementPassForObjects(const dynamic_array<RenderObjectData>& obje
     if (objects.empty())
         return;
     ReplacementPass* pass = NewPass<ReplacementPass>(&scene, scene.renderNodes, worldToCamera);
-    const ReplacementShader replacement = {&shader, ReplacementTagIndex(tagName)};
-    for (const RenderObjectData& object : objects)
-    {
-        const RenderNode& node = scene.renderNodes.GetNode(object.nodeIndex);
-        const SharedMaterialData* data = GetNodeMaterialData(node, object.materialSlot);
-        const int32_t subShader = DepthSubShader(replacement, data, GetMaterialDataShader(data));
-        if (subShader < 0)
-            continue;
-        const int32_t materialID = data != nullptr ? data->ownerInstanceID : 0;
-        pass->items.push_back({PackDepthSortKey(subShader, node, object.distanceKey, materialID), object.nodeIndex,
-                               subShader, &shader, int32_t(object.materialSlot), node.lodFade,
-                               node.rendererData.m_SortingKey, node.sortTieBreaker});
-    }
+    BuildReplacementItemsForObjects(scene.renderNodes, objects, shader, ReplacementTagIndex(tagName), pass->items);
     RunReplacementPass(*pass, passContext);
     pass->Release(kMemTempJobAlloc);
+}
+
+uint32_t RenderForwardObjectsIntoDepthTextures(RenderLoopContext& context, RenderTexture* depth,
+                                               RenderTexture* depthNormals,
+                                               const dynamic_array<RenderObjectData>& objects, bool skipDepth,
+                                               GlobalShaderState& passContext)
+{
+    if (depth == nullptr || objects.empty() || context.camera == nullptr || context.scene == nullptr || !IsGfxDevice())
+        return 0;
+    Camera& camera = *context.camera;
+    const uint32_t mode = camera.GetDepthTextureMode();
+    CameraRenderMatrices matrices;
+    camera.GetRenderMatrices(matrices);
+    GfxDevice& device = GetGfxDevice();
+    const RectInt& rect = context.targetRect;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!skipDepth && caps.hasNativeDepthTexture && (mode & Camera::kDepthTexture) != 0 &&
+        depth->GetDepthSurface() != nullptr)
+    {
+        // The loops' depth textures are always targets of their own (the device cannot sample the
+        // camera target's depth buffer).
+        if (RenderTexture::SetActive(depth, 0, -1, 0, 0))
+        {
+            device.SetViewport({0, 0, rect.width, rect.height});
+            RenderDepthPassForObjects(objects, *context.scene, context.worldToCamera, context.noReplacement, false,
+                                      passContext);
+            Camera::SetupRender(camera, matrices, Camera::kRenderFlagSetRenderTarget);
+        }
+    }
+    const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    if (depthNormals == nullptr || (mode & Camera::kDepthNormalsTexture) == 0 || graphics == nullptr ||
+        depth->GetDepthSurface() == nullptr)
+        return 0;
+    const BuiltinShaderSettings& entry = graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals);
+    Shader* shader = entry.m_Mode != 0 ? static_cast<Shader*>(PPtr<Shader>(entry.m_Shader.GetInstanceID())) : nullptr;
+    if (shader == nullptr)
+        return 0;
+    RenderSurfaceBase* color = depthNormals->GetColorSurface();
+    RenderTexture* textures[1] = {depthNormals};
+    if (!RenderTexture::SetActiveSurfaces(1, &color, depth->GetDepthSurface(), textures, 0, -1, 0, 0))
+        return 0;
+    device.SetViewport({0, 0, rect.width, rect.height});
+    dynamic_array<ReplacementItem> items(kMemTempJobAlloc);
+    BuildReplacementItemsForObjects(context.scene->renderNodes, objects, *shader, ReplacementTagIndex("RenderType"),
+                                    items);
+    const uint32_t drawn = uint32_t(items.size());
+    if (drawn != 0)
+        DrawReplacementItems(context.scene->renderNodes, context.worldToCamera, items, passContext);
+    device.SetOddNegativeScale(false);
+    Camera::SetupRender(camera, matrices, Camera::kRenderFlagSetRenderTarget);
+    return drawn;
 }
 
 void RenderCameraDepthTexture(RenderLoop& loop, CullResults& results)

@@ -63,6 +63,8 @@ void AppendNodeDepthItems(const RenderNodeQueue& queue, uint32_t nodeIndex, cons
 // One item per material slot (no queue limit) whose shader has a sub-shader for the tag.
 void BuildReplacementItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera, Shader& shader,
                            int32_t tagIndex, dynamic_array<ReplacementItem>& out);
+void BuildReplacementItemsForObjects(const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>& objects,
+                                     Shader& shader, int32_t tagIndex, dynamic_array<ReplacementItem>& out);
 // The tag map's index of `name`; -1 for an empty name.
 int32_t ReplacementTagIndex(const char* name);
 
@@ -144,6 +146,17 @@ void RenderReplacementPass(SharedRendererScene& scene, const Matrix4x4f& worldTo
 void RenderReplacementPassForObjects(const dynamic_array<RenderObjectData>& objects, SharedRendererScene& scene,
                                      const Matrix4x4f& worldToCamera, Shader& shader, const char* tagName,
                                      GlobalShaderState& passContext);
+
+// Objects drawn by the forward loop added to the depth textures a deferred loop made: into the
+// depth (unless `skipDepth`) when the camera wants its depth texture, into the depth-normals
+// (the "RenderType" replacement of the graphics settings' depth-normals shader) when it wants
+// those, tested against `depth` so that nearer deferred objects keep their pixels. The camera's
+// target is bound again afterwards. Nothing without a depth texture or objects. Returns the
+// depth-normals draws (tests).
+uint32_t RenderForwardObjectsIntoDepthTextures(RenderLoopContext& context, RenderTexture* depth,
+                                               RenderTexture* depthNormals,
+                                               const dynamic_array<RenderObjectData>& objects, bool skipDepth,
+                                               GlobalShaderState& passContext);
 
 // Sorts and draws: the view matrix is the pass's, "quellin_LightShadowBias" zero, SHADOWS_DEPTH on.
 void DrawDepthItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera, dynamic_array<DepthItem>& items,

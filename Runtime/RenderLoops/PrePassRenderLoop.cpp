@@ -359,6 +359,14 @@ DeferredLightingStats RenderCameraDeferredLighting(RenderLoopContext& context,
         stats.depthResolved = separate;
         output.depthIsSeparate = separate;
     }
+    // A depth the loop drew itself holds only the base pass's objects: the ones left for forward
+    // rendering join it as on the deferred shading path.
+    const ActiveLight* mainLight = lights.hasMainLight && !lights.lights.empty() ? &lights.lights[0] : nullptr;
+    if (depthTexture != nullptr && (stats.basePassDepth || stats.depthResolved) &&
+        DeferredDepthTakesLeftovers(camera.GetDepthTextureMode(), mainLight))
+        stats.fallbackDepthDraws =
+            DrawFallbackCastersIntoDepth(context, *depthTexture, *output.leftovers,
+                                         (camera.GetDepthTextureMode() & Camera::kDepthTexture) != 0, passState);
     if (depthTexture != nullptr)
     {
         output.depthTexture = depthTexture;

@@ -56,8 +56,9 @@ struct DeferredLightingStats
     uint32_t finalStencilWrites = 0;
     uint32_t layerMask = 0;
     int32_t layerStencilMap[kLayerStencilMapSize] = {};
-    bool basePassDepth = false; // the depth handed back is the base pass's depth texture
-    bool depthResolved = false; // the depth of the base-pass objects was drawn once more
+    bool basePassDepth = false;      // the depth handed back is the base pass's depth texture
+    bool depthResolved = false;      // the depth of the base-pass objects was drawn once more
+    uint32_t fallbackDepthDraws = 0; // leftover objects' draws added to that depth
     FinalPassLightBuffer finalReads = kFinalPassReadsLightBuffer;
     bool stencilCleared = false; // the camera asked for the stencil to be cleared after the lights
     uint32_t events = 0;         // bit n: camera event n ran

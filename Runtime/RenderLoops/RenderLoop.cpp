@@ -35,6 +35,7 @@ std::map<const Camera*, RenderLoop*>& Holders()
     static std::map<const Camera*, RenderLoop*> holders;
     return holders;
 }
+uint32_t s_LastForwardDepthNormalsDraws = 0;
 } // namespace
 
 // ==== Context and holder =========================================================================
@@ -261,13 +262,18 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
     std::stable_sort(customNodes.begin(), customNodes.end(),
                      [](const CustomDrawNode& a, const CustomDrawNode& b) { return a.queue < b.queue; });
 
+    // The depth textures a deferred loop made, which the objects drawn forward join.
+    RenderTexture* deferredDepth = nullptr;
+    RenderTexture* deferredDepthNormals = nullptr;
     if (renderingPath == 3)
     {
         // The G-buffer pass clears the camera's target itself.
         dynamic_array<RenderObjectData> leftovers(kMemTempJobAlloc);
         DeferredShadingOutput output(leftovers);
         RenderCameraDeferredShading(*context, context->opaqueObjects, results, output);
-        RenderForwardObjectsAfterDeferred(renderingPath, *context, results, leftovers, &customNodes);
+        RenderForwardObjectsAfterDeferred(renderingPath, *context, results, output, &customNodes);
+        deferredDepth = output.depthTexture;
+        deferredDepthNormals = output.depthNormalsTexture;
     }
     else if (renderingPath == 2)
     {
@@ -275,7 +281,9 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
         dynamic_array<RenderObjectData> leftovers(kMemTempJobAlloc);
         DeferredShadingOutput output(leftovers);
         RenderCameraDeferredLighting(*context, context->opaqueObjects, results, output);
-        RenderForwardObjectsAfterDeferred(renderingPath, *context, results, leftovers, &customNodes);
+        RenderForwardObjectsAfterDeferred(renderingPath, *context, results, output, &customNodes);
+        deferredDepth = output.depthTexture;
+        deferredDepthNormals = output.depthNormalsTexture;
     }
     else
     {
@@ -293,15 +301,24 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
     RunCameraEvent(camera, kCameraEventBeforeForwardAlpha);
     RenderCameraForward(*context, context->transparentObjects, results, false, false, false, 0, &customNodes);
     RunCameraEvent(camera, kCameraEventAfterForwardAlpha);
+    if (deferredDepth != nullptr && GetGlobalShaderState() != nullptr)
+    {
+        GlobalShaderState passState;
+        passState.CopyFrom(*GetGlobalShaderState());
+        RenderForwardObjectsIntoDepthTextures(*context, deferredDepth, deferredDepthNormals,
+                                              context->transparentObjects, false, passState);
+    }
     SetupCameraViewProjection(camera, true);
     if (IsGfxDevice())
         GetGfxDevice().SetWireframe(wireframe);
 }
 
 void RenderForwardObjectsAfterDeferred(int32_t renderingPath, RenderLoopContext& context, CullResults& results,
-                                       const dynamic_array<RenderObjectData>& objects,
+                                       const DeferredShadingOutput& deferred,
                                        const dynamic_array<CustomDrawNode>* customNodes)
 {
+    const dynamic_array<RenderObjectData>& objects = *deferred.leftovers;
+    s_LastForwardDepthNormalsDraws = 0;
     const bool customs = customNodes != nullptr && !customNodes->empty();
     if (objects.empty() && !customs)
         return;
@@ -314,8 +331,23 @@ void RenderForwardObjectsAfterDeferred(int32_t renderingPath, RenderLoopContext&
     RunCameraEvent(camera, kCameraEventBeforeForwardOpaque);
     RenderCameraForward(context, objects, results, true, true, false, 128, customNodes);
     RunCameraEvent(camera, kCameraEventAfterForwardOpaque);
+    // Their depth joined the loop's depth before the lights; their normals join the depth-normals
+    // the loop combined from its own buffers.
+    if (GlobalShaderState* global = GetGlobalShaderState();
+        global != nullptr && deferred.depthNormalsTexture != nullptr)
+    {
+        GlobalShaderState passState;
+        passState.CopyFrom(*global);
+        s_LastForwardDepthNormalsDraws = RenderForwardObjectsIntoDepthTextures(
+            context, deferred.depthTexture, deferred.depthNormalsTexture, objects, true, passState);
+    }
     if (fog)
         settings->SetUseFog(true);
+}
+
+uint32_t GetLastForwardDepthNormalsDraws()
+{
+    return s_LastForwardDepthNormalsDraws;
 }
 
 void CleanupAfterRenderLoop(RenderLoop& loop)

@@ -164,6 +164,22 @@ void FinishCascade(const ShadowCameraData& camera, ShadowCascade& out)
 
 // Close fit: the light-space box of the slice (camera-space corners `points`), cut across the
 // light to the casters' box, whose shadows are all that can fall into it.
+double DotDouble(const Vector3f& a, const Vector3f& b)
+{
+    return double(a.x) * double(b.x) + double(a.y) * double(b.y) + double(a.z) * double(b.z);
+}
+
+// centre - x * sx - y * sy - forward * pullBack, summed in double: far from the origin the float
+// sum would move the snapped origin off its texel grid by more than the float result's own step.
+Vector3f SnappedLightPosition(const Vector3f& center, const Vector3f& x, const Vector3f& y, const Vector3f& forward,
+                              double sx, double sy, float pullBack)
+{
+    Vector3f out;
+    for (int i = 0; i < 3; ++i)
+        out[i] = float(double(center[i]) - double(x[i]) * sx - double(y[i]) * sy - double(forward[i]) * pullBack);
+    return out;
+}
+
 void ComputeCloseFitCascade(const ShadowCameraData& camera, const Matrix4x4f& axes, const Vector3f points[8],
                             int32_t tileWidth, int32_t tileHeight, int32_t cascadeCount, ShadowCascade& out)
 {
@@ -208,6 +224,7 @@ void ComputeCloseFitCascade(const ShadowCameraData& camera, const Matrix4x4f& ax
     out.texelSizeY = ey / float(tileHeight);
     const Vector3f c = box.GetCenter();
     const Vector3f worldCenter = xAxis * c.x + yAxis * c.y + forward * c.z;
+    // The box is in light space already: its centre's coordinates are the ones to snap.
     const double sx = std::fmod(double(c.x), double(out.texelSizeX));
     const double sy = std::fmod(double(c.y), double(out.texelSizeY));
     const float h = ez * 0.5f;
@@ -329,12 +346,12 @@ void ComputeDirectionalCascade(const ShadowCameraData& camera, const Matrix4x4f&
     out.texelSizeY = ey / float(tileHeight);
     // Whole-texel snapping in double precision: the cascade moves in steps of one texel only, so
     // the shadow edges do not crawl as the camera moves.
-    const double sx = std::fmod(double(Dot(worldCenter, xAxis)), double(out.texelSizeX));
-    const double sy = std::fmod(double(Dot(worldCenter, yAxis)), double(out.texelSizeY));
+    const double sx = std::fmod(DotDouble(worldCenter, xAxis), double(out.texelSizeX));
+    const double sy = std::fmod(DotDouble(worldCenter, yAxis), double(out.texelSizeY));
     const float h = ez * 0.5f;
     out.nearPlane = 0.1f * h - 10.0f * std::max(camera.nearPlaneOffset, 0.0f);
     out.farPlane = 2.3f * h;
-    const Vector3f position = worldCenter - xAxis * float(sx) - yAxis * float(sy) - forward * (h * 1.2f);
+    const Vector3f position = SnappedLightPosition(worldCenter, xAxis, yAxis, forward, sx, sy, h * 1.2f);
     out.lightToWorld = lightToWorldAxes;
     out.lightToWorld.SetPosition(position);
     out.projection.SetOrtho(-ex * 0.5f, ex * 0.5f, -ey * 0.5f, ey * 0.5f, out.nearPlane, out.farPlane);

@@ -242,3 +242,15 @@ TEST_F(PrePassDrawn, WithoutTheLightingShaderObjectsDrawUnlitWithOneLogLine)
     EXPECT_LT(Sum(center), 60) << "and nothing else";
 }
 } // namespace
+
+// The pre-pass adds the objects it leaves for forward rendering to the depth it draws itself, as
+// the deferred shading path does (DrawnScene::ExpectForwardObjectsInTheLoopsDepth).
+TEST_F(PrePassDrawn, ForwardObjectsJoinTheDepthTheLoopDrawsItself)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ExpectForwardObjectsInTheLoopsDepth(2, [] {
+        EXPECT_TRUE(GetLastDeferredLightingStats().ran);
+        return GetLastDeferredLightingStats().fallbackDepthDraws;
+    });
+}

@@ -9,6 +9,8 @@
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/Lights/LightCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/RenderLoops/DeferredLightPass.h"
 #include "Runtime/RenderLoops/DeferredReflections.h"
 #include "Runtime/RenderLoops/DeferredShadingRenderLoop.h"
@@ -498,6 +500,58 @@ TEST_F(DeferredDrawn, DepthNormalsComeFromTheGBuffer)
     EXPECT_NEAR(128, corner[0], 2) << "nothing drawn: the background value";
     EXPECT_NEAR(128, corner[1], 2);
     EXPECT_GT(corner[2], 250);
+}
+
+// The depth a deferred camera draws itself (no depth texture before the loop) takes the objects
+// drawn forward (DrawnScene::ExpectForwardObjectsInTheLoopsDepth).
+TEST_F(DeferredDrawn, ForwardObjectsJoinTheDepthTheLoopDrawsItself)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ExpectForwardObjectsInTheLoopsDepth(3, [] {
+        EXPECT_TRUE(GetLastDeferredShadingStats().ran);
+        return GetLastDeferredShadingStats().fallbackDepthDraws;
+    });
+}
+
+// The objects drawn forward join the depth-normals the loop combined from its G-buffer, tested
+// against the loop's depth: the forward-lit cube reads as a normal facing the camera, also when it
+// is in that depth already (the camera's own depth texture, drawn with its shadow-caster pass).
+TEST_F(DeferredDrawn, ForwardObjectsJoinTheDepthNormals)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    std::string scene = DeferredScene(false);
+    const std::string screen = R"(,
+  {"name": "Screen", "position": [0, 0, -2.5], "scale": [4, 4, 1],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/ShowDepthNormals"]}]}
+]})";
+    scene.replace(scene.rfind("\n]}"), std::string::npos, screen);
+    const std::string plane = "@asset:materials/Plane";
+    scene.replace(scene.find(plane), plane.size(), "@asset:materials/ForwardLit");
+    extraSources = {{"shaders/ForwardLit.velmar", kForwardLitShader},
+                    {"materials/ForwardLit.json", DrawnSceneSupport::Material("ForwardLit", 1, 1, 1, 1)}};
+    if (!Load(scene))
+        GTEST_SKIP() << "the device keeps no deferred path";
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    const Vector3f flatPoint = camera->WorldToScreenPoint(Vector3f(-1.3f, 0, 0));
+    for (uint32_t mode :
+         {uint32_t(Camera::kDepthNormalsTexture), uint32_t(Camera::kDepthNormalsTexture | Camera::kDepthTexture)})
+    {
+        camera->SetDepthTextureMode(mode);
+        const std::vector<uint8_t> pixels = Frame();
+        ASSERT_TRUE(GetLastDeferredShadingStats().ran);
+        EXPECT_EQ(1u, GetLastForwardDepthNormalsDraws()) << "mode " << mode;
+        const uint8_t* flat = At(pixels, int(flatPoint.x), int(flatPoint.y));
+        EXPECT_NEAR(128, flat[0], 6) << "mode " << mode << ": the normal faces the camera";
+        EXPECT_NEAR(128, flat[1], 6) << "mode " << mode;
+        EXPECT_LT(flat[2], 200) << "mode " << mode << ": near, not the background";
+        const uint8_t* face = At(pixels, kWidth / 2, kHeight / 2);
+        EXPECT_NEAR(128, face[0], 6) << "mode " << mode << ": the deferred cube keeps its normal";
+        const uint8_t* corner = At(pixels, kWidth - 2, kHeight - 2);
+        EXPECT_GT(corner[2], 250) << "mode " << mode << ": nothing drawn";
+    }
 }
 
 TEST_F(DeferredDrawn, WithoutTheDeferredShaderTheOpaqueObjectsAreNotDrawn)

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Textures/RenderTexturePool.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -280,6 +282,21 @@ inline std::string Material(const char* shader, float r, float g, float b, float
     return text.str();
 }
 
+// A lit shader with no deferred pass: drawn forward after the lights, with a shadow-caster pass.
+const char* const kForwardLitShader = R"(Shader "Test/Forward Lit" {
+    Properties {
+        _Color ("Color", Color) = (1, 1, 1, 1)
+        _MainTex ("Texture", 2D) = "white" {}
+    }
+    SubShader {
+        Tags { "RenderType" = "Opaque" "Queue" = "Geometry" }
+        UsePass "Quellin/Lit/FORWARD"
+        UsePass "Quellin/Lit/FORWARD_ADD"
+        UsePass "Quellin/Lit/SHADOWCASTER"
+    }
+}
+)";
+
 class DrawnScene : public testing::Test
 {
 protected:
@@ -408,6 +425,8 @@ protected:
         WriteText(copy / "materials" / "ShowDepthNormals.json", R"({"m_Shader": "@asset:shaders/ShowDepthNormals"})");
         WriteText(copy / "shaders" / "ShowMotion.velmar", ShowMotionShader());
         WriteText(copy / "materials" / "ShowMotion.json", R"({"m_Shader": "@asset:shaders/ShowMotion"})");
+        for (const auto& [name, text] : extraSources)
+            WriteText(copy / name, text);
         return copy;
     }
     void BuildAndLoad(const std::string& scene)
@@ -503,9 +522,85 @@ protected:
         EXPECT_FALSE(Frame() == drawn) << "the point lights show";
     }
 
+    // The depth a deferred camera draws itself (no depth texture before the loop) takes the objects
+    // drawn forward: the shadow receivers when the sun casts shadows, every one when the camera wants
+    // its depth (then drawn before the loop, from the whole scene). A screen showing
+    // "_CameraDepthTexture" sees the forward-lit cube's depth, or the far plane where it is left out.
+    template<typename Draws>
+    void ExpectForwardObjectsInTheLoopsDepth(int32_t path, Draws fallbackDraws)
+    {
+        std::string scene = LitCubesScene(path, false, true);
+        const std::string screen = R"(,
+      {"name": "Screen", "position": [0, 0, -2.5], "scale": [4, 4, 1],
+       "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
+                      {"class": "MeshRenderer", "m_Materials": ["@asset:materials/ShowDepth"]}]}
+    ]})";
+        scene.replace(scene.rfind("\n]}"), std::string::npos, screen);
+        const std::string plane = "@asset:materials/Plane";
+        scene.replace(scene.find(plane), plane.size(), "@asset:materials/ForwardLit");
+        extraSources = {{"shaders/ForwardLit.velmar", kForwardLitShader},
+                        {"materials/ForwardLit.json", Material("ForwardLit", 1, 1, 1, 1)}};
+        if (!LoadOnPath(scene, path))
+            GTEST_SKIP() << "the device keeps no deferred path";
+        GetQualitySettingsPtr()->SetShadowDistance(10.0f);
+        Camera* camera = Named("Eye")->QueryComponent<Camera>();
+        Light* sun = Named("Sun")->QueryComponent<Light>();
+        MeshRenderer* flat = Named("Flat")->QueryComponent<MeshRenderer>();
+        const Vector3f flatPoint = camera->WorldToScreenPoint(Vector3f(-1.3f, 0, 0));
+        const Vector3f cubePoint = camera->WorldToScreenPoint(Vector3f(0, 0, 0));
+        struct Case
+        {
+            const char* name;
+            int32_t sunShadows;
+            bool receives;
+            uint32_t depthMode;
+            bool flatInDepth;
+            uint32_t fallbackDraws;
+        };
+        const Case cases[] = {
+            {"a shadowed sun adds the receiver", 1, true, 0, true, 1},
+            {"a shadowed sun leaves out what receives no shadow", 1, false, 0, false, 0},
+            {"an unshadowed sun adds nothing", 0, true, 0, false, 0},
+            {"the camera's own depth texture holds every object", 0, false, Camera::kDepthTexture, true, 0},
+        };
+        for (const Case& c : cases)
+        {
+            sun->SetShadowType(c.sunShadows);
+            flat->SetReceiveShadows(c.receives);
+            camera->SetDepthTextureMode(c.depthMode);
+            const std::vector<uint8_t> pixels = Frame();
+            EXPECT_EQ(c.fallbackDraws, fallbackDraws()) << c.name;
+            EXPECT_LT(int(At(pixels, int(cubePoint.x), int(cubePoint.y))[0]), 250) << c.name << ": the deferred cube";
+            const int flatDepth = At(pixels, int(flatPoint.x), int(flatPoint.y))[0];
+            if (c.flatInDepth)
+                EXPECT_LT(flatDepth, 250) << c.name;
+            else
+                EXPECT_GT(flatDepth, 250) << c.name;
+        }
+        // Without the screen the receiver, whose depth the loop now holds before it is drawn
+        // forward, still shows lit (its own colour pass passes the depth it left).
+        sun->SetShadowType(1);
+        flat->SetReceiveShadows(true);
+        camera->SetDepthTextureMode(0);
+        const std::vector<uint8_t> dark = [&] {
+            flat->SetEnabled(false);
+            Named("Screen")->SetActive(false);
+            std::vector<uint8_t> pixels = Frame();
+            flat->SetEnabled(true);
+            return pixels;
+        }();
+        const std::vector<uint8_t> shown = Frame();
+        EXPECT_EQ(1u, fallbackDraws());
+        const int without = At(dark, int(flatPoint.x), int(flatPoint.y))[1];
+        const int with = At(shown, int(flatPoint.x), int(flatPoint.y))[1];
+        EXPECT_GT(with, without + 40) << "the forward-lit cube is drawn over its own depth";
+    }
+
     Object* environmentCode = nullptr;
     fs::path folder;
     std::vector<std::string> mapped;
+    // More source files of a test (path below the content folder, text), written before the build.
+    std::vector<std::pair<std::string, std::string>> extraSources;
     std::shared_ptr<plat::GLContext> context;
     std::unique_ptr<GfxDeviceGLES> device;
     GfxDevice* previous = nullptr;

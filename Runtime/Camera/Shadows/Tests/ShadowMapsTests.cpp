@@ -1,7 +1,9 @@
 // Shadow-map sizes, cascade splits and atlas, light-space matrices, caster-culling planes and the
 // clamps of stored light shadow settings.
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,24 @@ TEST(ShadowCascades, DirectionalCascadeCoversItsSliceAndSnapsToTexels)
         EXPECT_NEAR(0.0, tx - std::round(tx), 0.02);
         EXPECT_NEAR(0.0, ty - std::round(ty), 0.02);
     }
+    // Far from the origin the snapped origin still sits on the texel grid to within what its float
+    // coordinates can hold (summed in float it strays by several times that).
+    double worst = 0.0;
+    for (int step = 0; step < 40; ++step)
+    {
+        const Vector3f far(3000.0f + 0.37f * float(step), 12.0f, -3500.0f - 0.61f * float(step));
+        ShadowCascade c;
+        ComputeDirectionalCascade(MakeCamera(far, 50.0f), axes, splits, 0, 1024, 1024, 2, c);
+        ASSERT_TRUE(c.valid);
+        const Vector3f position = c.lightToWorld.GetPosition();
+        for (const auto& [axis, texel] : {std::pair{axes.GetAxisX(), c.texelSizeX}, {axes.GetAxisY(), c.texelSizeY}})
+        {
+            const double t = (double(position.x) * axis.x + double(position.y) * axis.y + double(position.z) * axis.z) /
+                             double(texel);
+            worst = std::max(worst, std::fabs(t - std::round(t)));
+        }
+    }
+    EXPECT_LT(worst, 0.012) << "texels off the grid";
     // Shadow distance below the near plane: nothing valid.
     ShadowCascade none;
     ComputeDirectionalCascade(MakeCamera(Vector3f(0, 0, 0), 0.1f), axes, splits, 0, 1024, 1024, 2, none);
