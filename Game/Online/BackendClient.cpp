@@ -1411,6 +1411,23 @@ void BackendClient::AcceptEntry(Ref<MatchEntry> entry)
         dialog->Show(entry->OwnerPlayerId, entry->Room, entry->Direct, ChallengeTimeout);
 }
 
+void BackendClient::Login(Ref<String> account, Ref<String> password, Action onSignedIn, Action onFailed)
+{
+    SignInWithEmail(account, password, onSignedIn, onFailed, nullptr);
+}
+
+void BackendClient::Refresh()
+{
+    CountOnlinePlayers();
+}
+
+Ref<String> BackendClient::DisplayNameFor(Ref<String> playerId)
+{
+    if (!get_IsSignedIn() || Empty(playerId))
+        return nullptr;
+    return MakeNameSafe(playerId);
+}
+
 void BackendClient::CountOnlinePlayers()
 {
     if (!get_IsSignedIn())
