@@ -633,7 +633,7 @@ void OnlineFlowController::SetMatchOption(int32_t value)
     // Also the other device's word: a budget no fleet can be drawn from is refused.
     if (value < 1 || value > kMaxPeerBudget)
     {
-        GameLog::LogError(String::FromUTF8("[online] a fleet budget of " + std::to_string(value) + " was refused; " +
+        GameLog::LogError(String::FromUTF8("A fleet budget of " + std::to_string(value) + " was refused; " +
                                            std::to_string(fleetBudget) + " stays"));
         return;
     }
@@ -650,7 +650,7 @@ void OnlineFlowController::SetMatchValue(int32_t value)
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     if (value < 0 || value > kMaxPeerRounds)
     {
-        GameLog::LogError(String::FromUTF8("[online] a round limit of " + std::to_string(value) + " was refused; " +
+        GameLog::LogError(String::FromUTF8("A round limit of " + std::to_string(value) + " was refused; " +
                                            std::to_string(state->roundLimit) + " stays"));
         return;
     }
