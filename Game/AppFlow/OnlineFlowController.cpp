@@ -215,6 +215,14 @@ void OnlineFlowController::ShowOnlineHint()
 
 void OnlineFlowController::SetUpOnlineGame()
 {
+    // The host menu sets up the match of a room it joined (match type 2) before the match manager
+    // reaches this step: that match, with its factions and rules, is the room's and stays.
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    if (state->gameMode == 3 && state->matchInfo != nullptr && state->matchInfo->matchType == 2)
+    {
+        state->onlineFlag = 1;
+        return;
+    }
     SetUpGame(3, true);
 }
 

@@ -595,6 +595,17 @@ TEST_F(OnlineFlowControllerTest, TheRoomSetsUpAnOnlineGameAndTheLevelStartRaises
     EXPECT_EQ(state->gameMode, 3);
     EXPECT_EQ(state->onlineFlag, 1);
     EXPECT_EQ(state->gameSetup, nullptr);
+    // A match the host menu set up for its room is kept whole.
+    Ref<Game::MatchInfo> hosted = Game::MatchInfo::New();
+    hosted->matchType = 2;
+    hosted->flagA = false;
+    state->matchInfo = hosted;
+    state->onlineFlag = 0;
+    asFlow->BeginOnlineSetup();
+    EXPECT_EQ(state->matchInfo, hosted);
+    EXPECT_FALSE(state->matchInfo->flagA);
+    EXPECT_EQ(state->onlineFlag, 1);
+    state->matchInfo->flagA = true;
 
     EXPECT_FALSE(room.match->loadRequested);
     LogRecorder log;
