@@ -135,7 +135,9 @@ void ProfilePanel::Refresh()
         return;
     Ref<ProfileStore> profile = ProfileStore::get_Instance();
     // Offline there is no backend name: the first default player name stands in.
-    SetText(nameText, String::FromUTF16(GameNames::State::DefaultPlayerNames[0]));
+    Ref<BackendClient> backend = QuellinEngine::Object::FindObjectOfType<BackendClient>();
+    Ref<String> name = backend != nullptr ? backend->DisplayNameFor(profile->get_PlayerId()) : nullptr;
+    SetText(nameText, !String::IsNullOrEmpty(name) ? name : String::FromUTF16(GameNames::State::DefaultPlayerNames[0]));
     const int32_t level = profile->get_Level();
     SetText(levelText, String::Concat(MenuTerms::Translate("menu_level"_s), " "_s, Number(level)));
     // The rank title is a term of the language files.
@@ -171,6 +173,27 @@ void ProfilePanel::OnLoginResult(bool a, bool b, bool showAtOnce)
     if (profileView != nullptr)
         profileView->SetActive(true);
     Refresh();
+}
+
+void ProfilePanel::Login(Ref<String> account, Ref<String> password)
+{
+    Ref<ProfilePanel> self(this);
+    onLoginCallbackA = scriptrt::Lambda([self]() { self->Refresh(); });
+    onLoginCallbackB = scriptrt::Lambda([self]() { self->ShowProfile(); });
+    BeginWaiting();
+    BackendClient::get_Instance()->Login(account, password, onLoginCallbackB, onLoginCallbackA);
+}
+
+void ProfilePanel::LoginWithPair(Ref<String> pair)
+{
+    if (pair == nullptr)
+        return;
+    const int32_t first = pair->IndexOf(u',');
+    if (first < 0)
+        return;
+    Ref<String> rest = pair->Substring(first + 1);
+    const int32_t second = rest->IndexOf(u',');
+    Login(pair->Substring(0, first), second < 0 ? rest : rest->Substring(0, second));
 }
 
 void ProfilePanel::AttachTo(Ref<QuellinEngine::Component> parent)
@@ -246,6 +269,10 @@ void HomeMenuPanel::SetVisible(bool visible, int32_t code)
 {
     if (visible && profileAnchor != nullptr)
         ProfilePanel::get_Instance()->AttachTo(profileAnchor);
+    // Back home, the online state is read again (signed out this does nothing).
+    if (visible)
+        if (Ref<BackendClient> backend = QuellinEngine::Object::FindObjectOfType<BackendClient>())
+            backend->Refresh();
     MenuScreenPanel::SetVisible(visible, code);
 }
 
@@ -479,7 +506,8 @@ SCRIPT_REFLECT(Game::ProfilePanel, "Game", SCRIPT_FIELD(root), SCRIPT_FIELD(wait
                SCRIPT_FIELD(nameText), SCRIPT_FIELD(levelText), SCRIPT_FIELD(rankText), SCRIPT_FIELD(statisticText),
                SCRIPT_FIELD(pointsText), SCRIPT_FIELD(badgeImage), SCRIPT_FIELD(levelProgressBar),
                SCRIPT_FIELD(showExtras), SCRIPT_FIELD(extraA), SCRIPT_FIELD(extraB), SCRIPT_FIELD(waitTimer),
-               SCRIPT_FIELD(waitLimit), SCRIPT_METHOD(ShowProfile), SCRIPT_METHOD(Refresh),
+               SCRIPT_FIELD(waitLimit), SCRIPT_FIELD(onLoginCallbackA), SCRIPT_FIELD(onLoginCallbackB),
+               SCRIPT_METHOD(ShowProfile), SCRIPT_METHOD(Refresh), SCRIPT_METHOD(Login), SCRIPT_METHOD(LoginWithPair),
                SCRIPT_METHOD(OnLoginResult), SCRIPT_METHOD(AttachTo), SCRIPT_METHOD(OpenAccount),
                SCRIPT_METHOD(BeginWaiting), SCRIPT_METHOD(WaitThenShow), SCRIPT_METHOD(LevelThreshold));
 SCRIPT_REFLECT(Game::HomeMenuPanel, "Game", SCRIPT_FIELD(mainButtons), SCRIPT_FIELD(moreButtons),

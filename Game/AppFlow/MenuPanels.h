@@ -15,6 +15,7 @@
 
 #include "Game/AppFlow/MenuScreenPanel.h"
 #include "Game/Foundation/Singletons.h"
+#include "Game/Online/BackendClient.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/Collections.h"
 
@@ -70,12 +71,22 @@ public:
     Ref<QuellinEngine::GameObject> extraB;
     float waitTimer;
     float waitLimit;
+    // Made for each sign-in: the first refreshes the texts, the second shows the profile view.
+    Ref<BackendAction> onLoginCallbackA;
+    Ref<BackendAction> onLoginCallbackB;
 
     void ctor();
     void Start();
     void Update();
     void ShowProfile();
+    // The name is the player's name at the backend while signed in, else the first default name.
     void Refresh();
+    // Signs in with an account and password, showing the waiting view meanwhile: a sign-in shows
+    // the profile at once, a refusal refreshes the texts and the waiting view gives way after
+    // waitLimit seconds. The texts are never logged.
+    void Login(Ref<System::String> account, Ref<System::String> password);
+    // "account,password" (parts after the second ignored); fewer than two parts sign nobody in.
+    void LoginWithPair(Ref<System::String> pair);
     void OnLoginResult(bool a, bool b, bool showAtOnce);
     void AttachTo(Ref<QuellinEngine::Component> parent);
     void OpenAccount();

@@ -15,7 +15,9 @@
 #include "Game/Foundation/AnalyticsManager.h"
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Online/AchievementManager.h"
+#include "Game/Online/OnlineServices.h"
 #include "Game/Records/AppBootstrap.h"
+#include "Game/Records/IMatchNetwork.h"
 #include "Generated/GameNames.h"
 #include "Generated/GameTables.h"
 #include "ScriptAPI/Application.h"
@@ -84,6 +86,15 @@ void OnlineFlowController::Awake()
     LoadingIndicator::get_Instance()->Show(true, true);
     if (optionsObject == nullptr)
         optionsObject = GameObject::FindWithTag(Text16(Tags::OptionsObject));
+    // The room's flow, unless another one (the online quick match) stands in for the menus.
+    if (OnlineServices::S().roomFlow == nullptr)
+        OnlineServices::S().roomFlow = Ref<IRoomFlow>(this);
+}
+
+void OnlineFlowController::OnDestroy()
+{
+    if (OnlineServices::S().roomFlow.object() == static_cast<System::Object*>(this))
+        OnlineServices::S().roomFlow = nullptr;
 }
 
 void OnlineFlowController::EnsureInstance(Ref<System::Type> type, const Ref<GameObject>& prefab)
@@ -183,7 +194,36 @@ void OnlineFlowController::StartMode(int32_t mode, bool flag)
         case 3: screen = 10; break;
         default: return;
     }
+    if (mode == 3)
+        ShowOnlineHint();
     MenuNavigator::get_Instance()->ShowScreen(screen, true, true);
+}
+
+void OnlineFlowController::ShowOnlineHint()
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    Ref<BackendClient> backend = BackendClient::get_Instance();
+    if (state->hintShown13 > kOnlineHintLimit || backend == nullptr || !backend->get_IsSignedIn())
+        return;
+    state->hintShown13 += 1;
+    PlayerPrefs::SetInt(Text16(Keys::Hints[12]), state->hintShown13);
+    PlayerPrefs::Save();
+    MenuLine("online hint " + std::to_string(state->hintShown13));
+    if (Ref<PopupPanel> popup = PopupPanel::get_Instance())
+        popup->Show(true, MenuTerms::Translate(MenuTerms::OnlineHint()), true);
+}
+
+void OnlineFlowController::SetUpOnlineGame()
+{
+    // The host menu sets up the match of a room it joined (match type 2) before the match manager
+    // reaches this step: that match, with its factions and rules, is the room's and stays.
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    if (state->gameMode == 3 && state->matchInfo != nullptr && state->matchInfo->matchType == 2)
+    {
+        state->onlineFlag = 1;
+        return;
+    }
+    SetUpGame(3, true);
 }
 
 void OnlineFlowController::SetUpGame(int32_t mode, bool flag)
@@ -531,9 +571,33 @@ Ref<MapRow> OnlineFlowController::FindLevel(Ref<String> sceneName)
 
 void OnlineFlowController::SelectLevelByScene(Ref<String> sceneName)
 {
-    // A scene the level table does not know keeps the level chosen before.
+    // The name comes from the other device: a scene the level table does not know keeps the level
+    // chosen before (taking it would load a scene that is no battle).
     if (Ref<MapRow> level = FindLevel(sceneName))
+    {
         SelectLevel(level);
+        return;
+    }
+    GameLog::LogError(
+        String::FromUTF8("[online] the room's level \"" + Utf8(sceneName) + "\" is no level of the table; " +
+                         (chosenLevel != nullptr ? Utf8(chosenLevel->Scene) : std::string("none")) + " stays"));
+}
+
+void OnlineFlowController::SelectLevelByName(Ref<String> levelName)
+{
+    SelectLevelByScene(levelName);
+}
+
+template<class Send, class Show>
+void OnlineFlowController::ForwardOnRoomScreen(Send send, Show show)
+{
+    Ref<IMatchNetwork> match = AppBootstrap::get_Instance()->matchNetwork;
+    if (match == nullptr || !match->get_ConnectedAndReady())
+        return;
+    if (match->get_IsHost())
+        send(match);
+    else if (Ref<IRoomView> view = OnlineServices::S().roomView)
+        show(view);
 }
 
 void OnlineFlowController::SelectLevel(Ref<MapRow> level)
@@ -546,6 +610,9 @@ void OnlineFlowController::SelectLevel(Ref<MapRow> level)
         state->matchInfo = MatchInfo::New();
     state->matchInfo->levelSceneName = level->Scene;
     MenuLine("level " + Utf8(level->Scene));
+    // Wherever the level is chosen while the room is open, not only on the room screen.
+    ForwardOnRoomScreen([&](Ref<IMatchNetwork> match) { match->SendLevelName(level->Scene); },
+                        [&](Ref<IRoomView> view) { view->ShowLevel(level); });
 }
 
 void OnlineFlowController::SetDifficulty(int32_t value)
@@ -560,15 +627,50 @@ void OnlineFlowController::SetPlayerFaction(int32_t index, int32_t faction)
     MenuLine("player " + std::to_string(index) + " faction " + std::to_string(faction));
 }
 
+namespace
+{
+bool OnRoomScreen()
+{
+    Ref<MenuNavigator> navigator = MenuNavigator::get_Instance();
+    return navigator != nullptr && navigator->currentScreen == OnlineFlowController::kRoomScreen;
+}
+} // namespace
+
 void OnlineFlowController::SetMatchOption(int32_t value)
 {
+    // Also the other device's word: a budget no fleet can be drawn from is refused.
+    if (value < 1 || value > kMaxPeerBudget)
+    {
+        GameLog::LogError(String::FromUTF8("A fleet budget of " + std::to_string(value) + " was refused; " +
+                                           std::to_string(fleetBudget) + " stays"));
+        return;
+    }
     fleetBudget = value;
+    if (OnRoomScreen())
+        ForwardOnRoomScreen([&](Ref<IMatchNetwork> match) { match->SendMatchOption(value); },
+                            [&](Ref<IRoomView> view) { view->ShowMatchOption(value); });
 }
 
 void OnlineFlowController::SetMatchValue(int32_t value)
 {
-    // The rounds of a battle: the set-up panels offer it as a number in a drop-down text.
-    AppBootstrap::get_Instance()->roundLimit = value;
+    // The rounds of a battle: the set-up panels offer it as a number in a drop-down text. 0 is
+    // the drop-down's first entry, a battle without a round limit of its own.
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    if (value < 0 || value > kMaxPeerRounds)
+    {
+        GameLog::LogError(String::FromUTF8("A round limit of " + std::to_string(value) + " was refused; " +
+                                           std::to_string(state->roundLimit) + " stays"));
+        return;
+    }
+    state->roundLimit = value;
+    if (OnRoomScreen())
+        ForwardOnRoomScreen([&](Ref<IMatchNetwork> match) { match->SendMatchValue(value); },
+                            [&](Ref<IRoomView> view) { view->ShowMatchValue(value); });
+}
+
+int32_t OnlineFlowController::get_MatchValue()
+{
+    return AppBootstrap::get_Instance()->roundLimit;
 }
 
 void OnlineFlowController::SetMatchFlag(bool value)
@@ -577,6 +679,21 @@ void OnlineFlowController::SetMatchFlag(bool value)
     if (state->matchInfo == nullptr)
         state->matchInfo = MatchInfo::New();
     state->matchInfo->flagA = value;
+    if (OnRoomScreen())
+        ForwardOnRoomScreen([&](Ref<IMatchNetwork> match) { match->SendRoomFlag(value); },
+                            [&](Ref<IRoomView> view) { view->SetRoomFlag(value); });
+}
+
+void OnlineFlowController::SetPlayerSide(int32_t entryIndex, int32_t side)
+{
+    Ref<List<Ref<PlayerRecord>>> players = AppBootstrap::get_Instance()->players;
+    if (players == nullptr || entryIndex < 0 || entryIndex >= players->get_Count())
+    {
+        GameLog::LogError(String::FromUTF8("[online] the room named player " + std::to_string(entryIndex) +
+                                           ", who is not in the game; nothing changed"));
+        return;
+    }
+    SetPlayerFaction(entryIndex, side);
 }
 
 void OnlineFlowController::SetOptionsObjectVisible(bool visible)
@@ -599,6 +716,9 @@ void OnlineFlowController::StartSelectedLevel()
         GameLog::LogError(Text16(Menu::LoadRefused));
         return;
     }
+    // The match's start flag: the battle is on its way, so the room's own start is not run twice.
+    if (Ref<IMatchNetwork> match = AppBootstrap::get_Instance()->matchNetwork)
+        match->set_BattleLoadRequested(true);
     LoadBattleScene(chosenLevel->Scene);
 }
 
@@ -687,10 +807,10 @@ void OnlineFlowController::OnSubscribeAnswer(Ref<System::Object> answer)
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::OnlineFlowController, "Game", SCRIPT_FIELD(managerPrefabA), SCRIPT_FIELD(managerPrefabB),
-               SCRIPT_FIELD(managerPrefabC), SCRIPT_FIELD(managerPrefabD), SCRIPT_FIELD(taggedPrefabA),
-               SCRIPT_FIELD(taggedPrefabB), SCRIPT_FIELD(optionsObject), SCRIPT_FIELD(fleetBudget),
-               SCRIPT_FIELD(chosenLevel), SCRIPT_FIELD(mailApiKey), SCRIPT_FIELD(mailListId),
+SCRIPT_REFLECT(Game::OnlineFlowController, "Game", SCRIPT_IMPLEMENTS(Game::IRoomFlow), SCRIPT_FIELD(managerPrefabA),
+               SCRIPT_FIELD(managerPrefabB), SCRIPT_FIELD(managerPrefabC), SCRIPT_FIELD(managerPrefabD),
+               SCRIPT_FIELD(taggedPrefabA), SCRIPT_FIELD(taggedPrefabB), SCRIPT_FIELD(optionsObject),
+               SCRIPT_FIELD(fleetBudget), SCRIPT_FIELD(chosenLevel), SCRIPT_FIELD(mailApiKey), SCRIPT_FIELD(mailListId),
                SCRIPT_FIELD(mailDataCenter), SCRIPT_FIELD(mailExtraA), SCRIPT_FIELD(mailExtraB),
                SCRIPT_METHOD(StartMode), SCRIPT_METHOD(StartGameMode), SCRIPT_METHOD(SetUpGame),
                SCRIPT_METHOD(OpenLoadList), SCRIPT_METHOD(OpenVersusList), SCRIPT_METHOD(OpenFleetSetup),
@@ -707,4 +827,5 @@ SCRIPT_REFLECT(Game::OnlineFlowController, "Game", SCRIPT_FIELD(managerPrefabA),
                SCRIPT_METHOD(LoadRoutine), SCRIPT_METHOD(LevelSide), SCRIPT_METHOD(FindLevel),
                SCRIPT_METHOD(CampaignMapAchievement), SCRIPT_METHOD(SelectSaveSlot), SCRIPT_METHOD(SelectVersusSlot),
                SCRIPT_METHOD(BeginHosting), SCRIPT_FIELD(mailDone), SCRIPT_METHOD(Subscribe),
-               SCRIPT_METHOD(OnSubscribeAnswer), SCRIPT_METHOD(SelectGameType));
+               SCRIPT_METHOD(OnSubscribeAnswer), SCRIPT_METHOD(SelectGameType), SCRIPT_METHOD(OnDestroy),
+               SCRIPT_METHOD(SetUpOnlineGame), SCRIPT_METHOD(SelectLevelByName), SCRIPT_METHOD(SetPlayerSide));

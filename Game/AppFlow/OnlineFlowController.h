@@ -14,12 +14,18 @@
 // achievements 3, 2 and 5; a locked map says so in a pop-up and changes nothing. Fleets leave out
 // the transport, the carrier unless achievement 701 is unlocked (and never for player 1 when
 // player 0's whole fleet is one carrier), type 4 unless 702 is and type 6 unless 700 is.
+// Online (mode 3) it is the room's flow in the menu scene: the match manager hands it what the
+// other device chose (SelectLevelByName, SetMatchOption, ...), and on the room screen (code 11)
+// the host's own choices go out to the other device while a guest's only show on the room view.
+// Whatever the other device sends is checked before it is taken: an unknown level, a budget or
+// round count out of range, or a player entry that is not there changes nothing, with one error.
 // A scene singleton of the menu scene; every step logs one "[menu] " line.
 #include <cstdint>
 
 #include "Game/BattleFlow/GameSetupModel.h"
 #include "Game/BattleFlow/SaveGameRecord.h"
 #include "Game/Foundation/Singletons.h"
+#include "Game/Online/RoomServices.h"
 #include "Game/Records/PlayerRecord.h"
 #include "Game/Records/ShipData.h"
 #include "ScriptAPI/GameObject.h"
@@ -30,13 +36,19 @@ namespace Game
 {
 class MapRow;
 
-class OnlineFlowController : public SceneSingleton<OnlineFlowController>
+class OnlineFlowController : public SceneSingleton<OnlineFlowController>, public IRoomFlow
 {
     SCRIPT_CLASS(OnlineFlowController, SceneSingleton<OnlineFlowController>);
 
 public:
     static constexpr int32_t kDefaultBudget = 600;
     static constexpr int32_t kMenuMode = 2;
+    static constexpr int32_t kRoomScreen = 11;
+    // The online hint shows while its counter is at most this: three times in all.
+    static constexpr int32_t kOnlineHintLimit = 2;
+    // The budgets and round counts taken from the other device.
+    static constexpr int32_t kMaxPeerBudget = 100000;
+    static constexpr int32_t kMaxPeerRounds = 1000;
 
     Ref<QuellinEngine::GameObject> managerPrefabA;
     Ref<QuellinEngine::GameObject> managerPrefabB;
@@ -56,6 +68,7 @@ public:
 
     void Awake();
     void Start();
+    void OnDestroy();
 
     // ---- The menu's steps ----
     void StartMode(int32_t mode, bool flag);
@@ -84,7 +97,7 @@ public:
     void CreateFleet(int32_t index, bool allowType5);
     void SetPlayerShips(int32_t index, Ref<scriptrt::Array<Ref<ShipData>>> ships);
     // Starts the battle of the set-up with the fleets the players hold (the fleet menu's last done).
-    void BeginHosting();
+    void BeginHosting() override;
     // A campaign slot and the campaign battle of the same index: on the load list (code 5) the
     // campaign is continued (an empty slot is refused with the pop-up), with its battle when one
     // is in progress; on the start list (code 4) a new campaign goes into the slot.
@@ -100,11 +113,24 @@ public:
     void SelectLevel(Ref<MapRow> level);
     void SetDifficulty(int32_t value);
     void SetPlayerFaction(int32_t index, int32_t faction);
-    void SetMatchOption(int32_t value);
-    void SetMatchValue(int32_t value);
+    // The fleet budget, the rounds and the match flag: from this device's room screen or, through
+    // the room flow, from the other device.
+    void SetMatchOption(int32_t value) override;
+    void SetMatchValue(int32_t value) override;
     void SetMatchFlag(bool value);
     void SetOptionsObjectVisible(bool visible);
     void ReportMissing();
+
+    // ---- Online ----
+    // The room's game, set up by the match manager when the room opens: mode 3, a fresh match.
+    void SetUpOnlineGame();
+    // IRoomFlow: the other device's choices, checked first.
+    void BeginOnlineSetup() override { SetUpOnlineGame(); }
+    void SetRoomFlag(bool on) override { SetMatchFlag(on); }
+    int32_t get_MatchOption() override { return fleetBudget; }
+    int32_t get_MatchValue() override;
+    void SelectLevelByName(Ref<System::String> levelName) override;
+    void SetPlayerSide(int32_t entryIndex, int32_t side) override;
 
     // ---- Options ----
     // Each keeps the choice in the central state; the volume and the display choice are written to
@@ -143,6 +169,11 @@ public:
     static int32_t CampaignMapAchievement(int32_t map);
 
 private:
+    // On the room screen: the host's choice goes to the other device (`send`), a guest's shows on
+    // the room view (`show`). Elsewhere nothing.
+    template<class Send, class Show>
+    void ForwardOnRoomScreen(Send send, Show show);
+    void ShowOnlineHint();
     Ref<GameSetupModel> ChooseVersusSlot();
     void EnsureInstance(Ref<System::Type> type, const Ref<QuellinEngine::GameObject>& prefab);
     void EnsureTagged(Ref<System::String> tag, const Ref<QuellinEngine::GameObject>& prefab);

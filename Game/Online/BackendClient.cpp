@@ -583,6 +583,13 @@ Ref<String> BackendClient::GeneratePlayerId()
 void BackendClient::CreateAccount(Ref<String> extra, Ref<String> nickname, Ref<String> email, Ref<String> password,
                                   Ref<String> confirmation, Action onSuccess, Action onFailed)
 {
+    // Signed out there is no gamer to attach this device to: the account makes a new one (asking
+    // to attach first was refused for want of a session, and so was every sign-up signed out).
+    if (Session == nullptr)
+    {
+        RegisterAccount(false, extra, nickname, email, password, confirmation, onSuccess, onFailed);
+        return;
+    }
     Ref<BackendClient> self(this);
     Backend::Client::AttachDevice(
         Session, GetDeviceId(),
@@ -1409,6 +1416,23 @@ void BackendClient::AcceptEntry(Ref<MatchEntry> entry)
     Log("Backend: offering the game of ", entry->OwnerPlayerId);
     if (Ref<IChallengeDialog> dialog = OnlineServices::Challenge())
         dialog->Show(entry->OwnerPlayerId, entry->Room, entry->Direct, ChallengeTimeout);
+}
+
+void BackendClient::Login(Ref<String> account, Ref<String> password, Action onSignedIn, Action onFailed)
+{
+    SignInWithEmail(account, password, onSignedIn, onFailed, nullptr);
+}
+
+void BackendClient::Refresh()
+{
+    CountOnlinePlayers();
+}
+
+Ref<String> BackendClient::DisplayNameFor(Ref<String> playerId)
+{
+    if (!get_IsSignedIn() || Empty(playerId))
+        return nullptr;
+    return MakeNameSafe(playerId);
 }
 
 void BackendClient::CountOnlinePlayers()

@@ -99,6 +99,15 @@ public:
     void SignInWithEmail(Ref<System::String> email, Ref<System::String> password, Action onSignedIn, Action onFailed,
                          Action onBadCredentials);
     void SignInWithDevice(Action onSignedIn, Action onFailed);
+    // The profile panel's two-text sign-in: `onSignedIn` after a sign-in, `onFailed` after any
+    // refusal (bad texts included). The texts are never logged.
+    void Login(Ref<System::String> account, Ref<System::String> password, Action onSignedIn, Action onFailed);
+    // The home screen's refresh: signed in, the count of players online is read again (the online
+    // menu's status line shows it); signed out nothing happens.
+    void Refresh();
+    // The name the profile shows for `playerId`: signed in, the player's name at the backend (the
+    // profile's player id once the gamer record came); null signed out or without a name.
+    Ref<System::String> DisplayNameFor(Ref<System::String> playerId);
     Ref<System::String> GetDeviceId();
     void SetSession(Ref<Backend::SessionClient> session);
     Ref<Backend::SessionClient> LoadStoredSession();

@@ -11,6 +11,7 @@
 namespace Game
 {
 using scriptrt::Ref;
+class MapRow;
 
 class IRoomView : public scriptrt::Interface
 {
@@ -23,6 +24,11 @@ public:
     virtual void SetRoomFlag(bool on) = 0;
     virtual void SetRowSide(int32_t index, int32_t side) = 0;
     virtual void ShowHostControls() = 0;
+    // The room's settings as the host chose them, on a guest's view: the fleet points, the rounds
+    // and the level.
+    virtual void ShowMatchOption(int32_t option) = 0;
+    virtual void ShowMatchValue(int32_t value) = 0;
+    virtual void ShowLevel(Ref<MapRow> level) = 0;
 };
 
 class IRoomFlow : public scriptrt::Interface
@@ -35,6 +41,8 @@ public:
     virtual void SetMatchOption(int32_t option) = 0;
     virtual int32_t get_MatchOption() = 0;
     virtual void SetMatchValue(int32_t value) = 0;
+    // The value the host sends with the room's settings.
+    virtual int32_t get_MatchValue() = 0;
     virtual void SelectLevelByName(Ref<System::String> levelName) = 0;
     virtual void SetPlayerSide(int32_t entryIndex, int32_t side) = 0;
     // Every fleet is in: load the selected level on this device.

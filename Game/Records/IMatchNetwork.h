@@ -57,5 +57,11 @@ public:
     // The online player list from its first page again, or its next page (to the player list).
     virtual void RestartListLoading() = 0;
     virtual void ContinueListLoading() = 0;
+
+    // ---- The room's settings, sent by the host to the other device ----
+    virtual void SendRoomFlag(bool on) = 0;
+    virtual void SendMatchOption(int32_t option) = 0;
+    virtual void SendMatchValue(int32_t value) = 0;
+    virtual void SendLevelName(scriptrt::Ref<System::String> levelName) = 0;
 };
 } // namespace Game

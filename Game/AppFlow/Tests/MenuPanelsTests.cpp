@@ -3,6 +3,11 @@
 // on unlock and reset, the offline player line), the campaign map's locks, the profile panel
 // (the 14-second fallback, the bar at the highest level, the timed show) and the fleet set-up
 // (the faction pair by side, locked choices, the points option).
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "Game/AppFlow/FleetSetupPanel.h"
@@ -11,6 +16,10 @@
 #include "Game/AppFlow/Tests/MenuFixture.h"
 #include "Game/Foundation/ProfileStore.h"
 #include "Game/Online/AchievementManager.h"
+#include "Game/Online/BackendClient.h"
+#include "Game/Online/BackendNames.h"
+#include "Game/Online/OnlineServices.h"
+#include "Kits/Packages/Backend/Backend.h"
 #include "Generated/GameTables.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Transform.h"
@@ -369,6 +378,100 @@ TEST_F(ProfilePanelTest, TheBarSpansTheCurrentLevelAndShowsFullAtTheTop)
     }
     store->set_Level(savedLevel);
     store->set_Points(savedPoints);
+}
+
+// The profile panel against a backend service of the test's own: one e-mail account, "Ines".
+class ProfileSignIn : public MenuScene
+{
+protected:
+    void SetUp() override
+    {
+        MenuScene::SetUp();
+        folder = std::filesystem::temp_directory_path() / ("quellin-profilesignin-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        Game::OnlineServices::S().noSystemCredentials = true; // never the machine's keyring
+        Backend::Client::SetApiKey(Game::BackendNames::ApiKey());
+        Ref<String> error = Backend::Client::Open(String::FromUTF8((folder / "backend.sqlite").string()), 1000);
+        ASSERT_TRUE(error == nullptr) << Utf8(error);
+        bool made = false;
+        Backend::Client::CreateEmailAccount("ines@harbour.test"_s, "ines-secret"_s, "ines-secret"_s, String::Empty(),
+                                            "Ines"_s,
+                                            scriptrt::Lambda([&made](Ref<Backend::SessionClient>) { made = true; }),
+                                            scriptrt::Lambda([](int32_t, Ref<String>) {}));
+        ASSERT_TRUE(Until([&] { return made; }));
+        profile = MakeProfile();
+    }
+    void TearDown() override
+    {
+        QuellinEngine::Object::DestroyImmediate(profile->get_gameObject());
+        profile = nullptr;
+        for (const Ref<Game::BackendClient>& c : *QuellinEngine::Object::FindObjectsOfType<Game::BackendClient>())
+            c->Session = nullptr;
+        Backend::Client::Close();
+        std::filesystem::remove_all(folder);
+        Game::OnlineServices::S().noSystemCredentials = false;
+        MenuScene::TearDown();
+    }
+    // Frames until `done` holds, for at most ten seconds of the wall clock.
+    template<class Done>
+    bool Until(Done done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Backend::Client::Dispatch();
+            Frame(0.001);
+        }
+        return true;
+    }
+    bool Waiting() { return profile->waitingView->get_activeSelf(); }
+
+    std::filesystem::path folder;
+    static inline Ref<Game::ProfilePanel> profile;
+};
+
+TEST_F(ProfileSignIn, APairSignsInWithItsFirstTwoPartsAndTheProfileShowsTheBackendName)
+{
+    struct Case
+    {
+        const char* pair;
+        bool starts; // a sign-in starts: the waiting view shows
+    };
+    // Fewer than two parts sign nobody in.
+    for (const Case& c : {Case{"", false}, Case{"ines@harbour.test", false}})
+    {
+        SCOPED_TRACE(c.pair);
+        profile->ShowProfile();
+        profile->LoginWithPair(String::FromUTF8(c.pair));
+        EXPECT_FALSE(Waiting());
+        EXPECT_TRUE(profile->profileView->get_activeSelf());
+    }
+    profile->LoginWithPair(nullptr);
+    EXPECT_FALSE(Waiting());
+
+    // A refused password: the texts refresh, the waiting view stays until its fallback.
+    LogRecorder log;
+    profile->LoginWithPair("ines@harbour.test,wrong-secret"_s);
+    EXPECT_TRUE(Waiting());
+    ASSERT_TRUE(Until([&] { return log.Count("E-mail sign-in") > 0; })) << "the refusal is answered";
+    Run(0.5);
+    EXPECT_TRUE(Waiting()) << "a refusal leaves the waiting view to its fallback";
+    EXPECT_EQ(TextOf(profile->nameText), "Player");
+    EXPECT_EQ(log.Count("wrong-secret"), 0u) << "the password is never logged";
+
+    // Three parts: the first two are the account; the third is ignored.
+    profile->ShowProfile();
+    Game::ProfileStore::get_Instance()->set_PlayerId("Ines"_s);
+    profile->LoginWithPair("ines@harbour.test,ines-secret,extra"_s);
+    EXPECT_TRUE(Waiting());
+    ASSERT_TRUE(Until([&] { return !Waiting(); })) << "the sign-in shows the profile at once";
+    EXPECT_TRUE(Game::BackendClient::get_Instance()->get_IsSignedIn());
+    EXPECT_EQ(TextOf(profile->nameText), "Ines") << "signed in, the backend's name";
+    EXPECT_EQ(log.Count("ines-secret"), 0u);
 }
 
 Ref<Game::FleetSetupPanel> MakeFleetPanel()

@@ -1,16 +1,22 @@
 // The set-up flow controller offline: the modes and their screens, the match record a new game
 // starts with, factions and opponents, players' kinds, colours and campaign money, fleets without
 // the types their achievements keep locked, the lone carrier, locked campaign maps, and where
-// Continue leads in each mode.
+// Continue leads in each mode. Online: the hint, the room's settings sent by the host or shown on a
+// guest's room view, the other device's choices checked before they are taken, the start flag.
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "Game/AppFlow/AutoplayWatcher.h"
 #include "Game/AppFlow/Tests/MenuFixture.h"
+#include "Game/BattleFlow/Online/Tests/RecordingMatch.h"
 #include "Game/BattleUnits/ShipFactory.h"
 #include "Game/Online/AchievementManager.h"
 #include "Game/Online/BackendClient.h"
+#include "Game/Online/OnlineServices.h"
+#include "Generated/GameNames.h"
+#include "Kits/Packages/Backend/Backend.h"
 #include "Generated/GameTables.h"
 #include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/Random.h"
@@ -346,6 +352,282 @@ TEST_F(OnlineFlowControllerTest, ContinueLeadsToTheBattleOrTheNextScreenByMode)
         EXPECT_EQ(fleets, c.screen < 0) << "only the battle against the computer draws the fleets here";
     }
 }
+
+// The room view as the flow controller reaches it, noting each call.
+std::vector<std::string>& RoomViewCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+class RecordingRoomView : public System::Object, public Game::IRoomView
+{
+    SCRIPT_CLASS(RecordingRoomView, System::Object);
+
+public:
+    void RebuildRows() override { RoomViewCalls().push_back("view.RebuildRows"); }
+    void ClearRows() override { RoomViewCalls().push_back("view.ClearRows"); }
+    void RefreshStartButton() override { RoomViewCalls().push_back("view.RefreshStartButton"); }
+    void SetRoomFlag(bool on) override
+    {
+        RoomViewCalls().push_back(std::string("view.SetRoomFlag(") + (on ? "true)" : "false)"));
+    }
+    void SetRowSide(int32_t index, int32_t side) override
+    {
+        RoomViewCalls().push_back("view.SetRowSide(" + std::to_string(index) + "," + std::to_string(side) + ")");
+    }
+    void ShowHostControls() override { RoomViewCalls().push_back("view.ShowHostControls"); }
+    void ShowMatchOption(int32_t option) override
+    {
+        RoomViewCalls().push_back("view.ShowMatchOption(" + std::to_string(option) + ")");
+    }
+    void ShowMatchValue(int32_t value) override
+    {
+        RoomViewCalls().push_back("view.ShowMatchValue(" + std::to_string(value) + ")");
+    }
+    void ShowLevel(Ref<Game::MapRow> level) override
+    {
+        RoomViewCalls().push_back("view.ShowLevel(" + (level == nullptr ? std::string("null") : Utf8(level->Scene)) +
+                                  ")");
+    }
+};
+
+// A recording match and room view in place for one test, the navigator on `screen`.
+class OnlineRoom
+{
+public:
+    OnlineRoom(Ref<Game::MenuNavigator> navigator, int32_t screen, bool host, bool connected = true)
+    {
+        match = OnlineBattleTest::RecordingMatch::Install();
+        match->host = host;
+        match->connected = connected;
+        savedView = Game::OnlineServices::S().roomView;
+        Game::OnlineServices::S().roomView = Ref<Game::IRoomView>(RecordingRoomView::New());
+        navigator->ShowScreen(screen, false);
+        navigator->currentScreen = screen;
+        RoomViewCalls().clear();
+    }
+    ~OnlineRoom()
+    {
+        Game::OnlineServices::S().roomView = savedView;
+        OnlineBattleTest::RecordingMatch::Uninstall();
+        RoomViewCalls().clear();
+    }
+    // The match's and the view's calls since the last take, in that order.
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> calls = OnlineBattleTest::RecordingMatch::TakeCalls();
+        calls.insert(calls.end(), RoomViewCalls().begin(), RoomViewCalls().end());
+        RoomViewCalls().clear();
+        return calls;
+    }
+    Ref<OnlineBattleTest::RecordingMatch> match;
+
+private:
+    Ref<Game::IRoomView> savedView;
+};
+
+TEST_F(OnlineFlowControllerTest, TheOnlineHintShowsAtMostThreeTimesAndOnlySignedIn)
+{
+    Ref<Game::BackendClient> backend = Game::BackendClient::get_Instance();
+    Ref<Backend::SessionClient> session = backend->Session;
+    const bool disabled = backend->OnlineDisabled;
+    const int32_t counter = state->hintShown13;
+    const Ref<System::String> key = System::String::FromUTF16(Game::GameNames::State::PreferenceKeys::Hints[12]);
+    struct Case
+    {
+        bool signedIn;
+        int32_t before;
+        bool shown;
+    };
+    const Case cases[] = {{false, 0, false}, {true, 0, true}, {true, 2, true}, {true, 3, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.signedIn) + "/" + std::to_string(c.before));
+        backend->OnlineDisabled = false;
+        backend->Session = c.signedIn ? Backend::SessionClient::New() : nullptr;
+        state->hintShown13 = c.before;
+        QuellinEngine::PlayerPrefs::DeleteKey(key);
+        popup->ClearAll();
+        navigator->ShowScreen(0, false);
+        flow->StartMode(3, true);
+        EXPECT_EQ(navigator->currentScreen, 10) << "the online menu opens either way";
+        EXPECT_EQ(popup->entries != nullptr ? popup->entries->get_Count() : 0, c.shown ? 1 : 0);
+        EXPECT_EQ(state->hintShown13, c.shown ? c.before + 1 : c.before);
+        EXPECT_EQ(QuellinEngine::PlayerPrefs::GetInt(key, -1), c.shown ? c.before + 1 : -1);
+    }
+    // Another mode never shows it.
+    backend->Session = Backend::SessionClient::New();
+    state->hintShown13 = 0;
+    popup->ClearAll();
+    flow->StartMode(1, false);
+    EXPECT_EQ(state->hintShown13, 0);
+    QuellinEngine::PlayerPrefs::DeleteKey(key);
+    backend->Session = session;
+    backend->OnlineDisabled = disabled;
+    state->hintShown13 = counter;
+}
+
+TEST_F(OnlineFlowControllerTest, OnTheRoomScreenTheHostSendsItsChoicesAndAGuestOnlyShowsThem)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t screen;
+        bool host;
+        bool connected;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"host on the room screen",
+         11,
+         true,
+         true,
+         {"match.SendMatchOption(1000)", "match.SendMatchValue(15)", "match.SendRoomFlag(false)",
+          "match.SendLevelName(CoralStrait)"}},
+        {"guest on the room screen",
+         11,
+         false,
+         true,
+         {"view.ShowMatchOption(1000)", "view.ShowMatchValue(15)", "view.SetRoomFlag(false)",
+          "view.ShowLevel(CoralStrait)"}},
+        // The level goes out wherever it is chosen while the room is open; the settings only from
+        // the room screen (the set-up screens choose them for games on this device).
+        {"host on the level screen", 7, true, true, {"match.SendLevelName(CoralStrait)"}},
+        {"guest on the level screen", 7, false, true, {"view.ShowLevel(CoralStrait)"}},
+        {"not connected", 11, true, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        OnlineRoom room(navigator, c.screen, c.host, c.connected);
+        flow->SetMatchOption(1000);
+        flow->SetMatchValue(15);
+        flow->SetMatchFlag(false);
+        flow->SelectLevel(Level("CoralStrait"));
+        EXPECT_EQ(room.Take(), c.expected);
+        EXPECT_EQ(flow->fleetBudget, 1000);
+        EXPECT_EQ(state->roundLimit, 15);
+        EXPECT_FALSE(state->matchInfo->flagA);
+        EXPECT_EQ(Utf8(state->matchInfo->levelSceneName), "CoralStrait");
+        flow->SetMatchFlag(true);
+    }
+    // Offline nothing is sent or shown, and the choices hold.
+    RoomViewCalls().clear();
+    navigator->currentScreen = 11;
+    flow->SetMatchOption(800);
+    EXPECT_TRUE(RoomViewCalls().empty());
+    EXPECT_EQ(flow->fleetBudget, 800);
+}
+
+TEST_F(OnlineFlowControllerTest, TheOtherDevicesChoicesAreCheckedBeforeTheyAreTaken)
+{
+    OnlineRoom room(navigator, 11, false);
+    EXPECT_EQ(Game::OnlineServices::S().roomFlow.object(), static_cast<System::Object*>(flow.get()))
+        << "the menu scene's controller is the room's flow";
+    Ref<Game::IRoomFlow> asFlow = Game::OnlineServices::S().roomFlow;
+    flow->SelectLevel(Level("OpenSea"));
+    flow->SetMatchOption(600);
+    flow->SetMatchValue(20);
+    flow->ResetPlayers(2);
+    flow->SetPlayerFaction(0, 1);
+    room.Take();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> send;
+        const char* error; // the one error line, or null when it is taken
+    };
+    const Case cases[] = {
+        {"the menu scene as the level", [&] { asFlow->SelectLevelByName("Menu"_s); }, "\"Menu\" is no level"},
+        {"an unknown level", [&] { asFlow->SelectLevelByName("NoSuchSea"_s); }, "\"NoSuchSea\" is no level"},
+        {"an empty level", [&] { asFlow->SelectLevelByName(""_s); }, "is no level"},
+        {"a budget of 0", [&] { asFlow->SetMatchOption(0); }, "A fleet budget of 0 was refused"},
+        {"a negative budget", [&] { asFlow->SetMatchOption(-600); }, "A fleet budget of -600 was refused"},
+        {"a budget past the largest", [&] { asFlow->SetMatchOption(2147483647); }, "was refused; 600 stays"},
+        {"negative rounds", [&] { asFlow->SetMatchValue(-1); }, "A round limit of -1 was refused"},
+        {"rounds past the largest", [&] { asFlow->SetMatchValue(1000000); }, "was refused; 20 stays"},
+        {"a player who is not there", [&] { asFlow->SetPlayerSide(5, 2); }, "player 5, who is not in the game"},
+        {"a negative player", [&] { asFlow->SetPlayerSide(-1, 2); }, "player -1, who is not in the game"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogRecorder log;
+        c.send();
+        EXPECT_EQ(log.Count(kLogTypeError, ""), 1u);
+        EXPECT_EQ(log.Count(kLogTypeError, c.error), 1u);
+        EXPECT_EQ(Utf8(flow->chosenLevel->Scene), "OpenSea");
+        EXPECT_EQ(flow->fleetBudget, 600);
+        EXPECT_EQ(state->roundLimit, 20);
+        EXPECT_EQ(state->players->get_Item(0)->faction, 1);
+        EXPECT_EQ(room.Take(), std::vector<std::string>{}) << "nothing reaches the room view";
+    }
+
+    // What is sound is taken and shown on this guest's room view.
+    LogRecorder log;
+    asFlow->SelectLevelByName("CoralStrait"_s);
+    asFlow->SetMatchOption(1500);
+    asFlow->SetMatchValue(0);
+    asFlow->SetRoomFlag(false);
+    asFlow->SetPlayerSide(0, 3);
+    EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
+    EXPECT_EQ(Utf8(flow->chosenLevel->Scene), "CoralStrait");
+    EXPECT_EQ(flow->fleetBudget, 1500);
+    EXPECT_EQ(asFlow->get_MatchOption(), 1500);
+    EXPECT_EQ(asFlow->get_MatchValue(), 0);
+    EXPECT_FALSE(state->matchInfo->flagA);
+    EXPECT_EQ(state->players->get_Item(0)->faction, 3);
+    EXPECT_EQ(room.Take(), (std::vector<std::string>{"view.ShowLevel(CoralStrait)", "view.ShowMatchOption(1500)",
+                                                     "view.ShowMatchValue(0)", "view.SetRoomFlag(false)"}));
+    state->matchInfo->flagA = true;
+}
+
+TEST_F(OnlineFlowControllerTest, TheRoomSetsUpAnOnlineGameAndTheLevelStartRaisesTheStartFlag)
+{
+    OnlineRoom room(navigator, 11, true);
+    Ref<Game::IRoomFlow> asFlow = Game::OnlineServices::S().roomFlow;
+    ASSERT_TRUE(asFlow != nullptr);
+    state->gameMode = 1;
+    state->onlineFlag = 0;
+    asFlow->BeginOnlineSetup();
+    EXPECT_EQ(state->gameMode, 3);
+    EXPECT_EQ(state->onlineFlag, 1);
+    EXPECT_EQ(state->gameSetup, nullptr);
+    // A match the host menu set up for its room is kept whole.
+    Ref<Game::MatchInfo> hosted = Game::MatchInfo::New();
+    hosted->matchType = 2;
+    hosted->flagA = false;
+    state->matchInfo = hosted;
+    state->onlineFlag = 0;
+    asFlow->BeginOnlineSetup();
+    EXPECT_EQ(state->matchInfo, hosted);
+    EXPECT_FALSE(state->matchInfo->flagA);
+    EXPECT_EQ(state->onlineFlag, 1);
+    state->matchInfo->flagA = true;
+
+    EXPECT_FALSE(room.match->loadRequested);
+    LogRecorder log;
+    flow->StartSelectedLevel();
+    Frame();
+    EXPECT_TRUE(room.match->loadRequested) << "the match knows the battle is on its way";
+    EXPECT_EQ(log.Count(kLogTypeLog, "[menu] load OpenSea"), 1u);
+}
+
+TEST_F(OnlineFlowControllerTest, TheControllerClearsTheRoomFlowOnlyWhileItIsItsOwn)
+{
+    Game::OnlineServices::Statics& services = Game::OnlineServices::S();
+    ASSERT_EQ(services.roomFlow.object(), static_cast<System::Object*>(flow.get()));
+    Ref<Game::IRoomFlow> own = services.roomFlow;
+    services.roomFlow = nullptr;
+    flow->OnDestroy();
+    EXPECT_EQ(services.roomFlow, nullptr);
+    services.roomFlow = own;
+    flow->OnDestroy();
+    EXPECT_EQ(services.roomFlow, nullptr);
+    services.roomFlow = own;
+}
 } // namespace
 
 namespace
@@ -451,3 +733,5 @@ TEST_F(AutoplayWatcherTest, ASeededCampaignIsReseededOnTheFirstSceneAfterEachBat
     QuellinEngine::Object::DestroyImmediate(watcher->get_gameObject());
 }
 } // namespace
+
+SCRIPT_REFLECT(RecordingRoomView, "MenuTest", SCRIPT_IMPLEMENTS(Game::IRoomView));

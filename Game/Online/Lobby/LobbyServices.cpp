@@ -2,6 +2,7 @@
 
 #include "Game/Online/BackendClient.h"
 #include "Game/Online/BackendNames.h"
+#include "Game/Foundation/ProfileStore.h"
 #include "Kits/Packages/Backend/Backend.h"
 #include "Kits/Packages/Multiplayer/Multiplayer.h"
 #include "ScriptAPI/ComponentAttributes.h"
@@ -121,6 +122,10 @@ Ref<String> AccountService::get_DisplayName()
 {
     RecallCredentials();
     Ref<BackendClient> backend = BackendClient::get_Instance();
+    // Signed in, the gamer's name at the backend (the profile takes it from the gamer record).
+    if (backend != nullptr)
+        if (Ref<String> name = backend->DisplayNameFor(ProfileStore::get_Instance()->get_PlayerId()))
+            return name;
     if (backend != nullptr && backend->LocalPlayerInfo != nullptr &&
         !String::IsNullOrEmpty(backend->LocalPlayerInfo->Nickname))
         return backend->LocalPlayerInfo->Nickname;
@@ -220,7 +225,11 @@ Ref<ServiceResult> AccountService::RequestPasswordReset(Ref<String> email)
 
 void AccountService::Logout()
 {
-    BackendClient::get_Instance()->SignOut();
+    // The client's sign-out forgets the remembered account but keeps its session for the device's
+    // own sign-in; a menu's log-out ends the session too, so the account routines answer signed out.
+    Ref<BackendClient> backend = BackendClient::get_Instance();
+    backend->SignOut();
+    backend->SetSession(nullptr);
 }
 
 // ---- LeaderboardService ----

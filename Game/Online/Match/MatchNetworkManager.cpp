@@ -1264,7 +1264,7 @@ void MatchNetworkManager::SendRoomSettings()
     Ref<IRoomFlow> flow = OnlineServices::S().roomFlow;
     SendRoomFlag(match != nullptr && match->flagA);
     SendMatchOption(flow == nullptr ? 0 : flow->get_MatchOption());
-    SendMatchValue(int32_t(state->battleValue2));
+    SendMatchValue(flow == nullptr ? int32_t(state->battleValue2) : flow->get_MatchValue());
     SendLevelName(match == nullptr ? nullptr : match->levelSceneName);
     if (match != nullptr && match->resultKey != nullptr && match->resultKey->get_Length() > 0)
         SendMatchId(match->resultKey);

@@ -206,10 +206,10 @@ public:
     void SendGamerId();
     void SendGuestGamerId();
     void SendSides();
-    void SendRoomFlag(bool on);
-    void SendMatchOption(int32_t option);
-    void SendMatchValue(int32_t value);
-    void SendLevelName(Ref<System::String> levelName);
+    void SendRoomFlag(bool on) override;
+    void SendMatchOption(int32_t option) override;
+    void SendMatchValue(int32_t value) override;
+    void SendLevelName(Ref<System::String> levelName) override;
     void SendMatchId(Ref<System::String> id);
     void SendMatchIdFromGuid();
     void SendPlayerSide(int32_t index, int32_t side);

@@ -375,6 +375,11 @@ void OnlineQuickMatch::SetMatchValue(int32_t value)
     AppBootstrap::get_Instance()->battleValue2 = float(value);
 }
 
+int32_t OnlineQuickMatch::get_MatchValue()
+{
+    return int32_t(AppBootstrap::get_Instance()->battleValue2);
+}
+
 void OnlineQuickMatch::SelectLevelByName(Ref<String> levelName)
 {
     // The host's level name is outside input: only a map of the level table is loaded.

@@ -93,6 +93,7 @@ public:
     void SetMatchOption(int32_t option) override;
     int32_t get_MatchOption() override { return budget; }
     void SetMatchValue(int32_t value) override;
+    int32_t get_MatchValue() override;
     void SelectLevelByName(Ref<System::String> levelName) override;
     void SetPlayerSide(int32_t entryIndex, int32_t side) override;
     void BeginHosting() override;

@@ -151,6 +151,16 @@ void AccountViews::ShowRegister()
         return;
     }
     registerForm->SetActive(true);
+    // A remembered account starts the form; what was typed since stays.
+    Ref<IAccountBackend> accounts = Accounts();
+    Prefill(registerName, accounts->get_RememberedName());
+    Prefill(registerEmail, accounts->get_RememberedEmail());
+}
+
+void AccountViews::Prefill(Field field, Ref<String> remembered)
+{
+    if (field != nullptr && Empty(TextOf(field)) && !Empty(remembered))
+        Put(field, remembered);
 }
 
 void AccountViews::ShowAccountInfo()
@@ -182,6 +192,10 @@ void AccountViews::ShowLogin(Ref<String> email, Ref<String> password, bool signO
         Put(loginEmail, email);
     if (!Empty(password))
         Put(loginPassword, password);
+    // Opened from a button, the form starts from the remembered account.
+    Ref<IAccountBackend> accounts = Accounts();
+    Prefill(loginEmail, accounts->get_RememberedEmail());
+    Prefill(loginPassword, accounts->get_RememberedPassword());
     SignOutOnClose = signOutOnClose;
 }
 

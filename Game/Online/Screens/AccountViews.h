@@ -105,6 +105,8 @@ public:
                                                  Ref<System::String> password);
 
 private:
+    // Puts `remembered` into an empty field.
+    static void Prefill(Field field, Ref<System::String> remembered);
     void RememberActiveForm();
     void Busy(bool shown);
     void Popup(Ref<System::String> term);

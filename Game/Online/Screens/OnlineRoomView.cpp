@@ -220,11 +220,9 @@ int32_t OnlineRoomView::DigitsOf(Ref<String> text)
 void OnlineRoomView::ApplyLevelDropdown()
 {
     const int32_t value = DigitsOf(CurrentText(levelDropdown));
+    // The flow controller sends it on when this device hosts.
     if (Ref<OnlineFlowController> flow = OnlineFlowController::get_Instance())
         flow->SetMatchValue(value);
-    if (MatchNetworkManager::IsMasterClient())
-        if (Ref<MatchNetworkManager> match = Match())
-            match->SendMatchValue(value);
 }
 
 int32_t OnlineRoomView::FindByContainment(Ref<QuellinEngine::UI::Dropdown> dropdown, int32_t value)
@@ -322,9 +320,6 @@ void OnlineRoomView::OnPointsChanged()
     const int32_t value = WholeNumber(text);
     if (Ref<OnlineFlowController> flow = OnlineFlowController::get_Instance())
         flow->SetMatchOption(value);
-    if (MatchNetworkManager::IsMasterClient())
-        if (Ref<MatchNetworkManager> match = Match())
-            match->SendMatchOption(value);
 }
 
 void OnlineRoomView::OnMatchFlagButton()
@@ -333,8 +328,6 @@ void OnlineRoomView::OnMatchFlagButton()
     MenuLine(std::string("room: match flag ") + (matchFlag ? "on" : "off"));
     if (Ref<OnlineFlowController> flow = OnlineFlowController::get_Instance())
         flow->SetMatchFlag(matchFlag);
-    if (Ref<MatchNetworkManager> match = Match())
-        match->SendRoomFlag(matchFlag);
 }
 
 int32_t OnlineRoomView::FactionOfButton(int32_t button)

@@ -113,7 +113,6 @@ public:
     void SetMatchFlag(bool value);
     void UpdateStartButton();
     void UpdateInteractivity();
-    void ShowLevel(Ref<MapRow> level);
     // IRoomView
     void RebuildRows() override { RefreshPlayers(); }
     void ClearRows() override;
@@ -121,6 +120,9 @@ public:
     void SetRoomFlag(bool on) override { SetMatchFlag(on); }
     void SetRowSide(int32_t index, int32_t side) override { SetPlayerFaction(index, side); }
     void ShowHostControls() override { UpdateInteractivity(); }
+    void ShowMatchOption(int32_t option) override { SelectPointsValue(option); }
+    void ShowMatchValue(int32_t value) override { SelectLevelValue(value); }
+    void ShowLevel(Ref<MapRow> level) override;
 
     // ---- The view's controls ----
     void OnLevelChanged();

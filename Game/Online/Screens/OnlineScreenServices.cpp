@@ -171,6 +171,41 @@ void BackendClientFriends::ForgetPassword()
     Client()->set_RememberedPassword(String::Empty());
 }
 
+namespace
+{
+// The account screens' entry of the credential store under `key`; empty without one.
+Ref<String> RememberedEntry(const char* key)
+{
+    Ref<ICredentialStore> store = OnlineServices::S().credentials;
+    Ref<String> value = store != nullptr ? store->Get(String::FromUTF8(key)) : nullptr;
+    return value != nullptr ? value : String::Empty();
+}
+
+Ref<String> FirstOf(Ref<String> a, Ref<String> b)
+{
+    return a != nullptr && a->get_Length() > 0 ? a : (b != nullptr ? b : String::Empty());
+}
+} // namespace
+
+// The backend client's own memory of the last sign-in first, then what the account screen of the
+// view-model menus remembered.
+Ref<String> BackendClientFriends::get_RememberedName()
+{
+    return RememberedEntry("UserName");
+}
+
+Ref<String> BackendClientFriends::get_RememberedEmail()
+{
+    Ref<BackendClient> client = Client();
+    return FirstOf(client != nullptr ? client->get_RememberedEmail() : nullptr, RememberedEntry("Email"));
+}
+
+Ref<String> BackendClientFriends::get_RememberedPassword()
+{
+    Ref<BackendClient> client = Client();
+    return FirstOf(client != nullptr ? client->get_RememberedPassword() : nullptr, RememberedEntry("Password"));
+}
+
 Ref<IAccountBackend> OnlineScreenServices::Accounts()
 {
     Statics& s = S();

@@ -73,6 +73,11 @@ public:
                             Action onSessionFailed) = 0;
     virtual void SignOut() = 0;
     virtual void ForgetPassword() = 0;
+    // The account remembered in the credential store: the forms start from it. Empty when nothing
+    // is remembered (or no store answers).
+    virtual Ref<System::String> get_RememberedName() = 0;
+    virtual Ref<System::String> get_RememberedEmail() = 0;
+    virtual Ref<System::String> get_RememberedPassword() = 0;
 };
 
 // The backend client singleton behind IFriendsBackend.
@@ -95,6 +100,9 @@ public:
     void ChangeName(Ref<System::String> name, Action onSuccess, Action onNameFailed, Action onSessionFailed) override;
     void SignOut() override;
     void ForgetPassword() override;
+    Ref<System::String> get_RememberedName() override;
+    Ref<System::String> get_RememberedEmail() override;
+    Ref<System::String> get_RememberedPassword() override;
     bool get_IsSignedIn() override;
     bool get_HasInternet() override;
     void SignIn(Action onDone) override;

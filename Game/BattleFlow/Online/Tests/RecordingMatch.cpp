@@ -76,6 +76,23 @@ void RecordingMatch::ContinueListLoading()
     Note("ContinueListLoading");
 }
 
+void RecordingMatch::SendRoomFlag(bool on)
+{
+    Note(std::string("SendRoomFlag(") + (on ? "true" : "false") + ")");
+}
+void RecordingMatch::SendMatchOption(int32_t option)
+{
+    Note("SendMatchOption(" + std::to_string(option) + ")");
+}
+void RecordingMatch::SendMatchValue(int32_t value)
+{
+    Note("SendMatchValue(" + std::to_string(value) + ")");
+}
+void RecordingMatch::SendLevelName(Ref<System::String> levelName)
+{
+    Note("SendLevelName(" + (levelName == nullptr ? std::string("null") : levelName->ToUTF8()) + ")");
+}
+
 Ref<RecordingMatch> RecordingMatch::Install()
 {
     Ref<Game::AppBootstrap> state = Game::AppBootstrap::get_Instance();
@@ -100,4 +117,4 @@ void RecordingMatch::Uninstall()
 
 SCRIPT_REFLECT(OnlineBattleTest::RecordingMatch, "OnlineBattleTest", SCRIPT_IMPLEMENTS(Game::IMatchNetwork),
                SCRIPT_FIELD(connected), SCRIPT_FIELD(host), SCRIPT_FIELD(waiting), SCRIPT_FIELD(syncStarted),
-               SCRIPT_FIELD(roomPlayers), SCRIPT_FIELD(resultSide));
+               SCRIPT_FIELD(roomPlayers), SCRIPT_FIELD(resultSide), SCRIPT_FIELD(loadRequested));

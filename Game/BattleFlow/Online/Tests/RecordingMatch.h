@@ -26,12 +26,13 @@ public:
     bool syncStarted;
     int32_t roomPlayers;
     int32_t resultSide;
+    bool loadRequested; // the start flag, kept rather than noted
     void ctor();
 
     bool get_ConnectionLost() override { return false; }
     bool get_CanStartMatch() override { return true; }
-    bool get_BattleLoadRequested() override { return false; }
-    void set_BattleLoadRequested(bool) override {}
+    bool get_BattleLoadRequested() override { return loadRequested; }
+    void set_BattleLoadRequested(bool value) override { loadRequested = value; }
     void Surrender() override;
     void LeaveToLobby() override;
     bool get_ConnectedAndReady() override { return connected; }
@@ -45,6 +46,10 @@ public:
     void JoinChallenge(Ref<System::String> matchKey) override;
     void RestartListLoading() override;
     void ContinueListLoading() override;
+    void SendRoomFlag(bool on) override;
+    void SendMatchOption(int32_t option) override;
+    void SendMatchValue(int32_t value) override;
+    void SendLevelName(Ref<System::String> levelName) override;
 
     // A connected host whose peer is ready at once, in the central state, in game mode 3.
     static Ref<RecordingMatch> Install();

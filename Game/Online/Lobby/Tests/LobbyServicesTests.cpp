@@ -1,6 +1,7 @@
 // The menus' account and leaderboard services over the backend client: signed out every routine
 // answers a failure with its text at once, a password reset goes to the backend's outbox (and no
-// further), and the room-player service answers offline as this device's own player.
+// further), signed in the account routines and the leaderboard pages answer from the test's own
+// backend service, and the room-player service answers offline as this device's own player.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "Game/DataBinding/ServiceContainer.h"
 #include "Game/Foundation/Tests/FoundationTestEnvironment.h"
@@ -19,6 +22,7 @@
 #include "Kits/BackendStore/Store.h"
 #include "Kits/Packages/Backend/Backend.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/PlayerPrefs.h"
 #include "scriptrt/Reflect.h"
 
 namespace LobbyServicesTest
@@ -74,6 +78,7 @@ protected:
         Ref<String> error = Backend::Client::Open(String::FromUTF8((folder / "backend.sqlite").string()), 1000);
         ASSERT_TRUE(error == nullptr) << Utf8(error);
         Game::OnlineServices::S().noSystemCredentials = true; // never the machine's keyring
+        QuellinEngine::PlayerPrefs::DeleteKey(Game::BackendNames::RememberedEmailKey());
         holder = GameObject::New("Account"_s);
         account = holder->AddComponent<AccountService>();
         leaderboard = holder->AddComponent<LeaderboardService>();
@@ -84,8 +89,12 @@ protected:
         holder = nullptr;
         account = nullptr;
         leaderboard = nullptr;
+        // The client remembers the last e-mail in the preferences, which outlive the test.
         for (const Ref<Game::BackendClient>& c : *QuellinEngine::Object::FindObjectsOfType<Game::BackendClient>())
+        {
+            c->ClearStoredCredentials();
             QuellinEngine::Object::DestroyImmediate(c->get_gameObject());
+        }
         Game::OnlineServices::Clear();
         Backend::Client::Close();
         fs::remove_all(folder);
@@ -182,6 +191,124 @@ TEST_F(AccountServiceTest, TheRememberedAccountIsReadWhenFirstUsedAndTypedTextsS
     EXPECT_EQ(Utf8(account->Password), "kept-pass");
     ASSERT_TRUE(Finished(login));
     Game::OnlineServices::S().credentials = nullptr;
+}
+
+TEST_F(AccountServiceTest, SignedInTheAccountRoutinesAnswerFromTheBackend)
+{
+    Ref<Game::BackendClient> backend = Game::BackendClient::get_Instance();
+    account->set_UserName("Ines"_s);
+    account->set_Email("ines@harbour.test"_s);
+    account->set_Password("ines-secret"_s);
+    Ref<ServiceResult> made = account->Register();
+    ASSERT_TRUE(Finished(made));
+    EXPECT_FALSE(made->get_Failed()) << Utf8(made->get_Message());
+    EXPECT_TRUE(backend->get_IsSignedIn()) << "a new account is signed in";
+    ASSERT_TRUE(Finished(account->RefreshAccount()));
+    EXPECT_EQ(Utf8(account->get_DisplayName()), "Ines") << "the backend's name";
+
+    account->Logout();
+    EXPECT_FALSE(backend->get_IsSignedIn());
+    EXPECT_TRUE(account->RefreshAccount()->get_Failed()) << "signed out again";
+
+    struct Case
+    {
+        const char* password;
+        bool signedIn;
+        Ref<String> message;
+    };
+    const Case cases[] = {{"wrong-secret", false, AccountService::BadCredentialsText()},
+                          {"ines-secret", true, nullptr}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.password);
+        account->set_Password(String::FromUTF8(c.password));
+        Ref<ServiceResult> login = account->Login();
+        EXPECT_TRUE(login->get_Pending()) << "the answer comes in a later frame";
+        ASSERT_TRUE(Finished(login));
+        EXPECT_EQ(login->get_Failed(), !c.signedIn);
+        if (c.message != nullptr)
+            EXPECT_EQ(Utf8(login->get_Message()), Utf8(c.message));
+        EXPECT_EQ(backend->get_IsSignedIn(), c.signedIn);
+    }
+    Ref<ServiceResult> refresh = account->RefreshAccount();
+    ASSERT_TRUE(Finished(refresh));
+    EXPECT_FALSE(refresh->get_Failed()) << Utf8(refresh->get_Message());
+    EXPECT_EQ(Utf8(backend->AccountEmail), "ines@harbour.test");
+
+    // The same address again is refused.
+    Ref<ServiceResult> again = account->Register();
+    ASSERT_TRUE(Finished(again));
+    EXPECT_TRUE(again->get_Failed());
+    EXPECT_EQ(Utf8(again->get_Message()), Utf8(AccountService::RegisterFailedText()));
+}
+
+TEST_F(AccountServiceTest, SignedInTheLeaderboardPagesComeInRankOrder)
+{
+    // Three gamers with their scores, each through a device sign-in of its own.
+    const std::pair<const char*, int64_t> scores[] = {{"Gull", 300}, {"Tern", 900}, {"Skua", 600}};
+    for (const auto& [name, score] : scores)
+    {
+        bool done = false;
+        const Ref<String> nickname = String::FromUTF8(name);
+        const int64_t points = score;
+        Backend::Client::SignInWithDevice(
+            String::FromUTF8(std::string("device-") + name + "-0123456789abcdef0123456789"),
+            scriptrt::Lambda([&done, nickname, points](Ref<Backend::SessionClient> session) {
+                session->SetNickname(nickname, scriptrt::Lambda([]() {}),
+                                     scriptrt::Lambda([](int32_t, Ref<String>) {}));
+                session->SubmitScore(Game::BackendNames::Leaderboard(), points,
+                                     scriptrt::Lambda([&done](Ref<Backend::Response>) { done = true; }),
+                                     scriptrt::Lambda([&done](int32_t, Ref<String>) { done = true; }));
+            }),
+            scriptrt::Lambda([&done](int32_t, Ref<String>) { done = true; }));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Frame();
+        }
+        ASSERT_TRUE(done) << name;
+    }
+    Ref<Game::BackendClient> backend = Game::BackendClient::get_Instance();
+    account->set_UserName("Ines"_s);
+    account->set_Email("ines@harbour.test"_s);
+    account->set_Password("ines-secret"_s);
+    ASSERT_TRUE(Finished(account->Register()));
+    ASSERT_TRUE(backend->get_IsSignedIn());
+
+    struct Case
+    {
+        int32_t count;
+        int32_t offset;
+        std::vector<std::string> rows; // rank, name, score
+    };
+    const Case cases[] = {
+        {10, 0, {"1 Tern 900", "2 Skua 600", "3 Gull 300"}},
+        {2, 0, {"1 Tern 900", "2 Skua 600"}},
+        {2, 2, {"3 Gull 300"}}, // ranks go on across pages
+        {2, 3, {}},             // past the end: an empty page, no failure
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.count) + " from " + std::to_string(c.offset));
+        Ref<ServiceResult> page = leaderboard->LoadDefaultPage(c.count, c.offset);
+        ASSERT_TRUE(Finished(page));
+        ASSERT_FALSE(page->get_Failed()) << Utf8(page->get_Message());
+        auto entries =
+            scriptrt::Cast<System::Collections::Generic::List<Ref<Backend::LeaderboardEntry>>>(page->get_Data());
+        ASSERT_TRUE(entries != nullptr);
+        std::vector<std::string> rows;
+        for (int32_t i = 0; i < entries->get_Count(); ++i)
+        {
+            Ref<Backend::LeaderboardEntry> e = entries->get_Item(i);
+            rows.push_back(std::to_string(e->Rank) + " " + Utf8(e->Nickname) + " " + std::to_string(e->Score));
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
+    // A board nobody scored on is empty.
+    Ref<ServiceResult> other = leaderboard->LoadPage("weekly"_s, 10, 0);
+    ASSERT_TRUE(Finished(other));
+    EXPECT_FALSE(other->get_Failed());
 }
 
 TEST_F(AccountServiceTest, OutOfARoomTheRoomPlayersAreThisDeviceAlone)

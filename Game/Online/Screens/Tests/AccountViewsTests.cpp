@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "Game/AppFlow/Tests/MenuFixture.h"
+#include "Game/Online/BackendClient.h"
 #include "Game/Online/OnlineServices.h"
+#include "Game/Online/Screens/OnlineScreenServices.h"
 #include "Game/Online/Screens/AccountViews.h"
 #include "Game/Online/Screens/Tests/OnlineScreensFixture.h"
 #include "ScriptAPI/Transform.h"
@@ -384,4 +386,106 @@ TEST_F(AccountViewsTest, AButtonOpenedFormReturnsToTheFormBeforeIt)
     EXPECT_TRUE(ShownForms().empty());
     EXPECT_TRUE(Closed()) << "nothing to return to";
 }
+
+TEST_F(AccountViewsTest, TheFormsStartFromTheRememberedAccountAndKeepWhatWasTyped)
+{
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        const char* email;
+        const char* password;
+        const char* typedEmail; // typed into both e-mail fields before the form opens
+        const char* loginEmail;
+        const char* loginPassword;
+        const char* registerName;
+        const char* registerEmail;
+    };
+    const Case cases[] = {
+        {"remembered", "Captain", "captain@harbour.test", "kept-secret", "", "captain@harbour.test", "kept-secret",
+         "Captain", "captain@harbour.test"},
+        {"typed text stays", "Captain", "captain@harbour.test", "kept-secret", "typed@harbour.test",
+         "typed@harbour.test", "kept-secret", "Captain", "typed@harbour.test"},
+        {"nothing remembered", "", "", "", "", "", "", "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        accounts->rememberedName = String::FromUTF8(c.name);
+        accounts->rememberedEmail = String::FromUTF8(c.email);
+        accounts->rememberedPassword = String::FromUTF8(c.password);
+        for (const Ref<InputField>& field : {views->loginEmail, views->loginPassword, views->registerName,
+                                             views->registerEmail, views->registerPassword})
+            field->set_text(String::Empty());
+        Type(views->loginEmail, c.typedEmail);
+        Type(views->registerEmail, c.typedEmail);
+        Open();
+        views->OpenLoginForm();
+        EXPECT_EQ(Utf8(views->loginEmail->get_text()), c.loginEmail);
+        EXPECT_EQ(Utf8(views->loginPassword->get_text()), c.loginPassword);
+        views->ShowRegister();
+        EXPECT_EQ(Utf8(views->registerName->get_text()), c.registerName);
+        EXPECT_EQ(Utf8(views->registerEmail->get_text()), c.registerEmail);
+        EXPECT_EQ(Utf8(views->registerPassword->get_text()), "") << "a new account's password is never filled in";
+    }
+    // The client's own login form names the account it asks for: that wins over the memory.
+    accounts->rememberedEmail = "captain@harbour.test"_s;
+    views->loginEmail->set_text(String::Empty());
+    views->ShowLogin("other@harbour.test"_s, nullptr, false);
+    EXPECT_EQ(Utf8(views->loginEmail->get_text()), "other@harbour.test");
+}
 } // namespace
+
+namespace AccountViewsStoreTest
+{
+// A credential store holding what the view-model menus' account screen remembered.
+class AccountScreenStore : public System::Object, public Game::ICredentialStore
+{
+    SCRIPT_CLASS(AccountScreenStore, System::Object);
+
+public:
+    Ref<String> Get(Ref<String> key) override
+    {
+        const std::string k = key != nullptr ? key->ToUTF8() : std::string();
+        return k == "UserName"   ? "Bosun"_s
+               : k == "Email"    ? "bosun@harbour.test"_s
+               : k == "Password" ? "bosun-secret"_s
+                                 : nullptr;
+    }
+    bool Set(Ref<String>, Ref<String>) override { return true; }
+    void Delete(Ref<String>) override {}
+};
+} // namespace AccountViewsStoreTest
+
+namespace
+{
+TEST_F(AccountViewsTest, TheBackendClientsAccountsReadTheRememberedAccountFromTheStore)
+{
+    Game::OnlineServices::Statics& services = Game::OnlineServices::S();
+    Ref<Game::ICredentialStore> saved = services.credentials;
+    Ref<Game::BackendClient> client = Game::BackendClient::get_Instance();
+    const Ref<String> email = client->get_RememberedEmail();
+    Ref<Game::BackendClientFriends> backend = Game::BackendClientFriends::New();
+
+    // No store: nothing is remembered.
+    services.credentials = nullptr;
+    client->set_RememberedEmail(String::Empty());
+    EXPECT_EQ(Utf8(backend->get_RememberedName()), "");
+    EXPECT_EQ(Utf8(backend->get_RememberedEmail()), "");
+    EXPECT_EQ(Utf8(backend->get_RememberedPassword()), "");
+
+    services.credentials = Ref<Game::ICredentialStore>(AccountViewsStoreTest::AccountScreenStore::New());
+    EXPECT_EQ(Utf8(backend->get_RememberedName()), "Bosun");
+    EXPECT_EQ(Utf8(backend->get_RememberedEmail()), "bosun@harbour.test");
+    EXPECT_EQ(Utf8(backend->get_RememberedPassword()), "bosun-secret");
+    // The client's own memory of its last sign-in comes first.
+    client->set_RememberedEmail("captain@harbour.test"_s);
+    EXPECT_EQ(Utf8(backend->get_RememberedEmail()), "captain@harbour.test");
+
+    client->set_RememberedEmail(email);
+    services.credentials = saved;
+}
+} // namespace
+
+SCRIPT_REFLECT(AccountViewsStoreTest::AccountScreenStore, "AccountViewsStoreTest",
+               SCRIPT_IMPLEMENTS(Game::ICredentialStore));

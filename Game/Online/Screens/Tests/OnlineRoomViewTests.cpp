@@ -1,10 +1,13 @@
 // The online room view (screen 11) on a small scene with the backend client's roster and no
 // connection: the drop-downs' containment match, the match flag on show, the rows of the roster
 // (own row without its action button, the others' greyed out offline), the faction flags with the
-// peer's bad factions, the start without an opponent and the rows surviving a hide.
+// peer's bad factions, the start without an opponent and the rows surviving a hide; the view's
+// own choices reach the other device once, through the flow controller, and only from the host.
 #include <gtest/gtest.h>
 
+#include "Game/AppFlow/OnlineFlowController.h"
 #include "Game/AppFlow/Tests/MenuFixture.h"
+#include "Game/BattleFlow/Online/Tests/RecordingMatch.h"
 #include "Game/Foundation/IconLibrary.h"
 #include "Game/Online/BackendClient.h"
 #include "Game/Online/Match/MatchNetworkManager.h"
@@ -233,5 +236,38 @@ TEST_F(OnlineRoomViewTest, StartingWithOnePlayerShowsThePopupInstead)
     EXPECT_EQ(OnlineRoomView::FactionOfButton(2), 4);
     EXPECT_EQ(OnlineRoomView::FactionOfButton(3), 3);
     EXPECT_EQ(OnlineRoomView::FactionOfButton(4), 0);
+}
+
+TEST_F(OnlineRoomViewTest, TheViewsChoicesReachTheOtherDeviceOnceThroughTheFlowAndOnlyFromTheHost)
+{
+    for (const bool host : {true, false})
+    {
+        SCOPED_TRACE(host ? "host" : "guest");
+        Ref<OnlineBattleTest::RecordingMatch> match = OnlineBattleTest::RecordingMatch::Install();
+        match->host = host;
+        navigator->currentScreen = OnlineRoomView::kScreen;
+        OnlineBattleTest::RecordingMatch::TakeCalls();
+        view->pointsDropdown->set_value(2); // "200"
+        view->OnPointsChanged();
+        view->levelDropdown->set_value(1); // "Level 12"
+        view->OnLevelChanged();
+        view->OnMatchFlagButton();
+        const std::vector<std::string> expected =
+            host ? std::vector<std::string>{"match.SendMatchOption(200)", "match.SendMatchValue(12)",
+                                            "match.SendRoomFlag(false)"}
+                 : std::vector<std::string>{};
+        EXPECT_EQ(OnlineBattleTest::RecordingMatch::TakeCalls(), expected);
+        EXPECT_EQ(flow->fleetBudget, 200);
+        EXPECT_EQ(state->roundLimit, 12);
+        view->OnMatchFlagButton(); // the flag back on
+        OnlineBattleTest::RecordingMatch::Uninstall();
+    }
+
+    // The host's choices on a guest's view: the drop-downs move by containment.
+    Ref<Game::IRoomView> asView(view);
+    asView->ShowMatchOption(100);
+    EXPECT_EQ(view->pointsDropdown->get_value(), 0) << "\"1000\" comes first and contains 100";
+    asView->ShowMatchValue(2);
+    EXPECT_EQ(view->levelDropdown->get_value(), 1) << "\"Level 12\" comes first and contains 2";
 }
 } // namespace

@@ -220,7 +220,8 @@ SCRIPT_REFLECT(OnlineScreensTest::FakeFriends, "OnlineScreensTest", SCRIPT_FIELD
                SCRIPT_FIELD(nameNotFound), SCRIPT_FIELD(checkedIds), SCRIPT_FIELD(onlineAnswers),
                SCRIPT_FIELD(offlineAnswers), SCRIPT_IMPLEMENTS(Game::IFriendsBackend));
 SCRIPT_REFLECT(OnlineScreensTest::FakeAccounts, "OnlineScreensTest", SCRIPT_FIELD(signedIn), SCRIPT_FIELD(internet),
-               SCRIPT_FIELD(identityFlags), SCRIPT_FIELD(email), SCRIPT_FIELD(playerId), SCRIPT_FIELD(done),
+               SCRIPT_FIELD(identityFlags), SCRIPT_FIELD(email), SCRIPT_FIELD(playerId), SCRIPT_FIELD(rememberedName),
+               SCRIPT_FIELD(rememberedEmail), SCRIPT_FIELD(rememberedPassword), SCRIPT_FIELD(done),
                SCRIPT_FIELD(failed), SCRIPT_FIELD(sessionFailed), SCRIPT_IMPLEMENTS(Game::IAccountBackend));
 SCRIPT_REFLECT(OnlineScreensTest::FakeChat, "OnlineScreensTest", SCRIPT_FIELD(opponentTyping),
                SCRIPT_IMPLEMENTS(Game::IChatTransport));

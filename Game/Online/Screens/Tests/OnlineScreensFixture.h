@@ -74,6 +74,7 @@ public:
     int32_t identityFlags;
     Ref<System::String> email;
     Ref<System::String> playerId;
+    Ref<System::String> rememberedName, rememberedEmail, rememberedPassword;
     // The held answers of the last operation.
     Action done, failed, sessionFailed;
 
@@ -91,6 +92,9 @@ public:
     void ChangeName(Ref<System::String> name, Action onSuccess, Action onNameFailed, Action onSessionFailed) override;
     void SignOut() override;
     void ForgetPassword() override;
+    Ref<System::String> get_RememberedName() override { return rememberedName; }
+    Ref<System::String> get_RememberedEmail() override { return rememberedEmail; }
+    Ref<System::String> get_RememberedPassword() override { return rememberedPassword; }
 };
 
 class FakeChat : public System::Object, public Game::IChatTransport

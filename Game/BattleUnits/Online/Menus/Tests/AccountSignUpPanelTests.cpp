@@ -2,11 +2,20 @@
 // nothing; a sign-up and its failure never write what was typed to the log or a popup.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "Game/AppFlow/MenuTerms.h"
 #include "Game/AppFlow/Tests/MenuFixture.h"
 #include "Game/BattleUnits/Online/Menus/AccountSignUpPanel.h"
+#include "Game/Online/BackendClient.h"
+#include "Game/Online/BackendNames.h"
+#include "Game/Online/OnlineServices.h"
+#include "Kits/Packages/Backend/Backend.h"
 #include "ScriptAPI/Transform.h"
 #include "ScriptUI/Controls/InputField.h"
 #include "Tests/Support/LogRecorder.h"
@@ -73,10 +82,37 @@ TEST_F(AccountSignUpPanelTest, ASignUpAndItsFailureNeverShowWhatWasTyped)
     panel->firstField->set_text(String::FromUTF8(secrets[0]));
     panel->secondField->set_text(String::FromUTF8(secrets[1]));
     panel->thirdField->set_text(String::FromUTF8(secrets[2]));
+    // A backend service of the test's own, where the address already has an account: the request
+    // is refused and the panel hears so.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quellin-signuppanel-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    Game::OnlineServices::S().noSystemCredentials = true;
+    Backend::Client::SetApiKey(Game::BackendNames::ApiKey());
+    ASSERT_TRUE(Backend::Client::Open(String::FromUTF8((folder / "backend.sqlite").string()), 1000) == nullptr);
+    bool taken = false;
+    Backend::Client::CreateEmailAccount(String::FromUTF8(secrets[1]), "other-secret"_s, "other-secret"_s,
+                                        String::Empty(), "Other"_s,
+                                        scriptrt::Lambda([&taken](Ref<Backend::SessionClient>) { taken = true; }),
+                                        scriptrt::Lambda([](int32_t, Ref<String>) {}));
+    for (int i = 0; i < 10000 && !taken; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Backend::Client::Dispatch();
+    }
+    ASSERT_TRUE(taken);
     LogRecorder log;
-    // The test's backend has no server: the account request fails and the panel hears so.
     panel->SubmitSignUp();
+    for (int i = 0; i < 5000 && panel->submitting; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Frame(0.001);
+    }
     Run(0.5);
+    Backend::Client::Close();
+    std::filesystem::remove_all(folder);
+    Game::OnlineServices::S().noSystemCredentials = false;
     EXPECT_FALSE(panel->submitting);
     EXPECT_EQ(log.Count("popup: " + Term(AccountSignUpPanel::SignUpFailedTerm())), 1u);
     EXPECT_GE(log.Count(kLogTypeWarning, "sign-up failed"), 1u);
