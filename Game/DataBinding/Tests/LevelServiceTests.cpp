@@ -311,6 +311,42 @@ TEST_F(LevelServiceTest, IsLoadingStaysTrueUntilTwoFramesAfterTheSceneLoadedMess
     EXPECT_EQ(changes.size(), 2u) << "one notification going true, one going false";
 }
 
+TEST_F(LevelServiceTest, TheSceneManagersLoadedEventEndsALoadWithoutTheDeprecationWarning)
+{
+    // The service hears of a finished load through the scene manager's event: the per-object
+    // level-loaded message would make the engine warn of its deprecation for the service's class
+    // at every start, and the content builder at every build.
+    LogRecorder log;
+    MakeLevels();
+    Connect(false);
+    service->LoadLevel(service->GetLevel("harbour"_s));
+    Frame();
+    Frame();
+    ASSERT_TRUE(service->get_IsLoading());
+    Calls().clear();
+    Published().clear();
+    QuellinEngine::SceneManagement::SceneManager::Internal_SceneLoaded(
+        QuellinEngine::SceneManagement::SceneManager::GetActiveScene(),
+        QuellinEngine::SceneManagement::LoadSceneMode::Single);
+    Frame();
+    Frame();
+    EXPECT_FALSE(service->get_IsLoading());
+    EXPECT_EQ(Calls(), std::vector<std::string>{"loaded"});
+    EXPECT_EQ(Published(), std::vector<std::string>{"loaded harbour"});
+    EXPECT_EQ(log.Count("deprecated"), 0u);
+
+    // Once destroyed it no longer listens.
+    QuellinEngine::Object::DestroyImmediate(service->get_gameObject());
+    service = nullptr;
+    Calls().clear();
+    QuellinEngine::SceneManagement::SceneManager::Internal_SceneLoaded(
+        QuellinEngine::SceneManagement::SceneManager::GetActiveScene(),
+        QuellinEngine::SceneManagement::LoadSceneMode::Single);
+    Frame();
+    Frame();
+    EXPECT_TRUE(Calls().empty());
+}
+
 TEST_F(LevelServiceTest, LocalizedDescriptionsFollowTheLanguage)
 {
     using Localization::LocalizationManager;

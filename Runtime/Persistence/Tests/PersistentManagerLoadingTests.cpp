@@ -523,6 +523,53 @@ TEST_F(PathNamePersistentManagerLoadTest, AnUnloadedAssetLoadsAgainUnderItsIdent
     }
 }
 
+TEST_F(PathNamePersistentManagerLoadTest, AManagersReferencesIntoASharedFileResolveAfterAllFilesWereClosed)
+{
+    // The managers' file refers to two objects of the shared file (the interface shaders): one
+    // never loaded before the scene change, one loaded and freed by it. After the change's
+    // unused-files unload closed both files, each reference still loads its object under the
+    // identifier the manager holds.
+    struct Case
+    {
+        const char* name;
+        int unload; // 0: never loaded, 1: loaded and unloaded singly, 2: by the collector's batch
+    };
+    const Case cases[] = {{"never loaded", 0}, {"unloaded singly", 1}, {"unloaded by the collector", 2}};
+    int run = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string suffix = std::to_string(run++);
+        const std::string shared = Write(("shared" + suffix + ".assets").c_str(), {{1, 362, 11, 0, 0}});
+        const std::string managers = Write(("managers" + suffix + ".assets").c_str(), {{1, 362, 1, 1, 1}}, {shared});
+        ASSERT_EQ(manager->LoadFileForStartup(managers.c_str()), 0);
+        LoadTestObject* holder = Loaded(manager->InstanceIDForPathAndLocalID(managers.c_str(), 1));
+        ASSERT_NE(holder, nullptr);
+        const int32_t id = holder->m_Other.GetInstanceID();
+        ASSERT_NE(id, 0);
+        if (c.unload != 0)
+        {
+            ASSERT_NE(holder->m_Other.Resolve(), nullptr);
+            if (c.unload == 1)
+                Object::UnloadByInstanceID(id);
+            else
+                BatchUnloadByInstanceIDs(&id, 1);
+            ASSERT_EQ(Object::IDToPointer(id), nullptr);
+        }
+        manager->UnloadUnusedFiles();
+        EXPECT_FALSE(manager->IsFileOpen(shared.c_str()));
+        EXPECT_FALSE(manager->IsFileOpen(managers.c_str()));
+
+        EXPECT_TRUE(manager->InstanceIDExistsOnDisk(id));
+        Object* target = holder->m_Other.Resolve();
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(target->GetInstanceID(), id);
+        EXPECT_EQ(static_cast<LoadTestObject*>(target)->m_Value, 11);
+        EXPECT_EQ(manager->InstanceIDForPathAndLocalID(shared.c_str(), 1), id);
+        Loaded(id);
+    }
+}
+
 TEST_F(PathNamePersistentManagerLoadTest, FilesThatChangeAfterOpeningGiveErrorsAndNoObjects)
 {
     // Large enough that the last objects lie blocks beyond what opening the file reads.

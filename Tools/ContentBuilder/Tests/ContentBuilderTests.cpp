@@ -1039,6 +1039,8 @@ TEST_F(ContentBuilder, ScriptBehavioursReferToOneScriptAssetPerClassThatTheCodeM
     fs::remove_all(sources / "avatars");
     WriteText(sources / "engine" / "BuildSettings.json",
               R"({"scenes": ["Assets/Scenes/Boot.quellin"], "m_Version": "5.5.0p2", "m_GraphicsAPIs": [11, 8]})");
+    // A mapper that preloads its shaders, which then follow the scripts in the preload data.
+    WriteText(sources / "engine" / "ScriptMapper.json", R"({"m_PreloadShaders": true})");
     ASSERT_EQ(RunBuilder(sources, folder / "Data"), 0) << output;
     ASSERT_EQ(RunDump(folder / "Data"), 0) << output;
     const Listing listing = ParseListing(output);

@@ -385,3 +385,71 @@ TEST_F(CampaignAiControllerTest, TenComputerTurnsPlayTheSameForTheSameSeed)
     EXPECT_EQ(played, expected) << "the kept turns differ: make them with QUELLIN_UPDATE_CAMPAIGN_AI=1";
 }
 } // namespace CampaignTest
+
+namespace CampaignTest
+{
+// A battle's scene comes back to the map at a frame that depends on the machine (its load is
+// asynchronous), so the player's End turn falls any number of frames after the map started:
+// nothing on the map may draw from the seeded generator while it waits, or the computer's turn
+// that follows differs between machines.
+TEST_F(CampaignAiControllerTest, TheComputersTurnIsTheSameHoweverManyFramesTheMapRanBeforeEndTurn)
+{
+    const int32_t idleFrames[] = {1, 40, 400};
+    std::vector<std::string> turns[3];
+    for (int32_t run = 0; run < 3; ++run)
+    {
+        SCOPED_TRACE(std::to_string(idleFrames[run]) + " frames before End turn");
+        state->territories = nullptr;
+        state->currentPlayerIndex = 0;
+        state->turnNumber = 0;
+        state->allShips = List<Ref<Game::ShipData>>::New();
+        state->selectedLevel = nullptr;
+        state->attackSource = nullptr;
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            P(i)->money = 1000;
+            P(i)->battleShips = List<Ref<Game::ShipData>>::New();
+            P(i)->inBattle = P(i)->attacker = false;
+        }
+        QuellinEngine::PlayerPrefs::DeleteKey(Game::AiTurnPlanner::PendingTypeKey());
+        Game::AiTurnPlanner::S().shipTemplates = nullptr;
+        Game::ShipFactory::get_Instance()->usedNames->Clear();
+        Random::set_seed(4242);
+        Build();
+        Opponent();
+        ASSERT_EQ(state->currentPlayerIndex, 0);
+        map->CloseNextTurnWindow();
+        // The map waits for the player, drawing nothing: the next draw is still the seed's first.
+        Random::set_seed(99);
+        for (int32_t f = 0; f < idleFrames[run]; ++f)
+            Frame(1.0 / 60.0);
+        const float next = Random::get_value();
+        Random::set_seed(99);
+        EXPECT_EQ(next, Random::get_value()) << "something on the map drew from the generator while it waited";
+        Random::set_seed(4243);
+        for (int32_t f = 0; f < idleFrames[run]; ++f)
+            Frame(1.0 / 60.0);
+
+        LogRecorder log;
+        map->EndTurn();
+        map->CloseNextTurnWindow();
+        for (int32_t f = 0; f < 400 && state->currentPlayerIndex == 1 && !map->isGameOver; ++f)
+        {
+            Frame(0.05);
+            if (Shown(screen->computerActionWindow))
+                Game::MainSceneController::OnComputerActionClose();
+            if (log.Count("[campaign] loading scene") > 0)
+                break;
+        }
+        turns[run] = CampaignLines(log);
+        EXPECT_GT(log.Count("[campaign] computer buys"), 0u);
+        EXPECT_GT(log.Count("[campaign] computer moves") + log.Count("[campaign] computer attacks"), 0u);
+        ReplaceSceneAsSingleLoad();
+        opponent = nullptr;
+        CampaignAiController::S().Instance = nullptr;
+        Game::AiTurnPlannerHolder::set_Current(nullptr);
+    }
+    EXPECT_EQ(turns[1], turns[0]);
+    EXPECT_EQ(turns[2], turns[0]);
+}
+} // namespace CampaignTest
