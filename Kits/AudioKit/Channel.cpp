@@ -360,7 +360,7 @@ void RenderVoice(ChannelImpl* c, const float* input, float* out, unsigned frames
         return;
     uint64_t clock = sys->dspClock;
     unsigned first = 0, last = frames;
-    uint64_t start = c->delay[kDelayDSPClockStart];
+    uint64_t start = std::max(c->delay[kDelayDSPClockStart], c->heldUntil);
     if (start > clock)
     {
         if (start >= clock + frames)
@@ -562,6 +562,7 @@ Result StartChannel(SystemImpl* sys, int channelid, SoundImpl* sound, DSPImpl* p
     c->sound = sound;
     c->played = played;
     c->paused = paused;
+    c->heldUntil = sys->lockstep ? sys->presentFrame() : 0;
     c->priority = priority;
     if (sound)
     {
@@ -677,6 +678,10 @@ Result Channel::stop()
 Result Channel::setPaused(bool paused)
 {
     AK_CHANNEL();
+    // Resumed in lockstep: it goes on from the clock's present frame, not from the start of the
+    // block the mixer has yet to mix.
+    if (self->paused && !paused && self->sys->lockstep)
+        self->heldUntil = std::max(self->heldUntil, self->sys->presentFrame());
     self->paused = paused;
     return kOK;
 }

@@ -244,6 +244,10 @@ struct ChannelImpl : Channel, KitObject
     unsigned mode = 0;
     int loopCount = -1;
     uint64_t delay[kDelayTypeCount] = {0, 0, 0, 0};
+    // Lockstep: the clock's frame when the channel was played or last resumed. The mixer runs
+    // behind the clock by up to a block, so without it a sound would start at the block's first
+    // frame instead of at the frame it was played in.
+    uint64_t heldUntil = 0;
     ReverbChannelProperties reverb{0, 0, 0, nullptr};
     Vector pos{0, 0, 0}, vel{0, 0, 0}, cone{0, 0, 1};
     float minDistance = 1, maxDistance = 10000;
@@ -371,6 +375,8 @@ struct SystemImpl : System, KitObject
     uint64_t mixedFrames = 0;
     int64_t lockstepOriginTicks = 0;
     bool lockstep = false;
+    std::function<int64_t()> lockstepClock; // the pacing clock, kept from init
+    int64_t lockstepTicksPerSecond = 1;
     bool flushTail = false; // close: mix the part block the clock has passed
 
     // Streams and non-blocking opens.
@@ -391,6 +397,9 @@ struct SystemImpl : System, KitObject
     void mixerLoop();
     // Lockstep: the whole blocks the clock has passed, waiting for the mixer without the kit lock.
     void mixToClock();
+    // Lockstep: the frames the clock has passed since init, a part block included (what a sound
+    // played now is timed to); otherwise the mixer's clock.
+    uint64_t presentFrame() const;
     void streamLoop();
     void loaderLoop();
     void startWorkers();

@@ -719,6 +719,8 @@ Result System::init(int maxchannels, unsigned, void* extradriverdata)
         self->flushTail = false;
         self->lockstep = config.pacing == Pacing::Lockstep && static_cast<bool>(config.clockTicks);
         self->lockstepOriginTicks = self->lockstep ? config.clockTicks() : 0;
+        self->lockstepClock = self->lockstep ? config.clockTicks : std::function<int64_t()>();
+        self->lockstepTicksPerSecond = config.ticksPerSecond > 0 ? config.ticksPerSecond : 1;
         if (self->lockstep && self->output)
             self->output->setMixToClock([self] { self->mixToClock(); });
         SetCurrentDevice(self->output.get());
@@ -772,6 +774,7 @@ Result System::close()
     SetCurrentDevice(nullptr);
     self->output.reset();
     self->releaseAll(false);
+    self->lockstepClock = nullptr;
     self->initialized = false;
     return kOK;
 }
@@ -862,6 +865,15 @@ void SystemImpl::mixBlock(unsigned frames)
             EndChannel(c);
     dspClock += frames;
     ++blockIndex;
+}
+
+uint64_t SystemImpl::presentFrame() const
+{
+    if (!lockstep || !lockstepClock)
+        return dspClock;
+    __int128 ticks = lockstepClock() - lockstepOriginTicks;
+    uint64_t frames = ticks > 0 ? static_cast<uint64_t>(ticks * sampleRate / lockstepTicksPerSecond) : 0;
+    return std::max(frames, dspClock);
 }
 
 void SystemImpl::mixToClock()

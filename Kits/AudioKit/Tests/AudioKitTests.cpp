@@ -187,6 +187,52 @@ TEST(AudioKitChannel, StartDelayBeginsAtThatSample)
     EXPECT_GT(wavcheck::RmsDb(audio, 0, 6000.0 / kRate, 0.2), -15);
 }
 
+// In lockstep the mixer runs up to a block behind the clock; a channel played, or resumed, in a
+// frame still starts at that frame's sample, not at the first sample of the block being mixed.
+TEST(AudioKitChannel, InLockstepAChannelStartsAtTheFrameItWasPlayedOrResumedIn)
+{
+    struct Case
+    {
+        const char* name;
+        int playFrame;   // the frame (of 60 a second) whose update precedes the play
+        int resumeFrame; // -1: played unpaused; else played paused and resumed after this frame
+        unsigned delay;  // a start delay set at the play (0: none)
+    };
+    const Case cases[] = {
+        {"played unpaused", 7, -1, 0},
+        {"played paused, resumed later", 3, 11, 0},
+        {"a start delay already passed", 9, -1, 100},
+        {"a start delay after the frame", 9, -1, 5000},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        KitRun kit("lockstep-onset.wav");
+        Sound* tone = Tone(kit.system, 1000, 1.0, 0.5f, kModeLoopNormal);
+        kit.play(row.playFrame / 60.0);
+        Channel* c = nullptr;
+        ASSERT_EQ(kit.system->playSound(kChannelFree, tone, row.resumeFrame >= 0, &c), kOK);
+        if (row.delay)
+            ASSERT_EQ(c->setDelay(kDelayDSPClockStart, 0, row.delay), kOK);
+        int startFrame = row.playFrame;
+        if (row.resumeFrame >= 0)
+        {
+            kit.play((row.resumeFrame - row.playFrame) / 60.0);
+            ASSERT_EQ(c->setPaused(false), kOK);
+            startFrame = row.resumeFrame;
+        }
+        kit.play(0.5);
+        wavcheck::Audio audio = kit.finish();
+        // The frame's sample: 367.5 samples a frame at this rate.
+        const long long frameSample = static_cast<long long>(startFrame * static_cast<long long>(kRate) / 60);
+        const long long expected = std::max<long long>(frameSample, row.delay);
+        // The tone's first sample is 0; its second is the first audible one.
+        long long first = wavcheck::FirstFrameAbove(audio, 0.01f);
+        EXPECT_GE(first, expected);
+        EXPECT_LE(first, expected + 2);
+    }
+}
+
 TEST(AudioKitChannel, FrequencyPanAndVolumeShapeTheMix)
 {
     KitRun kit("shape.wav");

@@ -474,6 +474,78 @@ TEST(AudioSource, PanRolloffAndDopplerAreHeard)
               static_cast<long long>(scheduledOnset) + 1);
 }
 
+// The lockstep mixer mixes only the whole blocks the clock has passed, so it is up to a block
+// behind the frame: a sound played (or resumed) in a frame still starts at that frame's sample.
+TEST(AudioSource, APlayedSoundStartsAtTheSampleOfTheFrameItWasPlayedIn)
+{
+    enum class Action
+    {
+        Play,
+        PlayOneShot,
+        ResumeAfterPause,
+    };
+    struct Case
+    {
+        const char* name;
+        Action action;
+        int frame; // the frame whose scripts play the sound (or resume it)
+    };
+    const Case cases[] = {
+        {"Play", Action::Play, 7},
+        {"PlayOneShot", Action::PlayOneShot, 11},
+        {"Play after Pause resumes", Action::ResumeAfterPause, 17},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string wav = AudioTestPath("audiosource_onset.wav");
+        long long onset = 0, quietFrom = 0;
+        {
+            SourceWorld world(wav);
+            world.AddListener();
+            AudioClip* clip = ToneClip("onset_440.wav", 1.0, 440);
+            // Given its clip after it woke, so that it does not play on waking.
+            AudioSource* source = world.AddSource(nullptr);
+            if (row.action != Action::PlayOneShot)
+                source->SetClip(clip);
+            source->SetSpatialBlend(0);
+            for (int frame = 1; frame <= row.frame + 20; ++frame)
+            {
+                world.BeginFrame();
+                if (row.action == Action::ResumeAfterPause && frame == 2)
+                    source->Play();
+                if (row.action == Action::ResumeAfterPause && frame == 5)
+                {
+                    source->Pause();
+                    quietFrom = world.ClockSample(kRate) + 1;
+                }
+                if (frame == row.frame)
+                {
+                    onset = world.ClockSample(kRate);
+                    if (row.action == Action::PlayOneShot)
+                        source->PlayOneShot(*clip, 1.0f);
+                    else
+                        source->Play();
+                }
+                world.EndFrame();
+            }
+            world.Close();
+        }
+        const wavcheck::Audio audio = ReadMix(wav);
+        ASSERT_GT(onset, 2048) << "the play comes after the mixer's first block";
+        if (row.action == Action::ResumeAfterPause)
+        {
+            // Quiet from the pause to the resume (the tone goes on mid-wave, so it is heard at once).
+            EXPECT_EQ(wavcheck::FirstFrameAbove(audio, 0.0f, quietFrom), onset);
+        }
+        else
+        {
+            // The tone's first sample is sin 0 = 0: the first sound is the sample after the onset.
+            EXPECT_EQ(wavcheck::FirstFrameAbove(audio, 0.0f), onset + 1);
+        }
+    }
+}
+
 TEST(AudioSource, OneShotsOverlapAndStopTogether)
 {
     const std::string wav = AudioTestPath("audiosource_oneshots.wav");

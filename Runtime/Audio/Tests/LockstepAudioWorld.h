@@ -126,10 +126,22 @@ public:
     // the sound manager checks for the main thread, so a frame from another thread leaves it out).
     void Frame(double seconds = 1.0 / 60, bool withSoundManager = true)
     {
-        m_Ticks += static_cast<int64_t>(seconds * kTicksPerSecond);
+        BeginFrame(seconds);
+        EndFrame(withSoundManager);
+    }
+    // A frame in two halves, as the player loop runs one: the clock moves on at its start, the
+    // scripts run (what the test does in between), the audio updates come at its end.
+    void BeginFrame(double seconds = 1.0 / 60) { m_Ticks += static_cast<int64_t>(seconds * kTicksPerSecond); }
+    void EndFrame(bool withSoundManager = true)
+    {
         manager->Update();
         if (SoundManager* sounds = manager->GetSoundManager(); sounds != nullptr && withSoundManager)
             sounds->Update();
+    }
+    // The clock's frame (samples at `rate`) now: what a sound played now starts at.
+    int64_t ClockSample(int rate) const
+    {
+        return static_cast<int64_t>(static_cast<__int128>(m_Ticks.load()) * rate / kTicksPerSecond);
     }
     void Run(double seconds)
     {

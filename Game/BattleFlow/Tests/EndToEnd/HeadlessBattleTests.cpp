@@ -399,9 +399,10 @@ TEST_F(HeadlessBattle, Sound)
     EXPECT_EQ(ReadWholeFile(s_Root / "sound" / "battle.wav"), ReadWholeFile(s_Root / "sound-again" / "battle.wav"))
         << "two runs of seed 7 gave other mixes";
 
-    // Every salvo, explosion and splash in the window starts an onset within 50 ms: somewhere
-    // there, the 100 ms after are at least 6 dB above the 100 ms before. A play within 100 ms
-    // of one already heard shares its onset (a window that short holds only one).
+    // Every salvo, explosion and splash in the window starts an onset at its call's frame: within
+    // 25 ms of it, the 50 ms after are at least 6 dB above the 50 ms before (splashes follow each
+    // other a fifth of a second apart, so a longer look back hears the last one's tail). A play
+    // within 100 ms of one already heard shares its onset.
     const std::regex loud("Salvo(Light|Medium|Heavy)|Explosion|PlaneExplosion|Splash|Hit");
     int salvos = 0, splashes = 0;
     double lastHeard = -1e9;
@@ -414,8 +415,8 @@ TEST_F(HeadlessBattle, Sound)
         if (c.at - lastHeard < 0.1)
             continue;
         double best = -1e9;
-        for (double t = c.at - 0.05; t <= c.at + 0.05; t += 0.005)
-            best = std::max(best, wavcheck::RmsDb(audio, -1, t, 0.1) - wavcheck::RmsDb(audio, -1, t - 0.1, 0.1));
+        for (double t = c.at - 0.025; t <= c.at + 0.025; t += 0.005)
+            best = std::max(best, wavcheck::RmsDb(audio, -1, t, 0.05) - wavcheck::RmsDb(audio, -1, t - 0.05, 0.05));
         EXPECT_GE(best, 6.0) << c.group << " at " << c.at + kFrom << " s starts no onset";
         lastHeard = c.at;
     }

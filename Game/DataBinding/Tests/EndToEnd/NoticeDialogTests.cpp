@@ -33,8 +33,8 @@ constexpr const char* kFrameList = "20,40";
 // The console runs a line a frame from the scene's first: the notices are lines 4 and 5.
 constexpr double kFirstNoticeSeconds = 3.0 / 60;
 constexpr double kSecondNoticeSeconds = 4.0 / 60;
-// The mix runs in blocks: a sound played in a frame starts at the next block's first sample.
-constexpr double kMixBlockSeconds = 2048.0 / 22050;
+// The run's frame count: its mix lasts as long as these frames did.
+constexpr int kRunFrames = 60;
 
 std::string FrameName(int frame)
 {
@@ -129,19 +129,25 @@ TEST_F(NoticeDialog, NoticesShowAndSoundAndATouchAnswersTheQuestion)
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
 
     // The error notice's low buzz and the success notice's high glide: quiet until the first
-    // notice's frame, then both together within one mix block of their frames.
+    // notice's frame, the buzz from that frame's sample, the glide joining it a frame later.
     wavcheck::Audio audio;
     std::string why;
     ASSERT_EQ(wavcheck::ReadWav((run / "mix.wav").string(), audio, why), wavcheck::ReadStatus::Ok) << why;
+    ASSERT_GT(audio.frames(), 0u);
+    const double frameSeconds = double(audio.frames()) / audio.rate / kRunFrames;
     const long long onsetFrame = wavcheck::FirstFrameAbove(audio, 0.01f);
     ASSERT_GE(onsetFrame, 0) << "no sound in the run's mix";
     const double onset = double(onsetFrame) / audio.rate;
     EXPECT_GE(onset, kFirstNoticeSeconds);
-    EXPECT_LE(onset, kSecondNoticeSeconds + kMixBlockSeconds);
+    EXPECT_LE(onset, kSecondNoticeSeconds + 2 * frameSeconds + 0.003);
+    // A frame's first sample (the buzz's first samples are below the threshold for a moment).
+    const double framesIn = onset / frameSeconds;
+    EXPECT_NEAR(framesIn, std::round(framesIn), 0.003 / frameSeconds) << "the sound starts between frames";
     EXPECT_LT(wavcheck::RmsDb(audio, -1, 0, onset - 0.001), -90.0) << "sound before the notices";
     const double errorTone = ToneDb(audio, 210, onset + 0.005, 0.02);
-    const double successTone = ToneDb(audio, 1380, onset + 0.005, 0.02);
-    const double between = ToneDb(audio, 700, onset + 0.005, 0.02);
+    const double both = std::round(framesIn) * frameSeconds + frameSeconds + 0.005;
+    const double successTone = ToneDb(audio, 1380, both, 0.02);
+    const double between = ToneDb(audio, 700, both, 0.02);
     EXPECT_GT(errorTone, -24.0) << "the error notice's sound";
     EXPECT_GT(successTone, -24.0) << "the success notice's sound, over the error's";
     EXPECT_LT(between, std::min(errorTone, successTone) - 12) << "neither sound's band";
