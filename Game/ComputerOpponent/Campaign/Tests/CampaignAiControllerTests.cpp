@@ -41,6 +41,29 @@ protected:
             v.push_back(opponent->candidates->get_Item(i)->data->id);
         return v;
     }
+    // A new campaign on the same map from the same seed, with nothing a run carries over: the
+    // saved-up type, the ship templates, the names handed out.
+    void StartRunAfresh()
+    {
+        state->territories = nullptr;
+        state->currentPlayerIndex = 0;
+        state->turnNumber = 0;
+        state->allShips = List<Ref<Game::ShipData>>::New();
+        state->selectedLevel = nullptr;
+        state->attackSource = nullptr;
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            P(i)->money = 1000;
+            P(i)->battleShips = List<Ref<Game::ShipData>>::New();
+            P(i)->inBattle = P(i)->attacker = false;
+        }
+        QuellinEngine::PlayerPrefs::DeleteKey(Game::AiTurnPlanner::PendingTypeKey());
+        Game::AiTurnPlanner::S().shipTemplates = nullptr;
+        Game::ShipFactory::get_Instance()->usedNames->Clear();
+        Random::set_seed(4242);
+        Build();
+        Opponent();
+    }
     // The "[campaign] " lines of the log.
     static std::vector<std::string> CampaignLines(const LogRecorder& log)
     {
@@ -295,25 +318,7 @@ TEST_F(CampaignAiControllerTest, TenComputerTurnsPlayTheSameForTheSameSeed)
     int32_t battles[2] = {0, 0};
     for (int32_t run = 0; run < 2; ++run)
     {
-        state->territories = nullptr;
-        state->currentPlayerIndex = 0;
-        state->turnNumber = 0;
-        state->allShips = List<Ref<Game::ShipData>>::New();
-        state->selectedLevel = nullptr;
-        state->attackSource = nullptr;
-        for (int32_t i = 0; i < 2; ++i)
-        {
-            P(i)->money = 1000;
-            P(i)->battleShips = List<Ref<Game::ShipData>>::New();
-            P(i)->inBattle = P(i)->attacker = false;
-        }
-        // What a run carries over: the saved-up type, the ship templates, the names handed out.
-        QuellinEngine::PlayerPrefs::DeleteKey(Game::AiTurnPlanner::PendingTypeKey());
-        Game::AiTurnPlanner::S().shipTemplates = nullptr;
-        Game::ShipFactory::get_Instance()->usedNames->Clear();
-        Random::set_seed(4242);
-        Build();
-        Opponent();
+        StartRunAfresh();
         LogRecorder log;
         int32_t computerTurns = 0;
         for (int32_t guard = 0; guard < 40 && computerTurns < 10 && !map->isGameOver; ++guard)
@@ -399,24 +404,7 @@ TEST_F(CampaignAiControllerTest, TheComputersTurnIsTheSameHoweverManyFramesTheMa
     for (int32_t run = 0; run < 3; ++run)
     {
         SCOPED_TRACE(std::to_string(idleFrames[run]) + " frames before End turn");
-        state->territories = nullptr;
-        state->currentPlayerIndex = 0;
-        state->turnNumber = 0;
-        state->allShips = List<Ref<Game::ShipData>>::New();
-        state->selectedLevel = nullptr;
-        state->attackSource = nullptr;
-        for (int32_t i = 0; i < 2; ++i)
-        {
-            P(i)->money = 1000;
-            P(i)->battleShips = List<Ref<Game::ShipData>>::New();
-            P(i)->inBattle = P(i)->attacker = false;
-        }
-        QuellinEngine::PlayerPrefs::DeleteKey(Game::AiTurnPlanner::PendingTypeKey());
-        Game::AiTurnPlanner::S().shipTemplates = nullptr;
-        Game::ShipFactory::get_Instance()->usedNames->Clear();
-        Random::set_seed(4242);
-        Build();
-        Opponent();
+        StartRunAfresh();
         ASSERT_EQ(state->currentPlayerIndex, 0);
         map->CloseNextTurnWindow();
         // The map waits for the player, drawing nothing: the next draw is still the seed's first.

@@ -77,19 +77,65 @@ plat::GLContext* MesaContext()
     return context.get();
 }
 
-class ThreadedGLES : public testing::Test
+// The device on the surfaceless Mesa context at `level`, then optionally the client in front of it
+// with its render thread: what both fixtures share.
+class MesaThreadedDevice : public testing::Test
 {
 protected:
-    void SetUp() override
+    // Leaves `device` null (the test skipped) when Mesa or the level is missing.
+    void OpenDevice(GlesContextLevel level)
     {
         GetGraphicsCaps().ResetToDefaults();
         ResetGraphicsCapsGLES(GetGlesCaps());
         if (MesaContext() == nullptr)
             GTEST_SKIP() << "no surfaceless Mesa context";
         device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(device->Init(kGlesLevelES3));
+        ASSERT_TRUE(device->Init(level));
+        if (device->GetDeviceLevel() < level)
+        {
+            device.reset();
+            GTEST_SKIP() << "no OpenGL ES device at the level the test needs";
+        }
         SetGfxDevice(device.get());
         SetRealGfxDevice(device.get());
+    }
+    void StartClient(size_t ringBytes)
+    {
+        client = std::make_unique<GfxDeviceClient>(true, kGfxCreateThreaded, ringBytes);
+        client->AttachRealDevice(device.get());
+        SetGfxDevice(client.get());
+        ASSERT_NE(client->GetWorker(), nullptr);
+        ASSERT_TRUE(client->GetWorker()->HasThread());
+    }
+    // The client gives the device (and the context) back to this thread; the device stays the
+    // test's to destroy.
+    void CloseDevice(const char* what)
+    {
+        SetRealGfxDevice(nullptr);
+        client.reset();
+        EXPECT_TRUE(device->GetApi().CheckErrors(what, __FILE__, __LINE__));
+    }
+    void ForgetDevice()
+    {
+        SetGfxDevice(nullptr);
+        device.reset();
+        GetGraphicsCaps().ResetToDefaults();
+        ResetGraphicsCapsGLES(GetGlesCaps());
+    }
+    GfxDevice& Current() { return client != nullptr ? static_cast<GfxDevice&>(*client) : *device; }
+
+    std::unique_ptr<GfxDeviceGLES> device;
+    std::unique_ptr<GfxDeviceClient> client;
+};
+
+class ThreadedGLES : public MesaThreadedDevice
+{
+protected:
+    void SetUp() override
+    {
+        OpenDevice(kGlesLevelES3);
+        if (device == nullptr || HasFatalFailure())
+            return;
         GlesApi& api = device->GetApi();
         colorBuffer = api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, false), kSize, kSize);
         depthBuffer = api.CreateRenderbuffer(1, api.translate.GetDepthFormatRow(2), kSize, kSize);
@@ -123,20 +169,13 @@ protected:
                 last.DestroyGpuProgram(program);
         colorOutput.Release();
         tintOutput.Release();
-        // The client gives the device (and the context) back to this thread; the device stays
-        // the test's to destroy.
-        SetRealGfxDevice(nullptr);
-        client.reset();
+        CloseDevice("threaded scenes");
         ASSERT_EQ(plat::GLContext::currentContext(), MesaContext());
-        EXPECT_TRUE(device->GetApi().CheckErrors("threaded scenes", __FILE__, __LINE__));
         GlesApi& api = device->GetApi();
         api.DeleteFramebuffer(framebuffer, {0, api.GetCurrentContextHandle()});
         api.DeleteRenderbuffer(colorBuffer);
         api.DeleteRenderbuffer(depthBuffer);
-        SetGfxDevice(nullptr);
-        device.reset();
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
+        ForgetDevice();
     }
 
     GpuProgram* MakeProgram(const char* text, CreateGpuProgramOutput& output)
@@ -150,15 +189,10 @@ protected:
     // From here on the render thread owns the device.
     void StartRenderThread()
     {
-        client = std::make_unique<GfxDeviceClient>(true, kGfxCreateThreaded, 256 * 1024);
-        client->AttachRealDevice(device.get());
-        SetGfxDevice(client.get());
+        StartClient(256 * 1024);
         // Draws through the client name the client's declaration of the layout.
         declaration = client->GetVertexDeclaration(channels);
-        ASSERT_NE(client->GetWorker(), nullptr);
-        ASSERT_TRUE(client->GetWorker()->HasThread());
     }
-    GfxDevice& Current() { return client != nullptr ? static_cast<GfxDevice&>(*client) : *device; }
 
     void BindColorProgram()
     {
@@ -204,8 +238,6 @@ protected:
         return captures;
     }
 
-    std::unique_ptr<GfxDeviceGLES> device;
-    std::unique_ptr<GfxDeviceClient> client;
     uint32_t colorBuffer = 0, depthBuffer = 0;
     GlesFramebuffer framebuffer = kGlesNullFramebuffer;
     VertexChannelsInfo channels = {};
@@ -545,45 +577,18 @@ TEST_F(ThreadedGLES, RenderTexturesAliasesAndContextSwitchesReadBackAsDrawnDirec
 
 // The device at OpenGL ES 3.1, for compute: the same dispatches through the render thread leave
 // the same bytes in the buffers as on the device directly.
-class ThreadedGLESCompute : public testing::Test
+class ThreadedGLESCompute : public MesaThreadedDevice
 {
 protected:
-    void SetUp() override
-    {
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
-        if (MesaContext() == nullptr)
-            GTEST_SKIP() << "no surfaceless Mesa context";
-        device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(device->Init(kGlesLevelES31));
-        if (device->GetDeviceLevel() < kGlesLevelES31)
-            GTEST_SKIP() << "no OpenGL ES 3.1";
-        SetGfxDevice(device.get());
-        SetRealGfxDevice(device.get());
-    }
+    void SetUp() override { OpenDevice(kGlesLevelES31); }
     void TearDown() override
     {
         if (device == nullptr)
             return;
-        SetRealGfxDevice(nullptr);
-        client.reset();
-        EXPECT_TRUE(device->GetApi().CheckErrors("threaded compute", __FILE__, __LINE__));
-        SetGfxDevice(nullptr);
-        device.reset();
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
+        CloseDevice("threaded compute");
+        ForgetDevice();
     }
-    void StartRenderThread()
-    {
-        client = std::make_unique<GfxDeviceClient>(true, kGfxCreateThreaded, 64 * 1024);
-        client->AttachRealDevice(device.get());
-        SetGfxDevice(client.get());
-        ASSERT_TRUE(client->GetWorker() != nullptr && client->GetWorker()->HasThread());
-    }
-    GfxDevice& Current() { return client != nullptr ? static_cast<GfxDevice&>(*client) : *device; }
-
-    std::unique_ptr<GfxDeviceGLES> device;
-    std::unique_ptr<GfxDeviceClient> client;
+    void StartRenderThread() { StartClient(64 * 1024); }
 };
 
 // Each invocation scales its element by the third constant buffer's values and adds the first
