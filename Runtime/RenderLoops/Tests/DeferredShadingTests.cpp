@@ -473,6 +473,18 @@ TEST_F(DeferredDrawn, LightsAreAddedOnTheScreenAndUnlitObjectsDrawForward)
     EXPECT_EQ(lit, cleared);
 }
 
+// The scene with a screen behind the cube that shows the camera's depth-normals texture.
+std::string ShowingDepthNormals(std::string scene)
+{
+    const std::string screen = R"(,
+  {"name": "Screen", "position": [0, 0, -2.5], "scale": [4, 4, 1],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/ShowDepthNormals"]}]}
+]})";
+    scene.replace(scene.rfind("\n]}"), std::string::npos, screen);
+    return scene;
+}
+
 // A deferred camera asking for depth and normals combines them from the G-buffer: the cube's face
 // towards the camera reads as a normal facing the camera, near; where nothing was drawn, the far
 // plane facing the camera.
@@ -480,13 +492,7 @@ TEST_F(DeferredDrawn, DepthNormalsComeFromTheGBuffer)
 {
     if (!StartDevice())
         GTEST_SKIP() << "no surfaceless Mesa context";
-    std::string scene = DeferredScene(false);
-    const std::string screen = R"(,
-  {"name": "Screen", "position": [0, 0, -2.5], "scale": [4, 4, 1],
-   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
-                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/ShowDepthNormals"]}]}
-]})";
-    scene.replace(scene.rfind("\n]}"), std::string::npos, screen);
+    std::string scene = ShowingDepthNormals(DeferredScene(false));
     if (!Load(scene))
         GTEST_SKIP() << "the device keeps no deferred path";
     Named("Eye")->QueryComponent<Camera>()->SetDepthTextureMode(Camera::kDepthNormalsTexture);
@@ -521,13 +527,7 @@ TEST_F(DeferredDrawn, ForwardObjectsJoinTheDepthNormals)
 {
     if (!StartDevice())
         GTEST_SKIP() << "no surfaceless Mesa context";
-    std::string scene = DeferredScene(false);
-    const std::string screen = R"(,
-  {"name": "Screen", "position": [0, 0, -2.5], "scale": [4, 4, 1],
-   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
-                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/ShowDepthNormals"]}]}
-]})";
-    scene.replace(scene.rfind("\n]}"), std::string::npos, screen);
+    std::string scene = ShowingDepthNormals(DeferredScene(false));
     const std::string plane = "@asset:materials/Plane";
     scene.replace(scene.find(plane), plane.size(), "@asset:materials/ForwardLit");
     extraSources = {{"shaders/ForwardLit.velmar", kForwardLitShader},

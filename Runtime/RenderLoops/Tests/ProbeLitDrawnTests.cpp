@@ -57,11 +57,9 @@ std::string OneCellProbeSet(const Probe (&probes)[4])
     return text.str();
 }
 
-// Three cubes of one lit material in a row before the camera: the outer two are lit by the probes
-// (a red probe on the left, a blue one on the right, two black ones behind), the middle one is not
-// and takes the black ambient light. The sun shines towards the camera, onto none of the faces it
-// sees, so what those faces show is their SH alone.
-std::string ProbeLitScene(int32_t path)
+// A scene's start: black ambient, the probe set "Row", the camera on `path` and a sun shining
+// towards it; the objects follow.
+std::string ProbeSceneStart(int32_t path)
 {
     return std::string(R"({
  "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0, "g": 0, "b": 0, "a": 1}},
@@ -71,7 +69,16 @@ std::string ProbeLitScene(int32_t path)
    "components": [{"class": "Camera", "m_ClearFlags": 2, "m_RenderingPath": )") +
            std::to_string(path) + R"(, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}}]},
   {"name": "Sun", "rotation": [0, 180, 0],
-   "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 1, "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1}}]},
+   "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 1, "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1}}]},)";
+}
+
+// Three cubes of one lit material in a row before the camera: the outer two are lit by the probes
+// (a red probe on the left, a blue one on the right, two black ones behind), the middle one is not
+// and takes the black ambient light. The sun shines towards the camera, onto none of the faces it
+// sees, so what those faces show is their SH alone.
+std::string ProbeLitScene(int32_t path)
+{
+    return ProbeSceneStart(path) + R"(
   {"name": "Left", "position": [-1, 0, 0], "scale": [0.5, 0.5, 0.5],
    "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
                   {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"], "m_LightProbeUsage": 1}]},
@@ -140,15 +147,7 @@ TEST_P(ProbeLitDrawn, AProxyVolumeShadesABarFromItsRedEndToItsBlueEnd)
         {{-4, -4, 0}, {1.5f, 0, 0}}, {{-4, 4, 0}, {1.5f, 0, 0}}, {{4, 0, -4}, {0, 0, 1.5f}}, {{4, 0, 4}, {0, 0, 1.5f}}};
     WriteText(folder / "Content" / "lightprobes" / "Row.json", OneCellProbeSet(probes));
     const int32_t path = GetParam();
-    const std::string scene = std::string(R"({
- "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0, "g": 0, "b": 0, "a": 1}},
-              "LightmapSettings": {"m_LightProbes": "@asset:lightprobes/Row"}},
- "objects": [
-  {"name": "Eye", "position": [0, 0, -3],
-   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_RenderingPath": )") +
-                              std::to_string(path) + R"(, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}}]},
-  {"name": "Sun", "rotation": [0, 180, 0],
-   "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 1, "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1}}]},
+    const std::string scene = ProbeSceneStart(path) + R"(
   {"name": "Bar", "scale": [3, 0.5, 0.5],
    "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
                   {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"], "m_LightProbeUsage": 2},
