@@ -473,6 +473,18 @@ TEST_F(DeferredDrawn, LightsAreAddedOnTheScreenAndUnlitObjectsDrawForward)
     EXPECT_EQ(lit, cleared);
 }
 
+// A camera on part of the screen: the G-buffer covers its rectangle from its own corner, and the
+// combine and the depth copy put it back under the camera's pixels.
+TEST_F(DeferredDrawn, APartialViewportDrawsItsObjectsIntoItsRectangle)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ExpectLitCubesInPartialViewports(3, [] {
+        const DeferredShadingStats& stats = GetLastDeferredShadingStats();
+        return stats.ran && stats.combined && stats.depthCopied && stats.gbufferObjects == 1;
+    });
+}
+
 // A deferred camera asking for depth and normals combines them from the G-buffer: the cube's face
 // towards the camera reads as a normal facing the camera, near; where nothing was drawn, the far
 // plane facing the camera.
