@@ -321,6 +321,16 @@ void ResetLightVolumeMeshes()
 
 // ==== Drawing ====================================================================================
 
+bool ViewportCoversSurface(const RectInt& viewport, const RenderSurfaceBase* surface)
+{
+    if (viewport.x != 0 || viewport.y != 0)
+        return false;
+    // A surface of unknown size is taken as the viewport's own.
+    if (surface == nullptr || surface->width <= 0 || surface->height <= 0)
+        return true;
+    return viewport.width == surface->width && viewport.height == surface->height;
+}
+
 void DrawViewportQuad(GfxDevice& device, Camera& camera, const Rectf& rect, float depth)
 {
     const float corners[4][2] = {{rect.x, rect.y},

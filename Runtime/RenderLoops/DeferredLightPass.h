@@ -166,6 +166,12 @@ void LoadLightVolumeMeshes();
 // Forgets the meshes (start-up and shut-down of the render loops, tests).
 void ResetLightVolumeMeshes();
 
+// Whether the camera's viewport `viewport` (pixels) is the whole of `surface`, the surface the
+// camera draws into. The deferred loops' buffers cover the viewport from their own corner: a
+// camera on part of its target cannot share the target's depth with them (the depth would sit at
+// the target's corner, not under the camera's pixels) nor take the target as their light buffer.
+bool ViewportCoversSurface(const RectInt& viewport, const RenderSurfaceBase* surface);
+
 // One quad over `rect` (viewport units) at camera depth `depth`; the normal of each corner is its
 // camera-space point on that plane. The caller has loaded the orthographic 0..1 projection.
 void DrawViewportQuad(GfxDevice& device, Camera& camera, const Rectf& rect, float depth);

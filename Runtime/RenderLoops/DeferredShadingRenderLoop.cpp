@@ -917,8 +917,12 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     // The back buffer's depth cannot join the G-buffer's targets: the G-buffer then brings its own
     // depth and stencil (on target 0) and hands the depth to the camera's target at the end. Lights
     // cannot be added straight into the back buffer either, so such cameras take the light buffer.
-    const bool ownDepth = cameraDepth == nullptr || cameraDepth == device.GetBackBufferDepthSurface();
-    const bool hdr = camera.IsUsingHDR() && !(ownDepth && cameraColor == device.GetBackBufferColorSurface());
+    // A camera on part of its target gives the G-buffer its own depth too, copied into its
+    // rectangle at the end, and combines an LDR light buffer of its own into the target.
+    const bool wholeTarget = ViewportCoversSurface(context.targetRect, cameraColor);
+    const bool ownDepth = cameraDepth == nullptr || cameraDepth == device.GetBackBufferDepthSurface() || !wholeTarget;
+    const bool hdr =
+        camera.IsUsingHDR() && wholeTarget && !(ownDepth && cameraColor == device.GetBackBufferColorSurface());
     stats.hdr = hdr;
     stats.ownDepth = ownDepth;
     if (hdr)

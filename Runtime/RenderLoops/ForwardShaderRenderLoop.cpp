@@ -772,7 +772,9 @@ void ForwardChunkJob(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDev
         SetReflectionProbes(cache, GetNodeReflectionProbes(*reflectionProbes, node));
         if (loop.probes.sceneHasProbes)
             SetNodeProxyVolume(cache, proxyVolumes, proxyVolumeCount, node);
-        if (lightMode == Velmar::kLightModeForwardBase)
+        // The base pass and the vertex-lit passes carry the object's ambient light (its probes when
+        // probe-lit); the additive passes only read the scene's.
+        if (lightMode == Velmar::kLightModeForwardBase || lightMode == Velmar::kLightModeVertex)
             SetNodeSHFromCoefficients(cache, block.sh);
         else
             SetNodeSHFromCoefficients(cache, loop.ambientSH);

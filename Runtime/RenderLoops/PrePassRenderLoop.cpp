@@ -241,7 +241,12 @@ void DrawFinalPass(const PrePassFrame& frame, RenderTexture* lightBuffer, bool h
     {
         const ShaderTextureInfo info = InfoOf(*readTexture);
         passState.properties.SetTexture(kLightBuffer, &info);
-        const float scale[2] = {1, 1}, offset[2] = {0, 0};
+        // The light buffer covers the camera's viewport only, from its own corner: the final pass
+        // reads it at the fragment's position less the viewport's corner.
+        const RectInt viewport = device.GetViewport();
+        const float scale[2] = {1, 1};
+        const float offset[2] = {viewport.width > 0 ? -float(viewport.x) / float(viewport.width) : 0.0f,
+                                 viewport.height > 0 ? -float(viewport.y) / float(viewport.height) : 0.0f};
         passState.properties.SetTextureScaleAndOffset(kLightBuffer, scale, offset);
     }
     RunCameraEvent(camera, kCameraEventBeforeFinalPass);
@@ -306,7 +311,9 @@ DeferredLightingStats RenderCameraDeferredLighting(RenderLoopContext& context,
     RenderSurfaceBase* depth = device.GetActiveRenderDepthSurface();
     // The back buffer's depth cannot be attached to a texture: the normals texture then brings its
     // own depth and stencil, which the lights test; the final pass fills the camera's depth itself.
-    stats.ownDepth = depth == nullptr || depth == device.GetBackBufferDepthSurface();
+    // So does a camera on part of its target: the normals texture starts at the camera's corner.
+    stats.ownDepth = depth == nullptr || depth == device.GetBackBufferDepthSurface() ||
+                     !ViewportCoversSurface(context.targetRect, device.GetActiveRenderColorSurface(0));
     stats.hdr = camera.IsUsingHDR();
     if (stats.hdr)
         passState.keywords.Enable(kKeywordQuellinHDROn);

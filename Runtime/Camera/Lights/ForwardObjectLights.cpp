@@ -236,6 +236,18 @@ size_t SetupForwardObjectLights(dynamic_array<uint8_t>& buffer, const RankedLigh
     {
         for (int32_t i = 0; i < std::min(n, 8); ++i)
             vertexLights.push_back(&active.lights[ranked[i].activeIndex]);
+        // The vertex lights are evaluated one by one; the ambient light comes as SH, the object's
+        // probes when it is probe-lit, as on the per-pixel path.
+        if ((flags & kForwardLightsProbeSH) == 0)
+            block.sh = settings.ambientSH;
+        else if (object.lightProbeUsage == 1 && object.getProbeSH != nullptr)
+        {
+            SphericalHarmonicsL2 probe;
+            probe.SetZero();
+            float factor = 1.0f;
+            object.getProbeSH(object, probe, factor);
+            block.sh.Add(probe);
+        }
     }
     else
     {

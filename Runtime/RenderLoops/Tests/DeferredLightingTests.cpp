@@ -102,6 +102,18 @@ int Sum(const uint8_t* p)
     return p[0] + p[1] + p[2];
 }
 
+// A camera on part of the screen: its normals and light buffers cover its rectangle from their
+// own corner, and the final pass reads the light buffer under the camera's pixels.
+TEST_F(PrePassDrawn, APartialViewportDrawsItsObjectsIntoItsRectangle)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ExpectLitCubesInPartialViewports(2, [] {
+        const DeferredLightingStats& stats = GetLastDeferredLightingStats();
+        return stats.ran && stats.ownDepth && stats.finalObjects == 1;
+    });
+}
+
 TEST_F(PrePassDrawn, LightsGatherInTheLightBufferAndUnlitObjectsDrawForward)
 {
     if (!StartDevice())

@@ -485,6 +485,18 @@ std::string ShowingDepthNormals(std::string scene)
     return scene;
 }
 
+// A camera on part of the screen: the G-buffer covers its rectangle from its own corner, and the
+// combine and the depth copy put it back under the camera's pixels.
+TEST_F(DeferredDrawn, APartialViewportDrawsItsObjectsIntoItsRectangle)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ExpectLitCubesInPartialViewports(3, [] {
+        const DeferredShadingStats& stats = GetLastDeferredShadingStats();
+        return stats.ran && stats.combined && stats.depthCopied && stats.gbufferObjects == 1;
+    });
+}
+
 // A deferred camera asking for depth and normals combines them from the G-buffer: the cube's face
 // towards the camera reads as a normal facing the camera, near; where nothing was drawn, the far
 // plane facing the camera.
@@ -613,6 +625,30 @@ TEST_F(DeferredDrawn, AnHDRTargetTextureIsTheLightBuffer)
     Named("Eye")->QueryComponent<Camera>()->SetClearFlags(Camera::kClearNothing);
     Frame();
     EXPECT_EQ(uint32_t(kGfxClearColor), GetLastDeferredShadingStats().clearFlags);
+}
+
+// On part of an HDR target the G-buffer cannot take the target as its light buffer (the target's
+// pixels do not start at the buffers' corner): the loop brings its own light buffer, depth and
+// stencil, combines and copies its depth into the camera's rectangle.
+TEST_F(DeferredDrawn, APartialViewportOfAnHDRTargetCombinesALightBufferOfItsOwn)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    const fs::path art = folder / "Content" / "art";
+    WriteText(art / "View.rendertexture.json",
+              R"({"m_Width": 64, "m_Height": 64, "m_ColorFormat": 2, "m_DepthFormat": 2})");
+    if (!Load(DeferredScene(true, R"(, "m_TargetTexture": "@asset:art/View",
+                   "m_NormalizedViewPortRect": {"x": 0, "y": 0.5, "width": 1, "height": 0.5})")))
+        GTEST_SKIP() << "the device keeps no deferred path";
+    Frame();
+    const DeferredShadingStats& stats = GetLastDeferredShadingStats();
+    ASSERT_TRUE(stats.ran);
+    EXPECT_FALSE(stats.hdr);
+    EXPECT_TRUE(stats.ownDepth);
+    EXPECT_EQ(4, stats.gbufferTargets);
+    EXPECT_TRUE(stats.combined);
+    EXPECT_TRUE(stats.depthCopied);
+    EXPECT_EQ(1u, stats.gbufferObjects);
 }
 
 // The G-buffer of 500 cubes drawn in three chunks reads back like one chunk (the lights, the

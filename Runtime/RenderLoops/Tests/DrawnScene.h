@@ -522,6 +522,65 @@ protected:
         EXPECT_FALSE(Frame() == drawn) << "the point lights show";
     }
 
+    // LitCubesScene on `path` seen by "Eye" on part of the screen, over a full-screen camera that
+    // clears to blue and draws nothing: in each rectangle the lit face shows the sun on its left
+    // and the red lamp on its right, the unlit cube (forward on the deferred paths) is bright, the
+    // rectangle's corner has the camera's black, and the screen outside it keeps the blue.
+    // `ran` says whether the camera's own loop drew the frame.
+    template<typename Ran>
+    void ExpectLitCubesInPartialViewports(int32_t path, Ran ran)
+    {
+        std::string scene = LitCubesScene(path, false, true);
+        const std::string backdrop = R"(
+  {"name": "Backdrop", "components": [{"class": "Camera", "m_ClearFlags": 2, "m_Depth": -5,
+                                        "m_CullingMask": {"m_Bits": 0},
+                                        "m_BackGroundColor": {"r": 0, "g": 0, "b": 1, "a": 1}}]},)";
+        scene.insert(scene.find("\n  {\"name\": \"Eye\""), backdrop);
+        if (!LoadOnPath(scene, path))
+        {
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            GTEST_SKIP() << "the device keeps no path " << path;
+        }
+        Camera* camera = Named("Eye")->QueryComponent<Camera>();
+        const struct
+        {
+            const char* name;
+            Rectf rect;
+        } rects[] = {{"upper half", Rectf(0, 0.5f, 1, 0.5f)},
+                     {"lower half", Rectf(0, 0, 1, 0.5f)},
+                     {"right, in the middle", Rectf(0.5f, 0.25f, 0.5f, 0.5f)}};
+        for (const auto& r : rects)
+        {
+            SCOPED_TRACE(r.name);
+            camera->SetNormalizedViewportRect(r.rect);
+            const std::vector<uint8_t> pixels = Frame();
+            EXPECT_TRUE(ran());
+            const RectInt box = RectfToRectInt(camera->GetScreenViewportRect());
+            const auto inside = [&](const Vector3f& p) {
+                return p.x >= float(box.x) && p.x < float(box.x + box.width) && p.y >= float(box.y) &&
+                       p.y < float(box.y + box.height);
+            };
+            const auto pixel = [&](const Vector3f& p) { return At(pixels, int(p.x), int(p.y)); };
+            const auto rgb = [](const uint8_t* p) {
+                return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+            };
+            const Vector3f left = camera->WorldToScreenPoint(Vector3f(-0.25f, 0, -0.5f));
+            const Vector3f right = camera->WorldToScreenPoint(Vector3f(0.3f, 0, -0.5f));
+            const Vector3f flat = camera->WorldToScreenPoint(Vector3f(-1.3f, 0, -0.25f));
+            ASSERT_TRUE(inside(left) && inside(right) && inside(flat));
+            EXPECT_GT(pixel(left)[1], 60) << "the sun and the ambient light: " << rgb(pixel(left));
+            EXPECT_GT(int(pixel(right)[0]), int(pixel(right)[1]) + 30) << "the red lamp: " << rgb(pixel(right));
+            EXPECT_GT(pixel(flat)[1], 200) << "the unlit cube: " << rgb(pixel(flat));
+            const uint8_t* corner = At(pixels, box.x + box.width - 2, box.y + box.height - 2);
+            EXPECT_LT(corner[0] + corner[1] + corner[2], 6) << "the camera's black: " << rgb(corner);
+            // The middle of the screen's part the camera leaves.
+            const int outsideX = box.x > 0 ? box.x / 2 : kWidth / 2;
+            const int outsideY = box.x > 0 ? kHeight / 2 : (box.y > 0 ? box.y / 2 : (box.height + kHeight) / 2);
+            const uint8_t* outside = At(pixels, outsideX, outsideY);
+            EXPECT_TRUE(outside[0] < 3 && outside[1] < 3 && outside[2] > 250) << "the backdrop: " << rgb(outside);
+        }
+    }
+
     // The depth a deferred camera draws itself (no depth texture before the loop) takes the objects
     // drawn forward: the shadow receivers when the sun casts shadows, every one when the camera wants
     // its depth (then drawn before the loop, from the whole scene). A screen showing

@@ -77,6 +77,14 @@ TEST_F(ForwardDrawn, LitCubeTakesTheSunAndAPointLightThroughTheAdditivePass)
 // The device goes and a new one (on a new context) takes its place while the scene stays loaded:
 // the meshes, materials and shaders made for the first device draw the same lit frame on the
 // second.
+// What the deferred loops' partial viewports are held to.
+TEST_F(ForwardDrawn, APartialViewportDrawsItsObjectsIntoItsRectangle)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ExpectLitCubesInPartialViewports(1, [] { return true; });
+}
+
 TEST_F(ForwardDrawn, ASecondDeviceDrawsTheLoadedSceneLikeTheFirst)
 {
     if (!StartDevice())

@@ -1,9 +1,12 @@
 // Renderers lit by the scene's baked light probes, drawn end to end on the OpenGL ES device: the
 // probe set is a source the content builder stores, the scene's lightmap settings name it, and the
 // render loops hand each probe-lit renderer the SH of its place among the probes.
+#include <algorithm>
 #include <sstream>
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/RenderLoops/DeferredShadingRenderLoop.h"
 #include "Runtime/RenderLoops/Tests/DrawnScene.h"
@@ -179,6 +182,87 @@ TEST_P(ProbeLitDrawn, AProxyVolumeShadesABarFromItsRedEndToItsBlueEnd)
     EXPECT_NEAR(At(flat, xs[1], y)[0], At(flat, xs[1], y)[2], 4) << "halfway between red and blue";
     EXPECT_GT(At(flat, xs[1], y)[0], 40);
 }
+
+// A forward camera with no real-time light to draw, or with none allowed per pixel, draws the
+// lit shader's vertex-lit sub-shader: its probe-lit cubes still take their probes' light, and the
+// cube that is not probe-lit the scene's ambient light (here a grey one), as the per-pixel path
+// draws them (the sun shines onto none of the faces the camera sees).
+struct VertexLitCase
+{
+    const char* name;
+    bool sun;
+    int32_t pixelLights;
+};
+
+class ProbeLitVertexLit : public DrawnScene, public testing::WithParamInterface<VertexLitCase>
+{
+protected:
+    void TearDown() override
+    {
+        if (QualitySetting* level = CurrentLevel(); level != nullptr && keptPixelLights >= 0)
+            level->pixelLightCount = keptPixelLights;
+        DrawnScene::TearDown();
+    }
+    // The level the loops read, changed in place.
+    static QualitySetting* CurrentLevel()
+    {
+        QualitySettings* quality = GetQualitySettingsPtr();
+        if (quality == nullptr || quality->m_QualitySettings.empty())
+            return nullptr;
+        const int index = std::clamp(quality->GetCurrentIndex(), 0, quality->GetLevelCount() - 1);
+        return &quality->m_QualitySettings[size_t(index)];
+    }
+    int32_t keptPixelLights = -1;
+};
+
+TEST_P(ProbeLitVertexLit, VertexLitRenderersTakeTheirProbesOrTheAmbientLight)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    const VertexLitCase& c = GetParam();
+    const Probe probes[4] = {
+        {{-3, -1, -1}, {1.5f, 0, 0}}, {{3, -1, -1}, {0, 0, 1.5f}}, {{0, 3, -1}, {0, 0, 0}}, {{0, 0, 3}, {0, 0, 0}}};
+    WriteText(folder / "Content" / "lightprobes" / "Row.json", OneCellProbeSet(probes));
+    std::string scene = ProbeLitScene(1);
+    const std::string black = R"("m_AmbientSkyColor": {"r": 0, "g": 0, "b": 0, "a": 1})";
+    scene.replace(scene.find(black), black.size(), R"("m_AmbientSkyColor": {"r": 0.4, "g": 0.4, "b": 0.4, "a": 1})");
+    BuildAndLoad(scene);
+    ASSERT_FALSE(HasFatalFailure());
+    QualitySetting* level = CurrentLevel();
+    ASSERT_NE(nullptr, level);
+    keptPixelLights = level->pixelLightCount;
+    level->pixelLightCount = 4;
+    const std::vector<uint8_t> perPixel = Frame();
+
+    Named("Sun")->QueryComponent<Light>()->SetEnabled(c.sun);
+    level->pixelLightCount = c.pixelLights;
+    const std::vector<uint8_t> frame = Frame();
+    const int y = kHeight / 2;
+    const uint8_t* left = At(frame, kWidth / 2 - 18, y);
+    const uint8_t* middle = At(frame, kWidth / 2, y);
+    const uint8_t* right = At(frame, kWidth / 2 + 18, y);
+    const auto rgb = [](const uint8_t* p) {
+        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+    };
+    EXPECT_GT(int(left[0]), int(left[2]) + 40) << "the left cube is red: " << rgb(left);
+    EXPECT_GT(int(left[0]), 60) << rgb(left);
+    EXPECT_GT(int(right[2]), int(right[0]) + 40) << "the right cube is blue: " << rgb(right);
+    EXPECT_LT(left[1] + right[1], 12) << "the probes replace the grey ambient: " << rgb(left) << " " << rgb(right);
+    EXPECT_NEAR(left[0], right[2], 4) << "mirrored places take mirrored light";
+    EXPECT_GT(int(middle[1]), 20) << "the middle cube takes the grey ambient: " << rgb(middle);
+    for (const int x : {kWidth / 2 - 18, kWidth / 2, kWidth / 2 + 18})
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(At(perPixel, x, y)[channel], At(frame, x, y)[channel], 3)
+                << "x " << x << " channel " << channel << ": per pixel " << rgb(At(perPixel, x, y)) << ", per vertex "
+                << rgb(At(frame, x, y));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, ProbeLitVertexLit,
+                         testing::Values(VertexLitCase{"NoRealtimeLight", false, 4},
+                                         VertexLitCase{"NoPixelLight", true, 0}),
+                         [](const testing::TestParamInfo<VertexLitCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Paths, ProbeLitDrawn, testing::Values(1, 2, 3),
                          [](const testing::TestParamInfo<int32_t>& info) {

@@ -102,6 +102,51 @@ TEST(ForwardObjectLights, CookieKeepsALightFromBeingMain)
     EXPECT_EQ(&active.lights[0], block.GetLights()[0]);
 }
 
+// A vertex-lit object keeps its lights as vertex lights and carries the ambient light as SH: the
+// scene's, or its probes' alone when it is probe-lit, as the per-pixel objects do.
+TEST(ForwardObjectLights, VertexLitObjectsCarryTheAmbientOrTheirProbeSH)
+{
+    LightScope s;
+    ActiveLights active;
+    AddRecord(active, s.Add(kLightPoint, Vector3f(0, 0, 1)));
+    RankedLight ranked[1] = {{0, 1}};
+    ForwardLightsSettings settings;
+    settings.ambientSH.SetZero();
+    for (int i = 0; i < 3; ++i)
+        settings.ambientSH.sh[i * 9] = 0.25f * float(i + 1);
+    const auto probe = [](const ForwardObjectInfo&, SphericalHarmonicsL2& out, float& factor) {
+        out.sh[0] = 2.0f;
+        out.sh[1] = -1.0f;
+        factor = 0.5f;
+    };
+    const struct
+    {
+        const char* name;
+        bool probeLit;
+    } cases[] = {{"ambient", false}, {"probe-lit", true}};
+    for (const auto& c : cases)
+    {
+        ForwardLightsSettings objectSettings = settings;
+        objectSettings.flags = kForwardLightsVertexLit | (c.probeLit ? kForwardLightsProbeSH : 0u);
+        ForwardObjectInfo object = SmallObject();
+        if (c.probeLit)
+        {
+            object.lightProbeUsage = 1;
+            object.getProbeSH = probe;
+        }
+        dynamic_array<uint8_t> buffer(kMemTempAlloc);
+        const ForwardLightsBlock& block =
+            Block(buffer, SetupForwardObjectLights(buffer, ranked, 1, active, object, true, objectSettings));
+        EXPECT_EQ(0, block.pixelLightCount) << c.name;
+        EXPECT_EQ(1, block.vertexLightCount) << c.name << ": the light stays a vertex light";
+        for (int k = 0; k < 27; ++k)
+        {
+            const float expected = c.probeLit ? (k == 0 ? 2.0f : k == 1 ? -1.0f : 0.0f) : settings.ambientSH.sh[k];
+            EXPECT_FLOAT_EQ(expected, block.sh.sh[k]) << c.name << " coefficient " << k;
+        }
+    }
+}
+
 TEST(ForwardObjectLights, LargeObjectTakesAShareOfAPointLightInSH)
 {
     LightScope s;
