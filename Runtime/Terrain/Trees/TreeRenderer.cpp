@@ -429,6 +429,12 @@ void TreeRenderer::SetLightArrays(const dynamic_array<Light*>& lights)
 
 void TreeRenderer::FillBillboardProperties(Camera& camera, float treeDistance)
 {
+    // The last render's sheet may still be read where its draws went (the render thread of a
+    // threaded device holds it): every render fills a sheet of its own.
+    if (m_BillboardProperties != nullptr)
+        m_BillboardProperties->Release(kMemShader);
+    m_BillboardProperties = new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, 16, __FILE__, __LINE__))
+        ShaderPropertySheet(kMemShader);
     const Matrix4x4f& m = m_Atlas->GetCameraMatrix();
     float pitchTerm, up;
     m_Atlas->GetBillboardAngleFactor(pitchTerm, up);

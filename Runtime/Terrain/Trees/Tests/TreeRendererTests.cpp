@@ -212,6 +212,28 @@ TEST(TreeRenderer, NearTreeSheetsAreHashedSoTheirRunsSplit)
     }
 }
 
+// A sheet handed out with a render's draws is never written again: the device (its render thread
+// on a threaded device) may read it after the next render has begun.
+TEST(TreeRenderer, EachRenderFillsABillboardSheetOfItsOwn)
+{
+    TreeTestScene s;
+    s.SetTrees(TreesAhead({60, 80}));
+    TreeRenderer trees(s.data->GetTreeDatabase(), Vector3f(0, 0, 0), Vector3f(1000, 100, 1000));
+    trees.Render(*s.camera, kNoLights, 50, 0, 400, 30, 10);
+    ShaderPropertySheet* first = trees.GetBillboardProperties();
+    first->AddRef(); // as the device holds it
+    const Vector4f before = VectorOf(*first, "_TreeBillboardCameraPos");
+    const uint32_t hash = first->GetHash();
+    ClearAllIntermediateRenderers();
+    s.PlaceCamera(Vector3f(500, 20, 5));
+    trees.Render(*s.camera, kNoLights, 50, 0, 400, 30, 10);
+    EXPECT_NE(trees.GetBillboardProperties(), first);
+    EXPECT_EQ(VectorOf(*first, "_TreeBillboardCameraPos"), before);
+    EXPECT_EQ(first->GetHash(), hash);
+    EXPECT_EQ(VectorOf(*trees.GetBillboardProperties(), "_TreeBillboardCameraPos").y, 20.0f);
+    first->Release(kMemShader);
+}
+
 TEST(TreeRenderer, TreesBehindTheCameraStayOutOfTheBillboards)
 {
     TreeTestScene s;
