@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
@@ -28,6 +29,7 @@
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/GraphicsHelper.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -73,6 +75,17 @@ void DrawCasters(const RenderNodeQueue& queue, const dynamic_array<uint32_t>& ca
     dynamic_array<DepthItem> items(kMemTempJobAlloc);
     for (uint32_t n : casters)
         AppendNodeDepthItems(queue, n, view, items);
+    // Depth only: the map is the same in any order, so the casters go material by material.
+    for (DepthItem& item : items)
+    {
+        const RenderNode& node = queue.GetNode(item.nodeIndex);
+        const SharedMaterialData* material = GetNodeMaterialData(node, item.materialSlot);
+        const Vector3f& c = node.rendererData.m_WorldAABB.m_Center;
+        const float depth = view.Get(2, 0) * c.x + view.Get(2, 1) * c.y + view.Get(2, 2) * c.z + view.Get(2, 3);
+        const uint32_t mode = (node.rendererData.m_Flags >> BaseRenderer::kShadowCastingShift) & 3u;
+        item.key = PackShadowDrawKey(material != nullptr ? material->ownerInstanceID : 0, node.meshBatchingID, depth,
+                                     mode == 2);
+    }
     DrawDepthItems(queue, view, items, passContext);
 }
 
@@ -323,6 +336,20 @@ Vector4f MaskRect(const RectInt& viewport, int32_t width, int32_t height, bool f
     return Vector4f(1.0f / w, -1.0f / h, -float(viewport.x) / w, 1.0f + float(viewport.y) / h);
 }
 } // namespace
+
+uint64_t PackShadowDrawKey(int32_t materialID, uint32_t meshBatchingID, float depth, bool twoSided)
+{
+    // Flipping the sign bit orders identifiers as numbers; flipping every bit of a negative
+    // depth (and the sign of a positive one) orders depths as numbers.
+    const uint32_t material = uint32_t(materialID) ^ 0x80000000u;
+    uint32_t bits;
+    std::memcpy(&bits, &depth, 4);
+    bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    // The camera looks down -z: nearer casters have the larger view-space z.
+    bits = ~bits;
+    return (uint64_t(material) << 32) | (uint64_t(meshBatchingID & 0xFFFFu) << 16) | (uint64_t(bits >> 17) << 1) |
+           (twoSided ? 1u : 0u);
+}
 
 void CollectShadowCasters(const RenderNodeQueue& queue, const SharedLightData& light, uint32_t cameraMask,
                           const ShadowCullPlanes& planes, dynamic_array<uint32_t>& out)

@@ -94,6 +94,12 @@ private:
 void CollectShadowCasters(const RenderNodeQueue& queue, const SharedLightData& light, uint32_t cameraMask,
                           const ShadowCullPlanes& planes, dynamic_array<uint32_t>& out);
 
+// The order a shadow map's casters draw in, ascending: the material (bits 32-63, so each material's
+// casters form one run and its pass is applied once), the mesh (16-31, so runs of one mesh batch),
+// the top 15 bits of the depth in the light's view (1-15, near first within a mesh), and last
+// whether the caster is two-sided (bit 0).
+uint64_t PackShadowDrawKey(int32_t materialID, uint32_t meshBatchingID, float depth, bool twoSided);
+
 // Whether a list may draw shadows: opaque, the quality level's shadows on, a device with shadow
 // maps and a positive shadow distance.
 bool ForwardShadowsPossible(bool opaque, float shadowDistance);

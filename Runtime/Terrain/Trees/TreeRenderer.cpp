@@ -429,6 +429,12 @@ void TreeRenderer::SetLightArrays(const dynamic_array<Light*>& lights)
 
 void TreeRenderer::FillBillboardProperties(Camera& camera, float treeDistance)
 {
+    // The last render's sheet may still be read where its draws went (the render thread of a
+    // threaded device holds it): every render fills a sheet of its own.
+    if (m_BillboardProperties != nullptr)
+        m_BillboardProperties->Release(kMemShader);
+    m_BillboardProperties = new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, 16, __FILE__, __LINE__))
+        ShaderPropertySheet(kMemShader);
     const Matrix4x4f& m = m_Atlas->GetCameraMatrix();
     float pitchTerm, up;
     m_Atlas->GetBillboardAngleFactor(pitchTerm, up);
@@ -439,6 +445,8 @@ void TreeRenderer::FillBillboardProperties(Camera& camera, float treeDistance)
     m_BillboardProperties->SetVector(names.cameraFront, Vector4f(m.Get(0, 2), m.Get(1, 2), m.Get(2, 2), 0), 0);
     m_BillboardProperties->SetVector(names.cameraPos, Vector4f(position.x, position.y, position.z, pitchTerm), 0);
     m_BillboardProperties->SetVector(names.distances, Vector4f(treeDistance * treeDistance, 0, 0, 0), 0);
+    // The batcher tells property sheets apart by their hash, which the setters leave stale.
+    m_BillboardProperties->ComputeHash();
 }
 
 void TreeRenderer::Render(Camera& camera, const dynamic_array<Light*>& lights, int32_t, int32_t layer,
@@ -584,6 +592,10 @@ void TreeRenderer::DrawNearTrees(Camera& camera, int32_t layer)
         sheet->SetVector(names.squashNormal,
                          Vector4f(forward.x, forward.y, forward.z, p.treeWidth * tree.widthScale * 0.5f * up), 0);
         sheet->SetFloat(names.squashAmount, 0, fade + (1.0f - fade) * 0.04f);
+        // Render runs are split where the sheets' hashes differ: a stale hash (0 for every tree)
+        // would draw a run of trees, their shadows among them, with the first tree's scale, bend
+        // and squash.
+        sheet->ComputeHash();
         // A tree of no width or height is never drawn as a mesh.
         if (tree.widthScale == 0.0f || tree.heightScale == 0.0f)
             continue;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Shaders/ShaderBlob.h"
+#include "Runtime/Shaders/ShaderTagMap.h"
 #include "Tests/Support/StoredRecords.h"
 
 namespace
@@ -196,3 +198,25 @@ TEST(VelmarCompiler, FoldersRefuseDuplicateNamesAndMissingUsePassShaders)
     fs::remove_all(folder);
 }
 } // namespace
+
+// The project's near-tree shader scales, bends and squashes its vertices about the tree's root,
+// so they must reach it in object space: a run of trees batched into world space would draw every
+// tree but the first, and its shadow, in the wrong place.
+TEST(VelmarCompiler, TheTreeMeshShaderDisablesBatching)
+{
+    const std::filesystem::path file =
+        std::filesystem::path(QUELLIN_CONTENT_SOURCES) / "shaders" / "terrain" / "TreeMesh.velmar";
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in.good()) << file;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CompiledShader compiled;
+    ASSERT_EQ(CompileVelmar(text, file.string(), compiled), "");
+    ASSERT_FALSE(compiled.parsed.m_SubShaders.empty());
+    for (const SerializedSubShader& sub : compiled.parsed.m_SubShaders)
+    {
+        // As the shader reads it when it chooses its sub-shader.
+        const auto found = sub.m_Tags.tags.find(ShaderTagMap::GetOrCreate("DisableBatching"));
+        ASSERT_NE(found, sub.m_Tags.tags.end());
+        EXPECT_EQ(found->second, int32_t(kShaderTagTrue));
+    }
+}

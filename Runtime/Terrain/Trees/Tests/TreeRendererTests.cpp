@@ -175,6 +175,65 @@ TEST(TreeRenderer, NearTreesAreMeshesAndFadingOnesCastNoShadows)
     EXPECT_EQ(trees.GetBillboardMeshes()[0]->GetVertexCount(), 8u);
 }
 
+// The batcher joins render nodes into one run while their property sheets' hashes agree, and
+// draws the run with the first node's sheet. Each near tree's sheet is hashed as it was filled:
+// trees of other scales, colours or fades never share a run (with stale hashes, all 0, the
+// shadow pass drew runs of trees with one tree's scale and bend, moving their shadows).
+TEST(TreeRenderer, NearTreeSheetsAreHashedSoTheirRunsSplit)
+{
+    TreeTestScene s;
+    std::vector<TreeInstance> list = TreesAhead({10, 12, 14, 16, 35});
+    list[1].widthScale = 1.3f;  // wider
+    list[2].heightScale = 0.8f; // lower
+    list[3].color = ColorRGBA32(200, 120, 40, 255);
+    s.SetTrees(list);
+    TreeRenderer trees(s.data->GetTreeDatabase(), Vector3f(0, 0, 0), Vector3f(1000, 100, 1000));
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        trees.Render(*s.camera, kNoLights, 50, 0, 400, 30, 10);
+        const std::vector<TreeRenderer::NearTree>& near = trees.GetNearTrees();
+        ASSERT_EQ(near.size(), 5u);
+        std::set<uint32_t> hashes;
+        for (const TreeRenderer::NearTree& tree : near)
+        {
+            const uint32_t kept = tree.properties->GetHash();
+            EXPECT_NE(kept, 0u) << "tree " << tree.instance;
+            EXPECT_EQ(kept, tree.properties->ComputeHash()) << "tree " << tree.instance;
+            hashes.insert(kept);
+        }
+        EXPECT_EQ(hashes.size(), near.size()) << "frame " << frame;
+        // The billboards' one sheet, filled again every render, is hashed too.
+        ShaderPropertySheet& billboard = *trees.GetBillboardProperties();
+        const uint32_t kept = billboard.GetHash();
+        EXPECT_NE(kept, 0u);
+        EXPECT_EQ(kept, billboard.ComputeHash());
+        ClearAllIntermediateRenderers();
+        s.PlaceCamera(Vector3f(500, 12, 1), Vector3f(5, 0, 0));
+    }
+}
+
+// A sheet handed out with a render's draws is never written again: the device (its render thread
+// on a threaded device) may read it after the next render has begun.
+TEST(TreeRenderer, EachRenderFillsABillboardSheetOfItsOwn)
+{
+    TreeTestScene s;
+    s.SetTrees(TreesAhead({60, 80}));
+    TreeRenderer trees(s.data->GetTreeDatabase(), Vector3f(0, 0, 0), Vector3f(1000, 100, 1000));
+    trees.Render(*s.camera, kNoLights, 50, 0, 400, 30, 10);
+    ShaderPropertySheet* first = trees.GetBillboardProperties();
+    first->AddRef(); // as the device holds it
+    const Vector4f before = VectorOf(*first, "_TreeBillboardCameraPos");
+    const uint32_t hash = first->GetHash();
+    ClearAllIntermediateRenderers();
+    s.PlaceCamera(Vector3f(500, 20, 5));
+    trees.Render(*s.camera, kNoLights, 50, 0, 400, 30, 10);
+    EXPECT_NE(trees.GetBillboardProperties(), first);
+    EXPECT_EQ(VectorOf(*first, "_TreeBillboardCameraPos"), before);
+    EXPECT_EQ(first->GetHash(), hash);
+    EXPECT_EQ(VectorOf(*trees.GetBillboardProperties(), "_TreeBillboardCameraPos").y, 20.0f);
+    first->Release(kMemShader);
+}
+
 TEST(TreeRenderer, TreesBehindTheCameraStayOutOfTheBillboards)
 {
     TreeTestScene s;
