@@ -60,6 +60,28 @@ std::string OneCellProbeSet(const Probe (&probes)[4])
     return text.str();
 }
 
+// The three cubes' centres on the 64 x 64 target (the row spans about +-0.58 of the half-width),
+// the outer two checked for their probes' red and blue.
+struct CubeRow
+{
+    const uint8_t *left, *middle, *right;
+};
+
+std::string Rgb(const uint8_t* p)
+{
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+}
+
+CubeRow RowOf(const std::vector<uint8_t>& frame)
+{
+    const auto at = [&](int x) { return &frame[size_t(((kHeight / 2) * kWidth + x) * 4)]; };
+    const CubeRow row{at(kWidth / 2 - 18), at(kWidth / 2), at(kWidth / 2 + 18)};
+    EXPECT_GT(int(row.left[0]), int(row.left[2]) + 40) << "the left cube is red: " << Rgb(row.left);
+    EXPECT_GT(int(row.left[0]), 60) << Rgb(row.left);
+    EXPECT_GT(int(row.right[2]), int(row.right[0]) + 40) << "the right cube is blue: " << Rgb(row.right);
+    return row;
+}
+
 // A scene's start: black ambient, the probe set "Row", the camera on `path` and a sun shining
 // towards it; the objects follow.
 std::string ProbeSceneStart(int32_t path)
@@ -121,20 +143,11 @@ TEST_P(ProbeLitDrawn, EachProbeLitRendererTakesTheColourOfItsProbes)
         GTEST_SKIP() << "the device keeps no path " << path;
     }
     const std::vector<uint8_t> frame = Frame();
-    // The cubes' centres on the 64 x 64 target: the row spans about +-0.58 of the half-width.
-    const int y = kHeight / 2;
-    const uint8_t* left = At(frame, kWidth / 2 - 18, y);
-    const uint8_t* middle = At(frame, kWidth / 2, y);
-    const uint8_t* right = At(frame, kWidth / 2 + 18, y);
-    const auto rgb = [](const uint8_t* p) {
-        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
-    };
-    EXPECT_GT(int(left[0]), int(left[2]) + 40) << "the left cube is red: " << rgb(left);
-    EXPECT_GT(int(left[0]), 60) << rgb(left);
-    EXPECT_GT(int(right[2]), int(right[0]) + 40) << "the right cube is blue: " << rgb(right);
-    EXPECT_GT(int(right[2]), 60) << rgb(right);
+    const CubeRow row = RowOf(frame);
+    const uint8_t *left = row.left, *middle = row.middle, *right = row.right;
+    EXPECT_GT(int(right[2]), 60) << Rgb(right);
     EXPECT_LT(left[1] + right[1], 12) << "no probe holds green";
-    EXPECT_LT(middle[0] + middle[1] + middle[2], 12) << "the middle cube takes the black ambient: " << rgb(middle);
+    EXPECT_LT(middle[0] + middle[1] + middle[2], 12) << "the middle cube takes the black ambient: " << Rgb(middle);
     // Mirrored places take mirrored light.
     EXPECT_NEAR(left[0], right[2], 4);
 }
@@ -237,24 +250,17 @@ TEST_P(ProbeLitVertexLit, VertexLitRenderersTakeTheirProbesOrTheAmbientLight)
     Named("Sun")->QueryComponent<Light>()->SetEnabled(c.sun);
     level->pixelLightCount = c.pixelLights;
     const std::vector<uint8_t> frame = Frame();
-    const int y = kHeight / 2;
-    const uint8_t* left = At(frame, kWidth / 2 - 18, y);
-    const uint8_t* middle = At(frame, kWidth / 2, y);
-    const uint8_t* right = At(frame, kWidth / 2 + 18, y);
-    const auto rgb = [](const uint8_t* p) {
-        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
-    };
-    EXPECT_GT(int(left[0]), int(left[2]) + 40) << "the left cube is red: " << rgb(left);
-    EXPECT_GT(int(left[0]), 60) << rgb(left);
-    EXPECT_GT(int(right[2]), int(right[0]) + 40) << "the right cube is blue: " << rgb(right);
-    EXPECT_LT(left[1] + right[1], 12) << "the probes replace the grey ambient: " << rgb(left) << " " << rgb(right);
+    const CubeRow row = RowOf(frame);
+    const uint8_t *left = row.left, *middle = row.middle, *right = row.right;
+    EXPECT_LT(left[1] + right[1], 12) << "the probes replace the grey ambient: " << Rgb(left) << " " << Rgb(right);
     EXPECT_NEAR(left[0], right[2], 4) << "mirrored places take mirrored light";
-    EXPECT_GT(int(middle[1]), 20) << "the middle cube takes the grey ambient: " << rgb(middle);
+    EXPECT_GT(int(middle[1]), 20) << "the middle cube takes the grey ambient: " << Rgb(middle);
+    const int y = kHeight / 2;
     for (const int x : {kWidth / 2 - 18, kWidth / 2, kWidth / 2 + 18})
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(At(perPixel, x, y)[channel], At(frame, x, y)[channel], 3)
-                << "x " << x << " channel " << channel << ": per pixel " << rgb(At(perPixel, x, y)) << ", per vertex "
-                << rgb(At(frame, x, y));
+                << "x " << x << " channel " << channel << ": per pixel " << Rgb(At(perPixel, x, y)) << ", per vertex "
+                << Rgb(At(frame, x, y));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, ProbeLitVertexLit,
