@@ -179,7 +179,8 @@ struct Walk
         if (object.HasMember("name") && object["name"].IsString())
         {
             const std::string name = object["name"].GetString();
-            if (name.size() > 5 && name.rfind("Mount", 0) == 0 &&
+            // At most four digits: a longer number names no mount a list could reach.
+            if (name.size() > 5 && name.size() <= 9 && name.rfind("Mount", 0) == 0 &&
                 name.find_first_not_of("0123456789", 5) == std::string::npos)
                 mounts[std::stoi(name.substr(5))] = world;
         }

@@ -143,6 +143,11 @@ protected:
               R"({"objects": [{"name": "Gun", "children": [{"name": "Look", "position": [0, 0.5, 0], "components": [)"
               R"({"class": "MeshFilter", "m_Mesh": "@asset:models/gun"}, {"class": "MeshRenderer"}]}]}]})");
         Write(folder / "prefabs" / "empty.json", R"({"objects": [{"name": "Nothing"}]})");
+        // A name that reads as a mount of a number no integer holds: no mount, and no fault.
+        Write(folder / "prefabs" / "long.json",
+              R"({"objects": [{"name": "Long", "children": [{"name": "Look", "components": [)"
+              R"({"class": "MeshFilter", "m_Mesh": "@asset:models/box"}, {"class": "MeshRenderer"}]},)"
+              R"({"name": "Mount99999999999999999999"}]}]})");
         Write(folder / "prefabs" / "grey.json",
               R"({"objects": [{"name": "Grey", "components": [{"class": "MeshFilter", "m_Mesh": "@asset:models/box"}, )"
               R"({"class": "MeshRenderer", "m_Materials": ["@asset:materials/missing"]}]}]})");
@@ -203,6 +208,9 @@ TEST_F(UnitPictureSourceRead, AFaultyEntryIsRefusedNamingIt)
          "units.json: ships/Empty: its prefab holds no model to draw"},
         {"a missing material", R"({"pictures": [{"name": "ships/Grey", "prefab": "prefabs/grey"}]})",
          "units.json: ships/Grey: "},
+        {"an object named past any mount number",
+         R"({"pictures": [{"name": "ships/Long", "prefab": "prefabs/long", "mounts": ["prefabs/gun"]}]})",
+         "units.json: ships/Long: its prefab has no object Mount0"},
         {"a mount the prefab lacks",
          R"({"pictures": [{"name": "ships/Boat", "prefab": "prefabs/boat", "mounts": [null, null, "prefabs/gun"]}]})",
          "units.json: ships/Boat: its prefab has no object Mount2"},
