@@ -1,6 +1,7 @@
 #pragma once
 // What the rendering benchmarks share to write a small content folder for the builder: a text
-// file, and the unit cube's mesh source (24 vertices, one triangle list).
+// file, the unit cube's mesh source (24 vertices, one triangle list), and a one-scene folder's
+// build settings, cube mesh and grey lit material with the scene objects that draw them.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,4 +45,28 @@ inline std::string CubeSource(bool withUV = true)
     return "{\"positions\": [" + p.str() + "], \"normals\": [" + n.str() +
            (withUV ? "], \"uv\": [" + u.str() : std::string()) +
            "], \"subMeshes\": [{\"topology\": \"triangles\", \"indices\": [" + i.str() + "]}]}";
+}
+
+// The one-scene build settings, the cube as "meshes/BenchCube" and a grey lit material as
+// "materials/BenchLit" under `content`.
+inline void WriteLitCubeSources(const std::filesystem::path& content, bool withUV = true)
+{
+    WriteText(content / "engine" / "BuildSettings.json",
+              R"({"scenes": ["Assets/Scenes/Boot.quellin"], "usesOnMouseEvents": false, "m_Version": "5.5.0p2",
+                      "m_GraphicsAPIs": [11, 8]})");
+    WriteText(content / "meshes" / "BenchCube.json", CubeSource(withUV));
+    WriteText(
+        content / "materials" / "BenchLit.json",
+        R"({"m_Shader": "@asset:shaders/Lit", "m_SavedProperties": {"m_Colors": {"_Color": [0.8, 0.8, 0.8, 1]}}})");
+}
+
+// A scene object "C<index>": a half-size cube of that mesh and material at (x, y, z), written after
+// a comma so it follows the objects before it.
+inline std::string LitCubeObject(int index, float x, float y, float z)
+{
+    std::ostringstream object;
+    object
+        << R"(, {"name": "C)" << index << R"(", "position": [)" << x << "," << y << "," << z
+        << R"(], "scale": [0.5, 0.5, 0.5], "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/BenchCube"}, {"class": "MeshRenderer", "m_Materials": ["@asset:materials/BenchLit"]}]})";
+    return object.str();
 }

@@ -94,22 +94,13 @@ struct FrameScene
         fs::remove_all(folder);
         const fs::path content = folder / "Content";
         CopyBenchEngineContent(content);
-        WriteText(content / "engine" / "BuildSettings.json",
-                  R"({"scenes": ["Assets/Scenes/Boot.quellin"], "usesOnMouseEvents": false, "m_Version": "5.5.0p2",
-                      "m_GraphicsAPIs": [11, 8]})");
-        WriteText(content / "meshes" / "BenchCube.json", CubeSource());
-        WriteText(
-            content / "materials" / "BenchLit.json",
-            R"({"m_Shader": "@asset:shaders/Lit", "m_SavedProperties": {"m_Colors": {"_Color": [0.8, 0.8, 0.8, 1]}}})");
+        WriteLitCubeSources(content);
         std::ostringstream scene;
         scene
             << R"({"objects": [{"name": "Eye", "position": [0, 0, -14], "components": [{"class": "Camera", "m_ClearFlags": 2, "m_RenderingPath": 1}]},
  {"name": "Sun", "rotation": [40, 30, 0], "components": [{"class": "Light", "m_Type": 1}]})";
         for (int c = 0; c < kCubes; ++c)
-            scene
-                << R"(, {"name": "C)" << c << R"(", "position": [)" << (c % 10) - 4.5f << "," << (c / 10 % 10) - 4.5f
-                << "," << (c / 100) * 1.2f
-                << R"(], "scale": [0.5, 0.5, 0.5], "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/BenchCube"}, {"class": "MeshRenderer", "m_Materials": ["@asset:materials/BenchLit"]}]})";
+            scene << LitCubeObject(c, (c % 10) - 4.5f, (c / 10 % 10) - 4.5f, (c / 100) * 1.2f);
         scene << "]}";
         WriteText(content / "scenes" / "Boot.json", scene.str());
         // The shaders keep their deferred passes (the G-buffer benchmarks draw them) as on a device

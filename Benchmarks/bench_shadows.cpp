@@ -323,27 +323,18 @@ struct ShadowScene
         fs::remove_all(folder);
         const fs::path content = folder / "Content";
         CopyBenchEngineContent(content);
-        WriteText(content / "engine" / "BuildSettings.json",
-                  R"({"scenes": ["Assets/Scenes/Boot.quellin"], "usesOnMouseEvents": false, "m_Version": "5.5.0p2",
-                      "m_GraphicsAPIs": [11, 8]})");
+        WriteLitCubeSources(content, false);
         WriteText(content / "engine" / "QualitySettings.json",
                   R"({"m_CurrentQuality": 0, "m_QualitySettings": [{"name": "Bench", "pixelLightCount": 4,
                       "shadows": 1, "shadowResolution": 3, "shadowProjection": 1, "shadowCascades": 1,
                       "shadowDistance": 100, "shadowNearPlaneOffset": 3}]})");
-        WriteText(content / "meshes" / "BenchCube.json", CubeSource(false));
-        WriteText(
-            content / "materials" / "BenchLit.json",
-            R"({"m_Shader": "@asset:shaders/Lit", "m_SavedProperties": {"m_Colors": {"_Color": [0.8, 0.8, 0.8, 1]}}})");
         std::ostringstream scene;
         scene << R"({"objects": [{"name": "Eye", "position": [0, 30, -30], "rotation": [40, 0, 0],
    "components": [{"class": "Camera", "m_ClearFlags": 2}]},
  {"name": "Sun", "rotation": [50, 30, 0], "components": [{"class": "Light", "m_Type": 1,
    "m_Shadows": {"m_Type": 1, "m_CustomResolution": 2048}}]})";
         for (int c = 0; c < kCasters; ++c)
-            scene
-                << R"(, {"name": "C)" << c << R"(", "position": [)" << float(c % 40) - 19.5f << ", 0.5, "
-                << float(c / 40) - 2.0f
-                << R"(], "scale": [0.5, 0.5, 0.5], "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/BenchCube"}, {"class": "MeshRenderer", "m_Materials": ["@asset:materials/BenchLit"]}]})";
+            scene << LitCubeObject(c, float(c % 40) - 19.5f, 0.5f, float(c / 40) - 2.0f);
         scene << "]}";
         WriteText(content / "scenes" / "Boot.json", scene.str());
         if (!BuildAndLoadBenchScene(content, folder / "Data", "bench_shadows"))
