@@ -201,6 +201,14 @@ protected:
         Current().SetShadersMainThread(setup, nullptr, nullptr);
     }
 
+    // Every scene starts from forgotten state, the colour program and culling off.
+    void ReadyToDraw(GfxDevice& target)
+    {
+        target.InvalidateState();
+        BindColorProgramOnCurrent();
+        target.SetRasterState(target.CreateRasterState({0, 0.0f, 0.0f}));
+    }
+
     // The client binds through its recorded entry, the device through its threadable one only.
     void BindColorProgramOnCurrent()
     {
@@ -228,9 +236,7 @@ protected:
         GfxDevice& target = Current();
         for (const Scene& scene : Scenes())
         {
-            target.InvalidateState();
-            BindColorProgramOnCurrent();
-            target.SetRasterState(target.CreateRasterState({0, 0.0f, 0.0f}));
+            ReadyToDraw(target);
             SceneCanvas canvas{target, declaration};
             scene.draw(canvas, target);
             captures.push_back(Capture());
@@ -348,9 +354,7 @@ TEST_F(ThreadedGLES, ASkinnedMeshDrawnThroughTheRenderThreadCapturesAsDrawnDirec
     skinnedChannels.channels[2] = {1, 0, 2, 4};
 
     const auto run = [&](GfxDevice& target) {
-        target.InvalidateState();
-        BindColorProgramOnCurrent();
-        target.SetRasterState(target.CreateRasterState({0, 0.0f, 0.0f}));
+        ReadyToDraw(target);
         SceneCanvas canvas{target, declaration};
         canvas.ClearTo(kBlack);
         VertexDeclaration* skinnedDeclaration = target.GetVertexDeclaration(skinnedChannels);
@@ -411,9 +415,7 @@ TEST_F(ThreadedGLES, DynamicallyBatchedMeshesThroughTheRenderThreadCaptureAsBatc
     const uint16_t second[6] = {6, 7, 8, 9, 10, 11};
     const uint16_t third[6] = {12, 13, 14, 15, 16, 17};
     const auto run = [&](GfxDevice& target) {
-        target.InvalidateState();
-        BindColorProgramOnCurrent();
-        target.SetRasterState(target.CreateRasterState({0, 0.0f, 0.0f}));
+        ReadyToDraw(target);
         SceneCanvas canvas{target, declaration};
         canvas.ClearTo(kBlack);
         const uint32_t mask = 5;
@@ -450,9 +452,7 @@ TEST_F(ThreadedGLES, GeometryJobsIntoTheDynamicBufferThroughTheRenderThreadCaptu
     const std::vector<Vertex> quads[2] = {Quad(-0.9f, -0.9f, 0.1f, 0.1f, 0.0f, kRed),
                                           Quad(-0.2f, -0.4f, 0.8f, 0.7f, -0.5f, kGreen)};
     const auto run = [&](GfxDevice& target) {
-        target.InvalidateState();
-        BindColorProgramOnCurrent();
-        target.SetRasterState(target.CreateRasterState({0, 0.0f, 0.0f}));
+        ReadyToDraw(target);
         SceneCanvas canvas{target, declaration};
         canvas.ClearTo(kBlack);
         DynamicVBOGeometryJobData entries[2] = {{nullptr, nullptr, 6, 0, sizeof(Vertex)},
@@ -506,9 +506,7 @@ TEST_F(ThreadedGLES, RenderTexturesAliasesAndContextSwitchesReadBackAsDrawnDirec
 
     const auto run = [&](GfxDevice& target) {
         std::vector<std::vector<Rgba>> captures;
-        target.InvalidateState();
-        BindColorProgramOnCurrent();
-        target.SetRasterState(target.CreateRasterState({0, 0.0f, 0.0f}));
+        ReadyToDraw(target);
         SceneCanvas canvas{target, declaration};
         const TextureID texture = target.CreateTextureID(), aliasTexture = target.CreateTextureID();
         RenderSurfaceBase* color = target.CreateRenderColorSurface(texture, kSize, kSize, 1, 1, kTexDim2D, 0, 0);
@@ -536,9 +534,7 @@ TEST_F(ThreadedGLES, RenderTexturesAliasesAndContextSwitchesReadBackAsDrawnDirec
         target.SetActiveContext(reinterpret_cast<void*>(uintptr_t(secondHandle)));
         setup.color[0] = color;
         target.SetRenderTargets(setup);
-        target.InvalidateState();
-        BindColorProgramOnCurrent();
-        target.SetRasterState(target.CreateRasterState({0, 0.0f, 0.0f}));
+        ReadyToDraw(target);
         canvas.Draw(Quad(0, 0, 1, 1, -0.8f, kBlue));
         captures.push_back(Capture());
         s_ContextToMakeCurrent = first; // not MesaContext(): that would take it on this thread
