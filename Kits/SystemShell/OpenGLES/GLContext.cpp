@@ -1,5 +1,6 @@
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 
+#include <cstdlib>
 #include <mutex>
 
 #include <EGL/egl.h>
@@ -11,6 +12,18 @@ namespace plat
 {
 namespace
 {
+// Mesa's software rasterizer (llvmpipe) frees a fence as soon as a check without its lock sees the
+// last rasterizer thread's count, while that thread may still be about to unlock the fence's
+// mutex: the unlock then writes into freed memory and corrupts the heap, now and then, the more
+// often the busier the machine. Rasterizing on the calling thread has no such thread. This must be
+// set before the driver reads it when the first display opens, and before any thread could read
+// the environment, hence at start-up; a thread count the user chose is kept. Hardware drivers
+// never read the variable.
+[[maybe_unused]] const bool s_SoftwareRasterizerOnCallingThread = [] {
+    setenv("LP_NUM_THREADS", "0", 0);
+    return true;
+}();
+
 EGLDisplay s_Display = EGL_NO_DISPLAY;
 std::once_flag s_DisplayOnce;
 // Set by useX11Display before the first Display() call: the X11 platform instead of surfaceless.
