@@ -442,21 +442,40 @@ void Camera::Cull(Camera& camera, uint32_t requestFlags, CullResults& results)
     if ((requestFlags & 4u) != 0)
     {
         CalculateLightCullingParameters(camera, results);
-        CullLights(results.lightParameters, results.activeLights, results.shadowedLights, true);
         // Casters of every shadowed light, over the whole scene: a renderer outside the view can
-        // still throw its shadow into it.
-        if (!results.shadowedLights.empty())
-        {
-            if (results.shadowCullContext == nullptr)
-                results.shadowCullContext =
-                    new (LabeledNew(sizeof(ShadowCullContext), kMemTempJobAlloc, 16, __FILE__, __LINE__))
-                        ShadowCullContext();
-            SetupShadowCullContext(camera, results.replacementShader, results.replacementTagIndex, results.parameters,
-                                   *results.shadowCullContext);
-            // The scene's arrays stay as they are until the jobs are done: renderers added by
-            // scripts later in the frame wait for the next cull.
-            scene.SetRendering(true);
+        // still throw its shadow into it. The directional lights' caster culling starts while the
+        // local lights are still being culled.
+        bool casterCulling = false;
+        auto scheduleCasterCulling = [&]() {
+            if (results.shadowedLights.empty())
+                return;
+            if (!casterCulling)
+            {
+                if (results.shadowCullContext == nullptr)
+                    results.shadowCullContext =
+                        new (LabeledNew(sizeof(ShadowCullContext), kMemTempJobAlloc, 16, __FILE__, __LINE__))
+                            ShadowCullContext();
+                SetupShadowCullContext(camera, results.replacementShader, results.replacementTagIndex,
+                                       results.parameters, *results.shadowCullContext);
+                // The scene's arrays stay as they are until the jobs are done: renderers added by
+                // scripts later in the frame wait for the next cull.
+                scene.SetRendering(true);
+                casterCulling = true;
+            }
+            // Lights that already have their casters' record are skipped.
             ScheduleShadowCasterCulling(results);
+        };
+        LightCullingState* lights = GatherLights(results.lightParameters, results.activeLights, results.shadowedLights);
+        if (lights != nullptr)
+        {
+            ScheduleLightCullingJob(*lights);
+            AddDirectionalActiveLights(*lights, results.activeLights, results.shadowedLights);
+            scheduleCasterCulling();
+            AddLocalActiveLights(lights, results.activeLights, results.shadowedLights, true);
+            scheduleCasterCulling();
+        }
+        if (casterCulling)
+        {
             ScheduleOffscreenShadowCasterCulling(0, results.activeLights.size(), results);
             results.SyncJobs();
             scene.SetRendering(false);

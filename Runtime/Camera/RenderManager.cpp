@@ -9,11 +9,18 @@
 #include "Runtime/Camera/LightProbes/LightProbeProxyVolume.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 
 namespace
 {
 RenderManager* s_RenderManager = nullptr;
+
+// A loaded scene may bring static renderers: the next camera rebuilds the static part first.
+void RequestStaticSetup(int32_t, LoadedObjectLists&, int32_t)
+{
+    GetRendererScene().SetStaticSetupPending();
+}
 
 Camera* ResolveCamera(int32_t id)
 {
@@ -84,12 +91,16 @@ RenderManager* GetRenderManagerPtr()
 
 void CreateRenderManager()
 {
-    if (s_RenderManager == nullptr)
-        s_RenderManager = new RenderManager();
+    if (s_RenderManager != nullptr)
+        return;
+    s_RenderManager = new RenderManager();
+    GetGlobalCallbacks().sceneLoadedAfterAwake.Register(&RequestStaticSetup);
 }
 
 void DestroyRenderManager()
 {
+    if (s_RenderManager != nullptr)
+        GetGlobalCallbacks().sceneLoadedAfterAwake.Unregister(&RequestStaticSetup);
     delete s_RenderManager;
     s_RenderManager = nullptr;
 }
@@ -170,6 +181,11 @@ void RenderStereoEye(Camera& camera, CullResults& results, const CameraRenderMat
 
 void RenderManager::RenderOneCamera(Camera& camera)
 {
+    // Before the first camera after a scene load culls against the static part. Off-screen cameras
+    // render first in a frame, so they check too.
+    RendererScene& scene = GetRendererScene();
+    if (scene.IsStaticSetupPending())
+        scene.UpdateStaticRenderers();
     m_CurrentCamera = camera.GetInstanceID();
     // A VR camera renders once per eye into the device's eye targets; the device mirrors them.
     if (camera.GetStereoEnabled() && IsActiveAndEnabled(camera))

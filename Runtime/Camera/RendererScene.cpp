@@ -131,6 +131,41 @@ void RendererScene::UpdateDirtyBounds()
     m_DirtyHandles.clear();
 }
 
+bool RendererScene::UpdateStaticRenderers()
+{
+    if (m_RenderingDepth != 0)
+        return false;
+    m_StaticSetupPending = false;
+    // Removals queued by the last render name handles that are about to move.
+    ApplyPendingRemovals();
+    UpdateDirtyBounds();
+    // Forget the old static part. Empty static slots (renderers removed since) go; the records
+    // after them close up in order, each moved renderer told its new handle.
+    size_t kept = 0;
+    for (size_t handle = 0; handle < m_Records.size(); ++handle)
+    {
+        SceneRendererRecord& record = m_Records[handle];
+        if (record.renderer == nullptr)
+            continue;
+        record.staticIndex = -1;
+        if (kept != handle)
+        {
+            m_Records[kept] = record;
+            m_Bounds[kept] = m_Bounds[handle];
+            m_Visibility[kept] = m_Visibility[handle];
+            m_Records[kept].renderer->SetSceneHandle(static_cast<int32_t>(kept));
+        }
+        ++kept;
+    }
+    m_Records.resize_uninitialized(kept);
+    m_Bounds.resize_uninitialized(kept);
+    m_Visibility.resize_uninitialized(kept);
+    m_StaticCount = 0;
+    // A new static part would come from the loaded scenes' occlusion data (their renderers moved
+    // to the first handles in its order); this engine loads none, so the part stays empty.
+    return true;
+}
+
 void RendererScene::MarkVisible(const int32_t* staticVisible, uint32_t staticCount, const int32_t* dynamicVisible,
                                 uint32_t dynamicCount)
 {

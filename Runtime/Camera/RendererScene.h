@@ -53,6 +53,15 @@ public:
     void ApplyPendingRemovals();
     void MarkDirty(int32_t handle);
     void UpdateDirtyBounds();
+    // The static part (the renderers occlusion data names) is rebuilt before the next camera
+    // renders once this is raised; scene loads raise it.
+    void SetStaticSetupPending() { m_StaticSetupPending = true; }
+    bool IsStaticSetupPending() const { return m_StaticSetupPending; }
+    // Clears the flag and rebuilds the static part: the dirty bounds refreshed, the old static
+    // part forgotten (every record dynamic, empty static slots dropped, moved renderers told their
+    // handles). No occlusion data exists to build a new one from, so every renderer stays dynamic.
+    // Refused (the flag kept) while a rendering section is open: handles may not move then.
+    bool UpdateStaticRenderers();
     // After a culling pass: visible static indices and visible dynamic indices (relative to the
     // static count).
     void MarkVisible(const int32_t* staticVisible, uint32_t staticCount, const int32_t* dynamicVisible,
@@ -79,6 +88,7 @@ private:
     dynamic_array<int32_t> m_DirtyHandles;
     int32_t m_RenderingDepth = 0;
     uint32_t m_StaticCount = 0;
+    bool m_StaticSetupPending = false;
 };
 
 RendererScene& GetRendererScene();

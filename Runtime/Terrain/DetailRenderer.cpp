@@ -273,6 +273,9 @@ void DetailRenderer::Render(Camera& camera, int32_t layer, bool evict, float det
         sheet->SetVector(names.wavingTint, Vector4f(tint.r, tint.g, tint.b, tint.a), 0);
         sheet->SetVector(names.cameraRight, Vector4f(right.x, right.y, right.z, 0), 0);
         sheet->SetVector(names.cameraUp, Vector4f(up.x, up.y, up.z, 0), 0);
+        // The batcher and the draw-key sort tell property sheets apart by their hash, which the
+        // setters leave stale: unhashed, every mode's sheet (and every terrain's) would look alike.
+        sheet->ComputeHash();
         const int32_t material = m_Materials[mode] != nullptr ? m_Materials[mode]->GetInstanceID() : 0;
         for (auto& [cell, patch] : m_Patches[mode])
         {

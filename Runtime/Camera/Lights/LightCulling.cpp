@@ -471,8 +471,8 @@ void FillCommon(ActiveLight& record, SharedLightData& light, CarriedReferences* 
     record.touchesNearPlane = record.touchesFarPlane = false;
 }
 
-void AddDirectionalActiveLights(SharedLightData* const* lights, int32_t count, ActiveLights& active,
-                                CarriedReferences& carried)
+void AddDirectionalRecords(SharedLightData* const* lights, int32_t count, ActiveLights& active,
+                           CarriedReferences& carried)
 {
     const int32_t main = FindMainLightIndex(lights, count);
     active.hasMainLight = main >= 0;
@@ -825,8 +825,26 @@ void AssignShadowedLights(ActiveLights& active, dynamic_array<ShadowedLight>& sh
     }
 }
 
-void CullLights(const LightCullingParameters& parameters, ActiveLights& active, dynamic_array<ShadowedLight>& shadowed,
-                bool wantShadowCasters)
+// One cull's light culling between its steps: the gathered lights and their working memory, the
+// previous records' references, and the local lights' culling job with what its blocks write.
+struct LightCullingState
+{
+    LightCullingState(const LightCullingParameters& p, size_t lightCount, size_t previousCount)
+        : parameters(p), scratch(lightCount, previousCount)
+    {
+    }
+    const LightCullingParameters& parameters;
+    CullScratch scratch;
+    CarriedReferences carried;
+    int32_t directionalCount = 0;
+    int32_t count = 0;
+    LightCullJobData data = {};
+    int32_t used = 0; // culling blocks
+    JobFence fence;
+};
+
+LightCullingState* GatherLights(const LightCullingParameters& parameters, ActiveLights& active,
+                                dynamic_array<ShadowedLight>& shadowed)
 {
     LightManager* manager = GetLightManager();
     const int32_t lightCount = manager != nullptr ? manager->GetLightCount() : 0;
@@ -834,11 +852,13 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
     {
         active.hasMainLight = false;
         active.directionalShadows = false;
-        return;
+        return nullptr;
     }
-    CullScratch scratch(size_t(lightCount), active.size());
+    LightCullingState* state = new (LabeledNew(sizeof(LightCullingState), kMemTempJobAlloc, 16, __FILE__, __LINE__))
+        LightCullingState(parameters, size_t(lightCount), active.size());
+    CullScratch& scratch = state->scratch;
     // The previous records' references wait in the scratch until the new list is built.
-    CarriedReferences carried;
+    CarriedReferences& carried = state->carried;
     carried.lights = scratch.previous;
     carried.count = active.size();
     for (size_t i = 0; i < carried.count; ++i)
@@ -850,7 +870,6 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
     shadowed.clear();
     active.built = true;
 
-    // Gather.
     int32_t directionalCount = 0, count = 0;
     Light* const* listed = manager != nullptr ? manager->GetLights() : nullptr;
     // The lights lie wherever they were made: fetch each light's pointer eight lights ahead and its
@@ -890,56 +909,81 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
 
     for (int32_t i = count; i < ((count + 3) & ~3); ++i)
         scratch.centreX[i] = scratch.centreY[i] = scratch.centreZ[i] = scratch.radii[i] = 0.0f;
-
+    state->directionalCount = directionalCount;
+    state->count = count;
     active.lights.reserve(size_t(directionalCount + count));
-    AddDirectionalActiveLights(scratch.directional, directionalCount, active, carried);
-    AssignShadowedLights(active, shadowed, 0, active.size());
+    return state;
+}
 
-    // Cull the local lights in blocks, then sort what they found into the emitting order: visible
-    // spot and point lights, then the near-view ones (the lights no eye sees after them).
-    int32_t visibleSpotCount = 0, visiblePointCount = 0, nearSpotCount = 0, nearPointCount = 0;
-    if (count > 0)
+void ScheduleLightCullingJob(LightCullingState& state)
+{
+    const int32_t count = state.count;
+    if (count == 0)
+        return;
+    CullScratch& scratch = state.scratch;
+    LightCullJobData& data = state.data;
+    data.parameters = &state.parameters;
+    data.lights = scratch.local;
+    data.slots = scratch.slots;
+    data.memo = nullptr;
+    data.memoView = 0;
+    LightManager* manager = GetLightManager();
+    if (manager != nullptr)
     {
-        LightCullJobData data;
-        data.parameters = &parameters;
-        data.lights = scratch.local;
-        data.slots = scratch.slots;
-        data.memo = nullptr;
-        data.memoView = 0;
-        if (manager != nullptr)
+        LightCullingMemory& memory = manager->GetCullingMemory();
+        const size_t lightCount = size_t(manager->GetLightCount());
+        const size_t kept = memory.rects.size();
+        if (kept != lightCount)
         {
-            LightCullingMemory& memory = manager->GetCullingMemory();
-            const size_t kept = memory.rects.size();
-            if (kept != size_t(lightCount))
-            {
-                memory.rects.resize_uninitialized(size_t(lightCount));
-                for (size_t i = kept; i < size_t(lightCount); ++i)
-                    memory.rects[i].view = 0;
-            }
-            data.memo = memory.rects.data();
-            data.memoView = MemoView(memory, parameters);
+            memory.rects.resize_uninitialized(lightCount);
+            for (size_t i = kept; i < lightCount; ++i)
+                memory.rects[i].view = 0;
         }
-        data.centreX = scratch.centreX;
-        data.centreY = scratch.centreY;
-        data.centreZ = scratch.centreZ;
-        data.radii = scratch.radii;
-        data.behind = scratch.behind;
-        data.count = count;
-        const int32_t blocks = std::clamp<int32_t>(ComputeJobCount(count, kMinLightsPerBlock), 1, kMaxLightCullBlocks);
-        data.blockSize = ((count + blocks - 1) / blocks + 3) & ~3;
-        const int32_t used = (count + data.blockSize - 1) / data.blockSize;
-        data.visible = scratch.visible;
-        data.nearView = scratch.nearView;
-        data.rects = scratch.rects;
-        data.eyeMasks = scratch.eyeMasks;
-        if (used == 1)
-            LightCullJob(&data, 0); // one block: not worth a job's hand-over
-        else
-        {
-            JobFence fence;
-            ScheduleJobForEach(fence, &LightCullJob, &data, used, nullptr);
-            WaitForJobFence(fence);
-        }
+        data.memo = memory.rects.data();
+        data.memoView = MemoView(memory, state.parameters);
+    }
+    data.centreX = scratch.centreX;
+    data.centreY = scratch.centreY;
+    data.centreZ = scratch.centreZ;
+    data.radii = scratch.radii;
+    data.behind = scratch.behind;
+    data.count = count;
+    const int32_t blocks = std::clamp<int32_t>(ComputeJobCount(count, kMinLightsPerBlock), 1, kMaxLightCullBlocks);
+    data.blockSize = ((count + blocks - 1) / blocks + 3) & ~3;
+    state.used = (count + data.blockSize - 1) / data.blockSize;
+    data.visible = scratch.visible;
+    data.nearView = scratch.nearView;
+    data.rects = scratch.rects;
+    data.eyeMasks = scratch.eyeMasks;
+    if (state.used == 1)
+        LightCullJob(&data, 0); // one block: not worth a job's hand-over
+    else
+        ScheduleJobForEach(state.fence, &LightCullJob, &data, state.used, nullptr);
+}
+
+void AddDirectionalActiveLights(LightCullingState& state, ActiveLights& active, dynamic_array<ShadowedLight>& shadowed)
+{
+    AddDirectionalRecords(state.scratch.directional, state.directionalCount, active, state.carried);
+    AssignShadowedLights(active, shadowed, 0, active.size());
+}
+
+void AddLocalActiveLights(LightCullingState* state, ActiveLights& active, dynamic_array<ShadowedLight>& shadowed,
+                          bool wantShadowCasters)
+{
+    if (state == nullptr)
+        return;
+    WaitForJobFence(state->fence);
+    const LightCullingParameters& parameters = state->parameters;
+    CullScratch& scratch = state->scratch;
+    CarriedReferences& carried = state->carried;
+    const LightCullJobData& data = state->data;
+    const int32_t used = state->used;
+
+    // Sort what the culling blocks found into the emitting order: visible spot and point lights,
+    // then the near-view ones (the lights no eye sees after them).
+    int32_t visibleSpotCount = 0, visiblePointCount = 0, nearSpotCount = 0, nearPointCount = 0;
+    if (state->count > 0)
+    {
         // Each list is written at both cursors and kept at the one its light's type advances.
         for (int32_t b = 0; b < used; ++b)
         {
@@ -1035,7 +1079,19 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
     if (shadowsOn && wantShadowCasters)
         AssignShadowedLights(active, shadowed, firstLocal,
                              firstLocal + size_t(active.visibleSpotCount + active.visiblePointCount));
-    // Shadow-caster culling of the shadowed lights joins here with the shadow-map passes.
+    state->~LightCullingState();
+    LabeledDelete(state, kMemTempJobAlloc);
+}
+
+void CullLights(const LightCullingParameters& parameters, ActiveLights& active, dynamic_array<ShadowedLight>& shadowed,
+                bool wantShadowCasters)
+{
+    LightCullingState* state = GatherLights(parameters, active, shadowed);
+    if (state == nullptr)
+        return;
+    ScheduleLightCullingJob(*state);
+    AddDirectionalActiveLights(*state, active, shadowed);
+    AddLocalActiveLights(state, active, shadowed, wantShadowCasters);
 }
 
 void SetLightScissorRect(const Rectf* rects, bool stereo, int32_t eye, const Rectf& viewport, bool relative,

@@ -153,6 +153,32 @@ float LightLuminance(const SharedLightData& light);
 
 void CullLights(const LightCullingParameters& parameters, ActiveLights& active, dynamic_array<ShadowedLight>& shadowed,
                 bool wantShadowCasters);
+// The same in its steps, so that a camera's cull can start the directional lights' shadow-caster
+// culling while the local lights are culled in jobs:
+//
+//     LightCullingState* state = GatherLights(lp, lights, shadowed);   // null: no light to cull
+//     if (state != nullptr) {
+//         ScheduleLightCullingJob(*state);              // the local lights' blocks start
+//         AddDirectionalActiveLights(*state, lights, shadowed);
+//         ...                                           // the directional lights' caster culling
+//         AddLocalActiveLights(state, lights, shadowed, true);   // waits; frees the state
+//     }
+//
+// `lp` must outlive the state.
+struct LightCullingState;
+// Empties `active` (its references carried over to records of the same lights) and gathers the
+// usable lights of the light manager.
+LightCullingState* GatherLights(const LightCullingParameters& parameters, ActiveLights& active,
+                                dynamic_array<ShadowedLight>& shadowed);
+void ScheduleLightCullingJob(LightCullingState& state);
+// The directional lights, the main one first, and their shadowed-light entries.
+void AddDirectionalActiveLights(LightCullingState& state, ActiveLights& active, dynamic_array<ShadowedLight>& shadowed);
+// Waits for the culling job, adds the visible then the near-view spot and point lights (the
+// light-culling callbacks add theirs after each visible type), releases the references no record
+// took over and the shadowed-light entries of the visible local lights; frees the state. A null
+// state does nothing.
+void AddLocalActiveLights(LightCullingState* state, ActiveLights& active, dynamic_array<ShadowedLight>& shadowed,
+                          bool wantShadowCasters);
 // Appends a shadowed-light record for each visible record of [first, end) whose shadows are in
 // view and whose light casts shadows; stores its index in the record (else -1).
 void AssignShadowedLights(ActiveLights& active, dynamic_array<ShadowedLight>& shadowed, size_t first, size_t end);

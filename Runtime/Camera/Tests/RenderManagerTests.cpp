@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/Tests/CameraTestClasses.h"
 
 namespace
@@ -121,6 +122,31 @@ TEST(RenderManager, ACameraOnAnotherDisplayNeverRenders)
     manager.RenderCameras(0, nullptr);
     manager.RenderCameras(1, nullptr);
     EXPECT_EQ((std::vector<std::string>{"main"}), scene.Rendered());
+}
+
+// A scene load asks for the static set-up; the next camera to render runs it before it culls,
+// and a walk in which no camera renders leaves it pending.
+TEST(RenderManager, TheStaticSetUpRunsBeforeTheNextCameraCulls)
+{
+    ScreenScope screen;
+    Scene scene;
+    Camera* camera = scene.Add("main", 0);
+    std::vector<bool> pendingAtCull;
+    scene.probes[0]->onMessage = [&](const char* message) {
+        if (std::string(message) == "OnPreCull")
+            pendingAtCull.push_back(GetRendererScene().IsStaticSetupPending());
+    };
+    RendererScene& renderers = GetRendererScene();
+    RenderManager& manager = GetRenderManager();
+    renderers.SetStaticSetupPending();
+    camera->SetTargetDisplay(1);
+    manager.RenderCameras(0, nullptr);
+    EXPECT_TRUE(pendingAtCull.empty());
+    EXPECT_TRUE(renderers.IsStaticSetupPending()) << "no camera rendered";
+    camera->SetTargetDisplay(0);
+    manager.RenderCameras(0, nullptr);
+    EXPECT_EQ(std::vector<bool>{false}, pendingAtCull);
+    EXPECT_FALSE(renderers.IsStaticSetupPending());
 }
 
 TEST(RenderManager, ADestroyedCameraIsSkippedWithNoCurrentCamera)

@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/Tests/CameraTestClasses.h"
@@ -214,3 +215,47 @@ TEST(Renderer, DamagedStoredRenderersAreRefusedNeverTrusted)
     Object::Destroy(source);
 }
 } // namespace
+
+// The static set-up runs outside rendering only: it clears its flag, applies the removals the
+// last render queued (their handles would move), refreshes dirty bounds and leaves every record
+// dynamic with each renderer's handle naming its own record.
+TEST(RendererScene, UpdateStaticRenderersRunsOutsideRenderingAndKeepsHandlesTrue)
+{
+    Renderers r;
+    TestRenderer* a = r.Add("a");
+    TestRenderer* b = r.Add("b");
+    TestRenderer* c = r.Add("c");
+    Renderer::UpdatePendingRenderers(false);
+    RendererScene& scene = GetRendererScene();
+    const uint32_t count = scene.GetRendererCount();
+
+    // Inside a rendering section handles may not move: refused, the flag stays.
+    scene.SetStaticSetupPending();
+    scene.SetRendering(true);
+    b->SetEnabled(false); // queued
+    EXPECT_FALSE(scene.UpdateStaticRenderers());
+    EXPECT_TRUE(scene.IsStaticSetupPending());
+    EXPECT_EQ(count, scene.GetRendererCount());
+    scene.SetRendering(false);
+
+    // c moved; its bounds are dirty until the set-up.
+    c->GetGameObjectPtr()->QueryComponent<Transform>()->SetPosition(Vector3f(10, 0, 0));
+    scene.MarkDirty(c->GetSceneHandle());
+    EXPECT_TRUE(scene.UpdateStaticRenderers());
+    EXPECT_FALSE(scene.IsStaticSetupPending());
+    EXPECT_EQ(0u, scene.GetPendingRemovalCount());
+    EXPECT_EQ(count - 1, scene.GetRendererCount());
+    EXPECT_EQ(0u, scene.GetStaticCount());
+    EXPECT_EQ(-1, b->GetSceneHandle());
+    for (TestRenderer* kept : {a, c})
+    {
+        const int32_t handle = kept->GetSceneHandle();
+        ASSERT_GE(handle, 0);
+        EXPECT_EQ(kept, scene.GetRecord(handle).renderer);
+        EXPECT_EQ(-1, scene.GetRecord(handle).staticIndex);
+        EXPECT_EQ(0, scene.GetRecord(handle).flags & SceneRendererRecord::kBoundsDirty);
+    }
+    EXPECT_FLOAT_EQ(10.0f, scene.GetBounds(c->GetSceneHandle()).GetCenter().x);
+    for (uint32_t handle = 0; handle < scene.GetRendererCount(); ++handle)
+        EXPECT_NE(nullptr, scene.GetRecord(int32_t(handle)).renderer) << handle;
+}

@@ -230,3 +230,57 @@ TEST(DetailRenderer, TheTerrainRebuildsItsPatchesOnDensityAndLayerChanges)
     expected.erase(2 + 1 * 8);
     EXPECT_EQ(after, expected);
 }
+
+// The batcher joins render nodes into one run while their property sheets' hashes agree and
+// draws the run with the first node's sheet; the draw-key sort groups by the same hash. Each
+// render's sheets are hashed once filled: the vertex-lit mode's sheet (no waving) differs from
+// the two waving modes' (equal values, equal hashes), two terrains' sheets (other camera
+// positions) and two frames' sheets (the camera moved) differ, and every patch drawn carries its
+// mode's sheet with that hash.
+TEST(DetailRenderer, EachRendersSheetsAreHashedOnceFilled)
+{
+    GrassScene s;
+    s.details.m_WavingGrassAmount = 0.25f;
+    DetailRenderer first(s.data.GetInstanceID(), Vector3f(0, 0, 0));
+    DetailRenderer second(s.data.GetInstanceID(), Vector3f(4, 0, 2));
+    std::set<uint32_t> earlier;
+    for (int32_t frame = 0; frame < 2; ++frame)
+    {
+        first.Render(*s.camera, 0, false, 20, 1);
+        second.Render(*s.camera, 0, false, 20, 1);
+        std::set<uint32_t> hashes;
+        for (const DetailRenderer* renderer : {&first, &second})
+            for (int32_t mode = 0; mode < DetailRenderer::kModeCount; ++mode)
+            {
+                ShaderPropertySheet* sheet = renderer->GetProperties(mode);
+                ASSERT_NE(sheet, nullptr);
+                const uint32_t kept = sheet->GetHash();
+                EXPECT_NE(kept, 0u) << "mode " << mode << ", frame " << frame;
+                EXPECT_EQ(kept, sheet->ComputeHash()) << "mode " << mode << ", frame " << frame;
+                hashes.insert(kept);
+            }
+        for (const DetailRenderer* renderer : {&first, &second})
+        {
+            EXPECT_EQ(renderer->GetProperties(0)->GetHash(), renderer->GetProperties(2)->GetHash());
+            EXPECT_NE(renderer->GetProperties(1)->GetHash(), renderer->GetProperties(2)->GetHash());
+        }
+        EXPECT_EQ(hashes.size(), 4u) << "frame " << frame;
+        for (uint32_t hash : hashes)
+            EXPECT_EQ(earlier.count(hash), 0u) << "frame " << frame << ": the camera moved, the sheets changed";
+        earlier = hashes;
+
+        // Every grass patch drawn holds one of the two renderers' mode-2 sheets, hashed.
+        const IntermediateRenderers* list = FindCameraIntermediateRenderers(*s.camera);
+        ASSERT_NE(list, nullptr);
+        ASSERT_GT(list->GetCount(), 0u);
+        for (uint32_t i = 0; i < list->GetCount(); ++i)
+        {
+            const ShaderPropertySheet* drawn = list->GetRenderer(i)->GetRendererData().m_CustomProperties;
+            ASSERT_NE(drawn, nullptr);
+            EXPECT_TRUE(drawn == first.GetProperties(2) || drawn == second.GetProperties(2)) << i;
+            EXPECT_NE(drawn->GetHash(), 0u) << i;
+        }
+        ClearAllIntermediateRenderers();
+        s.camera->GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(10, 5, 9));
+    }
+}

@@ -245,6 +245,58 @@ TEST(LightCulling, ShadowedDirectionalLightsGetShadowRecords)
     EXPECT_EQ(0, results.shadowedLights[0].activeLightIndex);
 }
 
+// Culling in its steps: the directional lights and their shadowed entries are there (for the
+// caster culling to start) while the local lights' blocks still run, and the finished list is the
+// one culling in a row gives, the directional records where they were.
+TEST(LightCulling, TheStepsHandOutTheDirectionalLightsBeforeTheLocalOnes)
+{
+    LightCullScene s;
+    Light* sun = s.lights.Add(kLightDirectional, Vector3f(0, 0, 0));
+    sun->SetShadowType(1);
+    // Enough point and spot lights for several culling blocks.
+    for (int32_t i = 0; i < 300; ++i)
+    {
+        Light* light =
+            s.lights.Add(i % 3 == 0 ? kLightSpot : kLightPoint,
+                         Vector3f(float(i % 20) - 10.0f, float(i / 20) - 7.0f, 10.0f + float(i % 7) * 40.0f));
+        light->SetRange(2.0f + float(i % 5));
+        light->SetShadowType(i % 4 == 0 ? 1 : 0);
+    }
+    CullResults inRow;
+    s.Cull(inRow);
+    const ActiveLights& expected = inRow.activeLights;
+    ASSERT_GT(expected.size(), 200u);
+
+    ActiveLights active;
+    dynamic_array<ShadowedLight> shadowed;
+    LightCullingState* state = GatherLights(inRow.lightParameters, active, shadowed);
+    ASSERT_NE(nullptr, state);
+    ScheduleLightCullingJob(*state);
+    AddDirectionalActiveLights(*state, active, shadowed);
+    ASSERT_EQ(1u, active.size());
+    EXPECT_EQ(sun->GetSharedLightData(), active.lights[0].light);
+    ASSERT_EQ(1u, shadowed.size());
+    EXPECT_EQ(0, shadowed[0].activeLightIndex);
+    const ActiveLight* sunRecord = &active.lights[0];
+    AddLocalActiveLights(state, active, shadowed, true);
+
+    EXPECT_EQ(sunRecord, &active.lights[0]);
+    ASSERT_EQ(expected.size(), active.size());
+    EXPECT_EQ(expected.visibleSpotCount, active.visibleSpotCount);
+    EXPECT_EQ(expected.visiblePointCount, active.visiblePointCount);
+    EXPECT_EQ(expected.offScreenSpotCount, active.offScreenSpotCount);
+    EXPECT_EQ(expected.offScreenPointCount, active.offScreenPointCount);
+    for (size_t i = 0; i < active.size(); ++i)
+    {
+        EXPECT_EQ(expected.lights[i].light, active.lights[i].light) << i;
+        EXPECT_EQ(expected.lights[i].shadowedLightIndex, active.lights[i].shadowedLightIndex) << i;
+        EXPECT_EQ(expected.lights[i].fade, active.lights[i].fade) << i;
+    }
+    ASSERT_EQ(inRow.shadowedLights.size(), shadowed.size());
+    for (size_t i = 0; i < shadowed.size(); ++i)
+        EXPECT_EQ(inRow.shadowedLights[i].activeLightIndex, shadowed[i].activeLightIndex) << i;
+}
+
 TEST(LightCulling, CallbacksAddLightsToTheirGroup)
 {
     static int32_t s_Calls;
