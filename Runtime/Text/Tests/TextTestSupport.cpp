@@ -21,6 +21,19 @@ namespace
 {
 std::string s_Configuration;
 
+// The process's font configuration folder (its file and fontconfig's cache), removed when the
+// process ends: every test runs in a process of its own, and each left a folder behind in /tmp.
+struct ConfigurationFolder
+{
+    fs::path path;
+    ~ConfigurationFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            fs::remove_all(path, ignored);
+    }
+} s_ConfigurationFolder;
+
 SystemFontInfo PrivateFontQuery(const char* family, bool bold, bool italic)
 {
     return FindSystemFontInConfiguration(s_Configuration.c_str(), family, bold, italic);
@@ -79,6 +92,7 @@ void TextTest::SetUp()
     {
         const fs::path folder = fs::temp_directory_path() / ("quellin-text-tests-" + std::to_string(getpid()));
         fs::create_directories(folder / "cache");
+        s_ConfigurationFolder.path = folder;
         s_Configuration = (folder / "fonts.conf").string();
         std::ofstream out(s_Configuration);
         out << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << LiberationFolder() << "</dir><cachedir>"
