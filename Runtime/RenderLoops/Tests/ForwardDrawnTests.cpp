@@ -85,6 +85,29 @@ TEST_F(ForwardDrawn, APartialViewportDrawsItsObjectsIntoItsRectangle)
     ExpectLitCubesInPartialViewports(1, [] { return true; });
 }
 
+// A partial viewport's own textures and the sun's screen-space mask, read under each fragment:
+// what the deferred loops' partial viewports are held to as well.
+TEST_F(ForwardDrawn, APartialViewportReadsItsDepthTextureUnderEachFragment)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ExpectCameraTexturesUnderPartialViewports(1, false);
+}
+
+TEST_F(ForwardDrawn, APartialViewportReadsItsDepthNormalsTextureUnderEachFragment)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ExpectCameraTexturesUnderPartialViewports(1, true);
+}
+
+TEST_F(ForwardDrawn, APartialViewportReadsItsSunsScreenSpaceShadowsUnderEachFragment)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ExpectCascadedShadowsUnderPartialViewports(1, [] { return true; });
+}
+
 TEST_F(ForwardDrawn, ASecondDeviceDrawsTheLoadedSceneLikeTheFirst)
 {
     if (!StartDevice())
@@ -257,22 +280,6 @@ TEST_F(ForwardDrawn, CustomDrawNodesTakeTheirPlaceByQueue)
     context.nodeQueue = nullptr;
     device->EndFrame();
 }
-// A lit floor behind a cube, the sun shining past the cube onto the floor at 30 degrees.
-const char* const kSunCubeAndFloor = R"({
- "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}}},
- "objects": [
-  {"name": "Eye", "position": [0, 0, -3],
-   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}}]},
-  {"name": "Sun", "rotation": [0, -30, 0],
-   "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 0.8, "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1},
-                   "m_Shadows": {"m_Type": 1, "m_Strength": 1}}]},
-  {"name": "Cube", "position": [0.8, 0, 0],
-   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
-                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
-  {"name": "Floor", "position": [0, 0, 2], "scale": [8, 8, 1],
-   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
-                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]}
-]})";
 
 // The sun's command buffers run around its shadow map: before it, one sets a global value and
 // takes a temporary (back in the pool after the camera's render); after it, one clears the active
