@@ -640,6 +640,7 @@ TEST_F(DeferredDrawn, AnHDRTargetTextureIsTheLightBuffer)
     const DeferredShadingStats& stats = GetLastDeferredShadingStats();
     ASSERT_TRUE(stats.ran);
     EXPECT_TRUE(stats.hdr);
+    EXPECT_TRUE(stats.lightsIntoTarget);
     EXPECT_FALSE(stats.ownDepth);
     EXPECT_EQ(3, stats.gbufferTargets) << "the target takes the light buffer's place";
     EXPECT_FALSE(stats.combined);
