@@ -365,6 +365,14 @@ void Camera::SetCameraShaderProperties(Camera& camera, const CameraRenderMatrice
     const Rectf screen = camera.GetScreenViewportRect();
     SetBuiltinVector(device, "_ScreenParams",
                      Vector4f(screen.width, screen.height, 1.0f + 1.0f / screen.width, 1.0f + 1.0f / screen.height));
+    // The camera's textures (depth, depth-normals, motion vectors) cover its pixels from their own
+    // corner, while a fragment's position counts from the corner of the surface drawn into: a
+    // shader reads the texel under a fragment at (position - xy) / _ScreenParams.xy. The rectangle
+    // is the viewport as bound, so a whole viewport gives a corner of exactly 0.
+    const RectInt viewport = device.GetViewport();
+    static const FastPropertyName s_CameraPixelRect("_CameraPixelRect");
+    GlobalShaders::SetVector(s_CameraPixelRect, Vector4f(float(viewport.x), float(viewport.y), float(viewport.width),
+                                                         float(viewport.height)));
     const float r = nearPlane != 0.0f ? farPlane / nearPlane : farPlane;
     SetBuiltinVector(device, "_ZBufferParams", Vector4f(1.0f - r, r, (1.0f - r) / farPlane, r / farPlane));
     const Matrix4x4f& projection = matrices.projection;

@@ -548,7 +548,9 @@ void DrawDeferredLight(LightPassState& state, const ActiveLight& active)
         state.shadowsAllowed && setup.shadows != nullptr ? setup.shadows->Find(&active) : nullptr;
     const bool shadowed = shadow != nullptr && shadow->map != nullptr;
     if (setup.shadows != nullptr)
-        setup.shadows->SetForwardShadowParameters(shadowed ? &active : nullptr, device, passState);
+        // Every light buffer starts at the camera viewport's corner (the camera's target only when
+        // the viewport covers it whole).
+        setup.shadows->SetForwardShadowParameters(shadowed ? &active : nullptr, device, passState, true);
     else
         passState.keywords.Disable(kKeywordShadowsScreen);
     if (shadowed)

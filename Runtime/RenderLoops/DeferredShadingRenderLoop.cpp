@@ -365,10 +365,14 @@ struct GBuffer
     int32_t made = 0;
 };
 
-int32_t ColorFormatOfTarget(int32_t index)
+// An HDR camera's light buffer of its own (on part of its target) holds the lights unencoded in
+// the device's HDR format, as its target would have.
+int32_t ColorFormatOfTarget(int32_t index, bool hdr)
 {
     if (index < 2)
         return kRTFormatARGB32;
+    if (index == 3 && hdr)
+        return GetGfxDevice().GetDefaultHDRRTFormat();
     return GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGB2101010] ? kRTFormatARGB2101010 : kRTFormatARGB32;
 }
 
@@ -918,13 +922,17 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     // depth and stencil (on target 0) and hands the depth to the camera's target at the end. Lights
     // cannot be added straight into the back buffer either, so such cameras take the light buffer.
     // A camera on part of its target gives the G-buffer its own depth too, copied into its
-    // rectangle at the end, and combines an LDR light buffer of its own into the target.
+    // rectangle at the end, and combines a light buffer of its own into the target: an HDR one
+    // in the HDR format, lights added unencoded as they would be into the target. Into the back
+    // buffer (8 bits, whatever the camera asks) the light buffer stays encoded.
     const bool wholeTarget = ViewportCoversSurface(context.targetRect, cameraColor);
+    const bool backBuffer = cameraColor == device.GetBackBufferColorSurface();
     const bool ownDepth = cameraDepth == nullptr || cameraDepth == device.GetBackBufferDepthSurface() || !wholeTarget;
-    const bool hdr =
-        camera.IsUsingHDR() && wholeTarget && !(ownDepth && cameraColor == device.GetBackBufferColorSurface());
+    const bool lightsIntoTarget = camera.IsUsingHDR() && wholeTarget && !(ownDepth && backBuffer);
+    const bool hdr = lightsIntoTarget || (camera.IsUsingHDR() && !backBuffer);
     stats.hdr = hdr;
     stats.ownDepth = ownDepth;
+    stats.lightsIntoTarget = lightsIntoTarget;
     if (hdr)
         passState.keywords.Enable(kKeywordQuellinHDROn);
     else
@@ -936,14 +944,14 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     const RectInt& rect = context.targetRect;
     for (int32_t i = 0; i < 4; ++i)
     {
-        if (i == 3 && hdr)
+        if (i == 3 && lightsIntoTarget)
         {
             gbuffer.colors[3] = cameraColor;
             break;
         }
         const int32_t depthFormat = i == 0 && ownDepth ? kDepthFormat24 : kDepthFormatNone;
         RenderTexture* texture = GetRenderTextureTempManager().GetTemporary(
-            rect.width, rect.height, depthFormat, ColorFormatOfTarget(i), 0, i < 2 ? 0 : 1, 0, 1);
+            rect.width, rect.height, depthFormat, ColorFormatOfTarget(i, hdr), 0, i < 2 ? 0 : 1, 0, 1);
         if (texture == nullptr || !texture->Create())
         {
             if (texture != nullptr)
@@ -959,7 +967,7 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
         ++gbuffer.made;
     }
     stats.gbufferTargets = gbuffer.made;
-    const int32_t needed = hdr ? 3 : 4;
+    const int32_t needed = lightsIntoTarget ? 3 : 4;
     if (gbuffer.made < needed)
     {
         LogStringOnce("Deferred shading could not make its G-buffer; the camera's opaque objects are not drawn",
@@ -973,13 +981,14 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
         cameraDepth = gbuffer.textures[0]->GetDepthSurface();
     const bool keepDepth = camera.GetClearFlags() == Camera::kClearNothing && !ownDepth;
     stats.clearFlags = keepDepth ? kGfxClearColor : kGfxClearAll;
-    uint32_t bindFlags = kRTBindClearColorLoad | (keepDepth ? 0u : kRTBindClearDepthLoad) | (hdr ? 1u : 0u);
-    if (hdr)
+    uint32_t bindFlags =
+        kRTBindClearColorLoad | (keepDepth ? 0u : kRTBindClearDepthLoad) | (lightsIntoTarget ? 1u : 0u);
+    if (lightsIntoTarget)
         Camera::Clear(camera, false);
     RenderTexture::SetActiveSurfaces(needed, gbuffer.colors, cameraDepth, gbuffer.textures, 0, -1, 0, bindFlags);
     const float black[4] = {0, 0, 0, 0};
     GraphicsHelper::Clear(stats.clearFlags, black, 1.0f, 0);
-    if (hdr)
+    if (lightsIntoTarget)
         RenderTexture::SetActiveSurfaces(4, gbuffer.colors, cameraDepth, gbuffer.textures, 0, -1, 0, bindFlags);
     device.SetViewMatrix(context.worldToCamera);
     RunEvent(camera, kCameraEventBeforeGBuffer, stats);
@@ -1043,7 +1052,8 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
         }
 
     // ---- reflections and lights ----
-    RenderTexture* lightBufferTexture = hdr ? nullptr : gbuffer.textures[3];
+    // Null when the lights go straight into the camera's target.
+    RenderTexture* lightBufferTexture = gbuffer.textures[3];
     if (stats.reflections)
     {
         RenderTexture* reflectionsTexture = nullptr;
@@ -1073,8 +1083,8 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     lightSetup.hdr = hdr;
     lightSetup.forwardReceivers = triage.forwardReceivers;
     // The light buffer with the camera's depth and stencil (forced: the shadow maps rebound).
-    RenderTexture::SetActiveSurfaces(1, &gbuffer.colors[3], cameraDepth, hdr ? nullptr : &gbuffer.textures[3], 0, -1, 0,
-                                     0);
+    RenderTexture::SetActiveSurfaces(1, &gbuffer.colors[3], cameraDepth,
+                                     lightBufferTexture != nullptr ? &gbuffer.textures[3] : nullptr, 0, -1, 0, 0);
     stats.lights = DrawLightsIntoLightBuffer(lightSetup, lightList);
     stats.events |= (1u << kCameraEventBeforeLighting) | (1u << kCameraEventAfterLighting);
     if (camera.GetClearStencilAfterLightingPass())
@@ -1087,7 +1097,7 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     // ---- combine ----
     if (ownDepth && depthTexture != nullptr)
         stats.depthCopied = CopyDepthToCameraTarget(context, *material, *depthTexture, passState);
-    if (hdr)
+    if (lightsIntoTarget)
     {
         RunEvent(camera, kCameraEventBeforeFinalPass, stats);
         RunEvent(camera, kCameraEventAfterFinalPass, stats);

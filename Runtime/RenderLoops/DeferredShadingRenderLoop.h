@@ -247,7 +247,8 @@ struct DeferredShadingStats
     uint32_t gbufferChunks = 0;  // device commands that drew them
     uint32_t layerMask = 0;
     int32_t layerStencilMap[kLayerStencilMapSize] = {};
-    bool hdr = false;                // lights add into the camera's target
+    bool hdr = false;                // lights add unencoded (QUELLIN_HDR_ON)
+    bool lightsIntoTarget = false;   // ... straight into the camera's target
     bool ownDepth = false;           // the G-buffer brought its own depth and stencil
     bool depthCopied = false;        // ... and handed the depth to the camera's target
     uint32_t clearFlags = 0;         // what the G-buffer clear cleared

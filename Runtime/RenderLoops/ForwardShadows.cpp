@@ -588,7 +588,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
 }
 
 void ForwardShadows::SetForwardShadowParameters(const ActiveLight* light, GfxDevice& device,
-                                                GlobalShaderState& passContext) const
+                                                GlobalShaderState& passContext, bool readerAtViewportCorner) const
 {
     const ForwardShadowedLight* record = light != nullptr ? Find(light) : nullptr;
     if (record == nullptr || record->map == nullptr)
@@ -615,7 +615,16 @@ void ForwardShadows::SetForwardShadowParameters(const ActiveLight* light, GfxDev
     else
         passContext.keywords.Disable(kShadowKeywordSingleCascade);
     if (record->screenSpace)
-        passContext.properties.SetVector(kScreenShadowMaskRect, record->maskRect, 0);
+    {
+        Vector4f rect = record->maskRect;
+        if (readerAtViewportCorner)
+        {
+            // The reader's pixels start where the mask's do: only the flip stays.
+            rect.z = 0.0f;
+            rect.w = rect.y < 0.0f ? 1.0f : 0.0f;
+        }
+        passContext.properties.SetVector(kScreenShadowMaskRect, rect, 0);
+    }
 }
 
 void ForwardShadows::ReleaseForwardShadowMaps()

@@ -74,8 +74,11 @@ public:
     // Draws the maps; a light without casters or a map that cannot be made stays unshadowed.
     void RenderForwardShadows(RenderLoopContext& context, GlobalShaderState& passContext);
     // Binds the light's map and values for the receivers drawn next; values that turn shadows off
-    // when the light has no map.
-    void SetForwardShadowParameters(const ActiveLight* light, GfxDevice& device, GlobalShaderState& passContext) const;
+    // when the light has no map. A screen-space mask is read at the fragment's position in the
+    // camera's target; `readerAtViewportCorner`: the receivers draw into a buffer of the camera's
+    // own that starts at its viewport's corner, as the mask does (the deferred light buffers).
+    void SetForwardShadowParameters(const ActiveLight* light, GfxDevice& device, GlobalShaderState& passContext,
+                                    bool readerAtViewportCorner = false) const;
     void ReleaseForwardShadowMaps();
 
     const ForwardShadowedLight* Find(const ActiveLight* light) const;

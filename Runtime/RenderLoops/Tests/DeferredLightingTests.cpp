@@ -114,6 +114,22 @@ TEST_F(PrePassDrawn, APartialViewportDrawsItsObjectsIntoItsRectangle)
     });
 }
 
+TEST_F(PrePassDrawn, APartialViewportReadsItsDepthTextureUnderEachFragment)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ExpectCameraTexturesUnderPartialViewports(2, false);
+}
+
+// The light buffer starts at the viewport's corner, as the sun's screen-space mask does: the
+// lights read the mask under their own pixels, not the camera target's.
+TEST_F(PrePassDrawn, APartialViewportReadsItsSunsScreenSpaceShadowsUnderEachFragment)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ExpectCascadedShadowsUnderPartialViewports(2, [] { return GetLastDeferredLightingStats().ran; });
+}
+
 TEST_F(PrePassDrawn, LightsGatherInTheLightBufferAndUnlitObjectsDrawForward)
 {
     if (!StartDevice())

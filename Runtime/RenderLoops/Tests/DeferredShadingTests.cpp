@@ -16,6 +16,8 @@
 #include "Runtime/RenderLoops/DeferredShadingRenderLoop.h"
 #include "Runtime/RenderLoops/Tests/DrawnScene.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Textures/Image/ImageReference.h"
+#include "Runtime/Textures/TextureFormat.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Core/Utilities/LogOnce.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -497,6 +499,29 @@ TEST_F(DeferredDrawn, APartialViewportDrawsItsObjectsIntoItsRectangle)
     });
 }
 
+TEST_F(DeferredDrawn, APartialViewportReadsItsDepthTextureUnderEachFragment)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ExpectCameraTexturesUnderPartialViewports(3, false);
+}
+
+TEST_F(DeferredDrawn, APartialViewportReadsItsDepthNormalsTextureUnderEachFragment)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ExpectCameraTexturesUnderPartialViewports(3, true);
+}
+
+// The light buffer starts at the viewport's corner, as the sun's screen-space mask does: the
+// lights read the mask under their own pixels, not the camera target's.
+TEST_F(DeferredDrawn, APartialViewportReadsItsSunsScreenSpaceShadowsUnderEachFragment)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ExpectCascadedShadowsUnderPartialViewports(3, [] { return GetLastDeferredShadingStats().ran; });
+}
+
 // A deferred camera asking for depth and normals combines them from the G-buffer: the cube's face
 // towards the camera reads as a normal facing the camera, near; where nothing was drawn, the far
 // plane facing the camera.
@@ -615,6 +640,7 @@ TEST_F(DeferredDrawn, AnHDRTargetTextureIsTheLightBuffer)
     const DeferredShadingStats& stats = GetLastDeferredShadingStats();
     ASSERT_TRUE(stats.ran);
     EXPECT_TRUE(stats.hdr);
+    EXPECT_TRUE(stats.lightsIntoTarget);
     EXPECT_FALSE(stats.ownDepth);
     EXPECT_EQ(3, stats.gbufferTargets) << "the target takes the light buffer's place";
     EXPECT_FALSE(stats.combined);
@@ -629,26 +655,51 @@ TEST_F(DeferredDrawn, AnHDRTargetTextureIsTheLightBuffer)
 
 // On part of an HDR target the G-buffer cannot take the target as its light buffer (the target's
 // pixels do not start at the buffers' corner): the loop brings its own light buffer, depth and
-// stencil, combines and copies its depth into the camera's rectangle.
-TEST_F(DeferredDrawn, APartialViewportOfAnHDRTargetCombinesALightBufferOfItsOwn)
+// stencil, combines and copies its depth into the camera's rectangle. The light buffer is an HDR
+// one: a sun of 12 on the face reads 12 in the target as it does with the target as the light
+// buffer (an 8-bit exp2(-light) buffer runs out at 8 and gives about 20).
+TEST_F(DeferredDrawn, APartialViewportOfAnHDRTargetCombinesAnHDRLightBufferOfItsOwn)
 {
     if (!StartDevice())
         GTEST_SKIP() << "no surfaceless Mesa context";
     const fs::path art = folder / "Content" / "art";
     WriteText(art / "View.rendertexture.json",
               R"({"m_Width": 64, "m_Height": 64, "m_ColorFormat": 2, "m_DepthFormat": 2})");
-    if (!Load(DeferredScene(true, R"(, "m_TargetTexture": "@asset:art/View",
-                   "m_NormalizedViewPortRect": {"x": 0, "y": 0.5, "width": 1, "height": 0.5})")))
+    if (!Load(DeferredScene(true, R"(, "m_TargetTexture": "@asset:art/View")")))
         GTEST_SKIP() << "the device keeps no deferred path";
+    Light* sun = Named("Sun")->QueryComponent<Light>();
+    sun->SetIntensity(8.0f);
+    sun->SetColor(ColorRGBAf(1.5f, 1.5f, 1.5f, 1));
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    RenderTexture* view = dynamic_cast<RenderTexture*>(Object::IDToPointer(camera->GetTargetTexture()));
+    ASSERT_NE(nullptr, view);
+    // The target's red at the left half of the lit face (the lamp lights the right half).
+    const auto faceRed = [&] {
+        const Vector3f face = camera->WorldToScreenPoint(Vector3f(-0.25f, 0, -0.5f));
+        RenderTexture::SetActive(view, 0, -1, 0, 0);
+        std::vector<float> pixels(size_t(kWidth * kHeight * 4));
+        ImageReference image(kWidth, kHeight, kWidth * 16, kTexFormatRGBAFloat, pixels.data());
+        EXPECT_TRUE(device->ReadbackImage(image, 0, 0, kWidth, kHeight, 0, 0));
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        return pixels[size_t((int(face.y) * kWidth + int(face.x)) * 4)];
+    };
+    Frame();
+    ASSERT_TRUE(GetLastDeferredShadingStats().lightsIntoTarget);
+    const float whole = faceRed();
+    EXPECT_GT(whole, 11.0f) << "the sun and the ambient light, unclipped";
+
+    camera->SetNormalizedViewportRect(Rectf(0, 0.5f, 1, 0.5f));
     Frame();
     const DeferredShadingStats& stats = GetLastDeferredShadingStats();
     ASSERT_TRUE(stats.ran);
-    EXPECT_FALSE(stats.hdr);
+    EXPECT_TRUE(stats.hdr);
+    EXPECT_FALSE(stats.lightsIntoTarget);
     EXPECT_TRUE(stats.ownDepth);
     EXPECT_EQ(4, stats.gbufferTargets);
     EXPECT_TRUE(stats.combined);
     EXPECT_TRUE(stats.depthCopied);
     EXPECT_EQ(1u, stats.gbufferObjects);
+    EXPECT_NEAR(whole, faceRed(), 0.02f) << "the same light as with the target for a light buffer";
 }
 
 // The G-buffer of 500 cubes drawn in three chunks reads back like one chunk (the lights, the

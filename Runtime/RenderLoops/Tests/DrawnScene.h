@@ -132,6 +132,23 @@ inline std::string LitCubesScene(int32_t path, bool hdr, bool lights, const char
 ]})";
 }
 
+// A lit floor behind a cube, the sun shining past the cube onto the floor at 30 degrees.
+inline const char* const kSunCubeAndFloor = R"({
+ "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}}},
+ "objects": [
+  {"name": "Eye", "position": [0, 0, -3],
+   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}}]},
+  {"name": "Sun", "rotation": [0, -30, 0],
+   "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 0.8, "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1},
+                   "m_Shadows": {"m_Type": 1, "m_Strength": 1}}]},
+  {"name": "Cube", "position": [0.8, 0, 0],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
+  {"name": "Floor", "position": [0, 0, 2], "scale": [8, 8, 1],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]}
+]})";
+
 // Point lights inside both clip planes (marked volumes, overlapping, one excluding the layer of
 // the ball), one around the camera (drawn unmarked from inside), a shadowed spot light and the
 // sun, over a lit floor and two lit objects.
@@ -231,6 +248,7 @@ uniform highp mat4 glstate_matrix_mvp;
 uniform highp sampler2D )" +
            sampler + R"(;
 uniform highp vec4 _ScreenParams;
+uniform highp vec4 _CameraPixelRect;
 #ifdef VERTEX
 in highp vec4 _glesVertex;
 void main()
@@ -244,7 +262,7 @@ out highp vec4 fragColor;
 void main()
 {
     vec4 value = texture()" +
-           sampler + R"(, gl_FragCoord.xy / _ScreenParams.xy);
+           sampler + R"(, (gl_FragCoord.xy - _CameraPixelRect.xy) / _ScreenParams.xy);
     fragColor = )" +
            colour + R"(;
 }
@@ -522,6 +540,15 @@ protected:
         EXPECT_FALSE(Frame() == drawn) << "the point lights show";
     }
 
+    // The screen's camera "Backdrop": full screen, below "Eye", clearing to blue and drawing nothing.
+    static void InsertBackdrop(std::string& scene)
+    {
+        const std::string backdrop = R"(
+  {"name": "Backdrop", "components": [{"class": "Camera", "m_ClearFlags": 2, "m_Depth": -5,
+                                        "m_CullingMask": {"m_Bits": 0},
+                                        "m_BackGroundColor": {"r": 0, "g": 0, "b": 1, "a": 1}}]},)";
+        scene.insert(scene.find("\n  {\"name\": \"Eye\""), backdrop);
+    }
     // LitCubesScene on `path` seen by "Eye" on part of the screen, over a full-screen camera that
     // clears to blue and draws nothing: in each rectangle the lit face shows the sun on its left
     // and the red lamp on its right, the unlit cube (forward on the deferred paths) is bright, the
@@ -531,11 +558,7 @@ protected:
     void ExpectLitCubesInPartialViewports(int32_t path, Ran ran)
     {
         std::string scene = LitCubesScene(path, false, true);
-        const std::string backdrop = R"(
-  {"name": "Backdrop", "components": [{"class": "Camera", "m_ClearFlags": 2, "m_Depth": -5,
-                                        "m_CullingMask": {"m_Bits": 0},
-                                        "m_BackGroundColor": {"r": 0, "g": 0, "b": 1, "a": 1}}]},)";
-        scene.insert(scene.find("\n  {\"name\": \"Eye\""), backdrop);
+        InsertBackdrop(scene);
         if (!LoadOnPath(scene, path))
         {
             ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -579,6 +602,118 @@ protected:
             const uint8_t* outside = At(pixels, outsideX, outsideY);
             EXPECT_TRUE(outside[0] < 3 && outside[1] < 3 && outside[2] > 250) << "the backdrop: " << rgb(outside);
         }
+    }
+
+    struct PartialRect
+    {
+        const char* name;
+        Rectf rect;
+    };
+
+    // LitCubesScene on `path` seen by "Eye" on part of the screen through a screen just before it
+    // that shows the camera's own texture read at each fragment's place: "_CameraDepthTexture", or
+    // with `depthNormals` the depth-normals texture. Those textures cover the camera's pixels from
+    // their own corner, so the read takes the camera's corner off the fragment's position: in each
+    // rectangle the lit cube reads near (and, in the depth-normals, facing the camera) and the
+    // rectangle's corner reads the far plane.
+    void ExpectCameraTexturesUnderPartialViewports(int32_t path, bool depthNormals)
+    {
+        std::string scene = LitCubesScene(path, false, true);
+        InsertBackdrop(scene);
+        const std::string screen = std::string(R"(,
+  {"name": "Screen", "position": [0, 0, -2.5], "scale": [4, 4, 1],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/)") +
+                                   (depthNormals ? "ShowDepthNormals" : "ShowDepth") + R"("]}]}
+]})";
+        scene.replace(scene.rfind("\n]}"), std::string::npos, screen);
+        if (!LoadOnPath(scene, path))
+        {
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            GTEST_SKIP() << "the device keeps no path " << path;
+        }
+        Camera* camera = Named("Eye")->QueryComponent<Camera>();
+        camera->SetDepthTextureMode(depthNormals ? Camera::kDepthNormalsTexture : Camera::kDepthTexture);
+        const auto rgb = [](const uint8_t* p) {
+            return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+        };
+        const PartialRect rects[] = {{"upper half", Rectf(0, 0.5f, 1, 0.5f)},
+                                     {"lower half", Rectf(0, 0, 1, 0.5f)},
+                                     {"right, in the middle", Rectf(0.5f, 0.25f, 0.5f, 0.5f)}};
+        for (const PartialRect& r : rects)
+        {
+            SCOPED_TRACE(r.name);
+            camera->SetNormalizedViewportRect(r.rect);
+            const std::vector<uint8_t> pixels = Frame();
+            const RectInt box = RectfToRectInt(camera->GetScreenViewportRect());
+            const Vector3f face = camera->WorldToScreenPoint(Vector3f(0.2f, 0.2f, -0.5f));
+            ASSERT_TRUE(face.x >= float(box.x) && face.x < float(box.x + box.width) && face.y >= float(box.y) &&
+                        face.y < float(box.y + box.height));
+            const uint8_t* cube = At(pixels, int(face.x), int(face.y));
+            const uint8_t* corner = At(pixels, box.x + box.width - 2, box.y + box.height - 2);
+            if (depthNormals)
+            {
+                EXPECT_NEAR(128, cube[0], 6) << "the face's normal faces the camera: " << rgb(cube);
+                EXPECT_NEAR(128, cube[1], 6) << rgb(cube);
+                EXPECT_LT(cube[2], 200) << "near: " << rgb(cube);
+                EXPECT_GT(corner[2], 250) << "nothing drawn: " << rgb(corner);
+            }
+            else
+            {
+                EXPECT_LT(cube[0], 250) << "the cube's depth: " << rgb(cube);
+                EXPECT_GT(corner[0], 250) << "the far plane: " << rgb(corner);
+            }
+        }
+    }
+
+    // kSunCubeAndFloor on `path` seen by "Eye" on part of the screen, with cascades on the graphics
+    // tier: the sun's map is collected into a screen-space mask that covers the camera's pixels
+    // from its own corner. In each rectangle the cube's shadow darkens the floor where it falls and
+    // the floor beside it stays lit, whether the receivers read the mask from the camera's target
+    // (forward) or from a light buffer that starts at the viewport's corner (the deferred paths).
+    // `ran` says whether the camera's own loop drew the frame.
+    template<typename Ran>
+    void ExpectCascadedShadowsUnderPartialViewports(int32_t path, Ran ran)
+    {
+        std::string scene = kSunCubeAndFloor;
+        const std::string camera = R"({"class": "Camera", "m_ClearFlags": 2,)";
+        scene.replace(scene.find(camera), camera.size(),
+                      camera + R"( "m_RenderingPath": )" + std::to_string(path) + ",");
+        InsertBackdrop(scene);
+        if (!LoadOnPath(scene, path))
+        {
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            GTEST_SKIP() << "the device keeps no path " << path;
+        }
+        ReleaseScreenSpaceShadowMaterial();
+        GetQualitySettingsPtr()->SetShadowDistance(10.0f);
+        GraphicsSettings& graphics = GetGraphicsSettings();
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            graphics.GetTierSettings(tier).useCascadedShadowMaps = true;
+        Camera* eye = Named("Eye")->QueryComponent<Camera>();
+        const PartialRect rects[] = {{"upper half", Rectf(0, 0.5f, 1, 0.5f)},
+                                     {"right, in the middle", Rectf(0.25f, 0.25f, 0.75f, 0.5f)}};
+        for (const PartialRect& r : rects)
+        {
+            SCOPED_TRACE(r.name);
+            eye->SetNormalizedViewportRect(r.rect);
+            const std::vector<uint8_t> pixels = Frame();
+            EXPECT_TRUE(ran());
+            const RectInt box = RectfToRectInt(eye->GetScreenViewportRect());
+            const auto inside = [&](const Vector3f& p) {
+                return p.x >= float(box.x) && p.x < float(box.x + box.width) && p.y >= float(box.y) &&
+                       p.y < float(box.y + box.height);
+            };
+            // The cube's middle seen along the sun lands on the floor 2 x tan(30) to the left.
+            const Vector3f shadowPoint = eye->WorldToScreenPoint(Vector3f(0.8f - 2.0f * 0.57735f, 0, 2));
+            const Vector3f litPoint = eye->WorldToScreenPoint(Vector3f(-1.8f, 1.2f, 2));
+            ASSERT_TRUE(inside(shadowPoint) && inside(litPoint));
+            const int lit = At(pixels, int(litPoint.x), int(litPoint.y))[1];
+            const int dark = At(pixels, int(shadowPoint.x), int(shadowPoint.y))[1];
+            EXPECT_GT(lit, 120) << "the floor beside the shadow";
+            EXPECT_LT(dark, lit / 3) << "the cube's shadow " << dark << ", the lit floor " << lit;
+        }
+        ReleaseScreenSpaceShadowMaterial();
     }
 
     // The depth a deferred camera draws itself (no depth texture before the loop) takes the objects

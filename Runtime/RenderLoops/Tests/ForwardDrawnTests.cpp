@@ -12,6 +12,8 @@
 #include "Runtime/RenderLoops/ForwardShadows.h"
 #include "Runtime/Textures/RenderTexturePool.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Image/ImageReference.h"
+#include "Runtime/Textures/TextureFormat.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 
@@ -83,6 +85,29 @@ TEST_F(ForwardDrawn, APartialViewportDrawsItsObjectsIntoItsRectangle)
     if (!StartDevice())
         GTEST_SKIP() << "no surfaceless Mesa context";
     ExpectLitCubesInPartialViewports(1, [] { return true; });
+}
+
+// A partial viewport's own textures and the sun's screen-space mask, read under each fragment:
+// what the deferred loops' partial viewports are held to as well.
+TEST_F(ForwardDrawn, APartialViewportReadsItsDepthTextureUnderEachFragment)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ExpectCameraTexturesUnderPartialViewports(1, false);
+}
+
+TEST_F(ForwardDrawn, APartialViewportReadsItsDepthNormalsTextureUnderEachFragment)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ExpectCameraTexturesUnderPartialViewports(1, true);
+}
+
+TEST_F(ForwardDrawn, APartialViewportReadsItsSunsScreenSpaceShadowsUnderEachFragment)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ExpectCascadedShadowsUnderPartialViewports(1, [] { return true; });
 }
 
 TEST_F(ForwardDrawn, ASecondDeviceDrawsTheLoadedSceneLikeTheFirst)
@@ -257,22 +282,6 @@ TEST_F(ForwardDrawn, CustomDrawNodesTakeTheirPlaceByQueue)
     context.nodeQueue = nullptr;
     device->EndFrame();
 }
-// A lit floor behind a cube, the sun shining past the cube onto the floor at 30 degrees.
-const char* const kSunCubeAndFloor = R"({
- "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}}},
- "objects": [
-  {"name": "Eye", "position": [0, 0, -3],
-   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}}]},
-  {"name": "Sun", "rotation": [0, -30, 0],
-   "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 0.8, "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1},
-                   "m_Shadows": {"m_Type": 1, "m_Strength": 1}}]},
-  {"name": "Cube", "position": [0.8, 0, 0],
-   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
-                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
-  {"name": "Floor", "position": [0, 0, 2], "scale": [8, 8, 1],
-   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
-                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]}
-]})";
 
 // The sun's command buffers run around its shadow map: before it, one sets a global value and
 // takes a temporary (back in the pool after the camera's render); after it, one clears the active
@@ -783,4 +792,55 @@ TEST_F(ForwardDrawn, MotionVectorsShowWhatMovedSinceTheLastFrame)
     const uint8_t* noMotion = At(pixels, kWidth / 2 + 2, lowerY);
     EXPECT_NEAR(128, noMotion[0], 3) << "moved, but asked for no motion";
     EXPECT_NEAR(128, At(pixels, 2, 2)[0], 3) << "the background";
+}
+
+// A camera on the upper half of a render texture: the screen reading its motion vectors under each
+// fragment (the camera's corner taken off its position) shows the moved cube's motion at the cube
+// and none at the still cube or the background.
+TEST_F(ForwardDrawn, APartialViewportOfATargetTextureReadsItsMotionVectorsUnderEachFragment)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    WriteText(folder / "Content" / "art" / "View.rendertexture.json",
+              R"({"m_Width": 64, "m_Height": 64, "m_ColorFormat": 0, "m_DepthFormat": 2})");
+    BuildAndLoad(R"({"objects": [
+  {"name": "Eye", "position": [0, 0, -3],
+   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1},
+                   "m_TargetTexture": "@asset:art/View",
+                   "m_NormalizedViewPortRect": {"x": 0, "y": 0.5, "width": 1, "height": 0.5}}]},
+  {"name": "Moved", "position": [-0.8, 0, 0], "scale": [0.6, 0.6, 0.6],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
+  {"name": "Still", "position": [0.8, 0, 0], "scale": [0.6, 0.6, 0.6],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
+  {"name": "Screen", "position": [0, 0, -2.5], "scale": [4, 4, 1],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/ShowMotion"]}]}
+]})");
+    if (HasFatalFailure())
+        return;
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    camera->SetDepthTextureMode(Camera::kDepthTexture | Camera::kMotionVectors);
+    RenderTexture* view = dynamic_cast<RenderTexture*>(Object::IDToPointer(camera->GetTargetTexture()));
+    ASSERT_NE(nullptr, view);
+    Frame();
+    Transform* moved = Named("Moved")->QueryComponent<Transform>();
+    moved->SetPosition(moved->GetPosition() + Vector3f(0.2f, 0, 0));
+    Frame();
+    RenderTexture::SetActive(view, 0, -1, 0, 0);
+    std::vector<uint8_t> pixels(size_t(kWidth * kHeight * 4));
+    ImageReference image(kWidth, kHeight, kWidth * 4, kTexFormatRGBA32, pixels.data());
+    ASSERT_TRUE(device->ReadbackImage(image, 0, 0, kWidth, kHeight, 0, 0));
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    // Both cubes' front faces, where they stand now.
+    const Vector3f movedPoint = camera->WorldToScreenPoint(Vector3f(-0.6f, 0, -0.3f));
+    const Vector3f stillPoint = camera->WorldToScreenPoint(Vector3f(0.8f, 0, -0.3f));
+    ASSERT_GE(int(movedPoint.y), kHeight / 2);
+    const uint8_t* movedPixel = At(pixels, int(movedPoint.x), int(movedPoint.y));
+    const uint8_t* stillPixel = At(pixels, int(stillPoint.x), int(stillPoint.y));
+    EXPECT_GT(int(movedPixel[0]), 128 + 30) << "the moved cube moved right";
+    EXPECT_NEAR(128, movedPixel[1], 3) << "and not up or down";
+    EXPECT_NEAR(128, stillPixel[0], 3) << "a still object and a still camera: no motion";
+    EXPECT_NEAR(128, At(pixels, 2, kHeight - 3)[0], 3) << "the background";
 }

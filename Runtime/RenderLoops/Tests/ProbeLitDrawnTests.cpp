@@ -263,6 +263,49 @@ TEST_P(ProbeLitVertexLit, VertexLitRenderersTakeTheirProbesOrTheAmbientLight)
                 << Rgb(At(frame, x, y));
 }
 
+// The bar of ProbeLitDrawn's proxy volume drawn vertex-lit: the vertices at its red end take the
+// volume's red, those at its blue end its blue, and the faces shade between them; lit once per
+// object instead it is one colour.
+TEST_P(ProbeLitVertexLit, AProxyVolumeShadesABarFromItsRedEndToItsBlueEnd)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    const VertexLitCase& c = GetParam();
+    const Probe probes[4] = {
+        {{-4, -4, 0}, {1.5f, 0, 0}}, {{-4, 4, 0}, {1.5f, 0, 0}}, {{4, 0, -4}, {0, 0, 1.5f}}, {{4, 0, 4}, {0, 0, 1.5f}}};
+    WriteText(folder / "Content" / "lightprobes" / "Row.json", OneCellProbeSet(probes));
+    const std::string scene = ProbeSceneStart(1) + R"(
+  {"name": "Bar", "scale": [3, 0.5, 0.5],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"], "m_LightProbeUsage": 2},
+                  {"class": "LightProbeProxyVolume", "m_RefreshMode": 1, "m_ResolutionMode": 1,
+                   "m_ResolutionX": 8, "m_ResolutionY": 1, "m_ResolutionZ": 1}]}
+]})";
+    BuildAndLoad(scene);
+    ASSERT_FALSE(HasFatalFailure());
+    QualitySetting* level = CurrentLevel();
+    ASSERT_NE(nullptr, level);
+    keptPixelLights = level->pixelLightCount;
+    Named("Sun")->QueryComponent<Light>()->SetEnabled(c.sun);
+    level->pixelLightCount = c.pixelLights;
+    const int y = kHeight / 2;
+    const int xs[3] = {kWidth / 2 - 24, kWidth / 2, kWidth / 2 + 24};
+    const std::vector<uint8_t> volume = Frame();
+    const uint8_t *left = At(volume, xs[0], y), *middle = At(volume, xs[1], y), *right = At(volume, xs[2], y);
+    EXPECT_GT(int(left[0]), int(middle[0]) + 20) << "red fades towards the middle: " << Rgb(left) << " " << Rgb(middle);
+    EXPECT_GT(int(middle[0]), int(right[0]) + 20);
+    EXPECT_GT(int(right[2]), int(middle[2]) + 20) << "blue grows towards the right: " << Rgb(right);
+    EXPECT_GT(int(middle[2]), int(left[2]) + 20);
+    EXPECT_GT(int(left[0]), int(left[2]) + 40);
+    EXPECT_GT(int(right[2]), int(right[0]) + 40);
+
+    Named("Bar")->QueryComponent<MeshRenderer>()->SetLightProbeUsage(1);
+    const std::vector<uint8_t> flat = Frame();
+    for (const int x : xs)
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(At(flat, xs[1], y)[channel], At(flat, x, y)[channel], 2) << "x " << x << " channel " << channel;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cameras, ProbeLitVertexLit,
                          testing::Values(VertexLitCase{"NoRealtimeLight", false, 4},
                                          VertexLitCase{"NoPixelLight", true, 0}),
