@@ -750,11 +750,14 @@ TEST_F(BattleControlsTest, TheBattleScenesTouchControlsZoomCycleTheSelectionAndF
             std::vector<std::string> camera;
         };
         const Press presses[] = {
-            {"Next", -1, "A", {"camera.MoveTo(0,0,0)"}}, // nothing selected: the search starts at the first
-            {"Next", 0, "B", {"camera.MoveTo(100,0,0)"}},     {"Previous", 1, "A", {"camera.MoveTo(0,0,0)"}},
+            {"Next", -1, "A", {"camera.MoveTo(0,0,0)"}},      // nothing selected: the search starts at the first
+            {"Next", 0, "B", {"camera.MoveTo(100,0,0)"}},     // on to the next
+            {"Previous", 1, "A", {"camera.MoveTo(0,0,0)"}},   // back
             {"Previous", 0, "C", {"camera.MoveTo(200,0,0)"}}, // round to the last
-            {"Focus", 2, "", {"camera.MoveTo(200,0,0)"}},     {"Focus", -1, "", {}},
-            {"ZoomIn", -1, "", {"camera.Zoom(500)"}},         {"ZoomOut", -1, "", {"camera.Zoom(-500)"}},
+            {"Focus", 2, "", {"camera.MoveTo(200,0,0)"}},     // the camera to the selected unit
+            {"Focus", -1, "", {}},                            // nothing selected: the camera stays
+            {"ZoomIn", -1, "", {"camera.Zoom(500)"}},         // closer
+            {"ZoomOut", -1, "", {"camera.Zoom(-500)"}},       // farther
         };
         for (const Press& p : presses)
         {
