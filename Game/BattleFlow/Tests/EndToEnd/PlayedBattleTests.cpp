@@ -14,7 +14,9 @@
 // button and End turn for three rounds, then Options, Concede and the question's Concede. Its
 // "[battle] " lines are kept in touch-turns.log (QUELLIN_UPDATE_PLAYED_GOLDEN=1 rewrites it too),
 // the same orders typed as console lines (touch-turns.txt) give the same turns and orders, and
-// stray fingers change nothing. Each run takes 40 to 70 s on a machine busy with builds.
+// stray fingers change nothing. Each run takes 40 to 70 s on a machine busy with builds. The
+// on-screen touch controls' next- and previous-unit buttons, touched at the screen's right edge,
+// change the selection (PlayedBattle.TouchControls*, some 10 s).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,8 +74,9 @@ protected:
     }
 
     // Seed 7 with one ship a side and player 0 on this device, drawn at a small screen so that the
-    // HUD takes touches, `extra` after the common switches; with its time.
-    static HeadlessPlayerRun PlaySmall(const std::string& name, const std::vector<std::string>& extra)
+    // HUD takes touches, `extra` after the common switches, for at most `frames`; with its time.
+    static HeadlessPlayerRun PlaySmall(const std::string& name, const std::vector<std::string>& extra,
+                                       const char* frames = kTouchFrameLimit)
     {
         const fs::path folder = s_Root / name;
         fs::remove_all(folder);
@@ -89,7 +92,7 @@ protected:
                                               "-container",
                                               (folder / "container").string(),
                                               "-frames",
-                                              kTouchFrameLimit,
+                                              frames,
                                               "-QuickBattle",
                                               "OpenSea",
                                               "-BattleSeed",
@@ -370,5 +373,33 @@ TEST_F(PlayedBattle, TouchSurplusFingersChangeNothing)
     if (std::getenv("QUELLIN_UPDATE_PLAYED_GOLDEN") != nullptr)
         GTEST_SKIP() << "the kept log is being rewritten";
     EXPECT_EQ(run.battleLog, ReadWholeFile(kTouchGolden)) << "stray fingers changed the battle";
+}
+
+// The on-screen touch controls take their touches through the interface: at the right edge of the
+// screen, the next-unit button selects the computer's ship and the previous-unit button the
+// player's own again, and neither touch reaches the water as a tap. A "status" line each frame
+// from the turn's start shows the selection as it changes. About 10 s.
+TEST_F(PlayedBattle, TouchControlsCycleTheSelectionWhenTheirButtonsAreTouched)
+{
+    std::string console = "wait\n";
+    for (int i = 0; i < 160; ++i)
+        console += "status\n";
+    const fs::path lines = WriteScript("controls-status", console);
+    // The buttons' centres at 256 x 192: next (246, 123), previous (246, 92).
+    const fs::path touches = WriteScript("controls-touches", "230 touch-down 1 246 123\n232 touch-up 1 246 123\n"
+                                                             "300 touch-down 1 246 92\n302 touch-up 1 246 92\n");
+    const HeadlessPlayerRun run =
+        PlaySmall("touch-controls", {"-input-script", touches.string(), "-console", lines.string()}, "420");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+    const std::regex status("\\[console\\] status: .* selected (.*) order .*");
+    std::vector<std::string> selections; // each change of the selection
+    for (const std::string& line : SplitLines(run.output))
+    {
+        std::smatch m;
+        if (std::regex_match(line, m, status) && (selections.empty() || selections.back() != m[1].str()))
+            selections.push_back(m[1].str());
+    }
+    EXPECT_EQ(selections, (std::vector<std::string>{"\"Swiftwater\"", "\"Vespa\"", "\"Swiftwater\""})) << run.output;
 }
 } // namespace

@@ -1,19 +1,27 @@
 // The battle controls over the HUD's test scene (a real manager with a recording view and fake
 // units that record their messages) and a recording camera: cycling the selection, the guards of
-// the relays, headings from a drag, the gestures' camera moves, concede and options, and the
-// console commands the controls register.
+// the relays, headings from a drag, the gestures' camera moves, concede and options, the console
+// commands the controls register, and the on-screen touch controls the battle scenes give them.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <rapidjson/document.h>
 
 #include "Game/BattleFlow/Hud/Tests/HudFixture.h"
 #include "Game/BattleFlow/Notices/ProgressNotices.h"
 #include "Game/BattleUnits/Hud/BattleControls.h"
+#include "Game/Foundation/Tests/PlatformFlagsTestAccess.h"
 #include "Kits/Packages/Console/CommandConsole.h"
 #include "Kits/Packages/SoundGroups/SoundGroups.h"
+#include "ScriptAPI/Events/PersistentEvent.h"
 #include "ScriptAPI/PlayerPrefs.h"
+#include "ScriptUI/Controls/Button.h"
 #include "ScriptUI/Controls/Slider.h"
 #include "ScriptUI/Controls/Toggle.h"
 #include "Tests/Support/LogRecorder.h"
@@ -636,5 +644,151 @@ TEST_F(BattleControlsTest, ContinuingAfterTheGameOverStepsThroughTheNoticesBefor
         EXPECT_EQ(Starting(TakeTrace(), "view.ShowLoadingIndicator").size(), p.leaves ? 1u : 0u);
     }
     QuellinEngine::Object::DestroyImmediate(queue->get_gameObject());
+}
+
+// The on-screen touch controls are for a screen: the controls' wake-up shows them outside a VR
+// build and hides them in one, whichever state the scene left them in.
+TEST_F(BattleControlsTest, TheTouchControlsShowOnlyOutsideAVrBuild)
+{
+    for (bool vrBuild : {false, true})
+    {
+        SCOPED_TRACE(vrBuild ? "VR build" : "screen build");
+        Game::ScopedVrForm form(vrBuild);
+        QuellinEngine::Object::DestroyImmediate(controlsObject); // one battle's controls at a time
+        Ref<GameObject> touch = HudTest::NewObject("TouchControls", nullptr);
+        touch->SetActive(vrBuild);
+        controlsObject = HudTest::NewObject("Controls", nullptr);
+        controlsObject->SetActive(false);
+        controls = controlsObject->AddComponent<BattleControls>();
+        controls->touchControlsObject = touch;
+        controlsObject->SetActive(true);
+        EXPECT_EQ(BattleControls::get_Instance(), controls) << "the wake-up ran";
+        EXPECT_EQ(touch->get_activeSelf(), !vrBuild);
+        QuellinEngine::Object::DestroyImmediate(touch);
+    }
+}
+
+// What one button of a scene's touch controls calls, as its source stores it.
+struct SceneCall
+{
+    std::string target, method;
+    int32_t mode;
+    bool boolArgument;
+};
+
+const rapidjson::Value* NamedIn(const rapidjson::Value& list, const std::string& name)
+{
+    for (const rapidjson::Value& object : list.GetArray())
+        if (name == object["name"].GetString())
+            return &object;
+    return nullptr;
+}
+
+const rapidjson::Value* ComponentOf(const rapidjson::Value& object, const char* script)
+{
+    for (const rapidjson::Value& component : object["components"].GetArray())
+        if (component.HasMember("script") && std::string(component["script"].GetString()) == script)
+            return &component;
+    return nullptr;
+}
+
+// The touch controls of the battle scenes written by hand (the map scenes are made from OpenSea's):
+// each scene's controls point at them, they draw beneath the HUD's windows on a canvas of their
+// own, and pressing each button, with its stored call made into the button's click as a loaded
+// scene makes it, zooms, cycles the selection and brings the camera to the selected unit.
+TEST_F(BattleControlsTest, TheBattleScenesTouchControlsZoomCycleTheSelectionAndFocusIt)
+{
+    for (const char* scene : {"OpenSea", "Narrows"})
+    {
+        SCOPED_TRACE(scene);
+        std::ifstream in(std::string(QUELLIN_CONTENT_SOURCES) + "/scenes/" + scene + ".json");
+        ASSERT_TRUE(in.good());
+        std::stringstream text;
+        text << in.rdbuf();
+        rapidjson::Document source;
+        source.Parse(text.str().c_str());
+        ASSERT_FALSE(source.HasParseError());
+        const rapidjson::Value& objects = source["objects"];
+
+        const rapidjson::Value* controlsSource = NamedIn(objects, "BattleControls");
+        ASSERT_NE(controlsSource, nullptr);
+        const rapidjson::Value* behaviour = ComponentOf(*controlsSource, "Game.BattleControls");
+        ASSERT_NE(behaviour, nullptr);
+        ASSERT_TRUE((*behaviour)["fields"].HasMember("touchControlsObject"));
+        EXPECT_STREQ((*behaviour)["fields"]["touchControlsObject"].GetString(), "@scene:/TouchControls");
+
+        const rapidjson::Value* touch = NamedIn(objects, "TouchControls");
+        ASSERT_NE(touch, nullptr);
+        const rapidjson::Value& canvas = (*touch)["components"][0];
+        EXPECT_STREQ(canvas["class"].GetString(), "Canvas");
+        EXPECT_LT(canvas["m_SortingOrder"].GetInt(), 0) << "the HUD's windows (order 0) lie over the controls";
+        EXPECT_NE(ComponentOf(*touch, "QuellinEngine.UI.GraphicRaycaster"), nullptr) << "its buttons take touches";
+
+        std::map<std::string, SceneCall> buttons;
+        for (const rapidjson::Value& child : (*touch)["children"].GetArray())
+        {
+            const rapidjson::Value* button = ComponentOf(child, "QuellinEngine.UI.Button");
+            ASSERT_NE(button, nullptr) << child["name"].GetString();
+            const rapidjson::Value& calls = (*button)["fields"]["m_OnClick"]["m_PersistentCalls"]["m_Calls"];
+            ASSERT_EQ(calls.Size(), 1u) << child["name"].GetString();
+            const rapidjson::Value& args = calls[0]["m_Arguments"];
+            buttons[child["name"].GetString()] = {calls[0]["m_Target"].GetString(),
+                                                  calls[0]["m_MethodName"].GetString(), calls[0]["m_Mode"].GetInt(),
+                                                  args.HasMember("m_BoolArgument") && args["m_BoolArgument"].GetBool()};
+        }
+        EXPECT_EQ(buttons.size(), 5u);
+
+        AddUnits(3);
+        manager->SetSelectedObject(nullptr);
+        camera->refused = scriptrt::Array<float>::New(1);
+        camera->refusedCount = 0;
+        struct Press
+        {
+            const char* button;
+            int32_t selectedBefore; // the manager's selected unit, -1 none
+            std::string selected;   // the unit told it is selected, "" none
+            std::vector<std::string> camera;
+        };
+        const Press presses[] = {
+            {"Next", -1, "A", {"camera.MoveTo(0,0,0)"}},      // nothing selected: the search starts at the first
+            {"Next", 0, "B", {"camera.MoveTo(100,0,0)"}},     // on to the next
+            {"Previous", 1, "A", {"camera.MoveTo(0,0,0)"}},   // back
+            {"Previous", 0, "C", {"camera.MoveTo(200,0,0)"}}, // round to the last
+            {"Focus", 2, "", {"camera.MoveTo(200,0,0)"}},     // the camera to the selected unit
+            {"Focus", -1, "", {}},                            // nothing selected: the camera stays
+            {"ZoomIn", -1, "", {"camera.Zoom(500)"}},         // closer
+            {"ZoomOut", -1, "", {"camera.Zoom(-500)"}},       // farther
+        };
+        for (const Press& p : presses)
+        {
+            SCOPED_TRACE(std::string(p.button) + " from " + std::to_string(p.selectedBefore));
+            ASSERT_EQ(buttons.count(p.button), 1u);
+            manager->SetSelectedObject(p.selectedBefore < 0 ? nullptr : manager->units->get_Item(p.selectedBefore));
+            const SceneCall& call = buttons[p.button];
+            EXPECT_EQ(call.target, "@scene:/BattleControls#Game.BattleControls");
+            Ref<GameObject> holder = HudTest::NewObject(p.button, nullptr);
+            Ref<QuellinEngine::UI::Button> button = holder->AddComponent<QuellinEngine::UI::Button>();
+            Ref<QuellinEngine::Events::SerializedListener> listener = QuellinEngine::Events::SerializedListener::New();
+            listener->Set(controls, String::FromUTF8(call.method),
+                          QuellinEngine::Events::SerializedListenerMode(call.mode),
+                          QuellinEngine::Events::ListenerCallState::RuntimeOnly);
+            listener->get_arguments()->set_boolArgument(call.boolArgument);
+            button->get_onClick()->get_persistentListeners()->get_listeners()->Add(listener);
+            button->get_onClick()->DirtySerializedListeners();
+            TakeTrace();
+            button->FireClick();
+            const std::vector<std::string> trace = TakeTrace();
+            EXPECT_EQ(SelectedBy(trace), p.selected);
+            EXPECT_EQ(Starting(trace, "camera."), p.camera);
+            QuellinEngine::Object::DestroyImmediate(holder);
+        }
+        for (int32_t i = 0; i < manager->units->get_Count(); ++i)
+            QuellinEngine::Object::DestroyImmediate(manager->units->get_Item(i));
+        manager->units->Clear();
+        manager->unitComponents->Clear();
+        manager->initiatives->Clear();
+        manager->unitsByPlayer->Clear();
+        manager->SetSelectedObject(nullptr);
+    }
 }
 } // namespace ControlsTest
