@@ -473,7 +473,8 @@ def authenticate_view(in_scene):
     for i, (name, term, keyboard) in enumerate((("UserName", "viewmenu_auth_name", 0),
                                                 ("Password", "viewmenu_auth_password", 0),
                                                 ("Email", "viewmenu_email", 7))):
-        field = input_field(name, (90, 130 - 56 * i), name, term, keyboard, password=name == "Password")
+        # Each field's hint says what goes in it beyond its caption.
+        field = input_field(name, (90, 130 - 56 * i), name, term + "_hint", keyboard, password=name == "Password")
         b.add(m.label(name + "Caption", term, (-200, 130 - 56 * i), (180, 40), 18, align=5), field)
     for i, (name, prop, term) in enumerate((("RememberMe", "RememberMe", "viewmenu_auth_remember"),
                                             ("Subscribe", "SubscribeAfterRegister", "viewmenu_auth_subscribe"))):
