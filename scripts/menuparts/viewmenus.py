@@ -375,9 +375,10 @@ def list_area(name, pos, size, prop, entry):
     return n
 
 
-def row_prefab(name, width, fields, action=None):
+def row_prefab(name, width, fields, action=None, hide_action_when=None):
     # A list row: one bound text per (member, x, width) of its element, and an optional button
-    # (term, view model class, command) handing the row's element to that view model.
+    # (term, view model class, command) handing the row's element to that view model; the button
+    # is hidden while the element's bool member `hide_action_when` is true.
     m.PREFIX["v"] = "@prefab:menus/%s:" % name
     e = m.Node(name, m.rect((0, 0), (width, 30)))
     for member, x, w in fields:
@@ -397,11 +398,15 @@ def row_prefab(name, width, fields, action=None):
                m.script("QuellinEngine.UI.LayoutElement", {"m_MinWidth": -1, "m_PreferredWidth": -1,
                         "m_FlexibleWidth": -1, "m_MinHeight": 30, "m_PreferredHeight": 30, "m_FlexibleHeight": -1}),
                m.script("Game.BindingContext", {})]
+    if action and hide_action_when:
+        # On the row, so that it reads the row's element (the button's own context is the view model).
+        e.comps.append(bound("Game.ActiveBinding", hide_action_when, m.ref(b), True))
     m.write("Content/prefabs/menus/%s.json" % name, [e])
 
 
 def host_menu(in_scene):
-    root, window, view = view_root("HostMenu", 27, HOST, {"MaxPlayersOption": 2})
+    # Two players a room: the slider's range is 2 to 2, as the lobby's rooms are made.
+    root, window, view = view_root("HostMenu", 27, HOST, {"MaxPlayersOption": 1})
     b = box((900, 500))
     b.add(text_node("Title", (0, 220), (700, 44), "TitleText", fsize=30),
           text_node("RoomName", (-220, 180), (400, 30), "RoomName", fsize=18),
@@ -415,29 +420,48 @@ def host_menu(in_scene):
                        fsize=16),
               m.button("Leaderboard", "viewmenu_host_leaderboard", (300, -180), (180, 44), view,
                        "ShowLeaderboardsCommand", fsize=16),
-              view_button("Account", "viewmenu_host_account", (300, -130), (180, 40), AUTH, "Open", fsize=15))
+              view_button("Account", "viewmenu_host_account", (300, -224), (180, 40), AUTH, "Open", fsize=15))
     # In a room: the players, the chat and the owner's choices.
     room = m.Node("Room", m.full(), active=False)
     typing = text_node("Typing", (200, -110), (400, 24), term="viewmenu_host_typing", fsize=14,
                        c=m.col(0.8, 0.85, 0.95))
-    room.add(list_area("Players", (-250, 70), (360, 160), "Players", "ViewPlayerRow"),
+    # The owner's choices, which every device of the room shows: the level (its title through the
+    # chosen level's own context) and the budget; the arrows are the owner's alone.
+    level = m.Node("Level", m.rect((-175, -20), (150, 30)),
+                   [m.script("Game.BindingContext", {"Mode": 3, "ParentPropertyName": "SelectedLevel"})])
+    level.add(text_node("Name", (0, 0), (150, 30), "Title", fsize=16))
+    arrows = m.Node("OwnerChoices", m.full())
+    for name, x, y, command, step in (("LevelBack", -280, -20, "StepLevelCommand", -1),
+                                      ("LevelOn", -70, -20, "StepLevelCommand", 1),
+                                      ("BudgetDown", -280, -60, "StepBudgetCommand", -100),
+                                      ("BudgetUp", -70, -60, "StepBudgetCommand", 100)):
+        arrows.add(m.button(name, None, (x, y), (40, 34), view, command, 3, step, fsize=18, fixed=False))
+        arrows.children[-1].children[0].comps[1] = m.text_comp("+" if step > 0 else "-", 18, m.WHITE, 4)
+    room.add(m.label("LevelCaption", "viewmenu_host_level", (-375, -20), (110, 30), 16, align=5), level,
+             m.label("BudgetCaption", "viewmenu_host_budget", (-375, -60), (110, 30), 16, align=5),
+             text_node("Budget", (-175, -60), (150, 30), "Budget", fsize=16), arrows)
+    room.add(list_area("Players", (-250, 80), (360, 140), "Players", "ViewPlayerRow"),
              list_area("Chat", (200, 60), (460, 180), "ChatLines", "ViewChatRow"),
              input_field("ChatInput", (130, -70), "ChatInput", "viewmenu_host_chat_hint", 0),
              m.button("Send", "viewmenu_host_send", (380, -70), (100, 40), view, "SendChatCommand", fsize=16),
              typing,
-             m.label("TurnCaption", "viewmenu_host_turn_time", (-340, -60), (160, 30), 16, align=5),
-             input_field("TurnTime", (-130, -60), "TurnTimeText", "viewmenu_host_turn_time", 4),
+             m.label("TurnCaption", "viewmenu_host_turn_time", (-340, -100), (160, 30), 16, align=5),
+             input_field("TurnTime", (-130, -100), "TurnTimeText", "viewmenu_host_turn_time_hint", 4),
              m.button("Start", "viewmenu_host_start", (300, -180), (180, 44), view, "StartMatchCommand", fsize=16),
              m.button("Leave", "viewmenu_host_leave", (100, -180), (180, 44), view, "LeaveRoomCommand", fsize=16))
-    room.children[3].r = m.rect((130, -70), (260, 40))
-    room.children[6].r = m.rect((-130, -60), (120, 40))
+    # The chat field ends short of Send at its right, the turn-time field is narrow beside its
+    # caption: both by name, so that a control added to the room cannot shift them.
+    parts = {c.name: c for c in room.children}
+    parts["ChatInput"].r = m.rect((130, -70), (260, 40))
+    parts["TurnTime"].r = m.rect((-130, -100), (120, 40))
     busy = text_node("Status", (0, -140), (600, 30), "StatusText", fsize=16, c=m.col(1, 0.85, 0.4))
     # The box switches its parts: lobby or room, the typing line and the busy status.
-    b.comps += [bound("Game.ActiveBinding", "IsInRoom", m.ref(lobby), True),
+    b.comps += [bound("Game.ActiveBinding", "IsRoomOwner", m.ref(arrows)),
+                bound("Game.ActiveBinding", "IsInRoom", m.ref(lobby), True),
                 bound("Game.ActiveBinding", "IsInRoom", m.ref(room)),
                 bound("Game.ActiveBinding", "IsOtherTyping", m.ref(typing)),
                 bound("Game.ActiveBinding", "IsBusy", m.ref(busy))]
-    b.add(lobby, room, busy, m.button("Close", "menu_back", (-300, -220), (180, 44), view, "CloseRoomCommand", fsize=16))
+    b.add(lobby, room, busy, m.button("Close", "menu_back", (-300, -224), (180, 44), view, "CloseRoomCommand", fsize=16))
     window.add(shade(), b)
     return root
 
@@ -449,7 +473,8 @@ def authenticate_view(in_scene):
     for i, (name, term, keyboard) in enumerate((("UserName", "viewmenu_auth_name", 0),
                                                 ("Password", "viewmenu_auth_password", 0),
                                                 ("Email", "viewmenu_email", 7))):
-        field = input_field(name, (90, 130 - 56 * i), name, term, keyboard, password=name == "Password")
+        # Each field's hint says what goes in it beyond its caption.
+        field = input_field(name, (90, 130 - 56 * i), name, term + "_hint", keyboard, password=name == "Password")
         b.add(m.label(name + "Caption", term, (-200, 130 - 56 * i), (180, 40), 18, align=5), field)
     for i, (name, prop, term) in enumerate((("RememberMe", "RememberMe", "viewmenu_auth_remember"),
                                             ("Subscribe", "SubscribeAfterRegister", "viewmenu_auth_subscribe"))):
@@ -478,7 +503,7 @@ def authenticate_view(in_scene):
 def leaderboard_menu(in_scene):
     root, window, view = view_root("LeaderboardMenu", 29, BOARD, {"PageSize": 10})
     b = box((620, 480))
-    end = text_node("End", (0, -160), (560, 30), term="viewmenu_leaderboard_end", fsize=16, c=m.col(0.8, 0.85, 0.95))
+    end = text_node("End", (0, -166), (560, 28), term="viewmenu_leaderboard_end", fsize=16, c=m.col(0.8, 0.85, 0.95))
     b.comps.append(bound("Game.ActiveBinding", "IsEndReached", m.ref(end)))
     b.add(m.label("Title", "viewmenu_leaderboard_title", (0, 200), (580, 50), 30),
           list_area("Entries", (0, 10), (560, 320), "Entries", "ViewLeaderboardRow"), end,
@@ -492,7 +517,8 @@ def leaderboard_menu(in_scene):
 def list_rows():
     row_prefab("ViewRoomRow", 800, [("hostText", 10, 240), ("titleText", 260, 300), ("occupancyText", 570, 130)],
                ("viewmenu_host_join", HOST, "JoinRoomCommand"))
-    row_prefab("ViewPlayerRow", 340, [("DisplayName", 10, 240)], ("room_kick", HOST, "KickCommand"))
+    row_prefab("ViewPlayerRow", 340, [("DisplayName", 10, 240)], ("room_kick", HOST, "KickCommand"),
+               hide_action_when="IsLocal")
     row_prefab("ViewChatRow", 440, [("Sender", 10, 110), ("Text", 126, 300)])
     row_prefab("ViewLeaderboardRow", 540, [("Rank", 10, 60), ("Name", 80, 320), ("Score", 410, 120)])
 

@@ -1,5 +1,6 @@
 #include "Game/AppFlow/ViewMenus/MnHostMenu.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -111,6 +112,9 @@ void MnHostMenu::ctor()
 void MnHostMenu::Awake()
 {
     MenuViewBase::Awake();
+    // The scene's option arrives after construction: the limit follows it, or a room of two
+    // would read "1 / 3".
+    maxPlayers = PlayersForSlider(maxPlayersSlider, MaxPlayersOption);
     get_View();
 }
 
@@ -311,6 +315,7 @@ void MnHostMenu::set_Budget(int32_t value)
         return;
     budget = value;
     OnPropertyChanged("Budget"_s, BoxedInt(value));
+    MenuLine("view host: budget " + std::to_string(value));
     if (IsMaster())
     {
         if (NetworkService != nullptr)
@@ -346,6 +351,7 @@ void MnHostMenu::set_SelectedLevel(Ref<ILevelInfo> value)
         return;
     selectedLevel = value;
     OnPropertyChanged("SelectedLevel"_s, Ref<System::Object>(value));
+    MenuLine("view host: level " + (value != nullptr ? Utf8(value->get_LevelName()) : std::string("none")));
     if (hasLevel != (value != nullptr))
     {
         hasLevel = value != nullptr;
@@ -659,6 +665,27 @@ void MnHostMenu::SelectLevelCommand(Ref<ILevelInfo> level)
     set_SelectedLevel(level);
 }
 
+void MnHostMenu::StepLevelCommand(int32_t step)
+{
+    const int32_t count = levels == nullptr ? 0 : levels->get_Length();
+    if (!IsMaster() || count == 0)
+        return;
+    int32_t at = 0;
+    while (at < count && (*levels)[at] != selectedLevel)
+        ++at;
+    // A choice outside the list (none yet) starts from the first level.
+    const int32_t next = at == count ? 0 : ((at + step) % count + count) % count;
+    set_SelectedLevel((*levels)[next]);
+}
+
+void MnHostMenu::StepBudgetCommand(int32_t step)
+{
+    if (!IsMaster())
+        return;
+    const int64_t wanted = int64_t(budget) + step;
+    set_Budget(int32_t(std::clamp<int64_t>(wanted, kLeastBudget, kMostBudget)));
+}
+
 // ---- Handlers of the multiplayer flow ----
 
 void MnHostMenu::OnRoomEntered(Ref<LobbyFlagNotice> message)
@@ -783,6 +810,8 @@ void MnHostMenu::ReceiveChat(Ref<String> sender, Ref<String> text)
     line->Sender = sender;
     line->Text = CensorService != nullptr ? CensorService->Censor(text) : text;
     chatLines->Insert(0, line);
+    // The line as the screen shows it, masked words and all.
+    MenuLine("view host: chat " + Utf8(sender) + ": " + Utf8(line->Text));
 }
 
 void MnHostMenu::KickCommand(Ref<RoomPlayer> entry)
@@ -1046,11 +1075,12 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(JoinRoomCommand), SCRIPT_METHOD(LeaveRoomCommand), SCRIPT_METHOD(CreateRoomCommand),
     SCRIPT_METHOD(QuickJoinCommand), SCRIPT_METHOD(ShowLeaderboardsCommand), SCRIPT_METHOD(StartMatchCommand),
     SCRIPT_METHOD(ChooseFleetCommand), SCRIPT_METHOD(SendChatCommand), SCRIPT_METHOD(KickCommand),
-    SCRIPT_METHOD(SelectLevelCommand), SCRIPT_METHOD(SelectRoomCommand), SCRIPT_METHOD(CloseRoomCommand),
-    SCRIPT_METHOD(EnterRoutine), SCRIPT_METHOD(ListRoomsRoutine), SCRIPT_METHOD(JoinRoomRoutine),
-    SCRIPT_METHOD(CreateRoomRoutine), SCRIPT_METHOD(QuickJoinRoutine), SCRIPT_METHOD(StartMatchRoutine),
-    SCRIPT_METHOD(ChooseFleetRoutine), SCRIPT_METHOD(ShowLeaderboardsRoutine), SCRIPT_METHOD(TypingCountdown),
-    SCRIPT_METHOD(HostSetUp), SCRIPT_METHOD(RefreshPlayers), SCRIPT_METHOD(RebuildPlayers), SCRIPT_METHOD(SendFleet),
+    SCRIPT_METHOD(SelectLevelCommand), SCRIPT_METHOD(StepLevelCommand), SCRIPT_METHOD(StepBudgetCommand),
+    SCRIPT_METHOD(SelectRoomCommand), SCRIPT_METHOD(CloseRoomCommand), SCRIPT_METHOD(EnterRoutine),
+    SCRIPT_METHOD(ListRoomsRoutine), SCRIPT_METHOD(JoinRoomRoutine), SCRIPT_METHOD(CreateRoomRoutine),
+    SCRIPT_METHOD(QuickJoinRoutine), SCRIPT_METHOD(StartMatchRoutine), SCRIPT_METHOD(ChooseFleetRoutine),
+    SCRIPT_METHOD(ShowLeaderboardsRoutine), SCRIPT_METHOD(TypingCountdown), SCRIPT_METHOD(HostSetUp),
+    SCRIPT_METHOD(RefreshPlayers), SCRIPT_METHOD(RebuildPlayers), SCRIPT_METHOD(SendFleet),
     SCRIPT_METHOD(TryStartMatch), SCRIPT_METHOD(ApplyBudget), SCRIPT_METHOD(SetOtherTyping), HANDLER(OnRoomEntered),
     HANDLER(OnPlayerListChanged), HANDLER(OnPlayerLeftList), HANDLER(OnMasterSwitched), SCRIPT_METHOD(OnPlayersChanged),
     HANDLER(OnLeftRoom), REMOTE(ReceiveTyping), REMOTE(ReceiveRuleFlag), REMOTE(ReceiveBudget), REMOTE(ReceiveTurnTime),

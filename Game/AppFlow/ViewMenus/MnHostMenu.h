@@ -56,6 +56,9 @@ public:
     static constexpr int32_t kViewId = 3;
     static constexpr int32_t kTypingSeconds = 5;
     static constexpr int32_t kDefaultBudget = 400;
+    // The owner's budget steps stay within what the other device accepts from a room.
+    static constexpr int32_t kLeastBudget = 100;
+    static constexpr int32_t kMostBudget = 100000;
     // The owner's fleet editor side and the guest's (the fleet menu's modes).
     static constexpr int32_t kOwnerEditor = 1;
     static constexpr int32_t kGuestEditor = 3;
@@ -136,6 +139,11 @@ public:
     void SendChatCommand();
     void KickCommand(Ref<RoomPlayer> entry);
     void SelectLevelCommand(Ref<ILevelInfo> level);
+    // The owner's arrows: the next (+1) or previous (-1) of `Levels`, round the ends; the budget
+    // by `step`, kept within kLeastBudget..kMostBudget. A guest's device changes nothing: the
+    // owner's choices are the room's.
+    void StepLevelCommand(int32_t step);
+    void StepBudgetCommand(int32_t step);
     void SelectRoomCommand(Ref<RoomEntryModel> room);
     void CloseRoomCommand();
 

@@ -310,3 +310,202 @@ TEST_F(MenuLayout, TheHomeScreenHasAButtonForTheOptions)
         EXPECT_TRUE(cut.empty()) << shape.name;
     }
 }
+
+namespace
+{
+bool IsControl(const rapidjson::Value& node)
+{
+    for (const char* script : {"QuellinEngine.UI.Button", "QuellinEngine.UI.InputField", "QuellinEngine.UI.Toggle",
+                               "QuellinEngine.UI.Dropdown", "QuellinEngine.UI.Text"})
+        if (ScriptComponent(node, script) != nullptr)
+            return true;
+    // A list area: its rows' column binds a list.
+    if (node.HasMember("children"))
+        for (const rapidjson::Value& child : node["children"].GetArray())
+            if (ScriptComponent(child, "Game.ListBinding") != nullptr)
+                return true;
+    return false;
+}
+
+struct PlacedControl
+{
+    std::string name;
+    CanvasRect rect;
+};
+
+// The (property, inverted) of each active binding on `node`, by the name its target ends in.
+std::vector<std::tuple<std::string, std::string, bool>> ActiveSwitches(const rapidjson::Value& node)
+{
+    std::vector<std::tuple<std::string, std::string, bool>> switches;
+    if (node.HasMember("components"))
+        for (const rapidjson::Value& component : node["components"].GetArray())
+            if (component.HasMember("script") && std::string(component["script"].GetString()) == "Game.ActiveBinding" &&
+                component["fields"].HasMember("Target"))
+            {
+                const std::string target = component["fields"]["Target"].GetString();
+                const bool invert = component["fields"].HasMember("Invert") && component["fields"]["Invert"].GetBool();
+                switches.emplace_back(target.substr(target.rfind('/') + 1),
+                                      component["fields"]["propertyName"].GetString(), invert);
+            }
+    return switches;
+}
+
+// True when `node`'s bindings show `a` and `b` on opposite values of one property: never together.
+bool TakeTurns(const rapidjson::Value& node, const std::string& a, const std::string& b)
+{
+    const auto switches = ActiveSwitches(node);
+    for (const auto& [targetA, propertyA, invertA] : switches)
+        for (const auto& [targetB, propertyB, invertB] : switches)
+            if (targetA == a && targetB == b && propertyA == propertyB && invertA != invertB)
+                return true;
+    return false;
+}
+
+// The places where two controls shown together cover one another, below `node`: a node's controls
+// with each of its plain grouping children's (the host menu's lobby and room take turns in one box).
+// A control's own parts (a field's placeholder and text, a button's label) are its own business.
+void CollectOverlaps(const rapidjson::Value& node, CanvasRect placed, const std::string& path,
+                     std::vector<std::string>& overlaps)
+{
+    if (!node.HasMember("children") || ScriptComponent(node, "QuellinEngine.UI.InputField") != nullptr ||
+        ScriptComponent(node, "QuellinEngine.UI.Button") != nullptr)
+        return;
+    std::vector<PlacedControl> shared;
+    std::vector<std::pair<std::string, std::vector<PlacedControl>>> groups;
+    for (const rapidjson::Value& child : node["children"].GetArray())
+    {
+        if (!child.HasMember("rect"))
+            continue;
+        const std::string name = child["name"].GetString();
+        const CanvasRect rect = Place(child, placed);
+        if (IsControl(child))
+            shared.push_back({name, rect});
+        else if (!child.HasMember("components") && child.HasMember("children"))
+        {
+            std::vector<PlacedControl> group;
+            for (const rapidjson::Value& inner : child["children"].GetArray())
+                if (inner.HasMember("rect") && IsControl(inner))
+                    group.push_back({name + "/" + inner["name"].GetString(), Place(inner, rect)});
+            groups.emplace_back(name, group);
+        }
+        CollectOverlaps(child, rect, path + "/" + name, overlaps);
+    }
+    if (groups.empty())
+        groups.emplace_back("", std::vector<PlacedControl>{});
+    constexpr double kSlack = 1e-3;
+    for (auto& [group, controls] : groups)
+    {
+        std::vector<PlacedControl> together = shared;
+        together.insert(together.end(), controls.begin(), controls.end());
+        for (size_t a = 0; a < together.size(); ++a)
+            for (size_t b = a + 1; b < together.size(); ++b)
+            {
+                const CanvasRect& p = together[a].rect;
+                const CanvasRect& q = together[b].rect;
+                if (p.x0 < q.x1 - kSlack && q.x0 < p.x1 - kSlack && p.y0 < q.y1 - kSlack && q.y0 < p.y1 - kSlack &&
+                    !TakeTurns(node, together[a].name, together[b].name))
+                {
+                    const std::string pair = path + ": " + together[a].name + " and " + together[b].name;
+                    if (std::find(overlaps.begin(), overlaps.end(), pair) == overlaps.end())
+                        overlaps.push_back(pair);
+                }
+            }
+    }
+}
+
+const rapidjson::Value* FindNode(const rapidjson::Value& node, const std::string& name)
+{
+    if (name == node["name"].GetString())
+        return &node;
+    if (node.HasMember("children"))
+        for (const rapidjson::Value& child : node["children"].GetArray())
+            if (const rapidjson::Value* found = FindNode(child, name))
+                return found;
+    return nullptr;
+}
+
+std::string TermOf(const rapidjson::Value& node)
+{
+    const rapidjson::Value* label = ScriptComponent(node, "Game.MenuLabel");
+    return label == nullptr ? std::string() : (*label)["fields"]["term"].GetString();
+}
+} // namespace
+
+// The view-model menus' windows: no two controls shown together cover each other (the host
+// menu's Send button lay over its chat field), and a field's placeholder says something its
+// caption beside it does not already say (the turn-time caption was repeated inside its field).
+TEST_F(MenuLayout, TheViewMenusControlsCoverNoOtherAndTheirFieldsHintsAddToTheirCaptions)
+{
+    int windows = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kContent / "prefabs" / "menus"))
+    {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("View", 0) != 0 || entry.path().extension() != ".json")
+            continue;
+        rapidjson::Document document;
+        ASSERT_FALSE(document.Parse(ReadWholeFile(entry.path()).c_str()).HasParseError()) << file;
+        const rapidjson::Value* window = FindNode(document["objects"][0], "Window");
+        if (window == nullptr)
+            continue; // a row or an editor, no window of its own
+        ++windows;
+        std::vector<std::string> overlaps;
+        CollectOverlaps(*window, {0, 0, 960, 540}, file, overlaps);
+        EXPECT_TRUE(overlaps.empty()) << ::testing::PrintToString(overlaps);
+
+        // The captions' rule holds for the online menus; the subscribe view's fields still
+        // repeat theirs.
+        if (file == "ViewSubscribeView.json")
+            continue;
+        std::vector<const rapidjson::Value*> stack = {window};
+        while (!stack.empty())
+        {
+            const rapidjson::Value& node = *stack.back();
+            stack.pop_back();
+            if (!node.HasMember("children"))
+                continue;
+            std::vector<std::string> captions;
+            for (const rapidjson::Value& child : node["children"].GetArray())
+            {
+                stack.push_back(&child);
+                if (ScriptComponent(child, "QuellinEngine.UI.InputField") == nullptr && !TermOf(child).empty())
+                    captions.push_back(TermOf(child));
+            }
+            for (const rapidjson::Value& child : node["children"].GetArray())
+            {
+                const rapidjson::Value* hint = ScriptComponent(child, "QuellinEngine.UI.InputField") != nullptr
+                                                   ? FindNode(child, "Placeholder")
+                                                   : nullptr;
+                if (hint != nullptr)
+                {
+                    EXPECT_EQ(std::find(captions.begin(), captions.end(), TermOf(*hint)), captions.end())
+                        << file << ": " << child["name"].GetString() << " repeats its caption " << TermOf(*hint);
+                }
+            }
+        }
+    }
+    EXPECT_GE(windows, 6);
+}
+
+// The host menu's player rows: a Kick button for every other player, none on the own row (the
+// row's element says which is local; the button's own context is the host menu).
+TEST(RoomPlayerRow, TheOwnRowHidesItsKickButton)
+{
+    rapidjson::Document document;
+    ASSERT_FALSE(
+        document.Parse(ReadWholeFile(kContent / "prefabs" / "menus" / "ViewPlayerRow.json").c_str()).HasParseError());
+    const rapidjson::Value& row = document["objects"][0];
+    const rapidjson::Value* action = FindNode(row, "Action");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(TermOf((*action)["children"][0]), "room_kick");
+    bool hidden = false;
+    for (const rapidjson::Value& component : row["components"].GetArray())
+        if (component.HasMember("script") && std::string(component["script"].GetString()) == "Game.ActiveBinding")
+        {
+            const rapidjson::Value& fields = component["fields"];
+            hidden = hidden ||
+                     (std::string(fields["propertyName"].GetString()) == "IsLocal" && fields.HasMember("Invert") &&
+                      fields["Invert"].GetBool() &&
+                      std::string(fields["Target"].GetString()).find("/ViewPlayerRow/Action") != std::string::npos);
+        }
+    EXPECT_TRUE(hidden) << "no inverted IsLocal binding on the row hides its Action button";
+}

@@ -264,6 +264,22 @@ TEST_F(MnHostMenuTest, TheSliderGivesThePlayerLimitHalvesToEven)
     EXPECT_EQ(host->get_MaxPlayers(), 2);
 }
 
+// The scene sets the option after construction, as a loaded field: the limit follows it when the
+// menu wakes (a two-player room read "1 / 3" on its owner's screen).
+TEST_F(MnHostMenuTest, ThePlayerLimitFollowsTheOptionTheSceneGives)
+{
+    for (const int32_t option : {1, 2, 4})
+    {
+        Ref<QuellinEngine::GameObject> object = QuellinEngine::GameObject::New("LoadedHostMenu"_s);
+        object->SetActive(false);
+        Ref<Game::MnHostMenu> loaded = object->AddComponent<Game::MnHostMenu>();
+        loaded->MaxPlayersOption = option;
+        object->SetActive(true);
+        EXPECT_EQ(loaded->get_MaxPlayers(), option + 1) << option;
+        QuellinEngine::Object::DestroyImmediate(object);
+    }
+}
+
 TEST_F(MnHostMenuTest, ASecondTypingCallKeepsTheIndicatorFiveSecondsAfterIt)
 {
     host->ReceiveTyping(true);
@@ -564,6 +580,48 @@ TEST_F(MnHostMenuTest, ARowsButtonHandsItsElementToTheHostMenu)
     argument->Call();
     EXPECT_EQ(host->get_SelectedRoom().object(), open.object());
     QuellinEngine::Object::DestroyImmediate(row);
+}
+} // namespace
+} // namespace HostMenuTest
+
+namespace HostMenuTest
+{
+namespace
+{
+// The owner's arrows in the room (offline this device counts as the owner): the level goes round
+// the offered levels both ways, the budget stays within the range the other device accepts.
+TEST_F(MnHostMenuTest, TheOwnersArrowsGoRoundTheLevelsAndKeepTheBudgetInItsRange)
+{
+    host->Open();
+    Frame();
+    Frame();
+    ASSERT_EQ(host->get_Levels()->get_Length(), 2);
+    const std::string first = (*host->get_Levels())[0]->get_LevelName()->ToUTF8();
+    const std::string second = (*host->get_Levels())[1]->get_LevelName()->ToUTF8();
+    struct LevelRow
+    {
+        int32_t step;
+        std::string selected;
+    };
+    for (const LevelRow& row :
+         {LevelRow{1, second}, LevelRow{1, first}, LevelRow{-1, second}, LevelRow{-1, first}, LevelRow{3, second}})
+    {
+        host->StepLevelCommand(row.step);
+        EXPECT_EQ(host->get_SelectedLevel()->get_LevelName()->ToUTF8(), row.selected) << row.step;
+    }
+    struct BudgetRow
+    {
+        int32_t step;
+        int32_t budget;
+    };
+    host->set_Budget(400);
+    for (const BudgetRow& row : {BudgetRow{100, 500}, BudgetRow{-1000, Game::MnHostMenu::kLeastBudget},
+                                 BudgetRow{std::numeric_limits<int32_t>::max(), Game::MnHostMenu::kMostBudget},
+                                 BudgetRow{std::numeric_limits<int32_t>::min(), Game::MnHostMenu::kLeastBudget}})
+    {
+        host->StepBudgetCommand(row.step);
+        EXPECT_EQ(host->get_Budget(), row.budget) << row.step;
+    }
 }
 } // namespace
 } // namespace HostMenuTest

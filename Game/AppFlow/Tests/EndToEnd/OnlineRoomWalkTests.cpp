@@ -1,0 +1,349 @@
+// The battle rooms end to end: quellin-roomserver on a port the system picks and two headless
+// players at 640x360 on the virtual clock (each with its own home, container and test device, one
+// backend database between them), touched through the view-model host menu by their input
+// scripts in OnlineRoomWalk/. A opens Battle Rooms from the online menu, creates a room and, as
+// its owner, chooses the next level and raises the budget to 600; B is started once A's budget
+// line is out, opens the same list, joins A's room from it and sends a chat line holding a word of
+// the censor's list. Each player's "[menu] " lines up to its chat line must equal its kept log
+// (B's shows the level and budget it was sent, A's the line masked), and A's room screen, captured
+// after the line arrived, must match OnlineRoomWalk/look/room-a.png.
+// QUELLIN_UPDATE_ONLINE_ROOM_WALK=1 rewrites the logs and the picture instead of comparing.
+//
+// The two players' frames do not run in step, so nothing of one depends on a frame of the other:
+// B starts after A's choices are made, and A is stopped (SIGTERM, which ends the player through
+// its normal shut-down) only once the masked line is in its log and drawn in a capture taken
+// after it (A captures every 15th frame). Bounded by kRunLimit; whatever happens, the server and
+// both players are killed and reaped.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Tests/Support/BuiltBundleTest.h"
+#include "Tests/Support/ChildProcess.h"
+#include "Tools/ImageDiff/ImageDiff.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+const fs::path kFolder = fs::path(QUELLIN_MENU_WALK_FOLDER) / "OnlineRoomWalk";
+constexpr auto kRunLimit = std::chrono::seconds(150);
+constexpr auto kPortLimit = std::chrono::seconds(5);
+constexpr const char* kUpdate = "QUELLIN_UPDATE_ONLINE_ROOM_WALK";
+constexpr int kCaptureEvery = 15;
+// The line after which A's choices are all made, and each player's last compared line.
+constexpr const char* kOwnerChoicesMade = "[menu] view host: budget 600\n";
+constexpr const char* kChatLine = "[menu] view host: chat B: ";
+
+// A program running in a child process, its output in a file; killed and reaped when it goes out
+// of scope still running.
+class Child
+{
+public:
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() { Kill(); }
+
+    void Start(std::vector<std::string> arguments, const fs::path& output, const fs::path& home)
+    {
+        fs::create_directories(home);
+        m_Output = output;
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            setenv("HOME", home.c_str(), 1);
+            for (const char* name :
+                 {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "QUELLIN_CONTAINER", "QUELLIN_BUNDLE"})
+                unsetenv(name);
+            std::vector<char*> argv;
+            for (std::string& argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    bool Ended()
+    {
+        if (m_Pid <= 0)
+            return true;
+        int status = 0;
+        if (waitpid(m_Pid, &status, WNOHANG) != m_Pid)
+            return false;
+        m_Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        m_Pid = -1;
+        return true;
+    }
+    void Signal(int signal)
+    {
+        if (m_Pid > 0)
+            kill(m_Pid, signal);
+    }
+    // Asks the program to end and waits for it (killed when it outlasts `patience`).
+    void Stop(std::chrono::seconds patience)
+    {
+        Signal(SIGTERM);
+        for (const auto end = Clock::now() + patience; !Ended() && Clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Kill();
+    }
+    void Kill()
+    {
+        if (m_Pid <= 0)
+            return;
+        kill(m_Pid, SIGKILL);
+        int status = 0;
+        waitpid(m_Pid, &status, 0);
+        m_Status = 128 + SIGKILL;
+        m_Pid = -1;
+    }
+    int Status() const { return m_Status; }
+    std::string Output() const { return ReadWholeFile(m_Output); }
+    // The "[menu] " lines so far.
+    std::string MenuLog() const
+    {
+        std::string log;
+        for (const std::string& line : SplitLines(Output()))
+            if (line.rfind("[menu] ", 0) == 0)
+                log += line + "\n";
+        return log;
+    }
+
+private:
+    pid_t m_Pid = -1;
+    int m_Status = -1;
+    fs::path m_Output;
+};
+
+// The log up to and with the first line that starts with `last`; empty without one.
+std::string UpTo(const std::string& log, const std::string& last)
+{
+    const size_t at = log.find(last);
+    return at == std::string::npos ? std::string() : log.substr(0, log.find('\n', at) + 1);
+}
+
+// The frame numbers of the captures in `folder`, in order.
+std::vector<int> Captures(const fs::path& folder)
+{
+    std::vector<int> frames;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+    {
+        int frame = 0;
+        if (std::sscanf(entry.path().filename().c_str(), "frame-%d.png", &frame) == 1)
+            frames.push_back(frame);
+    }
+    std::sort(frames.begin(), frames.end());
+    return frames;
+}
+
+std::string FrameName(int frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame-%06d.png", frame);
+    return name;
+}
+
+class OnlineRoomWalk : public BuiltBundleTest
+{
+protected:
+    OnlineRoomWalk() : BuiltBundleTest("online-room-walk") {}
+
+    void SetUp() override
+    {
+        BuiltBundleTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        const fs::path portFile = root / "port";
+        server.Start({QUELLIN_ROOMSERVER, "--port", "0", "--port-file", portFile.string()}, root / "server.txt",
+                     root / "server-home");
+        for (const auto end = Clock::now() + kPortLimit; port == 0 && Clock::now() < end;)
+        {
+            std::ifstream in(portFile);
+            if (!(in >> port))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_NE(port, 0) << "the room server wrote no port\n" << server.Output();
+    }
+    void TearDown() override
+    {
+        server.Stop(std::chrono::seconds(5));
+        BuiltBundleTest::TearDown();
+    }
+
+    // Starts player `name` (A or B) on its input script; only A captures its frames.
+    void StartPlayer(Child& player, const std::string& name)
+    {
+        const fs::path folder = root / name;
+        fs::create_directories(folder / "captures");
+        std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
+                                              "-bundle",
+                                              (root / "bundle").string(),
+                                              "-container",
+                                              (folder / "container").string(),
+                                              "-headless",
+                                              "-clock",
+                                              "virtual",
+                                              "-screen",
+                                              "640x360@1",
+                                              "-input-script",
+                                              (kFolder / (name == "A" ? "a-input.txt" : "b-input.txt")).string(),
+                                              "-frames",
+                                              "100000",
+                                              "-reachability",
+                                              "wifi",
+                                              "-room-server",
+                                              "127.0.0.1:" + std::to_string(port),
+                                              "-backend-db",
+                                              (root / "backend.sqlite").string(),
+                                              "-backend-test-device",
+                                              "room-walk-" + name,
+                                              "-profile.playerId",
+                                              name,
+                                              "-profile.level",
+                                              "7",
+                                              "-profile.points",
+                                              "400",
+                                              "-profile.statistics",
+                                              Statistics()};
+        if (name == "A")
+        {
+            arguments.insert(arguments.end(), {"-screenshot", (folder / "captures").string(), "-screenshot-every",
+                                               std::to_string(kCaptureEvery)});
+        }
+        player.Start(arguments, folder / "output.txt", folder / "home");
+    }
+
+    // Waits until `done` holds, failing (false) when a player ends first or the run's limit passes.
+    bool WaitFor(const std::function<bool()>& done, std::vector<Child*> players, const char* what)
+    {
+        while (Clock::now() < began + kRunLimit)
+        {
+            if (done())
+                return true;
+            for (Child* player : players)
+                if (player->Ended())
+                {
+                    ADD_FAILURE() << "a player ended (status " << player->Status() << ") before " << what;
+                    return false;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "the walk's time ran out before " << what;
+        return false;
+    }
+
+    // The profile's stored statistics: the online achievement unlocked (it opens the online menu).
+    static std::string Statistics()
+    {
+        std::ifstream table(std::string(QUELLIN_CONTENT_SOURCES) + "/tables/achievements.csv");
+        std::string line, flags;
+        std::getline(table, line); // the header
+        while (std::getline(table, line))
+        {
+            std::istringstream cells(line);
+            std::string title;
+            for (int i = 0; i < 5; ++i)
+                std::getline(cells, title, ',');
+            flags += std::string(flags.empty() ? "" : ",") + "{\\\"Key\\\":\\\"" + title +
+                     "\\\",\\\"Unlocked\\\":" + (title == "ACH_ONLINE" ? "true" : "false") + "}";
+        }
+        return "{\"Statistics\":\"{\\\"CountsA\\\":[3,1,0,0,0,0,0],\\\"CountsB\\\":[3,1,0,0,0,0,0],"
+               "\\\"CountsC\\\":[5,0,0,0],\\\"Total1\\\":1,\\\"Total2\\\":0,\\\"Total3\\\":8,\\\"Total4\\\":4,"
+               "\\\"Total5\\\":1,\\\"Total6\\\":5,\\\"Total7\\\":0,\\\"Total8\\\":1,\\\"AchievementFlags\\\":[" +
+               flags + "]}\"}";
+    }
+
+    Child server;
+    uint16_t port = 0;
+    Clock::time_point began = Clock::now();
+};
+
+TEST_F(OnlineRoomWalk, BJoinsARoomFromTheListSeesTheOwnersChoicesAndItsChatReachesTheOwnerMasked)
+{
+    began = Clock::now();
+    Child a, b;
+    StartPlayer(a, "A");
+    ASSERT_TRUE(
+        WaitFor([&] { return a.MenuLog().find(kOwnerChoicesMade) != std::string::npos; }, {&a}, "A made its choices"))
+        << a.Output();
+    StartPlayer(b, "B");
+    ASSERT_TRUE(
+        WaitFor([&] { return a.MenuLog().find(kChatLine) != std::string::npos; }, {&a, &b}, "B's chat line reached A"))
+        << "--- A\n"
+        << a.Output() << "\n--- B\n"
+        << b.Output();
+    // A capture that begins after the line arrived: the second new one once a third is out (the
+    // writer may still be on the newest, and one before the line may land late).
+    const std::vector<int> before = Captures(root / "A" / "captures");
+    int chosen = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::vector<int> fresh;
+            for (int frame : Captures(root / "A" / "captures"))
+                if (std::find(before.begin(), before.end(), frame) == before.end())
+                    fresh.push_back(frame);
+            if (fresh.size() < 3)
+                return false;
+            chosen = fresh[1];
+            return true;
+        },
+        {&a, &b}, "A drew the line"));
+    ASSERT_TRUE(WaitFor([&] { return b.MenuLog().find(kChatLine) != std::string::npos; }, {&a, &b},
+                        "B's chat line came back to B"))
+        << b.Output();
+    a.Stop(std::chrono::seconds(20));
+    b.Stop(std::chrono::seconds(20));
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    std::printf("the walk took %.1f s\n", seconds);
+    RecordProperty("seconds", std::to_string(seconds));
+    EXPECT_EQ(a.Status(), 0) << a.Output();
+    EXPECT_EQ(b.Status(), 0) << b.Output();
+    for (const Child* player : {&a, &b})
+        EXPECT_EQ(player->Output().find("Exception"), std::string::npos) << player->Output();
+
+    const std::string logA = UpTo(a.MenuLog(), kChatLine), logB = UpTo(b.MenuLog(), kChatLine);
+    // What the walk is for, said outright before the kept logs: the word is masked on A, and B
+    // holds the owner's level and budget.
+    EXPECT_NE(logA.find("[menu] view host: chat B: You b******\n"), std::string::npos) << logA;
+    EXPECT_EQ(a.Output().find("bastard"), std::string::npos) << "the listed word reached A unmasked";
+    EXPECT_NE(logB.find("[menu] view host: budget 600\n"), std::string::npos) << logB;
+    const fs::path captured = root / "A" / "captures" / FrameName(chosen);
+    const fs::path reference = kFolder / "look" / "room-a.png";
+    if (std::getenv(kUpdate) != nullptr)
+    {
+        std::ofstream(kFolder / "room-a.log", std::ios::binary) << logA;
+        std::ofstream(kFolder / "room-b.log", std::ios::binary) << logB;
+        fs::create_directories(reference.parent_path());
+        fs::copy_file(captured, reference, fs::copy_options::overwrite_existing);
+        GTEST_SKIP() << "rewrote the kept logs and " << reference << " (from frame " << chosen << ")";
+    }
+    const std::string remedy = std::string("make it with ") + kUpdate + "=1";
+    EXPECT_EQ(logA, ReadWholeFile(kFolder / "room-a.log")) << remedy;
+    EXPECT_EQ(logB, ReadWholeFile(kFolder / "room-b.log")) << remedy;
+    DiffImage got, want;
+    ASSERT_EQ(ReadDiffImage(captured.string(), got), "");
+    ASSERT_EQ(ReadDiffImage(reference.string(), want), "") << remedy;
+    const ImageComparison result = CompareImages(got, want);
+    EXPECT_TRUE(result.matches) << "frame " << chosen << ": " << DescribeComparison(got, want, result);
+}
+} // namespace
