@@ -1,6 +1,7 @@
 #include "Tests/Support/ChildProcess.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,10 +9,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
-int RunChildProgram(std::vector<std::string> arguments, const std::filesystem::path& outputPath,
-                    const std::filesystem::path& home, const std::function<void()>& inChild,
-                    const std::function<void(pid_t)>& whileRunning)
+namespace
+{
+// Starts `arguments` in a child process as RunChildProgram describes; the child's id.
+pid_t StartChildProgram(std::vector<std::string> arguments, const std::filesystem::path& outputPath,
+                        const std::filesystem::path& home, const std::function<void()>& inChild)
 {
     // Everything the child needs is made before the fork: when other threads of this program run
     // (two walks side by side), the child can start with an allocator lock one of them held, and
@@ -49,11 +53,87 @@ int RunChildProgram(std::vector<std::string> arguments, const std::filesystem::p
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return child;
+}
+
+int ExitStatus(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+} // namespace
+
+int RunChildProgram(std::vector<std::string> arguments, const std::filesystem::path& outputPath,
+                    const std::filesystem::path& home, const std::function<void()>& inChild,
+                    const std::function<void(pid_t)>& whileRunning)
+{
+    const pid_t child = StartChildProgram(std::move(arguments), outputPath, home, inChild);
     if (whileRunning)
         whileRunning(child);
     int status = 0;
     waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ExitStatus(status);
+}
+
+void RunningChild::Start(std::vector<std::string> arguments, const std::filesystem::path& output,
+                         const std::filesystem::path& home)
+{
+    Kill();
+    std::filesystem::create_directories(home);
+    m_Output = output;
+    m_Status = -1;
+    m_Pid = StartChildProgram(std::move(arguments), output, home, nullptr);
+}
+
+bool RunningChild::Ended()
+{
+    if (m_Pid <= 0)
+        return true;
+    int status = 0;
+    if (waitpid(m_Pid, &status, WNOHANG) != m_Pid)
+        return false;
+    m_Status = ExitStatus(status);
+    m_Pid = -1;
+    return true;
+}
+
+void RunningChild::Signal(int signal)
+{
+    if (m_Pid > 0)
+        kill(m_Pid, signal);
+}
+
+void RunningChild::Stop(std::chrono::seconds patience)
+{
+    Signal(SIGTERM);
+    for (const auto end = std::chrono::steady_clock::now() + patience;
+         !Ended() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Kill();
+}
+
+void RunningChild::Kill()
+{
+    if (m_Pid <= 0)
+        return;
+    kill(m_Pid, SIGKILL);
+    int status = 0;
+    waitpid(m_Pid, &status, 0);
+    m_Status = 128 + SIGKILL;
+    m_Pid = -1;
+}
+
+std::string RunningChild::Output() const
+{
+    return ReadWholeFile(m_Output);
+}
+
+std::string RunningChild::Lines(const std::string& prefix) const
+{
+    std::string lines;
+    for (const std::string& line : SplitLines(Output()))
+        if (line.rfind(prefix, 0) == 0)
+            lines += line + "\n";
+    return lines;
 }
 
 std::string ReadWholeFile(const std::filesystem::path& path)

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,6 +20,36 @@
 int RunChildProgram(std::vector<std::string> arguments, const std::filesystem::path& outputPath,
                     const std::filesystem::path& home, const std::function<void()>& inChild = nullptr,
                     const std::function<void(pid_t)>& whileRunning = nullptr);
+
+// A program started as RunChildProgram starts it and left running: killed and reaped when it goes
+// out of scope still running.
+class RunningChild
+{
+public:
+    RunningChild() = default;
+    RunningChild(const RunningChild&) = delete;
+    RunningChild& operator=(const RunningChild&) = delete;
+    ~RunningChild() { Kill(); }
+
+    void Start(std::vector<std::string> arguments, const std::filesystem::path& output,
+               const std::filesystem::path& home);
+    // True once the program has ended (its status kept).
+    bool Ended();
+    void Signal(int signal);
+    // Asks the program to end (SIGTERM) and waits for it; killed when it outlasts `patience`.
+    void Stop(std::chrono::seconds patience);
+    void Kill();
+    // The exit status, or 128 + the signal that ended it; -1 while it runs.
+    int Status() const { return m_Status; }
+    std::string Output() const;
+    // The output's lines so far that start with `prefix`, each ending in a newline.
+    std::string Lines(const std::string& prefix) const;
+
+private:
+    pid_t m_Pid = -1;
+    int m_Status = -1;
+    std::filesystem::path m_Output;
+};
 
 // The file's bytes; empty when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& path);

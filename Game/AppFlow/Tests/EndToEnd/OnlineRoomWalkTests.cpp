@@ -51,90 +51,6 @@ constexpr int kCaptureEvery = 15;
 constexpr const char* kOwnerChoicesMade = "[menu] view host: budget 600\n";
 constexpr const char* kChatLine = "[menu] view host: chat B: ";
 
-// A program running in a child process, its output in a file; killed and reaped when it goes out
-// of scope still running.
-class Child
-{
-public:
-    Child() = default;
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() { Kill(); }
-
-    void Start(std::vector<std::string> arguments, const fs::path& output, const fs::path& home)
-    {
-        fs::create_directories(home);
-        m_Output = output;
-        m_Pid = fork();
-        if (m_Pid == 0)
-        {
-            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            setenv("HOME", home.c_str(), 1);
-            for (const char* name :
-                 {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "QUELLIN_CONTAINER", "QUELLIN_BUNDLE"})
-                unsetenv(name);
-            std::vector<char*> argv;
-            for (std::string& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    bool Ended()
-    {
-        if (m_Pid <= 0)
-            return true;
-        int status = 0;
-        if (waitpid(m_Pid, &status, WNOHANG) != m_Pid)
-            return false;
-        m_Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        m_Pid = -1;
-        return true;
-    }
-    void Signal(int signal)
-    {
-        if (m_Pid > 0)
-            kill(m_Pid, signal);
-    }
-    // Asks the program to end and waits for it (killed when it outlasts `patience`).
-    void Stop(std::chrono::seconds patience)
-    {
-        Signal(SIGTERM);
-        for (const auto end = Clock::now() + patience; !Ended() && Clock::now() < end;)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        Kill();
-    }
-    void Kill()
-    {
-        if (m_Pid <= 0)
-            return;
-        kill(m_Pid, SIGKILL);
-        int status = 0;
-        waitpid(m_Pid, &status, 0);
-        m_Status = 128 + SIGKILL;
-        m_Pid = -1;
-    }
-    int Status() const { return m_Status; }
-    std::string Output() const { return ReadWholeFile(m_Output); }
-    // The "[menu] " lines so far.
-    std::string MenuLog() const
-    {
-        std::string log;
-        for (const std::string& line : SplitLines(Output()))
-            if (line.rfind("[menu] ", 0) == 0)
-                log += line + "\n";
-        return log;
-    }
-
-private:
-    pid_t m_Pid = -1;
-    int m_Status = -1;
-    fs::path m_Output;
-};
-
 // The log up to and with the first line that starts with `last`; empty without one.
 std::string UpTo(const std::string& log, const std::string& last)
 {
@@ -191,7 +107,7 @@ protected:
     }
 
     // Starts player `name` (A or B) on its input script; only A captures its frames.
-    void StartPlayer(Child& player, const std::string& name)
+    void StartPlayer(RunningChild& player, const std::string& name)
     {
         const fs::path folder = root / name;
         fs::create_directories(folder / "captures");
@@ -234,13 +150,13 @@ protected:
     }
 
     // Waits until `done` holds, failing (false) when a player ends first or the run's limit passes.
-    bool WaitFor(const std::function<bool()>& done, std::vector<Child*> players, const char* what)
+    bool WaitFor(const std::function<bool()>& done, std::vector<RunningChild*> players, const char* what)
     {
         while (Clock::now() < began + kRunLimit)
         {
             if (done())
                 return true;
-            for (Child* player : players)
+            for (RunningChild* player : players)
                 if (player->Ended())
                 {
                     ADD_FAILURE() << "a player ended (status " << player->Status() << ") before " << what;
@@ -273,7 +189,7 @@ protected:
                flags + "]}\"}";
     }
 
-    Child server;
+    RunningChild server;
     uint16_t port = 0;
     Clock::time_point began = Clock::now();
 };
@@ -281,14 +197,14 @@ protected:
 TEST_F(OnlineRoomWalk, BJoinsARoomFromTheListSeesTheOwnersChoicesAndItsChatReachesTheOwnerMasked)
 {
     began = Clock::now();
-    Child a, b;
+    RunningChild a, b;
     StartPlayer(a, "A");
-    ASSERT_TRUE(
-        WaitFor([&] { return a.MenuLog().find(kOwnerChoicesMade) != std::string::npos; }, {&a}, "A made its choices"))
+    ASSERT_TRUE(WaitFor([&] { return a.Lines("[menu] ").find(kOwnerChoicesMade) != std::string::npos; }, {&a},
+                        "A made its choices"))
         << a.Output();
     StartPlayer(b, "B");
-    ASSERT_TRUE(
-        WaitFor([&] { return a.MenuLog().find(kChatLine) != std::string::npos; }, {&a, &b}, "B's chat line reached A"))
+    ASSERT_TRUE(WaitFor([&] { return a.Lines("[menu] ").find(kChatLine) != std::string::npos; }, {&a, &b},
+                        "B's chat line reached A"))
         << "--- A\n"
         << a.Output() << "\n--- B\n"
         << b.Output();
@@ -308,7 +224,7 @@ TEST_F(OnlineRoomWalk, BJoinsARoomFromTheListSeesTheOwnersChoicesAndItsChatReach
             return true;
         },
         {&a, &b}, "A drew the line"));
-    ASSERT_TRUE(WaitFor([&] { return b.MenuLog().find(kChatLine) != std::string::npos; }, {&a, &b},
+    ASSERT_TRUE(WaitFor([&] { return b.Lines("[menu] ").find(kChatLine) != std::string::npos; }, {&a, &b},
                         "B's chat line came back to B"))
         << b.Output();
     a.Stop(std::chrono::seconds(20));
@@ -318,10 +234,10 @@ TEST_F(OnlineRoomWalk, BJoinsARoomFromTheListSeesTheOwnersChoicesAndItsChatReach
     RecordProperty("seconds", std::to_string(seconds));
     EXPECT_EQ(a.Status(), 0) << a.Output();
     EXPECT_EQ(b.Status(), 0) << b.Output();
-    for (const Child* player : {&a, &b})
+    for (const RunningChild* player : {&a, &b})
         EXPECT_EQ(player->Output().find("Exception"), std::string::npos) << player->Output();
 
-    const std::string logA = UpTo(a.MenuLog(), kChatLine), logB = UpTo(b.MenuLog(), kChatLine);
+    const std::string logA = UpTo(a.Lines("[menu] "), kChatLine), logB = UpTo(b.Lines("[menu] "), kChatLine);
     // What the walk is for, said outright before the kept logs: the word is masked on A, and B
     // holds the owner's level and budget.
     EXPECT_NE(logA.find("[menu] view host: chat B: You b******\n"), std::string::npos) << logA;

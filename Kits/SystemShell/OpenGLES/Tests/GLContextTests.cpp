@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
@@ -55,6 +56,10 @@ TEST(GLContextChild, ReportsTheRasterizerThreads)
         GTEST_SKIP() << "no OpenGL ES 3 context on this machine";
     ASSERT_TRUE(plat::GLContext::setCurrentContext(context.get()));
     const char* value = std::getenv("LP_NUM_THREADS");
+    // Each rasterizer thread names itself once it runs: a busy machine may not have run them yet.
+    const int wanted = value != nullptr ? std::atoi(value) : -1;
+    for (int tries = 0; tries < 500 && RasterizerThreads() != wanted; ++tries)
+        usleep(10000);
     std::printf("threads variable %s, rasterizer threads %d\n", value != nullptr ? value : "none", RasterizerThreads());
     plat::GLContext::setCurrentContext(nullptr);
 }
@@ -64,6 +69,11 @@ struct ThreadCase
     const char* userValue; // kUnset: the variable is not in the child's environment
     const char* expected;
 };
+
+void PrintTo(const ThreadCase& c, std::ostream* out)
+{
+    *out << "LP_NUM_THREADS " << c.userValue;
+}
 
 class GLContext : public ::testing::TestWithParam<ThreadCase>
 {

@@ -35,83 +35,6 @@ namespace
 constexpr auto kRunLimit = std::chrono::seconds(180);
 constexpr auto kPortLimit = std::chrono::seconds(5);
 
-// A program running in a child process, its output in a file; killed and reaped when it goes out
-// of scope still running.
-class Child
-{
-public:
-    Child() = default;
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() { Kill(); }
-
-    void Start(std::vector<std::string> arguments, const fs::path& output, const fs::path& home)
-    {
-        fs::create_directories(home);
-        m_Output = output;
-        m_Pid = fork();
-        if (m_Pid == 0)
-        {
-            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            setenv("HOME", home.c_str(), 1);
-            for (const char* name :
-                 {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "QUELLIN_CONTAINER", "QUELLIN_BUNDLE"})
-                unsetenv(name);
-            std::vector<char*> argv;
-            for (std::string& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    // True once the program has ended (its status kept).
-    bool Ended()
-    {
-        if (m_Pid <= 0)
-            return true;
-        int status = 0;
-        if (waitpid(m_Pid, &status, WNOHANG) != m_Pid)
-            return false;
-        m_Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        m_Pid = -1;
-        return true;
-    }
-    void Signal(int signal)
-    {
-        if (m_Pid > 0)
-            kill(m_Pid, signal);
-    }
-    void Kill()
-    {
-        if (m_Pid <= 0)
-            return;
-        kill(m_Pid, SIGKILL);
-        int status = 0;
-        waitpid(m_Pid, &status, 0);
-        m_Status = 128 + SIGKILL;
-        m_Pid = -1;
-    }
-    int Status() const { return m_Status; }
-    std::string Output() const { return ReadWholeFile(m_Output); }
-    // The "[battle] " lines so far.
-    std::string BattleLog() const
-    {
-        std::string log;
-        for (const std::string& line : SplitLines(Output()))
-            if (line.rfind("[battle] ", 0) == 0)
-                log += line + "\n";
-        return log;
-    }
-
-private:
-    pid_t m_Pid = -1;
-    int m_Status = -1;
-    fs::path m_Output;
-};
-
 // The log up to and with its game-over line; the whole log when there is none.
 std::string UpToWinner(const std::string& log)
 {
@@ -158,17 +81,11 @@ protected:
         ASSERT_NE(m_Port, 0) << "the room server wrote no port\n" << m_Server.Output();
     }
     // The server stops with the test, whatever its outcome (the players are the tests' own).
-    void TearDown() override
-    {
-        m_Server.Signal(SIGTERM);
-        for (const auto end = Clock::now() + std::chrono::seconds(5); !m_Server.Ended() && Clock::now() < end;)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        m_Server.Kill();
-    }
+    void TearDown() override { m_Server.Stop(std::chrono::seconds(5)); }
 
     // Starts one player of the seeded match; `extra` after the common switches. Without
     // `autoplay` this device's turns wait for its console.
-    void StartPlayer(Child& player, const std::string& role, const std::vector<std::string>& extra = {},
+    void StartPlayer(RunningChild& player, const std::string& role, const std::vector<std::string>& extra = {},
                      bool autoplay = true)
     {
         std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
@@ -204,12 +121,12 @@ protected:
     }
 
     // Waits until every player has ended or the run's limit passed; `step` runs each round.
-    bool WaitForAll(std::vector<Child*> players, const std::function<void()>& step = nullptr)
+    bool WaitForAll(std::vector<RunningChild*> players, const std::function<void()>& step = nullptr)
     {
         for (const auto end = Clock::now() + kRunLimit; Clock::now() < end;)
         {
             bool all = true;
-            for (Child* p : players)
+            for (RunningChild* p : players)
                 all = p->Ended() && all;
             if (all)
                 return true;
@@ -222,7 +139,7 @@ protected:
 
     // Waits for both players of a match to end (failing when the run's limit passes first), records
     // the match's seconds and expects both to end with status 0.
-    void PlayToTheEnd(Child& host, Child& guest)
+    void PlayToTheEnd(RunningChild& host, RunningChild& guest)
     {
         const auto began = Clock::now();
         ASSERT_TRUE(WaitForAll({&host, &guest})) << "the match did not end within the limit\n--- host\n"
@@ -237,7 +154,7 @@ protected:
     static fs::path s_Root;
     static int s_BuildStatus;
     fs::path m_Folder;
-    Child m_Server;
+    RunningChild m_Server;
     uint16_t m_Port = 0;
 };
 
@@ -248,11 +165,11 @@ const fs::path kGolden = fs::path(QUELLIN_ONLINE_GOLDEN_FOLDER) / "OnlineOpenSea
 
 TEST_F(OnlineLoopback, SeededBattleBothLogsAgree)
 {
-    Child host, guest;
+    RunningChild host, guest;
     StartPlayer(host, "host");
     StartPlayer(guest, "guest");
     ASSERT_NO_FATAL_FAILURE(PlayToTheEnd(host, guest));
-    const std::string hostLog = host.BattleLog(), guestLog = guest.BattleLog();
+    const std::string hostLog = host.Lines("[battle] "), guestLog = guest.Lines("[battle] ");
     for (const std::string* log : {&hostLog, &guestLog})
     {
         EXPECT_EQ(log->rfind("[battle] online match OpenSea seed 7 budget 300\n", 0), 0u) << *log;
@@ -261,7 +178,7 @@ TEST_F(OnlineLoopback, SeededBattleBothLogsAgree)
     }
     // Both players met through the open-game entry, and each sent its fleet.
     EXPECT_NE(guest.Output().find("[online] quick match: accepting the open game of "), std::string::npos);
-    for (const Child* p : {&host, &guest})
+    for (const RunningChild* p : {&host, &guest})
         EXPECT_NE(p->Output().find("[online] both devices are ready for the battle"), std::string::npos) << p->Output();
     EXPECT_EQ(UpToWinner(hostLog), UpToWinner(guestLog)) << "the two devices' turn logs differ";
     // The battle waited for the peer before its pickups, and the guest took the host's crates.
@@ -291,14 +208,14 @@ TEST_F(OnlineLoopback, SeededBattleBothLogsAgree)
 
 TEST_F(OnlineLoopback, GuestDropsMidBattle)
 {
-    Child host, guest;
+    RunningChild host, guest;
     StartPlayer(host, "host", {"-OnlineRecoveryAttempts", "3"});
     StartPlayer(guest, "guest");
     bool killed = false;
     const std::regex guestTurn("\\[battle\\] turn [0-9]+ round [0-9]+/[0-9]+ player 1 ");
     ASSERT_TRUE(WaitForAll({&host, &guest},
                            [&] {
-                               if (!killed && Count(guest.BattleLog(), guestTurn) >= 2)
+                               if (!killed && Count(guest.Lines("[battle] "), guestTurn) >= 2)
                                {
                                    guest.Kill();
                                    killed = true;
@@ -316,7 +233,8 @@ TEST_F(OnlineLoopback, GuestDropsMidBattle)
         EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;
     EXPECT_EQ(output.find("[online] recovery attempt 4 of"), std::string::npos) << output;
     // The host plays player 0, on side 0.
-    EXPECT_EQ(Count(host.BattleLog(), std::regex("\\[battle\\] game over winner side 0 ")), 1) << host.BattleLog();
+    EXPECT_EQ(Count(host.Lines("[battle] "), std::regex("\\[battle\\] game over winner side 0 ")), 1)
+        << host.Lines("[battle] ");
 }
 
 TEST_F(OnlineLoopback, TheHostConcedesAfterThreeTurnsByConsoleLinesAndBothEndTogether)
@@ -325,11 +243,11 @@ TEST_F(OnlineLoopback, TheHostConcedesAfterThreeTurnsByConsoleLinesAndBothEndTog
     // then the concession; the guest's computer plays its side.
     const fs::path console = m_Folder / "host-console.txt";
     std::ofstream(console) << "wait\nendturn\nwait\nendturn\nwait\nendturn\nwait\nconcede\n";
-    Child host, guest;
+    RunningChild host, guest;
     StartPlayer(host, "host", {"-console", console.string()}, false);
     StartPlayer(guest, "guest");
     ASSERT_NO_FATAL_FAILURE(PlayToTheEnd(host, guest));
-    const std::string hostLog = host.BattleLog(), guestLog = guest.BattleLog();
+    const std::string hostLog = host.Lines("[battle] "), guestLog = guest.Lines("[battle] ");
     EXPECT_NE(host.Output().find("[console] concede: conceded"), std::string::npos) << host.Output();
     EXPECT_EQ(Count(host.Output(), std::regex("\\[console\\] endturn")), 3) << host.Output();
     for (const std::string* log : {&hostLog, &guestLog})
