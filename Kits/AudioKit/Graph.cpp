@@ -727,7 +727,7 @@ void StopGroup(GroupImpl* g)
 {
     std::vector<ChannelImpl*> channels = g->channels;
     for (ChannelImpl* c : channels)
-        EndChannel(c);
+        StopChannel(c);
     for (GroupImpl* child : g->children)
         StopGroup(child);
 }
@@ -835,6 +835,14 @@ Result ChannelGroup::getMute(bool* mute)
 Result ChannelGroup::setPaused(bool paused)
 {
     AK_OBJECT(GroupImpl);
+    if (self->sys->lockstep && self->paused != paused)
+    {
+        // Its channels are held from the clock's present frame, as a channel's own pause is.
+        if (paused)
+            self->pauses.pause(self->sys->presentFrame());
+        else
+            self->pauses.resume(self->sys->presentFrame());
+    }
     self->paused = paused;
     return kOK;
 }
