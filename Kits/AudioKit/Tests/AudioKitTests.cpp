@@ -233,6 +233,158 @@ TEST(AudioKitChannel, InLockstepAChannelStartsAtTheFrameItWasPlayedOrResumedIn)
     }
 }
 
+// A pause or a stop in a frame acts at that frame's sample, though the mixer is up to a block
+// behind the clock: the channel sounds up to it and is silent from it, a resume goes on from where
+// the pause held it. The sound is a sawtooth (a new value every sample), so a mix that moves by a
+// sample, or repeats or skips one, differs from the expected one.
+TEST(AudioKitChannel, InLockstepPauseAndStopActAtTheSampleOfTheFrameTheyWereCalledIn)
+{
+    enum class Op
+    {
+        Play,
+        Pause,
+        Resume,
+        Stop,
+        GroupPause,
+        GroupResume,
+        GroupStop,
+    };
+    struct Step
+    {
+        int frame; // after this frame's update (60 a second)
+        Op op;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"pause", {{2, Op::Play}, {7, Op::Pause}}},
+        {"stop", {{2, Op::Play}, {7, Op::Stop}}},
+        {"pause then resume within one block", {{2, Op::Play}, {7, Op::Pause}, {8, Op::Resume}}},
+        {"resume then pause again within one block", {{2, Op::Play}, {4, Op::Pause}, {7, Op::Resume}, {8, Op::Pause}}},
+        {"stop of a paused channel", {{2, Op::Play}, {7, Op::Pause}, {12, Op::Stop}}},
+        {"stop in the block it was played in", {{7, Op::Play}, {8, Op::Stop}}},
+        {"a group's stop", {{2, Op::Play}, {7, Op::GroupStop}}},
+        {"a group's pause and resume within one block", {{2, Op::Play}, {7, Op::GroupPause}, {8, Op::GroupResume}}},
+        {"a group paused while the channel is", {{2, Op::Play}, {4, Op::Pause}, {7, Op::GroupPause}, {8, Op::Resume},
+                                                 {13, Op::GroupResume}}},
+    };
+    constexpr int kFrames = 30;
+    constexpr int kLength = kRate * 2;
+    // Sample i: a sawtooth of 1000 steps, never 0.
+    std::vector<int16_t> pcm(kLength);
+    for (int i = 0; i < kLength; ++i)
+        pcm[static_cast<size_t>(i)] = static_cast<int16_t>(16 + (i % 1000) * 16);
+    const float gain = std::cos(0.78539816f); // a mono channel in the middle
+    auto frameSample = [](int frame) { return static_cast<long long>(frame) * kRate / 60; };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        KitRun kit("lockstep-pause-stop.wav");
+        CreateSoundExInfo ex{};
+        ex.cbsize = sizeof ex;
+        ex.length = static_cast<unsigned>(pcm.size() * 2);
+        ex.numchannels = 1;
+        ex.defaultfrequency = kRate;
+        ex.format = kFormatPCM16;
+        Sound* saw = nullptr;
+        ASSERT_EQ(kit.system->createSound(reinterpret_cast<const char*>(pcm.data()),
+                                          kModeLoopOff | kModeOpenMemory | kModeOpenRaw | kModeCreateSample, &ex, &saw),
+                  kOK);
+        ChannelGroup* group = nullptr;
+        ASSERT_EQ(kit.system->createChannelGroup("steps", &group), kOK);
+        Channel* channel = nullptr;
+        int ends = 0;
+        int frame = 0;
+        for (const Step& step : row.steps)
+        {
+            kit.play((step.frame - frame) / 60.0);
+            frame = step.frame;
+            // The mixer is behind: the frame's sample lies inside a block still to mix.
+            ASSERT_NE(frameSample(frame) % 1024, 0);
+            switch (step.op)
+            {
+                case Op::Play:
+                    ASSERT_EQ(kit.system->playSound(kChannelFree, saw, true, &channel), kOK);
+                    ASSERT_EQ(channel->setChannelGroup(group), kOK);
+                    ASSERT_EQ(channel->setUserData(&ends), kOK);
+                    ASSERT_EQ(channel->setCallback([](Channel* ch, ChannelCallbackType type, void*, void*) {
+                        void* data = nullptr;
+                        ch->getUserData(&data);
+                        if (type == kChannelCallbackEnd)
+                            ++*static_cast<int*>(data);
+                        return kOK;
+                    }),
+                              kOK);
+                    ASSERT_EQ(channel->setPaused(false), kOK);
+                    break;
+                case Op::Pause: ASSERT_EQ(channel->setPaused(true), kOK); break;
+                case Op::Resume: ASSERT_EQ(channel->setPaused(false), kOK); break;
+                case Op::Stop: ASSERT_EQ(channel->stop(), kOK); break;
+                case Op::GroupPause: ASSERT_EQ(group->setPaused(true), kOK); break;
+                case Op::GroupResume: ASSERT_EQ(group->setPaused(false), kOK); break;
+                case Op::GroupStop: ASSERT_EQ(group->stop(), kOK); break;
+            }
+            if (step.op == Op::Stop || step.op == Op::GroupStop)
+            {
+                // Stopped at once for the caller, though its last samples are still to mix.
+                bool playing = true;
+                EXPECT_EQ(channel->isPlaying(&playing), kOK);
+                EXPECT_FALSE(playing);
+                int count = -1;
+                EXPECT_EQ(kit.system->getChannelsPlaying(&count), kOK);
+                EXPECT_EQ(count, 0);
+                EXPECT_EQ(group->getNumChannels(&count), kOK);
+                EXPECT_EQ(count, 0);
+            }
+        }
+        kit.play((kFrames - frame) / 60.0);
+        bool stopped = false;
+        for (const Step& step : row.steps)
+            stopped = stopped || step.op == Op::Stop || step.op == Op::GroupStop;
+        if (stopped)
+        {
+            bool playing = true;
+            EXPECT_EQ(channel->isPlaying(&playing), kErrInvalidHandle);
+            EXPECT_EQ(ends, 1);
+        }
+        wavcheck::Audio audio = kit.finish();
+        ASSERT_EQ(audio.frames(), static_cast<size_t>(frameSample(kFrames)));
+        // The mix expected sample by sample: the sawtooth where the channel sounds, held where
+        // it or its group is paused, silence before the play and after the stop.
+        bool playing = false, paused = false, groupPaused = false;
+        size_t next = 0;
+        long long position = 0, wrong = 0, firstWrong = -1;
+        for (long long f = 0; f < static_cast<long long>(audio.frames()); ++f)
+        {
+            for (; next < row.steps.size() && frameSample(row.steps[next].frame) <= f; ++next)
+                switch (row.steps[next].op)
+                {
+                    case Op::Play: playing = true; break;
+                    case Op::Pause: paused = true; break;
+                    case Op::Resume: paused = false; break;
+                    case Op::Stop:
+                    case Op::GroupStop: playing = false; break;
+                    case Op::GroupPause: groupPaused = true; break;
+                    case Op::GroupResume: groupPaused = false; break;
+                }
+            float expected = 0;
+            if (playing && !paused && !groupPaused)
+                expected = pcm[static_cast<size_t>(position++)] / 32768.0f * gain;
+            for (int ch = 0; ch < 2; ++ch)
+                if (std::fabs(audio.samples[static_cast<size_t>(ch)][static_cast<size_t>(f)] - expected) > 1e-6f)
+                {
+                    ++wrong;
+                    if (firstWrong < 0)
+                        firstWrong = f;
+                }
+        }
+        EXPECT_EQ(wrong, 0) << "first at sample " << firstWrong;
+    }
+}
+
 TEST(AudioKitChannel, FrequencyPanAndVolumeShapeTheMix)
 {
     KitRun kit("shape.wav");
