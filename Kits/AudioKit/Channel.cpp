@@ -444,6 +444,56 @@ bool RenderStream(ChannelImpl* c, float* out, unsigned count, double step, float
 }
 } // namespace
 
+// Lockstep: calls run(a, b) for each run of the clock's frames in [from, to) outside every
+// pause span of the channel and its groups, in order, while run answers true.
+template <typename Run>
+void ForEachSoundingRun(ChannelImpl* c, uint64_t from, uint64_t to, Run&& run)
+{
+    auto eachSpan = [c](auto&& visit) {
+        for (int i = 0; i < c->pauses.count; ++i)
+            visit(c->pauses.from[i], c->pauses.to[i]);
+        for (GroupImpl* g = c->group; g; g = g->parent)
+            for (int i = 0; i < g->pauses.count; ++i)
+                visit(g->pauses.from[i], g->pauses.to[i]);
+    };
+    uint64_t a = from;
+    while (a < to)
+    {
+        for (bool moved = true; moved;)
+        {
+            moved = false;
+            eachSpan([&](uint64_t spanFrom, uint64_t spanTo) {
+                if (spanFrom <= a && a < spanTo)
+                {
+                    a = spanTo;
+                    moved = true;
+                }
+            });
+        }
+        if (a >= to)
+            return;
+        uint64_t b = to;
+        eachSpan([&](uint64_t spanFrom, uint64_t) {
+            if (spanFrom > a && spanFrom < b)
+                b = spanFrom;
+        });
+        if (!run(a, b))
+            return;
+        a = b;
+    }
+}
+
+// The source frames the channel moves on by for each frame of the mix.
+static double ChannelStep(ChannelImpl* c)
+{
+    if (c->played)
+        return 1.0;
+    double step = static_cast<double>(c->frequency) * EffectivePitch(c->group) / c->sys->sampleRate;
+    if (c->mode & kMode3D)
+        step *= c->dopplerRatio;
+    return step;
+}
+
 void RenderVoice(ChannelImpl* c, const float* input, float* out, unsigned frames, bool accumulate, float mix)
 {
     SystemImpl* sys = c->sys;
@@ -497,17 +547,12 @@ void RenderVoice(ChannelImpl* c, const float* input, float* out, unsigned frames
     // Gains: 2D pan blended with the 3D direction by the 3D pan level, distance gain likewise.
     float volume = c->mute ? 0.0f : c->volume;
     float pan = c->pan;
-    double step;
-    if (c->played)
-        step = 1.0;
-    else
-        step = static_cast<double>(c->frequency) * EffectivePitch(c->group) / sys->sampleRate;
+    const double step = ChannelStep(c);
     if (c->mode & kMode3D)
     {
         float level = Clampf(c->panLevel, 0, 1);
         pan = pan + (c->pan3D * (1.0f - c->spreadWidth) - pan) * level;
         volume *= 1.0f + (c->distanceGain - 1.0f) * level;
-        step *= c->dopplerRatio;
     }
     bool mono = c->played == nullptr && c->sound && c->sound->channels == 1;
     float angle = (Clampf(pan, -1, 1) + 1.0f) * 0.78539816f;
@@ -564,39 +609,10 @@ void RenderVoice(ChannelImpl* c, const float* input, float* out, unsigned frames
     }
     else
     {
-        // The runs of the block outside every pause span of the channel and its groups.
-        auto eachSpan = [c](auto&& visit) {
-            for (int i = 0; i < c->pauses.count; ++i)
-                visit(c->pauses.from[i], c->pauses.to[i]);
-            for (GroupImpl* g = c->group; g; g = g->parent)
-                for (int i = 0; i < g->pauses.count; ++i)
-                    visit(g->pauses.from[i], g->pauses.to[i]);
-        };
-        uint64_t a = clock + first;
-        const uint64_t end = clock + first + count;
-        while (a < end && alive)
-        {
-            for (bool moved = true; moved;)
-            {
-                moved = false;
-                eachSpan([&](uint64_t from, uint64_t to) {
-                    if (from <= a && a < to)
-                    {
-                        a = to;
-                        moved = true;
-                    }
-                });
-            }
-            if (a >= end)
-                break;
-            uint64_t b = end;
-            eachSpan([&](uint64_t from, uint64_t) {
-                if (from > a && from < b)
-                    b = from;
-            });
+        ForEachSoundingRun(c, clock + first, clock + first + count, [&](uint64_t a, uint64_t b) {
             renderRun(static_cast<unsigned>(a - clock), static_cast<unsigned>(b - clock));
-            a = b;
-        }
+            return alive;
+        });
     }
     if (!alive || endsHere)
         c->reachedEnd = true;
@@ -1233,6 +1249,21 @@ Result Channel::getPosition(unsigned* position, TimeUnit postype)
     double frames = self->position;
     if (s && (s->stream || self->own))
         frames = static_cast<double>(StreamPosition(self->own ? *self->own : *s->stream));
+    else if (s && self->sys->lockstep && !self->ended && !self->played && s->length > 0)
+    {
+        // The mixer is up to a block behind the clock: the position is the one at the clock's
+        // present frame, the frames the channel sounds before it included.
+        SystemImpl* sys = self->sys;
+        const uint64_t from = std::max({sys->dspClock, self->heldUntil, self->delay[kDelayDSPClockStart]});
+        uint64_t sounding = 0;
+        ForEachSoundingRun(self, from, sys->presentFrame(), [&](uint64_t a, uint64_t b) {
+            sounding += b - a;
+            return true;
+        });
+        frames += ChannelStep(self) * static_cast<double>(sounding);
+        if (!(self->mode & (kModeLoopNormal | kModeLoopBidi)))
+            frames = std::min(frames, static_cast<double>(s->length - 1));
+    }
     if (s && s->length > 0)
         frames = std::fmod(frames, static_cast<double>(s->length));
     float rate = s ? s->defaultFrequency : static_cast<float>(self->sys->sampleRate);

@@ -385,6 +385,81 @@ TEST(AudioKitChannel, InLockstepPauseAndStopActAtTheSampleOfTheFrameTheyWereCall
     }
 }
 
+// A stopped channel's last samples, still to mix after the stop, neither hold up the sound that
+// takes its slot in the same frame nor outlive the release of its sound.
+TEST(AudioKitChannel, InLockstepAStoppedChannelsLastSamplesEndCleanly)
+{
+    constexpr int kLength = kRate;
+    std::vector<int16_t> pcm(kLength);
+    for (int i = 0; i < kLength; ++i)
+        pcm[static_cast<size_t>(i)] = static_cast<int16_t>(16 + (i % 1000) * 16);
+    const float gain = std::cos(0.78539816f);
+    auto frameSample = [](int frame) { return static_cast<long long>(frame) * kRate / 60; };
+    struct Case
+    {
+        const char* name;
+        bool replaySlot;   // a new play in the channel's slot stops it
+        bool releaseSound; // the sound is released right after the stop
+    };
+    const Case cases[] = {
+        {"its slot played again in the frame", true, false},
+        {"its sound released in the frame", false, true},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        KitRun kit("lockstep-tail.wav");
+        CreateSoundExInfo ex{};
+        ex.cbsize = sizeof ex;
+        ex.length = static_cast<unsigned>(pcm.size() * 2);
+        ex.numchannels = 1;
+        ex.defaultfrequency = kRate;
+        ex.format = kFormatPCM16;
+        Sound* saw = nullptr;
+        ASSERT_EQ(kit.system->createSound(reinterpret_cast<const char*>(pcm.data()),
+                                          kModeLoopOff | kModeOpenMemory | kModeOpenRaw | kModeCreateSample, &ex, &saw),
+                  kOK);
+        kit.play(2 / 60.0);
+        Channel* first = nullptr;
+        ASSERT_EQ(kit.system->playSound(0, saw, false, &first), kOK);
+        kit.play(5 / 60.0);
+        Channel* second = nullptr;
+        if (row.replaySlot)
+            ASSERT_EQ(kit.system->playSound(0, saw, false, &second), kOK);
+        else
+            ASSERT_EQ(first->stop(), kOK);
+        if (row.releaseSound)
+            ASSERT_EQ(saw->release(), kOK);
+        int playing = -1;
+        ASSERT_EQ(kit.system->getChannelsPlaying(&playing), kOK);
+        EXPECT_EQ(playing, row.replaySlot ? 1 : 0);
+        kit.play(0.3);
+        bool isPlaying = false;
+        EXPECT_EQ(first->isPlaying(&isPlaying), kErrInvalidHandle);
+        wavcheck::Audio audio = kit.finish();
+        const long long played = frameSample(2), stopped = frameSample(7);
+        long long wrong = 0, firstWrong = -1;
+        for (long long f = 0; f < static_cast<long long>(audio.frames()); ++f)
+        {
+            float expected = 0;
+            if (f >= played && f < stopped)
+                expected = pcm[static_cast<size_t>(f - played)] / 32768.0f * gain;
+            else if (row.replaySlot && f >= stopped && f - stopped < kLength)
+                expected = pcm[static_cast<size_t>(f - stopped)] / 32768.0f * gain;
+            const float got = audio.samples[0][static_cast<size_t>(f)];
+            // Released with its sound, the channel may fall silent from the block still to mix.
+            const bool lenient = row.releaseSound && f >= stopped - 1024 && f < stopped && got == 0.0f;
+            if (std::fabs(got - expected) > 1e-6f && !lenient)
+            {
+                ++wrong;
+                if (firstWrong < 0)
+                    firstWrong = f;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "first at sample " << firstWrong;
+    }
+}
+
 TEST(AudioKitChannel, FrequencyPanAndVolumeShapeTheMix)
 {
     KitRun kit("shape.wav");
