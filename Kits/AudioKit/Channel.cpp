@@ -446,7 +446,7 @@ bool RenderStream(ChannelImpl* c, float* out, unsigned count, double step, float
 
 // Lockstep: calls run(a, b) for each run of the clock's frames in [from, to) outside every
 // pause span of the channel and its groups, in order, while run answers true.
-template <typename Run>
+template<typename Run>
 void ForEachSoundingRun(ChannelImpl* c, uint64_t from, uint64_t to, Run&& run)
 {
     auto eachSpan = [c](auto&& visit) {

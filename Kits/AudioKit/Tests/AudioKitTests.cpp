@@ -268,8 +268,8 @@ TEST(AudioKitChannel, InLockstepPauseAndStopActAtTheSampleOfTheFrameTheyWereCall
         {"stop in the block it was played in", {{7, Op::Play}, {8, Op::Stop}}},
         {"a group's stop", {{2, Op::Play}, {7, Op::GroupStop}}},
         {"a group's pause and resume within one block", {{2, Op::Play}, {7, Op::GroupPause}, {8, Op::GroupResume}}},
-        {"a group paused while the channel is", {{2, Op::Play}, {4, Op::Pause}, {7, Op::GroupPause}, {8, Op::Resume},
-                                                 {13, Op::GroupResume}}},
+        {"a group paused while the channel is",
+         {{2, Op::Play}, {4, Op::Pause}, {7, Op::GroupPause}, {8, Op::Resume}, {13, Op::GroupResume}}},
     };
     constexpr int kFrames = 30;
     constexpr int kLength = kRate * 2;
