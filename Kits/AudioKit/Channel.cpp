@@ -610,9 +610,26 @@ void RenderVoice(ChannelImpl* c, const float* input, float* out, unsigned frames
     else
     {
         ForEachSoundingRun(c, clock + first, clock + first + count, [&](uint64_t a, uint64_t b) {
+            if (c->seekPending && c->seekAt < b)
+            {
+                if (c->seekAt > a)
+                {
+                    renderRun(static_cast<unsigned>(a - clock), static_cast<unsigned>(c->seekAt - clock));
+                    if (!alive)
+                        return false;
+                    a = c->seekAt;
+                }
+                c->position = c->seekTo;
+                c->seekPending = false;
+            }
             renderRun(static_cast<unsigned>(a - clock), static_cast<unsigned>(b - clock));
             return alive;
         });
+        if (c->seekPending && c->seekAt < clock + frames)
+        {
+            c->position = c->seekTo;
+            c->seekPending = false;
+        }
     }
     if (!alive || endsHere)
         c->reachedEnd = true;
@@ -1226,6 +1243,7 @@ Result Channel::setPosition(unsigned position, TimeUnit postype)
     }
     if (s->length > 0 && frames >= s->length)
         return kErrInvalidPosition;
+    self->seekPending = false;
     if (s->stream || self->own)
     {
         if (s->openState.load() != kOpenStateReady)
@@ -1235,6 +1253,19 @@ Result Channel::setPosition(unsigned position, TimeUnit postype)
             self->sys->workWake.notify_all();
         self->position = 0;
         return kOK;
+    }
+    if (self->sys->lockstep && !self->ended)
+    {
+        const uint64_t present = self->sys->presentFrame();
+        if (present > self->sys->dspClock)
+        {
+            // The mixer has yet to reach the clock's frame: it plays on from where it is up to
+            // that frame, and from there at the new position.
+            self->seekPending = true;
+            self->seekAt = present;
+            self->seekTo = frames;
+            return kOK;
+        }
     }
     self->position = frames;
     return kOK;
@@ -1254,7 +1285,12 @@ Result Channel::getPosition(unsigned* position, TimeUnit postype)
         // The mixer is up to a block behind the clock: the position is the one at the clock's
         // present frame, the frames the channel sounds before it included.
         SystemImpl* sys = self->sys;
-        const uint64_t from = std::max({sys->dspClock, self->heldUntil, self->delay[kDelayDSPClockStart]});
+        uint64_t from = std::max({sys->dspClock, self->heldUntil, self->delay[kDelayDSPClockStart]});
+        if (self->seekPending)
+        {
+            frames = self->seekTo;
+            from = std::max(from, self->seekAt);
+        }
         uint64_t sounding = 0;
         ForEachSoundingRun(self, from, sys->presentFrame(), [&](uint64_t a, uint64_t b) {
             sounding += b - a;

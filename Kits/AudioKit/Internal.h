@@ -275,6 +275,10 @@ struct ChannelImpl : Channel, KitObject
     // at once while its voice sounds up to the clock's frame of the stop (`tailUntil`), then goes.
     bool tail = false;
     uint64_t tailUntil = 0;
+    // Lockstep: a position set in a frame the mixer has not reached, taken at that frame.
+    bool seekPending = false;
+    uint64_t seekAt = 0;
+    double seekTo = 0;
     ReverbChannelProperties reverb{0, 0, 0, nullptr};
     Vector pos{0, 0, 0}, vel{0, 0, 0}, cone{0, 0, 1};
     float minDistance = 1, maxDistance = 10000;

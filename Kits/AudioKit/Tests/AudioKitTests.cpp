@@ -425,11 +425,17 @@ TEST(AudioKitChannel, InLockstepAStoppedChannelsLastSamplesEndCleanly)
         kit.play(5 / 60.0);
         Channel* second = nullptr;
         if (row.replaySlot)
+        {
             ASSERT_EQ(kit.system->playSound(0, saw, false, &second), kOK);
+        }
         else
+        {
             ASSERT_EQ(first->stop(), kOK);
+        }
         if (row.releaseSound)
+        {
             ASSERT_EQ(saw->release(), kOK);
+        }
         int playing = -1;
         ASSERT_EQ(kit.system->getChannelsPlaying(&playing), kOK);
         EXPECT_EQ(playing, row.replaySlot ? 1 : 0);
@@ -458,6 +464,72 @@ TEST(AudioKitChannel, InLockstepAStoppedChannelsLastSamplesEndCleanly)
         }
         EXPECT_EQ(wrong, 0) << "first at sample " << firstWrong;
     }
+}
+
+// The mixer plays on to the frame of a pause, so the position a caller reads or sets is the one
+// at the clock's frame: read after a pause it stays while paused, set in a frame it is heard from
+// that frame's sample.
+TEST(AudioKitChannel, InLockstepThePositionIsReadAndSetAtTheClocksFrame)
+{
+    constexpr int kLength = kRate;
+    std::vector<int16_t> pcm(kLength);
+    for (int i = 0; i < kLength; ++i)
+        pcm[static_cast<size_t>(i)] = static_cast<int16_t>(16 + (i % 1000) * 16);
+    const float gain = std::cos(0.78539816f);
+    auto frameSample = [](int frame) { return static_cast<long long>(frame) * kRate / 60; };
+    KitRun kit("lockstep-position.wav");
+    CreateSoundExInfo ex{};
+    ex.cbsize = sizeof ex;
+    ex.length = static_cast<unsigned>(pcm.size() * 2);
+    ex.numchannels = 1;
+    ex.defaultfrequency = kRate;
+    ex.format = kFormatPCM16;
+    Sound* saw = nullptr;
+    ASSERT_EQ(kit.system->createSound(reinterpret_cast<const char*>(pcm.data()),
+                                      kModeLoopOff | kModeOpenMemory | kModeOpenRaw | kModeCreateSample, &ex, &saw),
+              kOK);
+    kit.play(2 / 60.0);
+    Channel* c = nullptr;
+    ASSERT_EQ(kit.system->playSound(kChannelFree, saw, false, &c), kOK);
+    kit.play(5 / 60.0);
+    unsigned position = 0;
+    ASSERT_EQ(c->getPosition(&position, kTimeUnitPCM), kOK);
+    EXPECT_EQ(position, static_cast<unsigned>(frameSample(7) - frameSample(2)));
+    ASSERT_EQ(c->setPaused(true), kOK);
+    kit.play(5 / 60.0);
+    ASSERT_EQ(c->getPosition(&position, kTimeUnitPCM), kOK);
+    EXPECT_EQ(position, static_cast<unsigned>(frameSample(7) - frameSample(2))) << "held while paused";
+    ASSERT_EQ(c->setPosition(100, kTimeUnitPCM), kOK);
+    ASSERT_EQ(c->getPosition(&position, kTimeUnitPCM), kOK);
+    EXPECT_EQ(position, 100u);
+    ASSERT_EQ(c->setPaused(false), kOK);
+    kit.play(8 / 60.0);
+    ASSERT_EQ(c->setPosition(5000, kTimeUnitPCM), kOK);
+    ASSERT_EQ(c->getPosition(&position, kTimeUnitPCM), kOK);
+    EXPECT_EQ(position, 5000u);
+    kit.play(5 / 60.0);
+    wavcheck::Audio audio = kit.finish();
+    // Expected: from the play to the pause at frame 7, from 100 at the resume at frame 12, from
+    // 5000 at frame 20, to the end of the run at frame 25.
+    long long wrong = 0, firstWrong = -1;
+    for (long long f = 0; f < static_cast<long long>(audio.frames()); ++f)
+    {
+        long long at = -1;
+        if (f >= frameSample(2) && f < frameSample(7))
+            at = f - frameSample(2);
+        else if (f >= frameSample(12) && f < frameSample(20))
+            at = 100 + f - frameSample(12);
+        else if (f >= frameSample(20))
+            at = 5000 + f - frameSample(20);
+        const float expected = at < 0 ? 0.0f : pcm[static_cast<size_t>(at)] / 32768.0f * gain;
+        if (std::fabs(audio.samples[0][static_cast<size_t>(f)] - expected) > 1e-6f)
+        {
+            ++wrong;
+            if (firstWrong < 0)
+                firstWrong = f;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first at sample " << firstWrong;
 }
 
 TEST(AudioKitChannel, FrequencyPanAndVolumeShapeTheMix)
