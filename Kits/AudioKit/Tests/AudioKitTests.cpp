@@ -1665,6 +1665,51 @@ struct SlowStream
     bool slowStreamThread = false;
 };
 
+// A stream has one reader: stopped and played again in one frame, the new play reads it from its
+// start at the frame's sample and the stopped channel's last samples give way at once (a stream
+// cannot be read twice), so nothing of it is heard twice.
+TEST(AudioKitSound, InLockstepAStreamStoppedAndPlayedAgainInAFrameIsHeardOnce)
+{
+    const std::string path = Temp("lockstep-replay.wav");
+    const std::vector<float> stream = WriteWithSndfile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate);
+    const float gain = std::cos(0.78539816f);
+    auto frameSample = [](int frame) { return static_cast<long long>(frame) * kRate / 60; };
+    KitRun kit("lockstep-replay-mix.wav");
+    Sound* sound = nullptr;
+    ASSERT_EQ(kit.system->createSound(path.c_str(), kModeCreateStream | kModeLoopOff, nullptr, &sound), kOK);
+    kit.play(2 / 60.0);
+    Channel* first = nullptr;
+    ASSERT_EQ(kit.system->playSound(kChannelFree, sound, false, &first), kOK);
+    kit.play(5 / 60.0);
+    ASSERT_EQ(first->stop(), kOK);
+    Channel* second = nullptr;
+    ASSERT_EQ(kit.system->playSound(kChannelFree, sound, false, &second), kOK);
+    kit.play(0.3);
+    wavcheck::Audio audio = kit.finish();
+    std::remove(path.c_str());
+    const long long played = frameSample(2), replayed = frameSample(7);
+    const long long mixerAtStop = replayed - replayed % 1024; // the block still to mix at the stop
+    long long wrong = 0, firstWrong = -1;
+    for (long long f = 0; f < static_cast<long long>(audio.frames()); ++f)
+    {
+        const float got = audio.samples[0][static_cast<size_t>(f)];
+        float expected = 0;
+        if (f >= replayed)
+            expected = stream[static_cast<size_t>(f - replayed)] * gain;
+        else if (f >= played && f < mixerAtStop)
+            expected = stream[static_cast<size_t>(f - played)] * gain;
+        else if (f >= mixerAtStop && f < replayed && got == 0.0f)
+            continue;
+        if (std::fabs(got - expected) > 1e-4f)
+        {
+            ++wrong;
+            if (firstWrong < 0)
+                firstWrong = f;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first at sample " << firstWrong;
+}
+
 TEST(AudioKitSound, ALockstepMixOfAStreamIsTheSameWhenTheStreamThreadFallsBehind)
 {
     std::string path = Temp("lockstep-stream.wav");
