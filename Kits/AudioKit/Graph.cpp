@@ -247,6 +247,12 @@ static bool KitOwned(DSPImpl* u)
 // Takes `u` out of where it is: what fed it now feeds what it fed, at the same input slots.
 static void RemoveFromChain(DSPImpl* u)
 {
+    // A stopped channel's last samples that pass through the unit (a source's filter taken out
+    // with its stop) would be heard without it: they go silent now instead.
+    std::vector<ChannelImpl*>& tails = u->sys->tails;
+    for (size_t i = tails.size(); i-- > 0;)
+        if (i < tails.size() && Reaches(u, tails[i]->voice))
+            SilenceTail(tails[i]);
     std::vector<ConnectionImpl*> ins = u->inputs, outs = u->outputs;
     for (ConnectionImpl* o : outs)
     {

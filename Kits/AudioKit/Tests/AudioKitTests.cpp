@@ -466,6 +466,35 @@ TEST(AudioKitChannel, InLockstepAStoppedChannelsLastSamplesEndCleanly)
     }
 }
 
+// A unit taken out of the chain a stopped channel's last samples pass through (a filter removed
+// with its source's stop) never lets them through unprocessed: here the unit mutes, so nothing
+// of the channel may be heard at all.
+TEST(AudioKitChannel, InLockstepAStoppedChannelsLastSamplesAreNeverHeardPastARemovedUnit)
+{
+    KitRun kit("lockstep-tail-unit.wav");
+    Sound* tone = Tone(kit.system, 1000, 1.0, 0.5f, kModeLoopNormal);
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(kit.system->createChannelGroup("filtered", &group), kOK);
+    DSPDescription mute{};
+    mute.read = [](DSPState*, float*, float* out, unsigned length, int, int channels) {
+        std::fill(out, out + static_cast<size_t>(length) * static_cast<size_t>(channels), 0.0f);
+        return kOK;
+    };
+    DSP* unit = nullptr;
+    ASSERT_EQ(kit.system->createDSP(&mute, &unit), kOK);
+    ASSERT_EQ(group->addDSP(unit, nullptr), kOK);
+    kit.play(2 / 60.0);
+    Channel* c = Play(kit.system, tone);
+    ASSERT_EQ(c->setChannelGroup(group), kOK);
+    ASSERT_EQ(c->setPaused(false), kOK);
+    kit.play(5 / 60.0);
+    ASSERT_EQ(c->stop(), kOK);
+    ASSERT_EQ(unit->remove(), kOK);
+    kit.play(0.2);
+    wavcheck::Audio audio = kit.finish();
+    EXPECT_EQ(wavcheck::FirstFrameAbove(audio, 0.0f), -1);
+}
+
 // The mixer plays on to the frame of a pause, so the position a caller reads or sets is the one
 // at the clock's frame: read after a pause it stays while paused, set in a frame it is heard from
 // that frame's sample.
