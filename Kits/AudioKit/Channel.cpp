@@ -60,14 +60,67 @@ bool EffectivelyPaused(ChannelImpl* c)
     return false;
 }
 
-void EndChannel(ChannelImpl* c)
+void PauseSpans::pause(uint64_t frame)
 {
-    if (c->ended)
+    if (open())
         return;
+    if (count > 0 && to[count - 1] >= frame)
+    {
+        // Paused again where the last span ended: that span goes on.
+        to[count - 1] = UINT64_MAX;
+        return;
+    }
+    if (count == kMax)
+    {
+        to[count - 1] = UINT64_MAX;
+        return;
+    }
+    from[count] = frame;
+    to[count] = UINT64_MAX;
+    ++count;
+}
+
+void PauseSpans::resume(uint64_t frame)
+{
+    if (!open())
+        return;
+    if (frame <= from[count - 1])
+        --count;
+    else
+        to[count - 1] = frame;
+}
+
+void PauseSpans::forget(uint64_t frame)
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (to[i] > frame)
+        {
+            from[kept] = from[i];
+            to[kept] = to[i];
+            ++kept;
+        }
+    count = kept;
+}
+
+namespace
+{
+// The channel leaves its caller: its slot, its group's list and its sound's count, and its end
+// waits for the next update. The voice is not touched.
+void LeaveCaller(ChannelImpl* c)
+{
     c->ended = true;
     SystemImpl* sys = c->sys;
     if (c->index >= 0 && c->index < static_cast<int>(sys->slots.size()) && sys->slots[c->index] == c)
         sys->slots[c->index] = nullptr;
+    if (c->sound && c->sound->playing > 0)
+        --c->sound->playing;
+    sys->endedChannels.push_back(c);
+}
+
+// The voice leaves the graph.
+void SilenceVoice(ChannelImpl* c)
+{
     DetachChannelFromGroup(c);
     while (!c->voice->inputs.empty())
         Disconnect(c->voice->inputs.back());
@@ -77,9 +130,50 @@ void EndChannel(ChannelImpl* c)
     c->voice->alive = false;
     c->voice->voiceOf = nullptr;
     c->own.reset();
-    if (c->sound && c->sound->playing > 0)
-        --c->sound->playing;
-    sys->endedChannels.push_back(c);
+    if (c->tail)
+    {
+        c->tail = false;
+        auto& tails = c->sys->tails;
+        tails.erase(std::remove(tails.begin(), tails.end(), c), tails.end());
+    }
+}
+} // namespace
+
+void EndChannel(ChannelImpl* c)
+{
+    if (c->ended)
+        return;
+    LeaveCaller(c);
+    SilenceVoice(c);
+}
+
+void StopChannel(ChannelImpl* c)
+{
+    if (c->ended)
+        return;
+    SystemImpl* sys = c->sys;
+    const uint64_t at = sys->lockstep ? sys->presentFrame() : 0;
+    if (at <= sys->dspClock)
+    {
+        EndChannel(c);
+        return;
+    }
+    // Out of its group's list (the group no longer has it), still fed into its fader.
+    LeaveCaller(c);
+    if (c->group)
+    {
+        auto& list = c->group->channels;
+        list.erase(std::remove(list.begin(), list.end(), c), list.end());
+    }
+    c->tail = true;
+    c->tailUntil = at;
+    sys->tails.push_back(c);
+}
+
+void SilenceTail(ChannelImpl* c)
+{
+    if (c->tail)
+        SilenceVoice(c);
 }
 
 namespace
@@ -350,13 +444,63 @@ bool RenderStream(ChannelImpl* c, float* out, unsigned count, double step, float
 }
 } // namespace
 
+// Lockstep: calls run(a, b) for each run of the clock's frames in [from, to) outside every
+// pause span of the channel and its groups, in order, while run answers true.
+template<typename Run>
+void ForEachSoundingRun(ChannelImpl* c, uint64_t from, uint64_t to, Run&& run)
+{
+    auto eachSpan = [c](auto&& visit) {
+        for (int i = 0; i < c->pauses.count; ++i)
+            visit(c->pauses.from[i], c->pauses.to[i]);
+        for (GroupImpl* g = c->group; g; g = g->parent)
+            for (int i = 0; i < g->pauses.count; ++i)
+                visit(g->pauses.from[i], g->pauses.to[i]);
+    };
+    uint64_t a = from;
+    while (a < to)
+    {
+        for (bool moved = true; moved;)
+        {
+            moved = false;
+            eachSpan([&](uint64_t spanFrom, uint64_t spanTo) {
+                if (spanFrom <= a && a < spanTo)
+                {
+                    a = spanTo;
+                    moved = true;
+                }
+            });
+        }
+        if (a >= to)
+            return;
+        uint64_t b = to;
+        eachSpan([&](uint64_t spanFrom, uint64_t) {
+            if (spanFrom > a && spanFrom < b)
+                b = spanFrom;
+        });
+        if (!run(a, b))
+            return;
+        a = b;
+    }
+}
+
+// The source frames the channel moves on by for each frame of the mix.
+static double ChannelStep(ChannelImpl* c)
+{
+    if (c->played)
+        return 1.0;
+    double step = static_cast<double>(c->frequency) * EffectivePitch(c->group) / c->sys->sampleRate;
+    if (c->mode & kMode3D)
+        step *= c->dopplerRatio;
+    return step;
+}
+
 void RenderVoice(ChannelImpl* c, const float* input, float* out, unsigned frames, bool accumulate, float mix)
 {
     SystemImpl* sys = c->sys;
     c->renderedBlock = sys->blockIndex;
     if (out && !accumulate)
         std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(float));
-    if (c->ended)
+    if (c->ended && !c->tail)
         return;
     uint64_t clock = sys->dspClock;
     unsigned first = 0, last = frames;
@@ -366,6 +510,13 @@ void RenderVoice(ChannelImpl* c, const float* input, float* out, unsigned frames
         if (start >= clock + frames)
             return;
         first = static_cast<unsigned>(start - clock);
+    }
+    if (c->tail)
+    {
+        // Stopped: it sounds up to the frame of the stop.
+        if (c->tailUntil <= clock + first)
+            return;
+        last = static_cast<unsigned>(std::min<uint64_t>(last, c->tailUntil - clock));
     }
     bool endsHere = false, pausesHere = false;
     uint64_t stopAt = c->delay[kDelayDSPClockEnd];
@@ -385,7 +536,9 @@ void RenderVoice(ChannelImpl* c, const float* input, float* out, unsigned frames
             endsHere = endsHere && stopAt <= pauseAt;
         }
     }
-    if (EffectivelyPaused(c))
+    // In lockstep the pause spans say where in the block the channel is held; otherwise a pause
+    // holds the whole block.
+    if (!sys->lockstep && EffectivelyPaused(c))
     {
         if (endsHere)
             c->reachedEnd = true;
@@ -394,17 +547,12 @@ void RenderVoice(ChannelImpl* c, const float* input, float* out, unsigned frames
     // Gains: 2D pan blended with the 3D direction by the 3D pan level, distance gain likewise.
     float volume = c->mute ? 0.0f : c->volume;
     float pan = c->pan;
-    double step;
-    if (c->played)
-        step = 1.0;
-    else
-        step = static_cast<double>(c->frequency) * EffectivePitch(c->group) / sys->sampleRate;
+    const double step = ChannelStep(c);
     if (c->mode & kMode3D)
     {
         float level = Clampf(c->panLevel, 0, 1);
         pan = pan + (c->pan3D * (1.0f - c->spreadWidth) - pan) * level;
         volume *= 1.0f + (c->distanceGain - 1.0f) * level;
-        step *= c->dopplerRatio;
     }
     bool mono = c->played == nullptr && c->sound && c->sound->channels == 1;
     float angle = (Clampf(pan, -1, 1) + 1.0f) * 0.78539816f;
@@ -423,28 +571,65 @@ void RenderVoice(ChannelImpl* c, const float* input, float* out, unsigned frames
     float gr0 = c->gainR < 0 || !out ? gr : c->gainR;
     c->gainL = out ? gl : -1;
     c->gainR = out ? gr : -1;
-    unsigned count = last > first ? last - first : 0;
-    float* dst = out ? out + first * 2 : nullptr;
+    const unsigned count = last > first ? last - first : 0;
     bool alive = true;
     // Rendered straight into a fader's sum, the connection's mix joins the gains.
     const float l0 = gl0 * mix, l1 = gl * mix, r0 = gr0 * mix, r1 = gr * mix;
-    if (c->played)
+    // The gain ramp runs over [first, last) whatever is held inside it.
+    auto gainAt = [&](float g0, float g1, unsigned f) {
+        if (f == first)
+            return g0;
+        if (f == last)
+            return g1;
+        return g0 + (g1 - g0) * static_cast<float>(f - first) / static_cast<float>(count);
+    };
+    auto renderRun = [&](unsigned a, unsigned b) {
+        float* dst = out ? out + a * 2 : nullptr;
+        const unsigned n = b - a;
+        const float ra0 = gainAt(l0, l1, a), ra1 = gainAt(l0, l1, b);
+        const float rb0 = gainAt(r0, r1, a), rb1 = gainAt(r0, r1, b);
+        if (c->played)
+        {
+            if (out && input)
+                for (unsigned i = a; i < b; ++i)
+                {
+                    float k = static_cast<float>(i - first + 1) / static_cast<float>(std::max(count, 1u));
+                    out[i * 2] += input[i * 2] * (l0 + (l1 - l0) * k);
+                    out[i * 2 + 1] += input[i * 2 + 1] * (r0 + (r1 - r0) * k);
+                }
+        }
+        else if (c->sound && (c->sound->stream || c->own))
+            alive = RenderStream(c, dst, n, step, ra0, ra1, rb0, rb1);
+        else if (c->sound)
+            alive = RenderSample(c, dst, n, step, ra0, ra1, rb0, rb1);
+    };
+    if (!sys->lockstep)
     {
-        if (dst && input)
-            for (unsigned i = 0; i < count; ++i)
+        renderRun(first, first + count);
+    }
+    else
+    {
+        ForEachSoundingRun(c, clock + first, clock + first + count, [&](uint64_t a, uint64_t b) {
+            if (c->seekPending && c->seekAt < b)
             {
-                float k = static_cast<float>(i + 1) / static_cast<float>(std::max(count, 1u));
-                dst[i * 2] += input[(first + i) * 2] * (l0 + (l1 - l0) * k);
-                dst[i * 2 + 1] += input[(first + i) * 2 + 1] * (r0 + (r1 - r0) * k);
+                if (c->seekAt > a)
+                {
+                    renderRun(static_cast<unsigned>(a - clock), static_cast<unsigned>(c->seekAt - clock));
+                    if (!alive)
+                        return false;
+                    a = c->seekAt;
+                }
+                c->position = c->seekTo;
+                c->seekPending = false;
             }
-    }
-    else if (c->sound && (c->sound->stream || c->own))
-    {
-        alive = RenderStream(c, dst, count, step, l0, l1, r0, r1);
-    }
-    else if (c->sound)
-    {
-        alive = RenderSample(c, dst, count, step, l0, l1, r0, r1);
+            renderRun(static_cast<unsigned>(a - clock), static_cast<unsigned>(b - clock));
+            return alive;
+        });
+        if (c->seekPending && c->seekAt < clock + frames)
+        {
+            c->position = c->seekTo;
+            c->seekPending = false;
+        }
     }
     if (!alive || endsHere)
         c->reachedEnd = true;
@@ -452,6 +637,8 @@ void RenderVoice(ChannelImpl* c, const float* input, float* out, unsigned frames
     {
         c->paused = true;
         c->delay[kDelayDSPClockPause] = 0;
+        if (sys->lockstep)
+            c->pauses.pause(clock + last);
     }
 }
 
@@ -499,7 +686,7 @@ Result StartChannel(SystemImpl* sys, int channelid, SoundImpl* sound, DSPImpl* p
         if (old->sys == sys && old->alive && !old->ended)
         {
             slot = old->index;
-            EndChannel(old);
+            StopChannel(old);
         }
     }
     else if (channelid >= 0)
@@ -507,7 +694,7 @@ Result StartChannel(SystemImpl* sys, int channelid, SoundImpl* sound, DSPImpl* p
         if (channelid >= static_cast<int>(sys->slots.size()))
             return kErrInvalidParam;
         if (sys->slots[channelid])
-            EndChannel(sys->slots[channelid]);
+            StopChannel(sys->slots[channelid]);
         slot = channelid;
     }
     if (slot < 0)
@@ -526,10 +713,11 @@ Result StartChannel(SystemImpl* sys, int channelid, SoundImpl* sound, DSPImpl* p
                          (priority == victim->priority && newVolume > victim->volume * GroupVolume(victim->group))))
             return kErrTooManyChannels;
         slot = victim->index;
-        EndChannel(victim);
+        StopChannel(victim);
     }
     ChannelImpl* c;
-    if (!sys->deadChannels.empty() && sys->deadChannels.front()->diedAt + sys->reuseAfterFrames() <= sys->dspClock)
+    if (!sys->deadChannels.empty() && !sys->deadChannels.front()->tail &&
+        sys->deadChannels.front()->diedAt + sys->reuseAfterFrames() <= sys->dspClock)
     {
         // A channel long ended: made anew in its memory, with its voice unit.
         c = sys->deadChannels.front();
@@ -563,6 +751,8 @@ Result StartChannel(SystemImpl* sys, int channelid, SoundImpl* sound, DSPImpl* p
     c->played = played;
     c->paused = paused;
     c->heldUntil = sys->lockstep ? sys->presentFrame() : 0;
+    if (paused && sys->lockstep)
+        c->pauses.pause(c->heldUntil);
     c->priority = priority;
     if (sound)
     {
@@ -638,6 +828,10 @@ Result System::playSound(int channelid, Sound* sound, bool paused, Channel** cha
             if (c && c->sound == s && !c->ended)
                 EndChannel(c);
     }
+    if (s->stream)
+        for (size_t i = self->tails.size(); i-- > 0;)
+            if (self->tails[i]->sound == s)
+                SilenceTail(self->tails[i]);
     return StartChannel(self, channelid, s, nullptr, paused, channel);
 }
 
@@ -671,17 +865,22 @@ Result Channel::getSystemObject(System** system)
 Result Channel::stop()
 {
     AK_CHANNEL();
-    EndChannel(self);
+    StopChannel(self);
     return kOK;
 }
 
 Result Channel::setPaused(bool paused)
 {
     AK_CHANNEL();
-    // Resumed in lockstep: it goes on from the clock's present frame, not from the start of the
-    // block the mixer has yet to mix.
-    if (self->paused && !paused && self->sys->lockstep)
-        self->heldUntil = std::max(self->heldUntil, self->sys->presentFrame());
+    // In lockstep a pause and a resume take effect at the clock's present frame, not at the start
+    // of the block the mixer has yet to mix.
+    if (self->sys->lockstep && !self->ended && self->paused != paused)
+    {
+        if (paused)
+            self->pauses.pause(self->sys->presentFrame());
+        else
+            self->pauses.resume(self->sys->presentFrame());
+    }
     self->paused = paused;
     return kOK;
 }
@@ -1044,6 +1243,7 @@ Result Channel::setPosition(unsigned position, TimeUnit postype)
     }
     if (s->length > 0 && frames >= s->length)
         return kErrInvalidPosition;
+    self->seekPending = false;
     if (s->stream || self->own)
     {
         if (s->openState.load() != kOpenStateReady)
@@ -1053,6 +1253,19 @@ Result Channel::setPosition(unsigned position, TimeUnit postype)
             self->sys->workWake.notify_all();
         self->position = 0;
         return kOK;
+    }
+    if (self->sys->lockstep && !self->ended)
+    {
+        const uint64_t present = self->sys->presentFrame();
+        if (present > self->sys->dspClock)
+        {
+            // The mixer has yet to reach the clock's frame: it plays on from where it is up to
+            // that frame, and from there at the new position.
+            self->seekPending = true;
+            self->seekAt = present;
+            self->seekTo = frames;
+            return kOK;
+        }
     }
     self->position = frames;
     return kOK;
@@ -1067,6 +1280,26 @@ Result Channel::getPosition(unsigned* position, TimeUnit postype)
     double frames = self->position;
     if (s && (s->stream || self->own))
         frames = static_cast<double>(StreamPosition(self->own ? *self->own : *s->stream));
+    else if (s && self->sys->lockstep && !self->ended && !self->played && s->length > 0)
+    {
+        // The mixer is up to a block behind the clock: the position is the one at the clock's
+        // present frame, the frames the channel sounds before it included.
+        SystemImpl* sys = self->sys;
+        uint64_t from = std::max({sys->dspClock, self->heldUntil, self->delay[kDelayDSPClockStart]});
+        if (self->seekPending)
+        {
+            frames = self->seekTo;
+            from = std::max(from, self->seekAt);
+        }
+        uint64_t sounding = 0;
+        ForEachSoundingRun(self, from, sys->presentFrame(), [&](uint64_t a, uint64_t b) {
+            sounding += b - a;
+            return true;
+        });
+        frames += ChannelStep(self) * static_cast<double>(sounding);
+        if (!(self->mode & (kModeLoopNormal | kModeLoopBidi)))
+            frames = std::min(frames, static_cast<double>(s->length - 1));
+    }
     if (s && s->length > 0)
         frames = std::fmod(frames, static_cast<double>(s->length));
     float rate = s ? s->defaultFrequency : static_cast<float>(self->sys->sampleRate);

@@ -247,6 +247,12 @@ static bool KitOwned(DSPImpl* u)
 // Takes `u` out of where it is: what fed it now feeds what it fed, at the same input slots.
 static void RemoveFromChain(DSPImpl* u)
 {
+    // A stopped channel's last samples that pass through the unit (a source's filter taken out
+    // with its stop) would be heard without it: they go silent now instead.
+    std::vector<ChannelImpl*>& tails = u->sys->tails;
+    for (size_t i = tails.size(); i-- > 0;)
+        if (i < tails.size() && Reaches(u, tails[i]->voice))
+            SilenceTail(tails[i]);
     std::vector<ConnectionImpl*> ins = u->inputs, outs = u->outputs;
     for (ConnectionImpl* o : outs)
     {
@@ -727,7 +733,7 @@ void StopGroup(GroupImpl* g)
 {
     std::vector<ChannelImpl*> channels = g->channels;
     for (ChannelImpl* c : channels)
-        EndChannel(c);
+        StopChannel(c);
     for (GroupImpl* child : g->children)
         StopGroup(child);
 }
@@ -835,6 +841,14 @@ Result ChannelGroup::getMute(bool* mute)
 Result ChannelGroup::setPaused(bool paused)
 {
     AK_OBJECT(GroupImpl);
+    if (self->sys->lockstep && self->paused != paused)
+    {
+        // Its channels are held from the clock's present frame, as a channel's own pause is.
+        if (paused)
+            self->pauses.pause(self->sys->presentFrame());
+        else
+            self->pauses.resume(self->sys->presentFrame());
+    }
     self->paused = paused;
     return kOK;
 }

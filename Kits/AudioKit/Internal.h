@@ -65,6 +65,26 @@ bool IsFinite(float v);
 bool IsFinite(const Vector& v);
 
 struct SystemImpl;
+
+// Lockstep: the spans of the clock's frames in which a channel or a group is paused, as the
+// caller paused and resumed it. The mixer runs up to a block behind the clock; it goes silent
+// and holds the position exactly inside these spans. A span still open ends at UINT64_MAX.
+struct PauseSpans
+{
+    static constexpr int kMax = 8;
+    uint64_t from[kMax] = {};
+    uint64_t to[kMax] = {};
+    int count = 0;
+    bool open() const { return count > 0 && to[count - 1] == UINT64_MAX; }
+    // Paused from `frame` on; nothing when already paused. More spans than fit in a block join
+    // the last one, so its sound between them is lost rather than a pause.
+    void pause(uint64_t frame);
+    // Sounding again from `frame`; a span that has not begun by then is dropped.
+    void resume(uint64_t frame);
+    // Spans over by `frame` go.
+    void forget(uint64_t frame);
+};
+
 struct DSPImpl;
 struct GroupImpl;
 struct ChannelImpl;
@@ -140,6 +160,7 @@ struct GroupImpl : ChannelGroup, KitObject
     float audibilityFactor = 1.0f;
     bool mute = false;
     bool paused = false;
+    PauseSpans pauses; // lockstep: when the mixer holds its channels
     void* userData = nullptr;
 };
 
@@ -248,6 +269,16 @@ struct ChannelImpl : Channel, KitObject
     // behind the clock by up to a block, so without it a sound would start at the block's first
     // frame instead of at the frame it was played in.
     uint64_t heldUntil = 0;
+    // Lockstep: the spans in which the caller had the channel paused.
+    PauseSpans pauses;
+    // Lockstep: stopped in a frame the mixer has not reached, the channel is ended for the caller
+    // at once while its voice sounds up to the clock's frame of the stop (`tailUntil`), then goes.
+    bool tail = false;
+    uint64_t tailUntil = 0;
+    // Lockstep: a position set in a frame the mixer has not reached, taken at that frame.
+    bool seekPending = false;
+    uint64_t seekAt = 0;
+    double seekTo = 0;
     ReverbChannelProperties reverb{0, 0, 0, nullptr};
     Vector pos{0, 0, 0}, vel{0, 0, 0}, cone{0, 0, 1};
     float minDistance = 1, maxDistance = 10000;
@@ -288,7 +319,12 @@ float* Pull(DSPImpl* unit, unsigned frames);
 void RenderVoice(ChannelImpl* channel, const float* input, float* out, unsigned frames, bool accumulate = false,
                  float mix = 1.0f);
 void AdvanceSilently(ChannelImpl* channel, unsigned frames);
+// Ends the channel at once, its voice silent from the block being mixed.
 void EndChannel(ChannelImpl* channel);
+// The caller's stop: in lockstep the voice sounds on up to the clock's present frame.
+void StopChannel(ChannelImpl* channel);
+// A stopped channel's voice that still sounds goes silent now (its sound is going, or replayed).
+void SilenceTail(ChannelImpl* channel);
 void DetachChannelFromGroup(ChannelImpl* channel);
 void AttachChannelToGroup(ChannelImpl* channel, GroupImpl* group);
 float EffectivePitch(GroupImpl* group);
@@ -355,6 +391,7 @@ struct SystemImpl : System, KitObject
     std::vector<ChannelImpl*> slots; // maxChannels; null where free
     uint64_t nextSerial = 0;
     std::vector<ChannelImpl*> endedChannels; // waiting for update to report them
+    std::vector<ChannelImpl*> tails;         // stopped, their voices sounding up to the stop's frame
     // Channels and connections long gone are made again in the same memory, so that a system
     // playing for hours keeps a bounded number of them: a stale pointer still reaches memory of
     // the kit (answering 36 unless its object has been reused).

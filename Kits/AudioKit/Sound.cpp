@@ -1061,6 +1061,10 @@ Result Sound::release()
         for (ChannelImpl* c : sys->slots)
             if (c && c->sound == s && !c->ended)
                 EndChannel(c);
+        // A stopped channel still sounding its last frames reads the data going now.
+        for (size_t i = sys->tails.size(); i-- > 0;)
+            if (sys->tails[i]->sound == s)
+                SilenceTail(sys->tails[i]);
         ReleaseSoundData(s);
         s->alive = false;
     }

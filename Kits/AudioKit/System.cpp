@@ -829,6 +829,9 @@ void SystemImpl::releaseAll(bool destroy)
         c->alive = false, c->ended = true, c->own.reset();
     slots.clear();
     endedChannels.clear();
+    for (ChannelImpl* c : tails)
+        c->tail = false;
+    tails.clear();
     deadChannels.clear();
     deadConnections.clear();
     root = nullptr;
@@ -863,6 +866,20 @@ void SystemImpl::mixBlock(unsigned frames)
     for (ChannelImpl* c : slots)
         if (c && !c->ended && c->reachedEnd)
             EndChannel(c);
+    // Stopped channels whose last frame lay in this block (or whose sound ended) go silent.
+    for (size_t i = tails.size(); i-- > 0;)
+        if (i < tails.size() && (tails[i]->tailUntil <= dspClock + frames || tails[i]->reachedEnd))
+            SilenceTail(tails[i]);
+    // Pause spans over by the end of the block are done with.
+    for (ChannelImpl* c : slots)
+        if (c && c->pauses.count > 0)
+            c->pauses.forget(dspClock + frames);
+    for (ChannelImpl* c : tails)
+        if (c->pauses.count > 0)
+            c->pauses.forget(dspClock + frames);
+    for (GroupImpl* g : allGroups)
+        if (g->alive && g->pauses.count > 0)
+            g->pauses.forget(dspClock + frames);
     dspClock += frames;
     ++blockIndex;
 }

@@ -233,6 +233,334 @@ TEST(AudioKitChannel, InLockstepAChannelStartsAtTheFrameItWasPlayedOrResumedIn)
     }
 }
 
+// A pause or a stop in a frame acts at that frame's sample, though the mixer is up to a block
+// behind the clock: the channel sounds up to it and is silent from it, a resume goes on from where
+// the pause held it. The sound is a sawtooth (a new value every sample), so a mix that moves by a
+// sample, or repeats or skips one, differs from the expected one.
+TEST(AudioKitChannel, InLockstepPauseAndStopActAtTheSampleOfTheFrameTheyWereCalledIn)
+{
+    enum class Op
+    {
+        Play,
+        Pause,
+        Resume,
+        Stop,
+        GroupPause,
+        GroupResume,
+        GroupStop,
+    };
+    struct Step
+    {
+        int frame; // after this frame's update (60 a second)
+        Op op;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"pause", {{2, Op::Play}, {7, Op::Pause}}},
+        {"stop", {{2, Op::Play}, {7, Op::Stop}}},
+        {"pause then resume within one block", {{2, Op::Play}, {7, Op::Pause}, {8, Op::Resume}}},
+        {"resume then pause again within one block", {{2, Op::Play}, {4, Op::Pause}, {7, Op::Resume}, {8, Op::Pause}}},
+        {"stop of a paused channel", {{2, Op::Play}, {7, Op::Pause}, {12, Op::Stop}}},
+        {"stop in the block it was played in", {{7, Op::Play}, {8, Op::Stop}}},
+        {"a group's stop", {{2, Op::Play}, {7, Op::GroupStop}}},
+        {"a group's pause and resume within one block", {{2, Op::Play}, {7, Op::GroupPause}, {8, Op::GroupResume}}},
+        {"a group paused while the channel is",
+         {{2, Op::Play}, {4, Op::Pause}, {7, Op::GroupPause}, {8, Op::Resume}, {13, Op::GroupResume}}},
+    };
+    constexpr int kFrames = 30;
+    constexpr int kLength = kRate * 2;
+    // Sample i: a sawtooth of 1000 steps, never 0.
+    std::vector<int16_t> pcm(kLength);
+    for (int i = 0; i < kLength; ++i)
+        pcm[static_cast<size_t>(i)] = static_cast<int16_t>(16 + (i % 1000) * 16);
+    const float gain = std::cos(0.78539816f); // a mono channel in the middle
+    auto frameSample = [](int frame) { return static_cast<long long>(frame) * kRate / 60; };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        KitRun kit("lockstep-pause-stop.wav");
+        CreateSoundExInfo ex{};
+        ex.cbsize = sizeof ex;
+        ex.length = static_cast<unsigned>(pcm.size() * 2);
+        ex.numchannels = 1;
+        ex.defaultfrequency = kRate;
+        ex.format = kFormatPCM16;
+        Sound* saw = nullptr;
+        ASSERT_EQ(kit.system->createSound(reinterpret_cast<const char*>(pcm.data()),
+                                          kModeLoopOff | kModeOpenMemory | kModeOpenRaw | kModeCreateSample, &ex, &saw),
+                  kOK);
+        ChannelGroup* group = nullptr;
+        ASSERT_EQ(kit.system->createChannelGroup("steps", &group), kOK);
+        Channel* channel = nullptr;
+        int ends = 0;
+        int frame = 0;
+        for (const Step& step : row.steps)
+        {
+            kit.play((step.frame - frame) / 60.0);
+            frame = step.frame;
+            // The mixer is behind: the frame's sample lies inside a block still to mix.
+            ASSERT_NE(frameSample(frame) % 1024, 0);
+            switch (step.op)
+            {
+                case Op::Play:
+                    ASSERT_EQ(kit.system->playSound(kChannelFree, saw, true, &channel), kOK);
+                    ASSERT_EQ(channel->setChannelGroup(group), kOK);
+                    ASSERT_EQ(channel->setUserData(&ends), kOK);
+                    ASSERT_EQ(channel->setCallback([](Channel* ch, ChannelCallbackType type, void*, void*) {
+                        void* data = nullptr;
+                        ch->getUserData(&data);
+                        if (type == kChannelCallbackEnd)
+                            ++*static_cast<int*>(data);
+                        return kOK;
+                    }),
+                              kOK);
+                    ASSERT_EQ(channel->setPaused(false), kOK);
+                    break;
+                case Op::Pause: ASSERT_EQ(channel->setPaused(true), kOK); break;
+                case Op::Resume: ASSERT_EQ(channel->setPaused(false), kOK); break;
+                case Op::Stop: ASSERT_EQ(channel->stop(), kOK); break;
+                case Op::GroupPause: ASSERT_EQ(group->setPaused(true), kOK); break;
+                case Op::GroupResume: ASSERT_EQ(group->setPaused(false), kOK); break;
+                case Op::GroupStop: ASSERT_EQ(group->stop(), kOK); break;
+            }
+            if (step.op == Op::Stop || step.op == Op::GroupStop)
+            {
+                // Stopped at once for the caller, though its last samples are still to mix.
+                bool playing = true;
+                EXPECT_EQ(channel->isPlaying(&playing), kOK);
+                EXPECT_FALSE(playing);
+                int count = -1;
+                EXPECT_EQ(kit.system->getChannelsPlaying(&count), kOK);
+                EXPECT_EQ(count, 0);
+                EXPECT_EQ(group->getNumChannels(&count), kOK);
+                EXPECT_EQ(count, 0);
+            }
+        }
+        kit.play((kFrames - frame) / 60.0);
+        bool stopped = false;
+        for (const Step& step : row.steps)
+            stopped = stopped || step.op == Op::Stop || step.op == Op::GroupStop;
+        if (stopped)
+        {
+            bool playing = true;
+            EXPECT_EQ(channel->isPlaying(&playing), kErrInvalidHandle);
+            EXPECT_EQ(ends, 1);
+        }
+        wavcheck::Audio audio = kit.finish();
+        ASSERT_EQ(audio.frames(), static_cast<size_t>(frameSample(kFrames)));
+        // The mix expected sample by sample: the sawtooth where the channel sounds, held where
+        // it or its group is paused, silence before the play and after the stop.
+        bool playing = false, paused = false, groupPaused = false;
+        size_t next = 0;
+        long long position = 0, wrong = 0, firstWrong = -1;
+        for (long long f = 0; f < static_cast<long long>(audio.frames()); ++f)
+        {
+            for (; next < row.steps.size() && frameSample(row.steps[next].frame) <= f; ++next)
+                switch (row.steps[next].op)
+                {
+                    case Op::Play: playing = true; break;
+                    case Op::Pause: paused = true; break;
+                    case Op::Resume: paused = false; break;
+                    case Op::Stop:
+                    case Op::GroupStop: playing = false; break;
+                    case Op::GroupPause: groupPaused = true; break;
+                    case Op::GroupResume: groupPaused = false; break;
+                }
+            float expected = 0;
+            if (playing && !paused && !groupPaused)
+                expected = pcm[static_cast<size_t>(position++)] / 32768.0f * gain;
+            for (int ch = 0; ch < 2; ++ch)
+                if (std::fabs(audio.samples[static_cast<size_t>(ch)][static_cast<size_t>(f)] - expected) > 1e-6f)
+                {
+                    ++wrong;
+                    if (firstWrong < 0)
+                        firstWrong = f;
+                }
+        }
+        EXPECT_EQ(wrong, 0) << "first at sample " << firstWrong;
+    }
+}
+
+// A stopped channel's last samples, still to mix after the stop, neither hold up the sound that
+// takes its slot in the same frame nor outlive the release of its sound.
+TEST(AudioKitChannel, InLockstepAStoppedChannelsLastSamplesEndCleanly)
+{
+    constexpr int kLength = kRate;
+    std::vector<int16_t> pcm(kLength);
+    for (int i = 0; i < kLength; ++i)
+        pcm[static_cast<size_t>(i)] = static_cast<int16_t>(16 + (i % 1000) * 16);
+    const float gain = std::cos(0.78539816f);
+    auto frameSample = [](int frame) { return static_cast<long long>(frame) * kRate / 60; };
+    struct Case
+    {
+        const char* name;
+        bool replaySlot;   // a new play in the channel's slot stops it
+        bool releaseSound; // the sound is released right after the stop
+    };
+    const Case cases[] = {
+        {"its slot played again in the frame", true, false},
+        {"its sound released in the frame", false, true},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        KitRun kit("lockstep-tail.wav");
+        CreateSoundExInfo ex{};
+        ex.cbsize = sizeof ex;
+        ex.length = static_cast<unsigned>(pcm.size() * 2);
+        ex.numchannels = 1;
+        ex.defaultfrequency = kRate;
+        ex.format = kFormatPCM16;
+        Sound* saw = nullptr;
+        ASSERT_EQ(kit.system->createSound(reinterpret_cast<const char*>(pcm.data()),
+                                          kModeLoopOff | kModeOpenMemory | kModeOpenRaw | kModeCreateSample, &ex, &saw),
+                  kOK);
+        kit.play(2 / 60.0);
+        Channel* first = nullptr;
+        ASSERT_EQ(kit.system->playSound(0, saw, false, &first), kOK);
+        kit.play(5 / 60.0);
+        Channel* second = nullptr;
+        if (row.replaySlot)
+        {
+            ASSERT_EQ(kit.system->playSound(0, saw, false, &second), kOK);
+        }
+        else
+        {
+            ASSERT_EQ(first->stop(), kOK);
+        }
+        if (row.releaseSound)
+        {
+            ASSERT_EQ(saw->release(), kOK);
+        }
+        int playing = -1;
+        ASSERT_EQ(kit.system->getChannelsPlaying(&playing), kOK);
+        EXPECT_EQ(playing, row.replaySlot ? 1 : 0);
+        kit.play(0.3);
+        bool isPlaying = false;
+        EXPECT_EQ(first->isPlaying(&isPlaying), kErrInvalidHandle);
+        wavcheck::Audio audio = kit.finish();
+        const long long played = frameSample(2), stopped = frameSample(7);
+        long long wrong = 0, firstWrong = -1;
+        for (long long f = 0; f < static_cast<long long>(audio.frames()); ++f)
+        {
+            float expected = 0;
+            if (f >= played && f < stopped)
+                expected = pcm[static_cast<size_t>(f - played)] / 32768.0f * gain;
+            else if (row.replaySlot && f >= stopped && f - stopped < kLength)
+                expected = pcm[static_cast<size_t>(f - stopped)] / 32768.0f * gain;
+            const float got = audio.samples[0][static_cast<size_t>(f)];
+            // Released with its sound, the channel may fall silent from the block still to mix.
+            const bool lenient = row.releaseSound && f >= stopped - 1024 && f < stopped && got == 0.0f;
+            if (std::fabs(got - expected) > 1e-6f && !lenient)
+            {
+                ++wrong;
+                if (firstWrong < 0)
+                    firstWrong = f;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "first at sample " << firstWrong;
+    }
+}
+
+// A unit taken out of the chain a stopped channel's last samples pass through (a filter removed
+// with its source's stop) never lets them through unprocessed: here the unit mutes, so nothing
+// of the channel may be heard at all.
+TEST(AudioKitChannel, InLockstepAStoppedChannelsLastSamplesAreNeverHeardPastARemovedUnit)
+{
+    KitRun kit("lockstep-tail-unit.wav");
+    Sound* tone = Tone(kit.system, 1000, 1.0, 0.5f, kModeLoopNormal);
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(kit.system->createChannelGroup("filtered", &group), kOK);
+    DSPDescription mute{};
+    mute.read = [](DSPState*, float*, float* out, unsigned length, int, int channels) {
+        std::fill(out, out + static_cast<size_t>(length) * static_cast<size_t>(channels), 0.0f);
+        return kOK;
+    };
+    DSP* unit = nullptr;
+    ASSERT_EQ(kit.system->createDSP(&mute, &unit), kOK);
+    ASSERT_EQ(group->addDSP(unit, nullptr), kOK);
+    kit.play(2 / 60.0);
+    Channel* c = Play(kit.system, tone);
+    ASSERT_EQ(c->setChannelGroup(group), kOK);
+    ASSERT_EQ(c->setPaused(false), kOK);
+    kit.play(5 / 60.0);
+    ASSERT_EQ(c->stop(), kOK);
+    ASSERT_EQ(unit->remove(), kOK);
+    kit.play(0.2);
+    wavcheck::Audio audio = kit.finish();
+    EXPECT_EQ(wavcheck::FirstFrameAbove(audio, 0.0f), -1);
+}
+
+// The mixer plays on to the frame of a pause, so the position a caller reads or sets is the one
+// at the clock's frame: read after a pause it stays while paused, set in a frame it is heard from
+// that frame's sample.
+TEST(AudioKitChannel, InLockstepThePositionIsReadAndSetAtTheClocksFrame)
+{
+    constexpr int kLength = kRate;
+    std::vector<int16_t> pcm(kLength);
+    for (int i = 0; i < kLength; ++i)
+        pcm[static_cast<size_t>(i)] = static_cast<int16_t>(16 + (i % 1000) * 16);
+    const float gain = std::cos(0.78539816f);
+    auto frameSample = [](int frame) { return static_cast<long long>(frame) * kRate / 60; };
+    KitRun kit("lockstep-position.wav");
+    CreateSoundExInfo ex{};
+    ex.cbsize = sizeof ex;
+    ex.length = static_cast<unsigned>(pcm.size() * 2);
+    ex.numchannels = 1;
+    ex.defaultfrequency = kRate;
+    ex.format = kFormatPCM16;
+    Sound* saw = nullptr;
+    ASSERT_EQ(kit.system->createSound(reinterpret_cast<const char*>(pcm.data()),
+                                      kModeLoopOff | kModeOpenMemory | kModeOpenRaw | kModeCreateSample, &ex, &saw),
+              kOK);
+    kit.play(2 / 60.0);
+    Channel* c = nullptr;
+    ASSERT_EQ(kit.system->playSound(kChannelFree, saw, false, &c), kOK);
+    kit.play(5 / 60.0);
+    unsigned position = 0;
+    ASSERT_EQ(c->getPosition(&position, kTimeUnitPCM), kOK);
+    EXPECT_EQ(position, static_cast<unsigned>(frameSample(7) - frameSample(2)));
+    ASSERT_EQ(c->setPaused(true), kOK);
+    kit.play(5 / 60.0);
+    ASSERT_EQ(c->getPosition(&position, kTimeUnitPCM), kOK);
+    EXPECT_EQ(position, static_cast<unsigned>(frameSample(7) - frameSample(2))) << "held while paused";
+    ASSERT_EQ(c->setPosition(100, kTimeUnitPCM), kOK);
+    ASSERT_EQ(c->getPosition(&position, kTimeUnitPCM), kOK);
+    EXPECT_EQ(position, 100u);
+    ASSERT_EQ(c->setPaused(false), kOK);
+    kit.play(8 / 60.0);
+    ASSERT_EQ(c->setPosition(5000, kTimeUnitPCM), kOK);
+    ASSERT_EQ(c->getPosition(&position, kTimeUnitPCM), kOK);
+    EXPECT_EQ(position, 5000u);
+    kit.play(5 / 60.0);
+    wavcheck::Audio audio = kit.finish();
+    // Expected: from the play to the pause at frame 7, from 100 at the resume at frame 12, from
+    // 5000 at frame 20, to the end of the run at frame 25.
+    long long wrong = 0, firstWrong = -1;
+    for (long long f = 0; f < static_cast<long long>(audio.frames()); ++f)
+    {
+        long long at = -1;
+        if (f >= frameSample(2) && f < frameSample(7))
+            at = f - frameSample(2);
+        else if (f >= frameSample(12) && f < frameSample(20))
+            at = 100 + f - frameSample(12);
+        else if (f >= frameSample(20))
+            at = 5000 + f - frameSample(20);
+        const float expected = at < 0 ? 0.0f : pcm[static_cast<size_t>(at)] / 32768.0f * gain;
+        if (std::fabs(audio.samples[0][static_cast<size_t>(f)] - expected) > 1e-6f)
+        {
+            ++wrong;
+            if (firstWrong < 0)
+                firstWrong = f;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first at sample " << firstWrong;
+}
+
 TEST(AudioKitChannel, FrequencyPanAndVolumeShapeTheMix)
 {
     KitRun kit("shape.wav");
@@ -1365,6 +1693,51 @@ struct SlowStream
     size_t pos = 0;
     bool slowStreamThread = false;
 };
+
+// A stream has one reader: stopped and played again in one frame, the new play reads it from its
+// start at the frame's sample and the stopped channel's last samples give way at once (a stream
+// cannot be read twice), so nothing of it is heard twice.
+TEST(AudioKitSound, InLockstepAStreamStoppedAndPlayedAgainInAFrameIsHeardOnce)
+{
+    const std::string path = Temp("lockstep-replay.wav");
+    const std::vector<float> stream = WriteWithSndfile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate);
+    const float gain = std::cos(0.78539816f);
+    auto frameSample = [](int frame) { return static_cast<long long>(frame) * kRate / 60; };
+    KitRun kit("lockstep-replay-mix.wav");
+    Sound* sound = nullptr;
+    ASSERT_EQ(kit.system->createSound(path.c_str(), kModeCreateStream | kModeLoopOff, nullptr, &sound), kOK);
+    kit.play(2 / 60.0);
+    Channel* first = nullptr;
+    ASSERT_EQ(kit.system->playSound(kChannelFree, sound, false, &first), kOK);
+    kit.play(5 / 60.0);
+    ASSERT_EQ(first->stop(), kOK);
+    Channel* second = nullptr;
+    ASSERT_EQ(kit.system->playSound(kChannelFree, sound, false, &second), kOK);
+    kit.play(0.3);
+    wavcheck::Audio audio = kit.finish();
+    std::remove(path.c_str());
+    const long long played = frameSample(2), replayed = frameSample(7);
+    const long long mixerAtStop = replayed - replayed % 1024; // the block still to mix at the stop
+    long long wrong = 0, firstWrong = -1;
+    for (long long f = 0; f < static_cast<long long>(audio.frames()); ++f)
+    {
+        const float got = audio.samples[0][static_cast<size_t>(f)];
+        float expected = 0;
+        if (f >= replayed)
+            expected = stream[static_cast<size_t>(f - replayed)] * gain;
+        else if (f >= played && f < mixerAtStop)
+            expected = stream[static_cast<size_t>(f - played)] * gain;
+        else if (f >= mixerAtStop && f < replayed && got == 0.0f)
+            continue;
+        if (std::fabs(got - expected) > 1e-4f)
+        {
+            ++wrong;
+            if (firstWrong < 0)
+                firstWrong = f;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first at sample " << firstWrong;
+}
 
 TEST(AudioKitSound, ALockstepMixOfAStreamIsTheSameWhenTheStreamThreadFallsBehind)
 {
