@@ -67,9 +67,8 @@ TEST_F(ShaderWarmupTest, CollectionsWarmOnceAndSkipUnknownPassTypes)
 {
     ShaderDeviceScope scope;
     Shader* shader = MakeShader(ShaderForm("Test/Collection", {}, {VariantPass(2, 2, "ForwardBase")}));
-    ShaderVariantCollection* collection =
-        static_cast<ShaderVariantCollection*>(Object::Produce(TypeOf<ShaderVariantCollection>(), 0, kMemBaseObject,
-                                                              kCreateObjectDefault));
+    ShaderVariantCollection* collection = static_cast<ShaderVariantCollection*>(
+        Object::Produce(TypeOf<ShaderVariantCollection>(), 0, kMemBaseObject, kCreateObjectDefault));
     collection->Add(shader, {"WA"}, 4); // ForwardBase
     collection->Add(shader, {"WA"}, 8); // no ShadowCaster pass
     // A stored record may name a pass type past the light modes; Add refuses one, so plant it.
