@@ -24,9 +24,8 @@ ShaderKeywordSet KeywordSetOf(const std::string& joined)
     return set;
 }
 
-std::vector<ShaderVariantCollection::Variant>::const_iterator
-FindVariant(const std::vector<ShaderVariantCollection::Variant>& variants, const std::string& keywords,
-            int32_t passType)
+std::vector<ShaderVariantCollection::Variant>::const_iterator FindVariant(
+    const std::vector<ShaderVariantCollection::Variant>& variants, const std::string& keywords, int32_t passType)
 {
     return std::find_if(variants.begin(), variants.end(), [&](const ShaderVariantCollection::Variant& variant) {
         return variant.passType == passType && variant.keywords == keywords;
@@ -134,8 +133,7 @@ bool ShaderVariantCollection::Remove(Shader* shader, const std::vector<std::stri
     return true;
 }
 
-bool ShaderVariantCollection::Contains(Shader* shader, const std::vector<std::string>& keywords,
-                                       int32_t passType) const
+bool ShaderVariantCollection::Contains(Shader* shader, const std::vector<std::string>& keywords, int32_t passType) const
 {
     if (shader == nullptr)
         return false;

@@ -308,9 +308,12 @@ namespace
 {
 TEST(GraphicsSettings, WarmUpPreloadedShadersWarmsEachResolvedCollectionOnce)
 {
-    GlobalShaderState::Create();
+    const bool ownState = GetGlobalShaderState() == nullptr;
+    if (ownState)
+        GlobalShaderState::Create();
     {
-        ShaderDeviceScope scope;
+        FixtureDevice fixture;
+        RecordingShaderDevice& device = fixture.scope->device;
         SerializedPass pass = FakePass("P", "ForwardBase");
         Shader* shader = MakeShader(ShaderForm("Test/Preloaded", {}, {pass}));
         ShaderVariantCollection* first = NewObject<ShaderVariantCollection>();
@@ -326,13 +329,14 @@ TEST(GraphicsSettings, WarmUpPreloadedShadersWarmsEachResolvedCollectionOnce)
         EXPECT_EQ(settings->WarmUpPreloadedShaders(), 2);
         EXPECT_TRUE(first->IsWarmedUp());
         EXPECT_TRUE(second->IsWarmedUp());
-        EXPECT_EQ(scope.device.draws.size(), 2u);
+        EXPECT_EQ(device.draws.size(), 2u);
         settings->WarmUpPreloadedShaders(); // each collection warms once
-        EXPECT_EQ(scope.device.draws.size(), 2u);
+        EXPECT_EQ(device.draws.size(), 2u);
         Object::Destroy(first);
         Object::Destroy(second);
         Object::Destroy(shader);
     }
-    GlobalShaderState::Destroy();
+    if (ownState)
+        GlobalShaderState::Destroy();
 }
 } // namespace

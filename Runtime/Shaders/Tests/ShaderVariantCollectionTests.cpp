@@ -124,8 +124,7 @@ TEST(ShaderVariantCollection, StoredFormRoundTripsWithKeywordNames)
     EXPECT_STREQ(tree.Root().FindByPath("m_Shaders.Array.data.first").TypeName(), "PPtr<Shader>");
     EXPECT_STREQ(tree.Root().FindByPath("m_Shaders.Array.data.second.variants.Array.data.keywords").TypeName(),
                  "string");
-    EXPECT_STREQ(tree.Root().FindByPath("m_Shaders.Array.data.second.variants.Array.data.passType").TypeName(),
-                 "int");
+    EXPECT_STREQ(tree.Root().FindByPath("m_Shaders.Array.data.second.variants.Array.data.passType").TypeName(), "int");
     CollectionScope throughTree;
     ASSERT_TRUE(ReadThroughTree(*throughTree.collection, tree, bytes));
     EXPECT_EQ(FirstDifference(WriteBytes(*throughTree.collection), bytes), -1);
@@ -182,7 +181,8 @@ std::string VariantOf(Shader& shader, int passIndex, GpuProgram* program)
     Velmar::Program* fragment = shader.GetRuntimeShader()->subShaders[0]->passes[passIndex]->state.GetProgram(2);
     for (size_t i = 0; i < fragment->GetSubProgramCount(); ++i)
         if (fragment->GetSubProgramAt(i)->gpuProgram == program)
-            return ShaderVariantCollection::JoinKeywords(KeywordSetToSortedNames(fragment->GetSubProgramAt(i)->keywords));
+            return ShaderVariantCollection::JoinKeywords(
+                KeywordSetToSortedNames(fragment->GetSubProgramAt(i)->keywords));
     return "?";
 }
 
@@ -191,9 +191,10 @@ TEST_F(ShaderVariantCollectionWarmUp, AppliesEachListedVariantOncePerCollection)
     ShaderDeviceScope scope;
     BindingDevice device;
     SetGfxDevice(&device);
-    Shader* shader = MakeShader(ShaderForm(
-        "Test/WarmLit", {},
-        {LitPass("ForwardBase", {{}, {"FOG_LINEAR"}, {"FOG_LINEAR", "SHADOWS_SCREEN"}}), LitPass("ShadowCaster", {{}})}));
+    Shader* shader =
+        MakeShader(ShaderForm("Test/WarmLit", {},
+                              {LitPass("ForwardBase", {{}, {"FOG_LINEAR"}, {"FOG_LINEAR", "SHADOWS_SCREEN"}}),
+                               LitPass("ShadowCaster", {{}})}));
     Shader* gone = MakeShader(ShaderForm("Test/Gone", {}, {LitPass("ForwardBase", {{}})}));
     CollectionScope collection;
     collection->Add(shader, {"SHADOWS_SCREEN", "FOG_LINEAR"}, 4); // ForwardBase
