@@ -99,6 +99,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Camera/GUI/GUITexture.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -154,6 +155,7 @@ const EngineClassRegistration kClasses[] = {
     {"Transform", &RegisterClass_Transform},
     {"Shader", &RegisterClass_Shader},
     {"Material", &RegisterClass_Material},
+    {"ShaderVariantCollection", &RegisterClass_ShaderVariantCollection},
     {"Sprite", &RegisterClass_Sprite},
     {"SpriteRenderer", &RegisterClass_SpriteRenderer},
     {"TextAsset", &RegisterClass_TextAsset},
@@ -243,8 +245,8 @@ const EngineClassRegistration kClasses[] = {
     {"NavMeshData", &RegisterClass_NavMeshData},
     {"NavMeshObstacle", &RegisterClass_NavMeshObstacle},
 };
-// With the built-in type names, 118 registration calls in the full build.
-static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == 117, "the class list of the full build");
+// With the built-in type names, 119 registration calls in the full build.
+static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == 118, "the class list of the full build");
 } // namespace
 
 void SetPlayerClassRegistrations(const PlayerClassRegistrations& registrations)

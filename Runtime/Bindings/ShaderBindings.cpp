@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace
@@ -91,6 +92,80 @@ void Shader_WarmupAllShaders()
 {
     Shader::WarmupAllShaders();
 }
+
+// ---- QuellinEngine.ShaderVariantCollection ----
+
+ShaderVariantCollection& Collection(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<ShaderVariantCollection>(self);
+}
+
+std::vector<std::string> KeywordNames(ScriptingArrayPtr keywords)
+{
+    std::vector<std::string> names;
+    const int64_t count = ScriptingArrayLengthSafe(keywords);
+    for (int64_t i = 0; i < count; ++i)
+        if (ScriptingStringPtr name = static_cast<ScriptingStringPtr>(ScriptingArrayLoadReference(keywords, i)))
+            names.push_back(ScriptingStringArgument(name).c_str());
+    return names;
+}
+
+// A null or destroyed shader lists no variant: the calls answer false.
+Shader* ShaderArgument(ScriptingObjectPtr shader)
+{
+    return dynamic_cast<Shader*>(ScriptingObjectGetCachedPtr(shader));
+}
+
+void ShaderVariantCollection_Internal_Create(ScriptingObjectPtr self)
+{
+    Object* collection = Object::Produce(TypeOf<ShaderVariantCollection>(), 0, kMemBaseObject, kCreateObjectDefault);
+    collection->ResetToDefaults();
+    BindScriptingObject(self, collection);
+    collection->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
+}
+
+bool ShaderVariantCollection_Internal_Add(ScriptingObjectPtr self, ScriptingObjectPtr shader, int32_t passType,
+                                          ScriptingArrayPtr keywords)
+{
+    return Collection(self).Add(ShaderArgument(shader), KeywordNames(keywords), passType);
+}
+
+bool ShaderVariantCollection_Internal_Remove(ScriptingObjectPtr self, ScriptingObjectPtr shader, int32_t passType,
+                                             ScriptingArrayPtr keywords)
+{
+    return Collection(self).Remove(ShaderArgument(shader), KeywordNames(keywords), passType);
+}
+
+bool ShaderVariantCollection_Internal_Contains(ScriptingObjectPtr self, ScriptingObjectPtr shader, int32_t passType,
+                                               ScriptingArrayPtr keywords)
+{
+    return Collection(self).Contains(ShaderArgument(shader), KeywordNames(keywords), passType);
+}
+
+void ShaderVariantCollection_Clear(ScriptingObjectPtr self)
+{
+    Collection(self).Clear();
+}
+
+int32_t ShaderVariantCollection_get_shaderCount(ScriptingObjectPtr self)
+{
+    return Collection(self).GetShaderCount();
+}
+
+int32_t ShaderVariantCollection_get_variantCount(ScriptingObjectPtr self)
+{
+    return Collection(self).GetVariantCount();
+}
+
+bool ShaderVariantCollection_get_isWarmedUp(ScriptingObjectPtr self)
+{
+    return Collection(self).IsWarmedUp();
+}
+
+void ShaderVariantCollection_WarmUp(ScriptingObjectPtr self)
+{
+    Collection(self).WarmUp();
+}
 } // namespace
 
 void RegisterShaderInternalCalls()
@@ -104,4 +179,19 @@ void RegisterShaderInternalCalls()
     RegisterInternalCall("QuellinEngine.Shader::SetGlobalFloat", &Shader_SetGlobalFloat);
     RegisterInternalCall("QuellinEngine.Shader::SetGlobalTexture", &Shader_SetGlobalTexture);
     RegisterInternalCall("QuellinEngine.Shader::WarmupAllShaders", &Shader_WarmupAllShaders);
+    RegisterInternalCall("QuellinEngine.ShaderVariantCollection::Internal_Create",
+                         &ShaderVariantCollection_Internal_Create);
+    RegisterInternalCall("QuellinEngine.ShaderVariantCollection::Internal_Add", &ShaderVariantCollection_Internal_Add);
+    RegisterInternalCall("QuellinEngine.ShaderVariantCollection::Internal_Remove",
+                         &ShaderVariantCollection_Internal_Remove);
+    RegisterInternalCall("QuellinEngine.ShaderVariantCollection::Internal_Contains",
+                         &ShaderVariantCollection_Internal_Contains);
+    RegisterInternalCall("QuellinEngine.ShaderVariantCollection::Clear", &ShaderVariantCollection_Clear);
+    RegisterInternalCall("QuellinEngine.ShaderVariantCollection::get_shaderCount",
+                         &ShaderVariantCollection_get_shaderCount);
+    RegisterInternalCall("QuellinEngine.ShaderVariantCollection::get_variantCount",
+                         &ShaderVariantCollection_get_variantCount);
+    RegisterInternalCall("QuellinEngine.ShaderVariantCollection::get_isWarmedUp",
+                         &ShaderVariantCollection_get_isWarmedUp);
+    RegisterInternalCall("QuellinEngine.ShaderVariantCollection::WarmUp", &ShaderVariantCollection_WarmUp);
 }

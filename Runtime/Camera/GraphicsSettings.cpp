@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Velmar/VelmarShader.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 
@@ -72,6 +73,21 @@ TierGraphicsSettings& GraphicsSettings::GetTierSettings(int tier)
 int32_t GraphicsSettings::GetSpritesDefaultMaterial(bool none) const
 {
     return none ? 0 : m_SpritesDefaultMaterial.GetInstanceID();
+}
+
+int32_t GraphicsSettings::WarmUpPreloadedShaders()
+{
+    int32_t warmed = 0;
+    for (const ShaderVariantCollectionPPtr& reference : m_PreloadedShaders)
+    {
+        // The list holds references to Object: a reference to something else is no collection.
+        Object* object = reference;
+        if (object == nullptr || !object->IsDerivedFrom<ShaderVariantCollection>())
+            continue;
+        static_cast<ShaderVariantCollection*>(object)->WarmUp();
+        ++warmed;
+    }
+    return warmed;
 }
 
 template<class TransferFunction>

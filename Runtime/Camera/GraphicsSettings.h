@@ -124,6 +124,10 @@ public:
     TierGraphicsSettings& GetTierSettings(int tier);
     // The material's instance identifier; 0 when `none` is set.
     int32_t GetSpritesDefaultMaterial(bool none) const;
+    // Warms each preloaded collection up, in order, loading it when it is not in memory; an
+    // entry that resolves to no collection is skipped. Graphics start-up runs it once; returns
+    // the number of collections warmed (a collection already warmed counts too).
+    int32_t WarmUpPreloadedShaders();
 
     BuiltinShaderSettings m_BuiltinShaders[kBuiltinShaderCount];
     dynamic_array<ShaderPPtr> m_AlwaysIncludedShaders; // no reader: holding them keeps them loaded

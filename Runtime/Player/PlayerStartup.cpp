@@ -292,6 +292,10 @@ bool PlayerInitEngineGraphics()
         return false;
     }
     SetShaderTimeValues(-1.0f);
+    // The preloaded collections are warmed now that every manager and the assets they name are
+    // loaded, so their programs are compiled before the first scene draws.
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->WarmUpPreloadedShaders();
     GetGlobalCallbacks().didInitializeGraphics.Invoke();
     return true;
 }

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Velmar/VelmarProgram.h"
 #include "Runtime/Shaders/Velmar/VelmarShader.h"
 
@@ -141,20 +142,12 @@ void Shader::WarmupAllShaders()
     PrintConsole("Shader warmup: %i shaders %i combinations %.3fs\n", shaderCount, combinations, seconds);
 }
 
-void ShaderVariantCollection::Add(Shader* shader, const ShaderKeywordSet& keywords, int32_t passType)
-{
-    Variant variant;
-    variant.keywords = keywords;
-    variant.passType = passType;
-    variants[shader != nullptr ? shader->GetInstanceID() : 0].push_back(variant);
-}
-
 int32_t WarmupShaderVariantCollection(ShaderVariantCollection& collection)
 {
-    if (collection.warmedUp)
+    if (collection.m_IsWarmedUp)
         return 0;
-    collection.warmedUp = true;
-    if (collection.variants.empty())
+    collection.m_IsWarmedUp = true;
+    if (collection.m_Shaders.empty())
         return 0;
     WarmupFrame frame;
     if (!frame.IsValid())
@@ -162,13 +155,13 @@ int32_t WarmupShaderVariantCollection(ShaderVariantCollection& collection)
     GlobalShaderState state;
     CopyGlobalState(state);
     int32_t drawn = 0;
-    for (const auto& [instanceID, variants] : collection.variants)
+    for (const auto& [reference, info] : collection.m_Shaders)
     {
-        Shader* shader = PPtr<Shader>(instanceID).Resolve();
+        Shader* shader = reference.Resolve();
         Velmar::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
         if (runtime == nullptr)
             continue;
-        for (const ShaderVariantCollection::Variant& variant : variants)
+        for (const ShaderVariantCollection::Variant& variant : info.variants)
         {
             if (variant.passType < 0 || variant.passType > 12)
                 continue;
@@ -187,7 +180,7 @@ int32_t WarmupShaderVariantCollection(ShaderVariantCollection& collection)
                     break;
             }
             if (found != nullptr && found->type == Velmar::kPassNormal &&
-                WarmVariant(frame, state, *shader, *found, variant.keywords))
+                WarmVariant(frame, state, *shader, *found, variant.keywordSet))
                 ++drawn;
         }
     }

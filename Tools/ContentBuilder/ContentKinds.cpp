@@ -5,6 +5,7 @@
 //
 // To add a kind: its file pair beside this one, its header included here, one line in the list.
 #include "Tools/ContentBuilder/ContentKind.h"
+#include "Tools/ContentBuilder/ShaderVariantSource.h"
 
 #include "Tools/ContentBuilder/ArtSource.h"
 #include "Tools/ContentBuilder/ClipSource.h"
@@ -49,6 +50,7 @@ const std::vector<ContentKind>& ContentKinds()
         TerrainSplatSourceKind(),    // terrains/: the splat layers, once the textures exist
         ProceduralSourceKind(),      // procedural/
         MaterialSourceKind(),        // shaders/, materials/
+        ShaderVariantSourceKind(),   // shadervariants/: over the shaders
         BillboardSourceKind(),       // billboards/: after the materials they name
         FlareSourceKind(),           // flares/
         FontSourceKind(),            // fonts/

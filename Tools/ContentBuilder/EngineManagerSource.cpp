@@ -133,7 +133,9 @@ std::string FillManager(ContentBuild& build, const std::filesystem::path& source
     late->SetObject();
     for (auto member = document.GetDocument().MemberBegin(); member != document.GetDocument().MemberEnd(); ++member)
     {
-        if (member->value.IsObject() && NamesAssetInside(member->value))
+        // Nested references (a built-in shader's entry, a list of preloaded collections) may name
+        // assets later kinds make: they are filled once those exist.
+        if ((member->value.IsObject() || member->value.IsArray()) && NamesAssetInside(member->value))
         {
             late->AddMember(JsonValue(member->name, late->GetAllocator()),
                             JsonValue(member->value, late->GetAllocator()), late->GetAllocator());
@@ -251,6 +253,6 @@ ContentKind EngineManagerAssetsKind()
             "the same managers' members, naming shaders, materials and flares of sharedassets0.assets",
             "the named assets exist in the shared assets, of the member's class",
             "the members' references, as {\"m_FileID\", \"m_PathID\"}",
-            {"engine", "materials", "flares"},
+            {"engine", "materials", "shadervariants", "flares"},
             &FillLateManagerMembers};
 }

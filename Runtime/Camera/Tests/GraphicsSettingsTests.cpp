@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 #include "Runtime/Shaders/Velmar/VelmarShader.h"
 #include "Tests/Support/LogRecorder.h"
@@ -302,3 +303,40 @@ TEST(MaterialIsPassEnabled, SoftVegetationPassesFollowTheAppliedQualityLevel)
     Object::Destroy(material);
     Object::Destroy(shader);
 }
+
+namespace
+{
+TEST(GraphicsSettings, WarmUpPreloadedShadersWarmsEachResolvedCollectionOnce)
+{
+    const bool ownState = GetGlobalShaderState() == nullptr;
+    if (ownState)
+        GlobalShaderState::Create();
+    {
+        FixtureDevice fixture;
+        RecordingShaderDevice& device = fixture.scope->device;
+        SerializedPass pass = FakePass("P", "ForwardBase");
+        Shader* shader = MakeShader(ShaderForm("Test/Preloaded", {}, {pass}));
+        ShaderVariantCollection* first = NewObject<ShaderVariantCollection>();
+        ShaderVariantCollection* second = NewObject<ShaderVariantCollection>();
+        first->Add(shader, {}, 4);
+        second->Add(shader, {}, 4);
+        GraphicsScope settings;
+        settings->m_PreloadedShaders.push_back(ShaderVariantCollectionPPtr(first->GetInstanceID()));
+        settings->m_PreloadedShaders.push_back(ShaderVariantCollectionPPtr(987654)); // resolves to nothing
+        settings->m_PreloadedShaders.push_back(ShaderVariantCollectionPPtr(shader->GetInstanceID())); // no collection
+        settings->m_PreloadedShaders.push_back(ShaderVariantCollectionPPtr(second->GetInstanceID()));
+
+        EXPECT_EQ(settings->WarmUpPreloadedShaders(), 2);
+        EXPECT_TRUE(first->IsWarmedUp());
+        EXPECT_TRUE(second->IsWarmedUp());
+        EXPECT_EQ(device.draws.size(), 2u);
+        settings->WarmUpPreloadedShaders(); // each collection warms once
+        EXPECT_EQ(device.draws.size(), 2u);
+        Object::Destroy(first);
+        Object::Destroy(second);
+        Object::Destroy(shader);
+    }
+    if (ownState)
+        GlobalShaderState::Destroy();
+}
+} // namespace

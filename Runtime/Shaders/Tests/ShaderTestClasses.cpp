@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 
 IMPLEMENT_OBJECT_CLASS(PropertyNameHolder, 90001, "")
 
@@ -81,6 +82,7 @@ void RegisterShaderTestClasses()
     RegisterClass_PropertyNameHolder();
     RegisterClass_Shader();
     RegisterClass_Material();
+    RegisterClass_ShaderVariantCollection();
     RegisterClass_GameManager();
     RegisterClass_GlobalGameManager();
     RegisterClass_ScriptMapper();

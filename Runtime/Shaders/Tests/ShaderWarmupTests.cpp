@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 
 namespace
@@ -66,17 +67,20 @@ TEST_F(ShaderWarmupTest, CollectionsWarmOnceAndSkipUnknownPassTypes)
 {
     ShaderDeviceScope scope;
     Shader* shader = MakeShader(ShaderForm("Test/Collection", {}, {VariantPass(2, 2, "ForwardBase")}));
-    ShaderVariantCollection collection;
-    ShaderKeywordSet keywords;
-    keywords.Enable(ShaderKeywordMap::Create("WA"));
-    collection.Add(shader, keywords, 4);  // ForwardBase
-    collection.Add(shader, keywords, 13); // no such pass type
-    collection.Add(shader, keywords, 8);  // no ShadowCaster pass
-    EXPECT_EQ(WarmupShaderVariantCollection(collection), 1);
+    ShaderVariantCollection* collection = static_cast<ShaderVariantCollection*>(
+        Object::Produce(TypeOf<ShaderVariantCollection>(), 0, kMemBaseObject, kCreateObjectDefault));
+    collection->Add(shader, {"WA"}, 4); // ForwardBase
+    collection->Add(shader, {"WA"}, 8); // no ShadowCaster pass
+    // A stored record may name a pass type past the light modes; Add refuses one, so plant it.
+    auto& variants = const_cast<ShaderVariantCollection::ShaderMap&>(collection->GetShaders()).begin()->second.variants;
+    variants.push_back(variants[0]);
+    variants.back().passType = 13;
+    EXPECT_EQ(WarmupShaderVariantCollection(*collection), 1);
     EXPECT_EQ(scope.device.draws.size(), 1u);
-    EXPECT_EQ(WarmupShaderVariantCollection(collection), 0);
+    EXPECT_EQ(WarmupShaderVariantCollection(*collection), 0);
     EXPECT_EQ(scope.device.draws.size(), 1u);
     EXPECT_EQ(s_Console, ""); // collections report nothing
+    Object::Destroy(collection);
     Object::Destroy(shader);
 }
 

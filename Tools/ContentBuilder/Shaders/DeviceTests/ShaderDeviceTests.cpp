@@ -1,5 +1,6 @@
 // Built shaders on the OpenGL ES device (Mesa's llvmpipe): the default resources the builder
-// writes load as the player loads them, and every variant's program compiles and links.
+// writes load as the player loads them, every variant's program compiles and links, and a warmed
+// variant collection has its programs made before anything draws.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Velmar/VelmarProgram.h"
 #include "Runtime/Shaders/Velmar/VelmarShader.h"
 #include "Tests/Support/EngineTestEnvironment.h"
@@ -208,6 +210,41 @@ TEST_F(ShaderOnDevice, EveryVariantOfATwoKeywordShaderLinksAndIsChosenByKeywords
     EXPECT_EQ(chosen->keywords, wanted);
     wanted.Enable(kKeywordShadowsCube);
     EXPECT_EQ(vertex->GetSubProgram(wanted, nullptr, status), chosen);
+    Object::Destroy(shader);
+}
+
+TEST_F(ShaderOnDevice, AWarmedCollectionMakesItsVariantsProgramsBeforeTheFirstDraw)
+{
+    CompiledShader compiled;
+    ASSERT_EQ(CompileVelmar(kTwoKeywords, "two.velmar", compiled), "");
+    Shader* shader = LoadCompiled(compiled);
+    ASSERT_TRUE(shader->IsSupported());
+    Velmar::Pass* pass = shader->GetRuntimeShader()->subShaders[0]->passes[0];
+    ShaderKeywordSet tint, fog;
+    tint.Enable(ShaderKeywordMap::Create("TINT_ON"));
+    fog.Enable(kKeywordFogLinear);
+    auto variant = [&](int32_t stage, const ShaderKeywordSet& keywords) {
+        return pass->state.GetProgram(stage)->FindBestSubProgram(keywords); // looks, makes nothing
+    };
+    // Programs are made on first use: nothing has drawn with this shader yet.
+    for (int32_t stage : {1, 2})
+        for (const ShaderKeywordSet& keywords : {tint, fog})
+            ASSERT_EQ(variant(stage, keywords)->gpuProgram, nullptr) << stage;
+
+    ShaderVariantCollection* collection = NewObject<ShaderVariantCollection>();
+    ASSERT_TRUE(collection->Add(shader, {"TINT_ON"}, 0)); // the pass has no LightMode: Always
+    LogRecorder log;
+    collection->WarmUp();
+    EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
+    for (int32_t stage : {1, 2})
+    {
+        Velmar::SubProgram* warmed = variant(stage, tint);
+        ASSERT_NE(warmed->gpuProgram, nullptr) << stage;
+        EXPECT_TRUE(warmed->gpuProgram->IsSupported()) << stage;
+        EXPECT_EQ(variant(stage, fog)->gpuProgram, nullptr) << stage; // not listed: still waits
+    }
+    EXPECT_FALSE(GetGfxDevice().IsInsideFrame());
+    Object::Destroy(collection);
     Object::Destroy(shader);
 }
 } // namespace
