@@ -119,11 +119,27 @@ void ExpectEveryVariantLinks(const Velmar::Shader& runtime, size_t expectedVaria
             }
 }
 
-// One OpenGL ES 3 device for the program on Mesa's surfaceless platform.
+// One OpenGL ES 3 device for the program on Mesa's surfaceless platform, closed after the last test:
+// left to the exit, it outlived the GL layer's own statics and faulted releasing the buffers a
+// warm-up had made.
+std::shared_ptr<plat::GLContext> s_Context;
+std::unique_ptr<GfxDeviceGLES> s_Device;
+
+class MesaDeviceEnvironment : public testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        s_Device.reset();
+        plat::GLContext::setCurrentContext(nullptr);
+        s_Context.reset();
+    }
+};
+[[maybe_unused]] testing::Environment* const s_MesaDeviceEnvironment =
+    testing::AddGlobalTestEnvironment(new MesaDeviceEnvironment);
+
 GfxDeviceGLES* MesaDevice()
 {
-    static std::shared_ptr<plat::GLContext> s_Context;
-    static std::unique_ptr<GfxDeviceGLES> s_Device;
     static bool s_Tried = false;
     if (!s_Tried)
     {
