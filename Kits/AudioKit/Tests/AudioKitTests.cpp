@@ -12,7 +12,9 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 #include <pthread.h>
@@ -34,6 +36,30 @@ constexpr int64_t kTicks = 705600000;
 std::string Temp(const std::string& name)
 {
     return testing::TempDir() + "audiokit_" + std::to_string(getpid()) + "_" + name;
+}
+
+// Compares a mix with the one a test expects, sample by sample: `expected` is asked once per frame,
+// in order, with the first channel's sample, and answers the value every one of the first
+// `channels` channels must hold within `tolerance`, or nothing when any value is right there.
+// Fails naming the first wrong sample and how many are wrong.
+void ExpectSamples(const wavcheck::Audio& audio, size_t channels, float tolerance,
+                   const std::function<std::optional<float>(long long frame, float got)>& expected)
+{
+    long long wrong = 0, firstWrong = -1;
+    for (long long f = 0; f < static_cast<long long>(audio.frames()); ++f)
+    {
+        const std::optional<float> want = expected(f, audio.samples[0][static_cast<size_t>(f)]);
+        if (!want)
+            continue;
+        for (size_t ch = 0; ch < channels; ++ch)
+            if (std::fabs(audio.samples[ch][static_cast<size_t>(f)] - *want) > tolerance)
+            {
+                ++wrong;
+                if (firstWrong < 0)
+                    firstWrong = f;
+            }
+    }
+    EXPECT_EQ(wrong, 0) << "first at sample " << firstWrong;
 }
 
 // A system mixing in lockstep into a float WAV, driven by a clock the test advances.
@@ -356,9 +382,8 @@ TEST(AudioKitChannel, InLockstepPauseAndStopActAtTheSampleOfTheFrameTheyWereCall
         // it or its group is paused, silence before the play and after the stop.
         bool playing = false, paused = false, groupPaused = false;
         size_t next = 0;
-        long long position = 0, wrong = 0, firstWrong = -1;
-        for (long long f = 0; f < static_cast<long long>(audio.frames()); ++f)
-        {
+        long long position = 0;
+        ExpectSamples(audio, 2, 1e-6f, [&](long long f, float) -> std::optional<float> {
             for (; next < row.steps.size() && frameSample(row.steps[next].frame) <= f; ++next)
                 switch (row.steps[next].op)
                 {
@@ -370,18 +395,10 @@ TEST(AudioKitChannel, InLockstepPauseAndStopActAtTheSampleOfTheFrameTheyWereCall
                     case Op::GroupPause: groupPaused = true; break;
                     case Op::GroupResume: groupPaused = false; break;
                 }
-            float expected = 0;
             if (playing && !paused && !groupPaused)
-                expected = pcm[static_cast<size_t>(position++)] / 32768.0f * gain;
-            for (int ch = 0; ch < 2; ++ch)
-                if (std::fabs(audio.samples[static_cast<size_t>(ch)][static_cast<size_t>(f)] - expected) > 1e-6f)
-                {
-                    ++wrong;
-                    if (firstWrong < 0)
-                        firstWrong = f;
-                }
-        }
-        EXPECT_EQ(wrong, 0) << "first at sample " << firstWrong;
+                return pcm[static_cast<size_t>(position++)] / 32768.0f * gain;
+            return 0.0f;
+        });
     }
 }
 
@@ -444,25 +461,16 @@ TEST(AudioKitChannel, InLockstepAStoppedChannelsLastSamplesEndCleanly)
         EXPECT_EQ(first->isPlaying(&isPlaying), kErrInvalidHandle);
         wavcheck::Audio audio = kit.finish();
         const long long played = frameSample(2), stopped = frameSample(7);
-        long long wrong = 0, firstWrong = -1;
-        for (long long f = 0; f < static_cast<long long>(audio.frames()); ++f)
-        {
-            float expected = 0;
-            if (f >= played && f < stopped)
-                expected = pcm[static_cast<size_t>(f - played)] / 32768.0f * gain;
-            else if (row.replaySlot && f >= stopped && f - stopped < kLength)
-                expected = pcm[static_cast<size_t>(f - stopped)] / 32768.0f * gain;
-            const float got = audio.samples[0][static_cast<size_t>(f)];
+        ExpectSamples(audio, 1, 1e-6f, [&](long long f, float got) -> std::optional<float> {
             // Released with its sound, the channel may fall silent from the block still to mix.
-            const bool lenient = row.releaseSound && f >= stopped - 1024 && f < stopped && got == 0.0f;
-            if (std::fabs(got - expected) > 1e-6f && !lenient)
-            {
-                ++wrong;
-                if (firstWrong < 0)
-                    firstWrong = f;
-            }
-        }
-        EXPECT_EQ(wrong, 0) << "first at sample " << firstWrong;
+            if (row.releaseSound && f >= stopped - 1024 && f < stopped && got == 0.0f)
+                return std::nullopt;
+            if (f >= played && f < stopped)
+                return pcm[static_cast<size_t>(f - played)] / 32768.0f * gain;
+            if (row.replaySlot && f >= stopped && f - stopped < kLength)
+                return pcm[static_cast<size_t>(f - stopped)] / 32768.0f * gain;
+            return 0.0f;
+        });
     }
 }
 
@@ -540,9 +548,7 @@ TEST(AudioKitChannel, InLockstepThePositionIsReadAndSetAtTheClocksFrame)
     wavcheck::Audio audio = kit.finish();
     // Expected: from the play to the pause at frame 7, from 100 at the resume at frame 12, from
     // 5000 at frame 20, to the end of the run at frame 25.
-    long long wrong = 0, firstWrong = -1;
-    for (long long f = 0; f < static_cast<long long>(audio.frames()); ++f)
-    {
+    ExpectSamples(audio, 1, 1e-6f, [&](long long f, float) -> std::optional<float> {
         long long at = -1;
         if (f >= frameSample(2) && f < frameSample(7))
             at = f - frameSample(2);
@@ -550,15 +556,8 @@ TEST(AudioKitChannel, InLockstepThePositionIsReadAndSetAtTheClocksFrame)
             at = 100 + f - frameSample(12);
         else if (f >= frameSample(20))
             at = 5000 + f - frameSample(20);
-        const float expected = at < 0 ? 0.0f : pcm[static_cast<size_t>(at)] / 32768.0f * gain;
-        if (std::fabs(audio.samples[0][static_cast<size_t>(f)] - expected) > 1e-6f)
-        {
-            ++wrong;
-            if (firstWrong < 0)
-                firstWrong = f;
-        }
-    }
-    EXPECT_EQ(wrong, 0) << "first at sample " << firstWrong;
+        return at < 0 ? 0.0f : pcm[static_cast<size_t>(at)] / 32768.0f * gain;
+    });
 }
 
 TEST(AudioKitChannel, FrequencyPanAndVolumeShapeTheMix)
@@ -1718,25 +1717,15 @@ TEST(AudioKitSound, InLockstepAStreamStoppedAndPlayedAgainInAFrameIsHeardOnce)
     std::remove(path.c_str());
     const long long played = frameSample(2), replayed = frameSample(7);
     const long long mixerAtStop = replayed - replayed % 1024; // the block still to mix at the stop
-    long long wrong = 0, firstWrong = -1;
-    for (long long f = 0; f < static_cast<long long>(audio.frames()); ++f)
-    {
-        const float got = audio.samples[0][static_cast<size_t>(f)];
-        float expected = 0;
+    ExpectSamples(audio, 1, 1e-4f, [&](long long f, float got) -> std::optional<float> {
         if (f >= replayed)
-            expected = stream[static_cast<size_t>(f - replayed)] * gain;
-        else if (f >= played && f < mixerAtStop)
-            expected = stream[static_cast<size_t>(f - played)] * gain;
-        else if (f >= mixerAtStop && f < replayed && got == 0.0f)
-            continue;
-        if (std::fabs(got - expected) > 1e-4f)
-        {
-            ++wrong;
-            if (firstWrong < 0)
-                firstWrong = f;
-        }
-    }
-    EXPECT_EQ(wrong, 0) << "first at sample " << firstWrong;
+            return stream[static_cast<size_t>(f - replayed)] * gain;
+        if (f >= played && f < mixerAtStop)
+            return stream[static_cast<size_t>(f - played)] * gain;
+        if (f >= mixerAtStop && f < replayed && got == 0.0f)
+            return std::nullopt;
+        return 0.0f;
+    });
 }
 
 TEST(AudioKitSound, ALockstepMixOfAStreamIsTheSameWhenTheStreamThreadFallsBehind)
