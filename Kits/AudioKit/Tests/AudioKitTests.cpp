@@ -119,13 +119,9 @@ private:
     std::atomic<int64_t> m_Clock{0};
 };
 
-// A mono 16-bit tone as an in-memory WAV sound.
-Sound* Tone(System* system, double hz, double seconds, float amplitude = 0.5f, unsigned mode = kModeLoopNormal,
-            int rate = kRate)
+// Mono 16-bit samples as an in-memory sound.
+Sound* RawSound(System* system, const std::vector<int16_t>& pcm, unsigned mode, int rate = kRate)
 {
-    std::vector<int16_t> pcm(static_cast<size_t>(seconds * rate));
-    for (size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<int16_t>(std::lrint(amplitude * 32767 * std::sin(2 * M_PI * hz * i / rate)));
     CreateSoundExInfo ex{};
     ex.cbsize = sizeof ex;
     ex.length = static_cast<unsigned>(pcm.size() * 2);
@@ -137,6 +133,34 @@ Sound* Tone(System* system, double hz, double seconds, float amplitude = 0.5f, u
                                   mode | kModeOpenMemory | kModeOpenRaw | kModeCreateSample, &ex, &sound),
               kOK);
     return sound;
+}
+
+// A mono 16-bit tone as an in-memory sound.
+Sound* Tone(System* system, double hz, double seconds, float amplitude = 0.5f, unsigned mode = kModeLoopNormal,
+            int rate = kRate)
+{
+    std::vector<int16_t> pcm(static_cast<size_t>(seconds * rate));
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<int16_t>(std::lrint(amplitude * 32767 * std::sin(2 * M_PI * hz * i / rate)));
+    return RawSound(system, pcm, mode, rate);
+}
+
+// Sample i of a sawtooth of 1000 steps, never 0: a sample-exact test reads where it stands.
+std::vector<int16_t> Sawtooth(int length)
+{
+    std::vector<int16_t> pcm(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i)
+        pcm[static_cast<size_t>(i)] = static_cast<int16_t>(16 + (i % 1000) * 16);
+    return pcm;
+}
+
+// The gain of a mono channel panned to the middle.
+const float kCentreGain = std::cos(0.78539816f);
+
+// The first sample of a frame at 60 frames a second.
+long long FrameSample(int frame)
+{
+    return static_cast<long long>(frame) * kRate / 60;
 }
 
 Channel* Play(System* system, Sound* sound)
@@ -299,26 +323,14 @@ TEST(AudioKitChannel, InLockstepPauseAndStopActAtTheSampleOfTheFrameTheyWereCall
     };
     constexpr int kFrames = 30;
     constexpr int kLength = kRate * 2;
-    // Sample i: a sawtooth of 1000 steps, never 0.
-    std::vector<int16_t> pcm(kLength);
-    for (int i = 0; i < kLength; ++i)
-        pcm[static_cast<size_t>(i)] = static_cast<int16_t>(16 + (i % 1000) * 16);
-    const float gain = std::cos(0.78539816f); // a mono channel in the middle
-    auto frameSample = [](int frame) { return static_cast<long long>(frame) * kRate / 60; };
+    const std::vector<int16_t> pcm = Sawtooth(kLength);
+    const float gain = kCentreGain;
     for (const Case& row : cases)
     {
         SCOPED_TRACE(row.name);
         KitRun kit("lockstep-pause-stop.wav");
-        CreateSoundExInfo ex{};
-        ex.cbsize = sizeof ex;
-        ex.length = static_cast<unsigned>(pcm.size() * 2);
-        ex.numchannels = 1;
-        ex.defaultfrequency = kRate;
-        ex.format = kFormatPCM16;
-        Sound* saw = nullptr;
-        ASSERT_EQ(kit.system->createSound(reinterpret_cast<const char*>(pcm.data()),
-                                          kModeLoopOff | kModeOpenMemory | kModeOpenRaw | kModeCreateSample, &ex, &saw),
-                  kOK);
+        Sound* saw = RawSound(kit.system, pcm, kModeLoopOff);
+        ASSERT_NE(saw, nullptr);
         ChannelGroup* group = nullptr;
         ASSERT_EQ(kit.system->createChannelGroup("steps", &group), kOK);
         Channel* channel = nullptr;
@@ -329,7 +341,7 @@ TEST(AudioKitChannel, InLockstepPauseAndStopActAtTheSampleOfTheFrameTheyWereCall
             kit.play((step.frame - frame) / 60.0);
             frame = step.frame;
             // The mixer is behind: the frame's sample lies inside a block still to mix.
-            ASSERT_NE(frameSample(frame) % 1024, 0);
+            ASSERT_NE(FrameSample(frame) % 1024, 0);
             switch (step.op)
             {
                 case Op::Play:
@@ -377,14 +389,14 @@ TEST(AudioKitChannel, InLockstepPauseAndStopActAtTheSampleOfTheFrameTheyWereCall
             EXPECT_EQ(ends, 1);
         }
         wavcheck::Audio audio = kit.finish();
-        ASSERT_EQ(audio.frames(), static_cast<size_t>(frameSample(kFrames)));
+        ASSERT_EQ(audio.frames(), static_cast<size_t>(FrameSample(kFrames)));
         // The mix expected sample by sample: the sawtooth where the channel sounds, held where
         // it or its group is paused, silence before the play and after the stop.
         bool playing = false, paused = false, groupPaused = false;
         size_t next = 0;
         long long position = 0;
         ExpectSamples(audio, 2, 1e-6f, [&](long long f, float) -> std::optional<float> {
-            for (; next < row.steps.size() && frameSample(row.steps[next].frame) <= f; ++next)
+            for (; next < row.steps.size() && FrameSample(row.steps[next].frame) <= f; ++next)
                 switch (row.steps[next].op)
                 {
                     case Op::Play: playing = true; break;
@@ -407,11 +419,8 @@ TEST(AudioKitChannel, InLockstepPauseAndStopActAtTheSampleOfTheFrameTheyWereCall
 TEST(AudioKitChannel, InLockstepAStoppedChannelsLastSamplesEndCleanly)
 {
     constexpr int kLength = kRate;
-    std::vector<int16_t> pcm(kLength);
-    for (int i = 0; i < kLength; ++i)
-        pcm[static_cast<size_t>(i)] = static_cast<int16_t>(16 + (i % 1000) * 16);
-    const float gain = std::cos(0.78539816f);
-    auto frameSample = [](int frame) { return static_cast<long long>(frame) * kRate / 60; };
+    const std::vector<int16_t> pcm = Sawtooth(kLength);
+    const float gain = kCentreGain;
     struct Case
     {
         const char* name;
@@ -426,16 +435,8 @@ TEST(AudioKitChannel, InLockstepAStoppedChannelsLastSamplesEndCleanly)
     {
         SCOPED_TRACE(row.name);
         KitRun kit("lockstep-tail.wav");
-        CreateSoundExInfo ex{};
-        ex.cbsize = sizeof ex;
-        ex.length = static_cast<unsigned>(pcm.size() * 2);
-        ex.numchannels = 1;
-        ex.defaultfrequency = kRate;
-        ex.format = kFormatPCM16;
-        Sound* saw = nullptr;
-        ASSERT_EQ(kit.system->createSound(reinterpret_cast<const char*>(pcm.data()),
-                                          kModeLoopOff | kModeOpenMemory | kModeOpenRaw | kModeCreateSample, &ex, &saw),
-                  kOK);
+        Sound* saw = RawSound(kit.system, pcm, kModeLoopOff);
+        ASSERT_NE(saw, nullptr);
         kit.play(2 / 60.0);
         Channel* first = nullptr;
         ASSERT_EQ(kit.system->playSound(0, saw, false, &first), kOK);
@@ -460,7 +461,7 @@ TEST(AudioKitChannel, InLockstepAStoppedChannelsLastSamplesEndCleanly)
         bool isPlaying = false;
         EXPECT_EQ(first->isPlaying(&isPlaying), kErrInvalidHandle);
         wavcheck::Audio audio = kit.finish();
-        const long long played = frameSample(2), stopped = frameSample(7);
+        const long long played = FrameSample(2), stopped = FrameSample(7);
         ExpectSamples(audio, 1, 1e-6f, [&](long long f, float got) -> std::optional<float> {
             // Released with its sound, the channel may fall silent from the block still to mix.
             if (row.releaseSound && f >= stopped - 1024 && f < stopped && got == 0.0f)
@@ -509,33 +510,22 @@ TEST(AudioKitChannel, InLockstepAStoppedChannelsLastSamplesAreNeverHeardPastARem
 TEST(AudioKitChannel, InLockstepThePositionIsReadAndSetAtTheClocksFrame)
 {
     constexpr int kLength = kRate;
-    std::vector<int16_t> pcm(kLength);
-    for (int i = 0; i < kLength; ++i)
-        pcm[static_cast<size_t>(i)] = static_cast<int16_t>(16 + (i % 1000) * 16);
-    const float gain = std::cos(0.78539816f);
-    auto frameSample = [](int frame) { return static_cast<long long>(frame) * kRate / 60; };
+    const std::vector<int16_t> pcm = Sawtooth(kLength);
+    const float gain = kCentreGain;
     KitRun kit("lockstep-position.wav");
-    CreateSoundExInfo ex{};
-    ex.cbsize = sizeof ex;
-    ex.length = static_cast<unsigned>(pcm.size() * 2);
-    ex.numchannels = 1;
-    ex.defaultfrequency = kRate;
-    ex.format = kFormatPCM16;
-    Sound* saw = nullptr;
-    ASSERT_EQ(kit.system->createSound(reinterpret_cast<const char*>(pcm.data()),
-                                      kModeLoopOff | kModeOpenMemory | kModeOpenRaw | kModeCreateSample, &ex, &saw),
-              kOK);
+    Sound* saw = RawSound(kit.system, pcm, kModeLoopOff);
+    ASSERT_NE(saw, nullptr);
     kit.play(2 / 60.0);
     Channel* c = nullptr;
     ASSERT_EQ(kit.system->playSound(kChannelFree, saw, false, &c), kOK);
     kit.play(5 / 60.0);
     unsigned position = 0;
     ASSERT_EQ(c->getPosition(&position, kTimeUnitPCM), kOK);
-    EXPECT_EQ(position, static_cast<unsigned>(frameSample(7) - frameSample(2)));
+    EXPECT_EQ(position, static_cast<unsigned>(FrameSample(7) - FrameSample(2)));
     ASSERT_EQ(c->setPaused(true), kOK);
     kit.play(5 / 60.0);
     ASSERT_EQ(c->getPosition(&position, kTimeUnitPCM), kOK);
-    EXPECT_EQ(position, static_cast<unsigned>(frameSample(7) - frameSample(2))) << "held while paused";
+    EXPECT_EQ(position, static_cast<unsigned>(FrameSample(7) - FrameSample(2))) << "held while paused";
     ASSERT_EQ(c->setPosition(100, kTimeUnitPCM), kOK);
     ASSERT_EQ(c->getPosition(&position, kTimeUnitPCM), kOK);
     EXPECT_EQ(position, 100u);
@@ -550,12 +540,12 @@ TEST(AudioKitChannel, InLockstepThePositionIsReadAndSetAtTheClocksFrame)
     // 5000 at frame 20, to the end of the run at frame 25.
     ExpectSamples(audio, 1, 1e-6f, [&](long long f, float) -> std::optional<float> {
         long long at = -1;
-        if (f >= frameSample(2) && f < frameSample(7))
-            at = f - frameSample(2);
-        else if (f >= frameSample(12) && f < frameSample(20))
-            at = 100 + f - frameSample(12);
-        else if (f >= frameSample(20))
-            at = 5000 + f - frameSample(20);
+        if (f >= FrameSample(2) && f < FrameSample(7))
+            at = f - FrameSample(2);
+        else if (f >= FrameSample(12) && f < FrameSample(20))
+            at = 100 + f - FrameSample(12);
+        else if (f >= FrameSample(20))
+            at = 5000 + f - FrameSample(20);
         return at < 0 ? 0.0f : pcm[static_cast<size_t>(at)] / 32768.0f * gain;
     });
 }
@@ -1700,8 +1690,7 @@ TEST(AudioKitSound, InLockstepAStreamStoppedAndPlayedAgainInAFrameIsHeardOnce)
 {
     const std::string path = Temp("lockstep-replay.wav");
     const std::vector<float> stream = WriteWithSndfile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate);
-    const float gain = std::cos(0.78539816f);
-    auto frameSample = [](int frame) { return static_cast<long long>(frame) * kRate / 60; };
+    const float gain = kCentreGain;
     KitRun kit("lockstep-replay-mix.wav");
     Sound* sound = nullptr;
     ASSERT_EQ(kit.system->createSound(path.c_str(), kModeCreateStream | kModeLoopOff, nullptr, &sound), kOK);
@@ -1715,7 +1704,7 @@ TEST(AudioKitSound, InLockstepAStreamStoppedAndPlayedAgainInAFrameIsHeardOnce)
     kit.play(0.3);
     wavcheck::Audio audio = kit.finish();
     std::remove(path.c_str());
-    const long long played = frameSample(2), replayed = frameSample(7);
+    const long long played = FrameSample(2), replayed = FrameSample(7);
     const long long mixerAtStop = replayed - replayed % 1024; // the block still to mix at the stop
     ExpectSamples(audio, 1, 1e-4f, [&](long long f, float got) -> std::optional<float> {
         if (f >= replayed)
