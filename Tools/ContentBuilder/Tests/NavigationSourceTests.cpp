@@ -2,6 +2,7 @@
 // colliders walked on, the data in the scene's shared asset file and the settings naming it in the
 // level file, the player loading them into the mesh and finding paths on it, a single-mode load
 // swapping one scene's mesh for the next one's, and the broken-source texts.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -80,8 +81,11 @@ class NavigationSources : public testing::Test
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("quellin-navigation-sources-" + std::to_string(getpid()) + "-" +
-                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name ends in "/N": kept as it is, the folder would be made one level
+        // deeper than the one removed at the end, leaving its parent behind.
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        folder = fs::temp_directory_path() / ("quellin-navigation-sources-" + std::to_string(getpid()) + "-" + name);
         fs::remove_all(folder);
         fs::create_directories(folder);
         environmentCode = GetGlobalManager(ManagerContext::kCodeManager);
