@@ -2,7 +2,9 @@
 // - OptionsWindow.Show(true) with the state alternating between two sets of options, so that each
 //   show brings six controls to a new state and their handlers run (the state, the engine's
 //   quality level, the canvas heights, the preferences), against setting the same six control
-//   values with their listeners removed;
+//   values with their listeners removed, and against the same values set plainly followed by the
+//   work their handlers do written out (quality, canvas heights, preferences saved, music volume,
+//   analytics events);
 // - AnalyticsManager.LogEvent with one value, against building the same two-entry dictionary and
 //   calling the engine's custom event and the social package's app-event log directly.
 // Plain log lines are filtered out on both sides (composed, not printed).
@@ -19,10 +21,13 @@
 #include "Game/Foundation/CanvasHeightSetter.h"
 #include "Game/Online/AchievementManager.h"
 #include "Game/Records/AppBootstrap.h"
+#include "Generated/GameNames.h"
+#include "Kits/Packages/SoundGroups/SoundGroups.h"
 #include "Kits/Packages/Social/SocialSdk.h"
 #include "ScriptAPI/Analytics/Analytics.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/QualitySettings.h"
 #include "ScriptUI/Controls/Dropdown.h"
 #include "ScriptUI/Controls/Slider.h"
@@ -168,6 +173,62 @@ void BM_PlainSixControlValues(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PlainSixControlValues);
+
+// The same six control values set plainly, then the work their handlers do written out in order:
+// the engine's quality level applied, the canvas heights, three preference writes each saved to
+// disk, the music volume and the two analytics events. Saving the preferences is most of the
+// window's cost and cannot be dropped (an option must survive a crash of the next frame), so the
+// window is held to this reference as well as to the bare control values.
+void BM_PlainSixControlValuesAndTheirWork(benchmark::State& state)
+{
+    SetUpOptions();
+    namespace Keys = Game::GameNames::State::PreferenceKeys;
+    using QuellinEngine::PlayerPrefs;
+    Ref<OptionsWindow> w = Options::window;
+    Ref<Game::AppBootstrap> s = Options::state;
+    Ref<Dropdown> language = NewDropdown("Language", {"English"});
+    Ref<Dropdown> quality = NewDropdown("Quality", {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"});
+    Ref<Dropdown> size = NewDropdown("UiScale", {"Smallest", "Small", "Medium", "Large", "Larger", "Largest"});
+    Ref<Dropdown> display = NewDropdown("Display", {"Standard", "Detailed"});
+    Ref<Dropdown> online = NewDropdown("Online", {"On", "Off"});
+    Ref<Slider> volume = GameObject::New("Volume"_s)->AddComponent<Slider>();
+    const Ref<String> qualityKey = String::FromUTF16(Keys::Quality);
+    const Ref<String> sizeKey = String::FromUTF16(Keys::InterfaceSize);
+    const Ref<String> switchKey = String::FromUTF16(Keys::OptionSwitch);
+    bool second = false;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        second = !second;
+        SetState(second);
+        state.ResumeTiming();
+        w->window->SetActive(true);
+        w->flatFrame->SetActive(true);
+        language->set_value(0);
+        const int32_t level = QuellinEngine::QualitySettings::GetQualityLevel();
+        quality->set_value(level);
+        size->set_value(s->interfaceSize);
+        display->set_value(s->secondOption);
+        online->set_value(s->optionSwitch ? 0 : 1);
+        volume->set_value(s->musicVolume);
+
+        s->qualityLevel = level;
+        QuellinEngine::QualitySettings::SetQualityLevel(level, true);
+        PlayerPrefs::SetInt(qualityKey, level);
+        PlayerPrefs::Save();
+        Game::AnalyticsManager::LogEvent(Game::AnalyticsEvents::QualityChanged(), level);
+        Game::CanvasHeightSetter::ApplyToAll(s->interfaceSize);
+        PlayerPrefs::SetInt(sizeKey, s->interfaceSize);
+        PlayerPrefs::Save();
+        Game::AnalyticsManager::LogEvent(Game::AnalyticsEvents::InterfaceSizeChanged(), s->interfaceSize);
+        PlayerPrefs::SetInt(switchKey, s->optionSwitch ? 1 : 0);
+        PlayerPrefs::Save();
+        SoundGroups::MusicPlayer::SetMasterVolume(s->musicVolume);
+        benchmark::DoNotOptimize(size->get_value());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainSixControlValuesAndTheirWork);
 
 void BM_AnalyticsLogEvent(benchmark::State& state)
 {
