@@ -84,12 +84,11 @@ void OffscreenIndicator::Start()
     viewCameraTransform = viewCamera == nullptr ? nullptr : viewCamera->get_transform();
     Ref<System::Type> kind = String::IsNullOrEmpty(toggledKind) ? nullptr : System::Type::GetType(toggledKind);
     if (!String::IsNullOrEmpty(toggledKind) && kind == nullptr)
-        QuellinEngine::Debug::LogWarning(String::Concat(String::Concat("Offscreen indicator on "_s,
-                                                                       get_gameObject()->get_name()),
-                                                        String::Concat(": no type is named "_s, toggledKind,
-                                                                       "; nothing is switched with the view"_s)));
-    toggled = kind == nullptr ? scriptrt::Array<Ref<QuellinEngine::Component>>::New(0)
-                              : GetComponentsInChildren(kind, true);
+        QuellinEngine::Debug::LogWarning(String::Concat(
+            String::Concat("Offscreen indicator on "_s, get_gameObject()->get_name()),
+            String::Concat(": no type is named "_s, toggledKind, "; nothing is switched with the view"_s)));
+    toggled =
+        kind == nullptr ? scriptrt::Array<Ref<QuellinEngine::Component>>::New(0) : GetComponentsInChildren(kind, true);
 }
 
 void OffscreenIndicator::Update()
@@ -103,8 +102,7 @@ void OffscreenIndicator::Place()
         return;
     const Vector3 v = viewCamera->WorldToViewportPoint(target->get_position());
     viewportPoint = v;
-    const bool visible =
-        v.z > 0.0f && visibleMinX < v.x && v.x < visibleMaxX && visibleMinY < v.y && v.y < visibleMaxY;
+    const bool visible = v.z > 0.0f && visibleMinX < v.x && v.x < visibleMaxX && visibleMinY < v.y && v.y < visibleMaxY;
     if (visible != onScreen)
     {
         onScreen = visible;
@@ -147,10 +145,11 @@ SCRIPT_REFLECT(Game::ScreenMarker, "Game", SCRIPT_FIELD(screenOffset), SCRIPT_FI
 SCRIPT_REFLECT(Game::FollowMarker, "Game", SCRIPT_FIELD(target), SCRIPT_FIELD(ownTransform), SCRIPT_FIELD(offset),
                SCRIPT_METHOD(set_Target), SCRIPT_METHOD(SetOffset), SCRIPT_METHOD(SetVerticalOffset),
                SCRIPT_METHOD(Awake), SCRIPT_METHOD(Update), SCRIPT_METHOD(Place));
-SCRIPT_REFLECT(Game::OffscreenIndicator, "Game", SCRIPT_FIELD(target), SCRIPT_FIELD(visibleMaxY), SCRIPT_FIELD(visibleMinY),
-               SCRIPT_FIELD(visibleMinX), SCRIPT_FIELD(visibleMaxX), SCRIPT_FIELD(edgeMinY), SCRIPT_FIELD(edgeMaxY),
-               SCRIPT_FIELD(edgeMinX), SCRIPT_FIELD(edgeMaxX), SCRIPT_FIELD(showWhenOffscreen), SCRIPT_FIELD(ownTransform),
-               SCRIPT_FIELD(viewCamera), SCRIPT_FIELD(viewCameraTransform), SCRIPT_FIELD(placementCamera),
-               SCRIPT_FIELD(viewportPoint), SCRIPT_FIELD(onScreen), SCRIPT_FIELD(edgePoint), SCRIPT_FIELD(enabledFlag),
-               SCRIPT_FIELD(toggled), SCRIPT_FIELD(toggledKind), SCRIPT_METHOD(ctor), SCRIPT_METHOD(set_Target),
-               SCRIPT_METHOD(set_Visible), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update), SCRIPT_METHOD(Place));
+SCRIPT_REFLECT(Game::OffscreenIndicator, "Game", SCRIPT_FIELD(target), SCRIPT_FIELD(visibleMaxY),
+               SCRIPT_FIELD(visibleMinY), SCRIPT_FIELD(visibleMinX), SCRIPT_FIELD(visibleMaxX), SCRIPT_FIELD(edgeMinY),
+               SCRIPT_FIELD(edgeMaxY), SCRIPT_FIELD(edgeMinX), SCRIPT_FIELD(edgeMaxX), SCRIPT_FIELD(showWhenOffscreen),
+               SCRIPT_FIELD(ownTransform), SCRIPT_FIELD(viewCamera), SCRIPT_FIELD(viewCameraTransform),
+               SCRIPT_FIELD(placementCamera), SCRIPT_FIELD(viewportPoint), SCRIPT_FIELD(onScreen),
+               SCRIPT_FIELD(edgePoint), SCRIPT_FIELD(enabledFlag), SCRIPT_FIELD(toggled), SCRIPT_FIELD(toggledKind),
+               SCRIPT_METHOD(ctor), SCRIPT_METHOD(set_Target), SCRIPT_METHOD(set_Visible), SCRIPT_METHOD(Start),
+               SCRIPT_METHOD(Update), SCRIPT_METHOD(Place));

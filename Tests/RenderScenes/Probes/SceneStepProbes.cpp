@@ -70,8 +70,7 @@ void DemoCollisionProbe::Update()
     auto state = [](const Ref<QE::GameObject>& object) { return object == nullptr ? "gone" : "here"; };
     char line[200];
     std::snprintf(line, sizeof line, "listing: frame %d ship %s falling %s struck %s shot %s", int(frames),
-                  ship != nullptr && ship->get_activeSelf() ? "on" : "off", state(falling), state(struck),
-                  state(shot));
+                  ship != nullptr && ship->get_activeSelf() ? "on" : "off", state(falling), state(struck), state(shot));
     QE::Debug::Log(System::String::FromUTF8(line));
 }
 } // namespace Probes
@@ -80,7 +79,8 @@ SCRIPT_REFLECT(Probes::MoverProbe, "Probes", SCRIPT_FIELD(velocity), SCRIPT_FIEL
                SCRIPT_PRIVATE_FIELD(frames), SCRIPT_METHOD(Update));
 SCRIPT_REFLECT(Probes::AircraftStopProbe, "Probes", SCRIPT_FIELD(stopFrame), SCRIPT_FIELD(logEvery),
                SCRIPT_PRIVATE_FIELD(frames), SCRIPT_METHOD(Update));
-SCRIPT_REFLECT(Probes::DemoCollisionProbe, "Probes", SCRIPT_FIELD(seed), SCRIPT_FIELD(spawnFrame), SCRIPT_FIELD(logEvery),
-               SCRIPT_FIELD(ship), SCRIPT_FIELD(debrisTemplate), SCRIPT_FIELD(shotTemplate), SCRIPT_FIELD(fallingAt),
-               SCRIPT_FIELD(struckAt), SCRIPT_FIELD(shotAt), SCRIPT_PRIVATE_FIELD(frames), SCRIPT_PRIVATE_FIELD(falling),
-               SCRIPT_PRIVATE_FIELD(struck), SCRIPT_PRIVATE_FIELD(shot), SCRIPT_METHOD(Update));
+SCRIPT_REFLECT(Probes::DemoCollisionProbe, "Probes", SCRIPT_FIELD(seed), SCRIPT_FIELD(spawnFrame),
+               SCRIPT_FIELD(logEvery), SCRIPT_FIELD(ship), SCRIPT_FIELD(debrisTemplate), SCRIPT_FIELD(shotTemplate),
+               SCRIPT_FIELD(fallingAt), SCRIPT_FIELD(struckAt), SCRIPT_FIELD(shotAt), SCRIPT_PRIVATE_FIELD(frames),
+               SCRIPT_PRIVATE_FIELD(falling), SCRIPT_PRIVATE_FIELD(struck), SCRIPT_PRIVATE_FIELD(shot),
+               SCRIPT_METHOD(Update));
