@@ -119,7 +119,6 @@ TEST_F(AirStrikeController_, APlaneLostOnTheWayStopsItsAircraftAndItsNextFlightS
     {
         SCOPED_TRACE(withAircraft ? "with an aircraft" : "without an aircraft");
         Ref<System::Collections::Generic::List<Ref<QuellinEngine::GameObject>>> pool = (*strikes->planePools)[1];
-        std::vector<Ref<Game::Aircraft>> aircraft;
         for (int32_t i = 0; i < pool->get_Count(); ++i)
         {
             Ref<QuellinEngine::GameObject> plane = pool->get_Item(i);
@@ -127,10 +126,14 @@ TEST_F(AirStrikeController_, APlaneLostOnTheWayStopsItsAircraftAndItsNextFlightS
                 QuellinEngine::Object::DestroyImmediate(old);
             if (!withAircraft)
                 continue;
-            Ref<Game::Aircraft> flier = plane->AddComponent<Game::Aircraft>();
-            flier->model = plane->get_transform()->Find("Model"_s);
-            aircraft.push_back(flier);
+            plane->AddComponent<Game::Aircraft>()->model = plane->get_transform()->Find("Model"_s);
         }
+        // Each plane's aircraft flies or not, as `flying` says (planes without one pass).
+        auto fliers = [&](bool flying) {
+            for (int32_t i = 0; i < pool->get_Count(); ++i)
+                if (Ref<Game::Aircraft> flier = pool->get_Item(i)->GetComponent<Game::Aircraft>())
+                    EXPECT_EQ(flier->get_IsFlying(), flying) << "plane " << i;
+        };
         auto models = [&](bool shown) {
             for (int32_t i = 0; i < pool->get_Count(); ++i)
                 EXPECT_EQ(pool->get_Item(i)->get_transform()->Find("Model"_s)->get_gameObject()->get_activeSelf(),
@@ -143,13 +146,11 @@ TEST_F(AirStrikeController_, APlaneLostOnTheWayStopsItsAircraftAndItsNextFlightS
         Target(Vector3{0, 0, 100});
         strikes->LaunchStrike(nullptr, Aircraft(1, 3), manager->order);
         ASSERT_EQ(strikes->strength, 0);
-        for (const Ref<Game::Aircraft>& flier : aircraft)
-            EXPECT_TRUE(flier->get_IsFlying());
+        fliers(true);
         Run(5.2);
         EXPECT_EQ(Only(TakeCalls(), "PlaneExplosion").size(), 3u);
         models(false);
-        for (const Ref<Game::Aircraft>& flier : aircraft)
-            EXPECT_FALSE(flier->get_IsFlying());
+        fliers(false);
         ASSERT_TRUE(RunFlight());
         gunboat->get_gameObject()->SetActive(false);
 
@@ -157,12 +158,12 @@ TEST_F(AirStrikeController_, APlaneLostOnTheWayStopsItsAircraftAndItsNextFlightS
         EXPECT_EQ(strikes->strength, 100);
         EXPECT_EQ(ActivePlanes(1), 3);
         models(true);
-        for (const Ref<Game::Aircraft>& flier : aircraft)
-            EXPECT_TRUE(flier->get_IsFlying());
+        fliers(true);
         ASSERT_TRUE(RunFlight());
         TakeCalls();
-        for (const Ref<Game::Aircraft>& flier : aircraft)
-            QuellinEngine::Object::DestroyImmediate(flier);
+        for (int32_t i = 0; i < pool->get_Count(); ++i)
+            if (Ref<Game::Aircraft> flier = pool->get_Item(i)->GetComponent<Game::Aircraft>())
+                QuellinEngine::Object::DestroyImmediate(flier);
     }
 }
 
