@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Game/BattleFlow/BattleManager.h"
+#include "Game/BattleUnits/Aircraft.h"
 #include "Game/BattleUnits/BattleUnit.h"
 #include "Game/BattleUnits/Shell.h"
 #include "Game/BattleUnits/ShipFactory.h"
@@ -186,7 +187,13 @@ bool AircraftCrashRoutine::MoveNext()
             {
                 if (controller != nullptr)
                     Spawn(controller->planeExplosionPrefab, model->get_transform()->get_position());
-                model->SetActive(false);
+                // A plane whose aircraft flies this model ends its flight as destroyed: the aircraft
+                // hides the model, tells its listeners and shows the model again at its next launch.
+                Ref<Aircraft> aircraft = model->GetComponentInParent<Aircraft>();
+                if (aircraft != nullptr && aircraft->get_Model() == model->get_transform())
+                    aircraft->Stop(true);
+                else
+                    model->SetActive(false);
             }
             return false;
         default: return false;
@@ -607,6 +614,10 @@ Ref<Transform> AirStrikeController::FormUp(Ref<ObjectArray> paths, float pathSpe
         activePaths->Add(path);
         Ref<Transform> model = planeTransform->Find(ModelChildName());
         path->mover = model != nullptr ? model : planeTransform;
+        // A pooled plane's aircraft stopped as destroyed on an earlier flight flies again (the path
+        // shows its mover as it starts).
+        if (Ref<Aircraft> aircraft = plane->GetComponent<Aircraft>())
+            aircraft->Launch();
         path->speed = pathSpeed;
         path->RecalculateTangents();
         path->StartAt(0);

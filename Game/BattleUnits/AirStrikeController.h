@@ -53,7 +53,10 @@ public:
     Ref<QuellinEngine::Transform> Show(int32_t index);
 };
 
-// A plane lost on the way: after `delay` seconds the model, when still shown, explodes and hides.
+// A plane lost on the way: after `delay` seconds the model, when still shown, explodes and hides;
+// when the plane's Aircraft flies that model, the aircraft stops as destroyed (it hides the model
+// and raises its state event, so its fall effect stays idle), and the plane's next formation
+// launches it again.
 class AircraftCrashRoutine : public System::Object, public System::Collections::IEnumerator
 {
     SCRIPT_CLASS(AircraftCrashRoutine, System::Object);

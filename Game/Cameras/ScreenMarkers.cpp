@@ -2,7 +2,11 @@
 
 #include "Game/Cameras/CameraController.h"
 #include "Game/Foundation/PlatformFlags.h"
+#include "ScriptAPI/Behaviour.h"
+#include "ScriptAPI/Debug.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/Mathf.h"
+#include "ScriptAPI/Renderer.h"
 #include "ScriptAPI/RectTransformUtility.h"
 #include "scriptrt/Reflect.h"
 
@@ -59,6 +63,79 @@ void FollowMarker::Place()
         return;
     ownTransform->set_position(target->get_position() + offset);
 }
+
+void OffscreenIndicator::ctor()
+{
+    visibleMaxY = 1.0f;
+    visibleMaxX = 1.0f;
+    edgeMinY = 0.35f;
+    edgeMaxY = 0.8f;
+    edgeMinX = 0.2f;
+    edgeMaxX = 0.2f;
+    enabledFlag = true;
+}
+
+void OffscreenIndicator::Start()
+{
+    ownTransform = get_transform();
+    Ref<GameObject> cameraObject = GameObject::Find(ScreenMarker::InterfaceCameraName());
+    viewCamera = cameraObject == nullptr ? nullptr : cameraObject->GetComponent<QuellinEngine::Camera>();
+    placementCamera = viewCamera;
+    viewCameraTransform = viewCamera == nullptr ? nullptr : viewCamera->get_transform();
+    Ref<System::Type> kind = String::IsNullOrEmpty(toggledKind) ? nullptr : System::Type::GetType(toggledKind);
+    if (!String::IsNullOrEmpty(toggledKind) && kind == nullptr)
+        QuellinEngine::Debug::LogWarning(String::Concat(
+            String::Concat("Offscreen indicator on "_s, get_gameObject()->get_name()),
+            String::Concat(": no type is named "_s, toggledKind, "; nothing is switched with the view"_s)));
+    toggled =
+        kind == nullptr ? scriptrt::Array<Ref<QuellinEngine::Component>>::New(0) : GetComponentsInChildren(kind, true);
+}
+
+void OffscreenIndicator::Update()
+{
+    Place();
+}
+
+void OffscreenIndicator::Place()
+{
+    if (target == nullptr || !enabledFlag || viewCamera == nullptr || ownTransform == nullptr)
+        return;
+    const Vector3 v = viewCamera->WorldToViewportPoint(target->get_position());
+    viewportPoint = v;
+    const bool visible = v.z > 0.0f && visibleMinX < v.x && v.x < visibleMaxX && visibleMinY < v.y && v.y < visibleMaxY;
+    if (visible != onScreen)
+    {
+        onScreen = visible;
+        const int32_t n = toggled == nullptr ? 0 : toggled->get_Length();
+        for (int32_t i = 0; i < n; ++i)
+        {
+            Ref<QuellinEngine::Component> component = (*toggled)[i];
+            // The indicator itself keeps running: only what it shows goes on and off.
+            if (component == nullptr || component.object() == static_cast<System::Object*>(this))
+                continue;
+            if (Ref<QuellinEngine::Behaviour> behaviour = scriptrt::Cast<QuellinEngine::Behaviour>(component))
+                behaviour->set_enabled(visible);
+            else if (Ref<QuellinEngine::Renderer> renderer = scriptrt::Cast<QuellinEngine::Renderer>(component))
+                renderer->set_enabled(visible);
+        }
+    }
+    if (visible)
+    {
+        const Vector3 w = placementCamera->ViewportToWorldPoint(v);
+        ownTransform->set_position(Vector3{w.x, w.y, 0.0f});
+        return;
+    }
+    if (!showWhenOffscreen || viewCameraTransform == nullptr)
+        return;
+    // A target behind the camera is brought in front before it is projected.
+    Vector3 local = viewCameraTransform->InverseTransformPoint(target->get_position());
+    local.z = QuellinEngine::Mathf::Max(local.z, 1.0f);
+    const Vector3 e = viewCamera->WorldToViewportPoint(viewCameraTransform->TransformPoint(local));
+    edgePoint = Vector3{QuellinEngine::Mathf::Clamp(e.x, edgeMinX, edgeMaxX),
+                        QuellinEngine::Mathf::Clamp(e.y, edgeMinY, edgeMaxY), e.z};
+    const Vector3 w = placementCamera->ViewportToWorldPoint(edgePoint);
+    ownTransform->set_position(Vector3{w.x, w.y, 0.0f});
+}
 } // namespace Game
 
 SCRIPT_REFLECT(Game::ScreenMarker, "Game", SCRIPT_FIELD(screenOffset), SCRIPT_FIELD(target),
@@ -68,3 +145,11 @@ SCRIPT_REFLECT(Game::ScreenMarker, "Game", SCRIPT_FIELD(screenOffset), SCRIPT_FI
 SCRIPT_REFLECT(Game::FollowMarker, "Game", SCRIPT_FIELD(target), SCRIPT_FIELD(ownTransform), SCRIPT_FIELD(offset),
                SCRIPT_METHOD(set_Target), SCRIPT_METHOD(SetOffset), SCRIPT_METHOD(SetVerticalOffset),
                SCRIPT_METHOD(Awake), SCRIPT_METHOD(Update), SCRIPT_METHOD(Place));
+SCRIPT_REFLECT(Game::OffscreenIndicator, "Game", SCRIPT_FIELD(target), SCRIPT_FIELD(visibleMaxY),
+               SCRIPT_FIELD(visibleMinY), SCRIPT_FIELD(visibleMinX), SCRIPT_FIELD(visibleMaxX), SCRIPT_FIELD(edgeMinY),
+               SCRIPT_FIELD(edgeMaxY), SCRIPT_FIELD(edgeMinX), SCRIPT_FIELD(edgeMaxX), SCRIPT_FIELD(showWhenOffscreen),
+               SCRIPT_FIELD(ownTransform), SCRIPT_FIELD(viewCamera), SCRIPT_FIELD(viewCameraTransform),
+               SCRIPT_FIELD(placementCamera), SCRIPT_FIELD(viewportPoint), SCRIPT_FIELD(onScreen),
+               SCRIPT_FIELD(edgePoint), SCRIPT_FIELD(enabledFlag), SCRIPT_FIELD(toggled), SCRIPT_FIELD(toggledKind),
+               SCRIPT_METHOD(ctor), SCRIPT_METHOD(set_Target), SCRIPT_METHOD(set_Visible), SCRIPT_METHOD(Start),
+               SCRIPT_METHOD(Update), SCRIPT_METHOD(Place));

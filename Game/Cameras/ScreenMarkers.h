@@ -12,6 +12,17 @@
 //
 //     follow->set_Target(ship->get_transform()); follow->SetVerticalOffset(2); // 2 units above
 //
+// OffscreenIndicator: an element that shows over `target` while the target is inside the visible
+// bounds of the interface camera's view, and, with `showWhenOffscreen`, waits at the view's edge
+// region (viewport x within `edgeMinX`-`edgeMaxX`, y within `edgeMinY`-`edgeMaxY`) while it is not.
+// On screen means in front of the camera and strictly inside the visible bounds, so a target on the
+// viewport's edge is off screen; a target behind the camera is brought in front before it is
+// placed at the edge. When the answer changes, the components of `toggledKind` (a type's full name)
+// on the indicator and its children are enabled exactly while on screen. `set_Visible(false)`
+// stops it where it is.
+//
+//     indicator->set_Target(flagship->get_transform());   // toggledKind "QuellinEngine.UI.Image"
+//
 // Without a target neither moves.
 #include "ScriptAPI/Camera.h"
 #include "ScriptAPI/CodeBehaviour.h"
@@ -19,6 +30,7 @@
 #include "ScriptAPI/Transform.h"
 #include "ScriptAPI/Vector2.h"
 #include "ScriptAPI/Vector3.h"
+#include "scriptrt/Array.h"
 #include "scriptrt/String.h"
 
 namespace Game
@@ -63,6 +75,42 @@ public:
 
     void Awake();
     void Update();
+    void Place();
+};
+
+class OffscreenIndicator : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(OffscreenIndicator, QuellinEngine::CodeBehaviour);
+
+public:
+    Ref<QuellinEngine::Transform> target;
+    float visibleMaxY;
+    float visibleMinY;
+    float visibleMinX;
+    float visibleMaxX;
+    float edgeMinY;
+    float edgeMaxY;
+    float edgeMinX;
+    float edgeMaxX;
+    bool showWhenOffscreen;
+    Ref<QuellinEngine::Transform> ownTransform;
+    Ref<QuellinEngine::Camera> viewCamera;
+    Ref<QuellinEngine::Transform> viewCameraTransform;
+    Ref<QuellinEngine::Camera> placementCamera;
+    QuellinEngine::Vector3 viewportPoint;
+    bool onScreen;
+    QuellinEngine::Vector3 edgePoint;
+    bool enabledFlag;
+    Ref<scriptrt::Array<Ref<QuellinEngine::Component>>> toggled;
+    Ref<System::String> toggledKind;
+
+    void ctor();
+    void set_Target(Ref<QuellinEngine::Transform> value) { target = value; }
+    void set_Visible(bool value) { enabledFlag = value; }
+
+    void Start();
+    void Update();
+    // One placement step (what each frame does).
     void Place();
 };
 } // namespace Game

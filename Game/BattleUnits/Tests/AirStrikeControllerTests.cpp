@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Game/BattleFlow/BattleManager.h"
+#include "Game/BattleUnits/Aircraft.h"
 #include "Game/BattleUnits/ShipFactory.h"
 #include "Game/BattleUnits/Tests/AirStrikeFixture.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -106,6 +107,63 @@ TEST_F(AirStrikeController_, SmokeAndPlanesLostFollowTheRemainingStrength)
         EXPECT_EQ(crashes, c.lost);
         EXPECT_EQ(strikes->activeSmoke->get_Count(), 0);
         ship->get_gameObject()->SetActive(false);
+    }
+}
+
+// Planes lost on the way hide their models; the pool flies them again on the next strike, whole.
+// A plane whose Aircraft flies the model is stopped as destroyed (not flying, the fall effect stays
+// idle) and launched again by its next formation; a plane without one has its model shown again.
+TEST_F(AirStrikeController_, APlaneLostOnTheWayStopsItsAircraftAndItsNextFlightShowsItAgain)
+{
+    for (bool withAircraft : {true, false})
+    {
+        SCOPED_TRACE(withAircraft ? "with an aircraft" : "without an aircraft");
+        Ref<System::Collections::Generic::List<Ref<QuellinEngine::GameObject>>> pool = (*strikes->planePools)[1];
+        for (int32_t i = 0; i < pool->get_Count(); ++i)
+        {
+            Ref<QuellinEngine::GameObject> plane = pool->get_Item(i);
+            if (Ref<Game::Aircraft> old = plane->GetComponent<Game::Aircraft>())
+                QuellinEngine::Object::DestroyImmediate(old);
+            if (!withAircraft)
+                continue;
+            plane->AddComponent<Game::Aircraft>()->model = plane->get_transform()->Find("Model"_s);
+        }
+        // Each plane's aircraft flies or not, as `flying` says (planes without one pass).
+        auto fliers = [&](bool flying) {
+            for (int32_t i = 0; i < pool->get_Count(); ++i)
+                if (Ref<Game::Aircraft> flier = pool->get_Item(i)->GetComponent<Game::Aircraft>())
+                    EXPECT_EQ(flier->get_IsFlying(), flying) << "plane " << i;
+        };
+        auto models = [&](bool shown) {
+            for (int32_t i = 0; i < pool->get_Count(); ++i)
+                EXPECT_EQ(pool->get_Item(i)->get_transform()->Find("Model"_s)->get_gameObject()->get_activeSelf(),
+                          shown)
+                    << "plane " << i;
+        };
+
+        Ref<Game::BattleUnit> gunboat = FlakShip(1, "Gunboat", Vector3{0, 0, 100}, 3);
+        gunboat->data->health = gunboat->data->maxHealth = 1000000;
+        Target(Vector3{0, 0, 100});
+        strikes->LaunchStrike(nullptr, Aircraft(1, 3), manager->order);
+        ASSERT_EQ(strikes->strength, 0);
+        fliers(true);
+        Run(5.2);
+        EXPECT_EQ(Only(TakeCalls(), "PlaneExplosion").size(), 3u);
+        models(false);
+        fliers(false);
+        ASSERT_TRUE(RunFlight());
+        gunboat->get_gameObject()->SetActive(false);
+
+        strikes->LaunchStrike(nullptr, Aircraft(1, 100), manager->order);
+        EXPECT_EQ(strikes->strength, 100);
+        EXPECT_EQ(ActivePlanes(1), 3);
+        models(true);
+        fliers(true);
+        ASSERT_TRUE(RunFlight());
+        TakeCalls();
+        for (int32_t i = 0; i < pool->get_Count(); ++i)
+            if (Ref<Game::Aircraft> flier = pool->get_Item(i)->GetComponent<Game::Aircraft>())
+                QuellinEngine::Object::DestroyImmediate(flier);
     }
 }
 

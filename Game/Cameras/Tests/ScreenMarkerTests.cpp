@@ -1,16 +1,19 @@
 // The screen and world markers over a target in the battle test scene: the screen marker placed
 // at the battle camera's projection plus its offset (z 0), left alone without a target; the world
-// marker kept at its offset, and still while inactive.
+// marker kept at its offset, and still while inactive; the off-screen indicator over a target in
+// view, at the edge region for one on the bounds or behind the camera, switching what it shows.
 #include <gtest/gtest.h>
 
 #include "Game/BattleFlow/Tests/BattleFixture.h"
 #include "Game/Cameras/ScreenMarkers.h"
+#include "Runtime/Camera/CameraHooks.h"
 #include "ScriptAPI/Camera.h"
 #include "ScriptAPI/RectTransform.h"
 
 namespace MarkerTest
 {
 using Game::FollowMarker;
+using Game::OffscreenIndicator;
 using Game::ScreenMarker;
 using QuellinEngine::GameObject;
 using QuellinEngine::Vector2;
@@ -112,5 +115,113 @@ TEST_F(FollowMarkerTest, KeepsItsOffsetFromTheTargetWhileActive)
     follow->get_gameObject()->SetActive(true);
     Frame();
     EXPECT_EQ(follow->get_transform()->get_position().x, 101.0f);
+}
+
+// Viewport points need a screen of some size: 640 x 360 while the fixture lives.
+class OffscreenIndicatorTest : public ScreenMarkerTest
+{
+protected:
+    OffscreenIndicatorTest() : saved(GetCameraHooks())
+    {
+        CameraHooks hooks = saved;
+        hooks.getScreenSize = [](int32_t& w, int32_t& h) {
+            w = 640;
+            h = 360;
+        };
+        SetCameraHooks(hooks);
+    }
+    ~OffscreenIndicatorTest() override { SetCameraHooks(saved); }
+    void SetUp() override
+    {
+        ScreenMarkerTest::SetUp();
+        lens->set_pixelRect(QuellinEngine::Rect(0, 0, 640, 360));
+    }
+
+    CameraHooks saved;
+};
+
+// A target in view has the indicator over it (z 0) with its shown parts on; one on the visible
+// bounds (strictly inside is on screen) or behind the camera is off screen: its shown parts go off
+// and, when it shows off screen, it waits at viewport x 0.2 with y clamped to 0.35-0.8.
+TEST_F(OffscreenIndicatorTest, InViewItSitsOverTheTargetOffItWaitsAtTheEdgeAndSwitchesWhatItShows)
+{
+    Ref<GameObject> element = GameObject::New("Indicator"_s);
+    Ref<OffscreenIndicator> indicator = element->AddComponent<OffscreenIndicator>();
+    Ref<GameObject> arrow = GameObject::New("Arrow"_s);
+    arrow->get_transform()->SetParent(element->get_transform(), false);
+    Ref<FollowMarker> shown = arrow->AddComponent<FollowMarker>();
+    indicator->toggledKind = "Game.FollowMarker"_s;
+    indicator->showWhenOffscreen = true;
+    indicator->set_Target(target->get_transform());
+    Frame();
+    ASSERT_EQ(indicator->viewCamera.object(), lens.object());
+    ASSERT_EQ(indicator->toggled->get_Length(), 1);
+
+    struct Case
+    {
+        const char* name;
+        Vector3 at;
+        bool onTheRightBound; // the visible bounds end exactly at the target's x
+        bool onScreen;
+    };
+    const Case cases[] = {
+        {"in view", {20, 5, 40}, false, true},
+        {"on the right bound", {20, 5, 40}, true, false},
+        {"back in view", {-30, 0, 0}, false, true},
+        {"behind the camera", {15, 60, -400}, false, false},
+        {"far to the left", {-2000, 400, 0}, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        target->get_transform()->set_position(c.at);
+        const Vector3 v = lens->WorldToViewportPoint(c.at);
+        indicator->visibleMaxX = c.onTheRightBound ? v.x : 1.0f;
+        Frame();
+        EXPECT_EQ(indicator->onScreen, c.onScreen);
+        EXPECT_EQ(shown->get_enabled(), c.onScreen);
+        EXPECT_NEAR(indicator->viewportPoint.x, v.x, 1e-5f);
+        const Vector3 p = indicator->get_transform()->get_position();
+        EXPECT_EQ(p.z, 0.0f);
+        if (c.onScreen)
+        {
+            const Vector3 w = lens->ViewportToWorldPoint(v);
+            EXPECT_NEAR(p.x, w.x, 1e-3f);
+            EXPECT_NEAR(p.y, w.y, 1e-3f);
+            continue;
+        }
+        EXPECT_FLOAT_EQ(indicator->edgePoint.x, 0.2f);
+        EXPECT_GE(indicator->edgePoint.y, 0.35f);
+        EXPECT_LE(indicator->edgePoint.y, 0.8f);
+        EXPECT_GT(indicator->edgePoint.z, 0.0f) << "brought in front of the camera";
+        const Vector3 w = lens->ViewportToWorldPoint(indicator->edgePoint);
+        EXPECT_NEAR(p.x, w.x, 1e-3f);
+        EXPECT_NEAR(p.y, w.y, 1e-3f);
+    }
+}
+
+// Without showing off screen it stays where it was while the target is out of view; switched off
+// (set_Visible false) it does nothing at all, even for a target in view.
+TEST_F(OffscreenIndicatorTest, OffScreenWithoutTheEdgeOrSwitchedOffItStaysWhereItWas)
+{
+    Ref<OffscreenIndicator> indicator = GameObject::New("Indicator"_s)->AddComponent<OffscreenIndicator>();
+    indicator->set_Target(target->get_transform());
+    target->get_transform()->set_position(Vector3{15, 60, -400});
+    Frame();
+    indicator->get_transform()->set_position(Vector3{5, 6, 7});
+    Frame();
+    EXPECT_FALSE(indicator->onScreen);
+    EXPECT_EQ(indicator->get_transform()->get_position().x, 5.0f);
+    EXPECT_EQ(indicator->get_transform()->get_position().z, 7.0f);
+
+    indicator->set_Visible(false);
+    target->get_transform()->set_position(Vector3{0, 0, 0});
+    Frame();
+    EXPECT_FALSE(indicator->onScreen);
+    EXPECT_EQ(indicator->get_transform()->get_position().x, 5.0f);
+    indicator->set_Visible(true);
+    Frame();
+    EXPECT_TRUE(indicator->onScreen);
+    EXPECT_EQ(indicator->get_transform()->get_position().z, 0.0f);
 }
 } // namespace MarkerTest

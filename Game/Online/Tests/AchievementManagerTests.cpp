@@ -25,7 +25,47 @@ void RecordPoints(Ref<Achievement>)
 {
     PointsSeen.push_back(ProfileStore::get_Instance()->get_Points());
 }
+
+int ChangesSeen = 0;
+void RecordChange()
+{
+    ++ChangesSeen;
+}
 } // namespace
+
+// The resets: without a signed-in player ResetAll changes nothing and the platform's screen is not
+// asked for; ResetLocal locks every achievement and zeroes its progress in memory, once told to the
+// listeners, and keeps the profile's points.
+TEST_F(AchievementManagerTest, TheResetsNeedASignedInPlayerAndTheLocalOneLocksEverythingInMemory)
+{
+    Load({{11, 1, 2, 901}, {12, 3, 1, 902}});
+    manager->ReportProgress(11, 2, true);
+    manager->ReportProgress(12, 1, true);
+    ASSERT_TRUE(manager->Achievements->get_Item(0)->Unlocked);
+    ASSERT_EQ(manager->Achievements->get_Item(1)->Progress, 1);
+    const int32_t points = ProfileStore::get_Instance()->get_Points();
+    ChangesSeen = 0;
+    auto handler = scriptrt::Bind<&RecordChange>();
+    AchievementManager::add_AchievementsChanged(handler);
+
+    manager->IsAuthenticated = false;
+    LogRecorder log;
+    manager->ResetAll();
+    manager->ShowPlatformAchievements();
+    EXPECT_TRUE(manager->Achievements->get_Item(0)->Unlocked) << "not signed in: nothing is reset";
+    EXPECT_EQ(ChangesSeen, 0);
+    EXPECT_EQ(log.Count("Showing the platform's achievements."), 0u);
+
+    manager->ResetLocal();
+    AchievementManager::remove_AchievementsChanged(handler);
+    for (int32_t i = 0; i < manager->Achievements->get_Count(); ++i)
+    {
+        EXPECT_FALSE(manager->Achievements->get_Item(i)->Unlocked) << i;
+        EXPECT_EQ(manager->Achievements->get_Item(i)->Progress, 0) << i;
+    }
+    EXPECT_EQ(ChangesSeen, 1);
+    EXPECT_EQ(ProfileStore::get_Instance()->get_Points(), points) << "the points earned stay";
+}
 
 TEST_F(AchievementManagerTest, TheTableLoadsSeventySixLockedAchievementsInOrderAndFreshUnlockStates)
 {

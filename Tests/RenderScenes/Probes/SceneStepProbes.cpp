@@ -5,6 +5,9 @@
 #include "Game/BattleUnits/Aircraft.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/Object.h"
+#include "ScriptAPI/Quaternion.h"
+#include "ScriptAPI/Random.h"
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/Transform.h"
 #include "scriptrt/Reflect.h"
@@ -40,9 +43,44 @@ void AircraftStopProbe::Update()
         QE::Debug::Log(System::String::FromUTF8(line));
     }
 }
+
+Ref<QE::GameObject> DemoCollisionProbe::Copy(Ref<QE::GameObject> original, QE::Vector3 at)
+{
+    if (original == nullptr)
+        return nullptr;
+    Ref<QE::GameObject> copy = scriptrt::Cast<QE::GameObject>(
+        QE::Object::Instantiate(original, at, original->get_transform()->get_rotation()));
+    if (copy != nullptr)
+        copy->SetActive(true);
+    return copy;
+}
+
+void DemoCollisionProbe::Update()
+{
+    ++frames;
+    if (frames == spawnFrame)
+    {
+        QE::Random::set_seed(seed);
+        falling = Copy(debrisTemplate, fallingAt);
+        struck = Copy(debrisTemplate, struckAt);
+        shot = Copy(shotTemplate, shotAt);
+    }
+    if (frames < spawnFrame || logEvery <= 0 || (frames - spawnFrame) % logEvery != 0)
+        return;
+    auto state = [](const Ref<QE::GameObject>& object) { return object == nullptr ? "gone" : "here"; };
+    char line[200];
+    std::snprintf(line, sizeof line, "listing: frame %d ship %s falling %s struck %s shot %s", int(frames),
+                  ship != nullptr && ship->get_activeSelf() ? "on" : "off", state(falling), state(struck), state(shot));
+    QE::Debug::Log(System::String::FromUTF8(line));
+}
 } // namespace Probes
 
 SCRIPT_REFLECT(Probes::MoverProbe, "Probes", SCRIPT_FIELD(velocity), SCRIPT_FIELD(startFrame), SCRIPT_FIELD(stopFrame),
                SCRIPT_PRIVATE_FIELD(frames), SCRIPT_METHOD(Update));
 SCRIPT_REFLECT(Probes::AircraftStopProbe, "Probes", SCRIPT_FIELD(stopFrame), SCRIPT_FIELD(logEvery),
                SCRIPT_PRIVATE_FIELD(frames), SCRIPT_METHOD(Update));
+SCRIPT_REFLECT(Probes::DemoCollisionProbe, "Probes", SCRIPT_FIELD(seed), SCRIPT_FIELD(spawnFrame),
+               SCRIPT_FIELD(logEvery), SCRIPT_FIELD(ship), SCRIPT_FIELD(debrisTemplate), SCRIPT_FIELD(shotTemplate),
+               SCRIPT_FIELD(fallingAt), SCRIPT_FIELD(struckAt), SCRIPT_FIELD(shotAt), SCRIPT_PRIVATE_FIELD(frames),
+               SCRIPT_PRIVATE_FIELD(falling), SCRIPT_PRIVATE_FIELD(struck), SCRIPT_PRIVATE_FIELD(shot),
+               SCRIPT_METHOD(Update));

@@ -11,6 +11,7 @@
 //     Scene source: {"script": "Probes.MoverProbe", "fields": {"velocity": {"x": 0, "y": -6, "z": 0},
 //                    "startFrame": 1, "stopFrame": 20}}
 #include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Vector3.h"
 
 namespace Probes
@@ -42,5 +43,41 @@ public:
 
 private:
     int32_t frames;
+};
+} // namespace Probes
+
+namespace Probes
+{
+// DemoCollisionProbe: the sound demonstration's collisions in a scene of their own. At frame
+// `spawnFrame` it seeds the script generator with `seed` (the debris draws its fall and drift) and
+// makes active copies of its inactive templates: one piece of debris at `fallingAt` (over the
+// ship), one at `struckAt` and a shot at `shotAt` (under that one). From then on, every `logEvery`
+// frames it logs "listing: frame <n> ship on|off falling here|gone struck here|gone shot here|gone":
+// the physics contacts decide, so the listing shows the shot taking the debris with it and the
+// debris knocking the ship out until the reactivator brings it back.
+class DemoCollisionProbe : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(DemoCollisionProbe, QuellinEngine::CodeBehaviour);
+
+public:
+    int32_t seed;
+    int32_t spawnFrame;
+    int32_t logEvery;
+    scriptrt::Ref<QuellinEngine::GameObject> ship;
+    scriptrt::Ref<QuellinEngine::GameObject> debrisTemplate;
+    scriptrt::Ref<QuellinEngine::GameObject> shotTemplate;
+    QuellinEngine::Vector3 fallingAt;
+    QuellinEngine::Vector3 struckAt;
+    QuellinEngine::Vector3 shotAt;
+
+    void Update();
+
+private:
+    scriptrt::Ref<QuellinEngine::GameObject> Copy(Ref<QuellinEngine::GameObject> original, QuellinEngine::Vector3 at);
+
+    int32_t frames;
+    scriptrt::Ref<QuellinEngine::GameObject> falling;
+    scriptrt::Ref<QuellinEngine::GameObject> struck;
+    scriptrt::Ref<QuellinEngine::GameObject> shot;
 };
 } // namespace Probes

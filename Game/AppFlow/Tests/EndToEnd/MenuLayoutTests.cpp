@@ -311,6 +311,77 @@ TEST_F(MenuLayout, TheHomeScreenHasAButtonForTheOptions)
     }
 }
 
+// The fleet set-up's two drop-downs: the points (shown with the battle against the computer and
+// the battle of two players) open on the flow controller's budget of 600 and every option reads as
+// a number; the rounds (two players only) start on "No limit", which reads as no limit (0). Each
+// tells the panel of a change, and the panel knows its rows and drop-downs.
+TEST_F(MenuLayout, TheFleetSetUpsDropDownsStartOnTheDefaultsAndTellThePanel)
+{
+    const SizedCanvas* navigator = nullptr;
+    for (const SizedCanvas& c : canvases)
+        if (c.name == "MenuCanvas.json:MenuCanvas")
+            navigator = &c;
+    ASSERT_NE(navigator, nullptr);
+    const rapidjson::Value* fleet = nullptr;
+    for (const rapidjson::Value& screens : (*navigator->node)["children"].GetArray())
+        if (std::string(screens["name"].GetString()) == "Screens")
+            for (const rapidjson::Value& screen : screens["children"].GetArray())
+                if (std::string(screen["name"].GetString()) == "FleetSetup")
+                    fleet = &screen;
+    ASSERT_NE(fleet, nullptr);
+    const rapidjson::Value* panel = ScriptComponent(*fleet, "Game.FleetSetupPanel");
+    ASSERT_NE(panel, nullptr);
+    struct Row
+    {
+        const char* row;
+        const char* dropdown;
+        const char* group;
+        const char* field;
+        const char* method;
+        const char* shown;
+        bool allNumbers;
+    };
+    const Row rows[] = {
+        {"Points", "PointsDropdown", "groupB", "pointsDropdown", "ApplyPoints", "600", true},
+        {"Rounds", "RoundsDropdown", "groupC", "matchValueDropdown", "ApplyMatchValue", "No limit", false},
+    };
+    const rapidjson::Value& root = (*fleet)["children"][0];
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.row);
+        const std::string path = std::string("/MenuCanvas/Screens/FleetSetup/Root/") + r.row;
+        ASSERT_TRUE((*panel)["fields"].HasMember(r.group));
+        EXPECT_NE(std::string((*panel)["fields"][r.group].GetString()).find(path), std::string::npos);
+        ASSERT_TRUE((*panel)["fields"].HasMember(r.field));
+        EXPECT_NE(std::string((*panel)["fields"][r.field].GetString()).find(path + "/" + r.dropdown),
+                  std::string::npos);
+        const rapidjson::Value* dropdown = nullptr;
+        for (const rapidjson::Value& row : root["children"].GetArray())
+            if (std::string(row["name"].GetString()) == r.row)
+                for (const rapidjson::Value& child : row["children"].GetArray())
+                    if (std::string(child["name"].GetString()) == r.dropdown)
+                        dropdown = ScriptComponent(child, "QuellinEngine.UI.Dropdown");
+        ASSERT_NE(dropdown, nullptr);
+        const rapidjson::Value& fields = (*dropdown)["fields"];
+        const rapidjson::Value& options = fields["m_Options"]["m_Options"];
+        const int value = fields["m_Value"].GetInt();
+        ASSERT_GE(value, 0);
+        ASSERT_LT(value, int(options.Size()));
+        EXPECT_EQ(std::string(options[value]["m_Text"].GetString()), r.shown);
+        for (const rapidjson::Value& option : options.GetArray())
+        {
+            const std::string text = option["m_Text"].GetString();
+            if (r.allNumbers)
+                EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos) << text;
+        }
+        const rapidjson::Value& callList = fields["m_OnValueChanged"]["m_PersistentCalls"]["m_Calls"];
+        ASSERT_EQ(callList.Size(), 1u);
+        EXPECT_EQ(std::string(callList[0]["m_MethodName"].GetString()), r.method);
+        EXPECT_NE(std::string(callList[0]["m_Target"].GetString()).find("/Screens/FleetSetup#Game.FleetSetupPanel"),
+                  std::string::npos);
+    }
+}
+
 namespace
 {
 bool IsControl(const rapidjson::Value& node)

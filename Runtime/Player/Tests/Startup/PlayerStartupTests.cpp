@@ -3,7 +3,10 @@
 // makes wrong. Each scenario runs in a child process of its own (StartupScenario.h).
 #include "Runtime/Player/PlayerStartup.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
@@ -27,6 +31,7 @@
 #include "Runtime/Player/Tests/Startup/StartupScenario.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Shaders/GlobalShaderProperties.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/BaseClasses/ScriptingObjectBridge.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -138,6 +143,56 @@ TEST(PlayerStartup, ACompleteFolderGetsThroughBothStagesAndTheFirstSceneAndRunsF
         SCENARIO_CHECK(s, PlayerCleanup(true));
         SCENARIO_CHECK(s, CountGameObjectsNamed("Boot") == 0);
         SCENARIO_CHECK(s, GetGlobalShaderProperties() == nullptr);
+        FinishPlayerShutdown();
+        s.Finish();
+    });
+}
+
+// The graphics settings' always-included shaders are in memory once the graphics stage is through,
+// before any scene is loaded: the project's data with two shaders added to the list, no scene
+// loaded, no warning of a missing one.
+TEST(PlayerStartup, TheAlwaysIncludedShadersAreLoadedBeforeAnySceneNamesThem)
+{
+    RunScenario([] {
+        Scenario s;
+        PlayerFolder folder = PlayerFolder::Empty();
+        const fs::path sources = folder.root / "Content";
+        fs::copy(QUELLIN_CONTENT_SOURCES, sources, fs::copy_options::recursive);
+        const fs::path settingsPath = sources / "engine" / "GraphicsSettings.json";
+        std::string settings;
+        {
+            std::ifstream in(settingsPath);
+            settings.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const size_t brace = settings.find('{');
+        SCENARIO_CHECK(s, brace != std::string::npos);
+        settings.insert(brace + 1, "\n  \"m_AlwaysIncludedShaders\": [\"@asset:shaders/ImageInvert\", "
+                                   "\"@asset:shaders/HighlightBlur\"],");
+        std::ofstream(settingsPath) << settings;
+        const std::string command = std::string("'") + QUELLIN_CONTENT_BUILDER + "' '" + sources.string() + "' '" +
+                                    folder.DataPath() + "' >/dev/null 2>&1";
+        SCENARIO_CHECK(s, std::system(command.c_str()) == 0);
+
+        PlayerEarlyInitializeForTests();
+        CaptureConsole();
+        SCENARIO_CHECK(s, PlayerInitEngineNoGraphics(folder.DataPath().c_str(), folder.root.c_str()));
+        SCENARIO_CHECK(s, StartEngineGraphicsDevice(kGfxCreateNoRealDevice));
+        SCENARIO_CHECK(s, PlayerInitEngineGraphics());
+        GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+        SCENARIO_CHECK(s, graphics != nullptr);
+        std::string names;
+        if (graphics != nullptr)
+            for (const ShaderPPtr& reference : graphics->m_AlwaysIncludedShaders)
+            {
+                // In memory already: the identifier names a live object without a load.
+                Object* object = Object::IDToPointer(reference.GetInstanceID());
+                Shader* shader = dynamic_cast<Shader*>(object);
+                names += (names.empty() ? "" : ", ") + std::string(shader != nullptr ? shader->GetName() : "-");
+            }
+        SCENARIO_CHECK_TEXT(s, names, "Quellin/ImageEffects/Invert, Game/Highlight/Blur");
+        SCENARIO_CHECK(s, CapturedConsole().find("always-included shader") == std::string::npos);
+        SCENARIO_CHECK(s, CountGameObjectsNamed("Boot") == 0);
+        SCENARIO_CHECK(s, PlayerCleanup(true));
         FinishPlayerShutdown();
         s.Finish();
     });
