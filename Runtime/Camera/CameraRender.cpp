@@ -373,6 +373,11 @@ void Camera::SetCameraShaderProperties(Camera& camera, const CameraRenderMatrice
     static const FastPropertyName s_CameraPixelRect("_CameraPixelRect");
     GlobalShaders::SetVector(s_CameraPixelRect, Vector4f(float(viewport.x), float(viewport.y), float(viewport.width),
                                                          float(viewport.height)));
+    // The SH hold linear light in every colour space (probes are baked, and the ambient colours
+    // turned, in linear space), while a gamma project lights in gamma space: its shaders turn the
+    // SH's light to gamma before it meets the surface, and this says which project they draw.
+    static const FastPropertyName s_ColorSpaceGamma("quellin_ColorSpaceGamma");
+    GlobalShaders::SetFloat(s_ColorSpaceGamma, IsActiveColorSpaceLinear() ? 0.0f : 1.0f);
     const float r = nearPlane != 0.0f ? farPlane / nearPlane : farPlane;
     SetBuiltinVector(device, "_ZBufferParams", Vector4f(1.0f - r, r, (1.0f - r) / farPlane, r / farPlane));
     const Matrix4x4f& projection = matrices.projection;

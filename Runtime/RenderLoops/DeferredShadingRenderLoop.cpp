@@ -19,7 +19,6 @@
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/Lights/LightCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
-#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Math/AABB.h"
@@ -161,32 +160,6 @@ bool WithinShadowDistance(float viewDepth, const Matrix4x4f& worldToCamera, cons
     const float reach = std::fabs(worldToCamera.Get(2, 0)) * extents.x +
                         std::fabs(worldToCamera.Get(2, 1)) * extents.y + std::fabs(worldToCamera.Get(2, 2)) * extents.z;
     return viewDepth - reach <= shadowDistance;
-}
-
-float AmbientChannelToLinear(float v)
-{
-    if (v <= 0.04045f)
-        return v / 12.92f;
-    if (v < 1.0f)
-        return std::pow((v + 0.055f) / 1.055f, 2.4f);
-    if (v == 1.0f)
-        return 1.0f;
-    return std::pow(v, 2.2f);
-}
-
-void SetDeferredAmbient(GfxDevice& device)
-{
-    RenderSettings* settings = GetRenderSettings();
-    if (settings == nullptr)
-        return;
-    ColorRGBAf ambient = settings->GetAmbientSkyColor();
-    if (IsActiveColorSpaceLinear())
-    {
-        ambient.r = AmbientChannelToLinear(ambient.r);
-        ambient.g = AmbientChannelToLinear(ambient.g);
-        ambient.b = AmbientChannelToLinear(ambient.b);
-    }
-    SetBuiltinVector(device, "quellin_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
 }
 
 // ==== Triage =====================================================================================
@@ -906,8 +879,6 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
             record.Release(kMemTempJobAlloc);
         }
     } releaseRecord{deferred, triaged};
-
-    SetDeferredAmbient(device);
 
     stats.layerMask = ComputeDeferredLayerMask(lights);
     BuildLayerStencilMap(stats.layerStencilMap, stats.layerMask);

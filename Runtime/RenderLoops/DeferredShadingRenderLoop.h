@@ -79,8 +79,6 @@ uint32_t GBufferStencilReference(bool baked, bool withinShadowDistance, int32_t 
 // d <= s, or the object's bounds reach back within s along the camera's view axis.
 bool WithinShadowDistance(float viewDepth, const Matrix4x4f& worldToCamera, const Vector3f& extents,
                           float shadowDistance);
-// The render settings' ambient channel as the lights see it: sRGB to linear in linear space.
-float AmbientChannelToLinear(float value);
 
 // Triage byte bits of each sorted object.
 enum : uint8_t
@@ -195,8 +193,6 @@ void GBufferChunkJob(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDevice
 // Shadow maps of the shadowed lights that reach the receivers (bounds widened by 0.01 first).
 void RenderDeferredLightShadows(RenderLoopContext& context, DeferredTriageOutput& triage, const LightPassList& lights,
                                 float shadowDistance, ForwardShadows& shadows, GlobalShaderState& passState);
-// "quellin_Ambient" from the render settings (linear in linear colour space).
-void SetDeferredAmbient(GfxDevice& device);
 
 // Makes the camera's current target active with its matrices.
 void BindCameraTarget(Camera& camera);

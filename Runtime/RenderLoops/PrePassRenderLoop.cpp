@@ -299,7 +299,6 @@ DeferredLightingStats RenderCameraDeferredLighting(RenderLoopContext& context,
     LightProbeData probes;
     dynamic_array<int32_t> cellIndices(kMemTempJobAlloc);
     CaptureLightProbeData(probes, cellIndices);
-    SetDeferredAmbient(device);
     const Vector4f fade(0, 0, 1, 1);
     SetBuiltinVector(device, "quellin_LightmapFade", Vector4f(fade.x, fade.y, 1, 1));
 

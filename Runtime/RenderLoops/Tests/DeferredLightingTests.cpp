@@ -97,11 +97,6 @@ protected:
     }
 };
 
-int Sum(const uint8_t* p)
-{
-    return p[0] + p[1] + p[2];
-}
-
 // A camera on part of the screen: its normals and light buffers cover its rectangle from their
 // own corner, and the final pass reads the light buffer under the camera's pixels.
 TEST_F(PrePassDrawn, APartialViewportDrawsItsObjectsIntoItsRectangle)
@@ -237,10 +232,11 @@ TEST_P(PrePassWithoutLights, TheFakeBufferHoldsNoLight)
     EXPECT_EQ(kFinalPassReadsLightBuffer, stats.finalReads);
     if (!hdr)
     {
-        // Ambient only: a buffer holding any light (or an unencoded black) would brighten it.
+        // Ambient only, the sky's 0.1 as authored (26 of 255): a buffer holding any light (or an
+        // unencoded black) would brighten it.
         const uint8_t* center = At(pixels, kWidth / 2, kHeight / 2);
-        EXPECT_GT(Sum(center), 3) << "drawn, over the black background";
-        EXPECT_LT(Sum(center), 60) << int(center[0]) << " " << int(center[1]) << " " << int(center[2]);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(26, center[c], 3) << int(center[0]) << " " << int(center[1]) << " " << int(center[2]);
     }
 }
 
@@ -266,8 +262,9 @@ TEST_F(PrePassDrawn, WithoutTheLightingShaderObjectsDrawUnlitWithOneLogLine)
     EXPECT_EQ(kFinalPassReadsWhite, stats.finalReads);
     EXPECT_EQ(1u, log.Count(kLogTypeError, "no legacy deferred lighting shader")) << "one line, not one per frame";
     const uint8_t* center = At(second, kWidth / 2, kHeight / 2);
-    EXPECT_GT(Sum(center), 3) << "drawn with the ambient light";
-    EXPECT_LT(Sum(center), 60) << "and nothing else";
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(26, center[c], 3) << "drawn with the ambient light (the sky's 0.1) and nothing else: "
+                                      << int(center[0]) << " " << int(center[1]) << " " << int(center[2]);
 }
 } // namespace
 

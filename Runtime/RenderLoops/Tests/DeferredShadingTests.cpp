@@ -344,14 +344,6 @@ TEST(DeferredShadingRenderLoop, ShadowDistanceCountsTheBoundsAlongTheViewAxis)
     EXPECT_FALSE(WithinShadowDistance(11.5f, view, Vector3f(1, 1, 1), 10));
 }
 
-TEST(DeferredShadingRenderLoop, AmbientToLinear)
-{
-    EXPECT_FLOAT_EQ(0.04f / 12.92f, AmbientChannelToLinear(0.04f));
-    EXPECT_NEAR(0.2140f, AmbientChannelToLinear(0.5f), 1e-4f);
-    EXPECT_FLOAT_EQ(1.0f, AmbientChannelToLinear(1.0f));
-    EXPECT_NEAR(std::pow(2.0f, 2.2f), AmbientChannelToLinear(2.0f), 1e-5f);
-}
-
 // ---- Reflections ------------------------------------------------------------------------------
 
 TEST(DeferredReflections, ProbeValuesAndVolumes)

@@ -381,7 +381,8 @@ protected:
         if (ownsGlobalState)
             GlobalShaderState::Create();
         GlesApi& api = device->GetApi();
-        colorBuffer = api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, false), kWidth, kHeight);
+        colorBuffer =
+            api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, srgbBackBuffer), kWidth, kHeight);
         depthBuffer = api.CreateRenderbuffer(1, api.translate.GetDepthFormatRow(2), kWidth, kHeight);
         framebuffer = api.CreateFramebuffer();
         api.BindFramebuffer(0, framebuffer);
@@ -800,6 +801,8 @@ protected:
     GfxDevice* previous = nullptr;
     GfxDevice* previousReal = nullptr;
     GlesFramebuffer framebuffer = {};
+    // The back buffer encodes what is written into it as sRGB (a linear project's screen).
+    bool srgbBackBuffer = false;
     uint32_t colorBuffer = 0, depthBuffer = 0;
     bool ownsGlobalState = false;
 };

@@ -6,7 +6,9 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/RenderLoops/DeferredShadingRenderLoop.h"
 #include "Runtime/RenderLoops/Tests/DrawnScene.h"
@@ -319,4 +321,91 @@ INSTANTIATE_TEST_SUITE_P(Paths, ProbeLitDrawn, testing::Values(1, 2, 3),
                                     : info.param == 2 ? std::string("PrePass")
                                                       : std::string("Deferred");
                          });
+// The ambient and probe light as the project's colour space shows it. The SH hold linear light in
+// both: a gamma project lights in gamma space, so its surfaces must show the flat ambient "sky"
+// of 0.4 as 102 of 255, not the 34 of its linear value; a linear project writes its linear light
+// into an sRGB back buffer, which encodes it to the same bytes. Three white cubes before the
+// camera, none lit by a light: one lit by four equal probes, one by the flat ambient, one by the
+// same probes through a proxy volume.
+struct AmbientCase
+{
+    const char* name;
+    int32_t path;
+    bool vertexLit; // a forward camera with no real-time light draws the vertex-lit sub-shader
+    bool linear;
+};
+
+class AmbientLightDrawn : public DrawnScene, public testing::WithParamInterface<AmbientCase>
+{
+protected:
+    void TearDown() override
+    {
+        ReleaseDeferredShadingMaterials();
+        DrawnScene::TearDown();
+    }
+};
+
+TEST_P(AmbientLightDrawn, TheAmbientAndTheProbesLightShowAsAuthoredInEitherColourSpace)
+{
+    const AmbientCase& c = GetParam();
+    srgbBackBuffer = c.linear;
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    const float probeLight[3] = {0.2f, 0.05f, 0.6f}; // linear, as probes are baked
+    Probe probes[4] = {{{-3, -1, -1}, {}}, {{3, -1, -1}, {}}, {{0, 3, -1}, {}}, {{0, 0, 3}, {}}};
+    for (Probe& probe : probes)
+        std::copy(probeLight, probeLight + 3, probe.colour);
+    WriteText(folder / "Content" / "lightprobes" / "Row.json", OneCellProbeSet(probes));
+    std::string scene = ProbeSceneStart(c.path) + R"(
+  {"name": "Probed", "position": [-1, 0, 0], "scale": [0.5, 0.5, 0.5],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"], "m_LightProbeUsage": 1}]},
+  {"name": "Ambient", "position": [0, 0, 0], "scale": [0.5, 0.5, 0.5],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"], "m_LightProbeUsage": 0}]},
+  {"name": "Volume", "position": [1, 0, 0], "scale": [0.5, 0.5, 0.5],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"], "m_LightProbeUsage": 2},
+                  {"class": "LightProbeProxyVolume", "m_RefreshMode": 1, "m_ResolutionMode": 1,
+                   "m_ResolutionX": 4, "m_ResolutionY": 1, "m_ResolutionZ": 1}]}
+]})";
+    const std::string black = R"("m_AmbientSkyColor": {"r": 0, "g": 0, "b": 0, "a": 1})";
+    scene.replace(scene.find(black), black.size(), R"("m_AmbientSkyColor": {"r": 0.4, "g": 0.4, "b": 0.4, "a": 1})");
+    if (!LoadOnPath(scene, c.path))
+    {
+        ASSERT_FALSE(HasFatalFailure());
+        GTEST_SKIP() << "the device keeps no path " << c.path;
+    }
+    GetPlayerSettings()->m_ActiveColorSpace = c.linear ? 1 : 0;
+    if (c.vertexLit)
+        Named("Sun")->QueryComponent<Light>()->SetEnabled(false);
+    const std::vector<uint8_t> frame = Frame();
+
+    const auto byte = [](float linear) { return int(std::lround(255.0f * LinearToGammaSpace(linear))); };
+    const int y = kHeight / 2;
+    const struct
+    {
+        const char* name;
+        int x;
+        int expected[3];
+    } surfaces[] = {
+        {"the probe-lit cube", kWidth / 2 - 18, {byte(probeLight[0]), byte(probeLight[1]), byte(probeLight[2])}},
+        {"the ambient-lit cube", kWidth / 2, {102, 102, 102}},
+        {"the cube in the proxy volume",
+         kWidth / 2 + 18,
+         {byte(probeLight[0]), byte(probeLight[1]), byte(probeLight[2])}},
+    };
+    for (const auto& surface : surfaces)
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(surface.expected[channel], At(frame, surface.x, y)[channel], 2)
+                << surface.name << ", channel " << channel << ": " << Rgb(At(frame, surface.x, y));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, AmbientLightDrawn,
+    testing::Values(AmbientCase{"ForwardGamma", 1, false, false}, AmbientCase{"ForwardLinear", 1, false, true},
+                    AmbientCase{"VertexLitGamma", 1, true, false}, AmbientCase{"VertexLitLinear", 1, true, true},
+                    AmbientCase{"PrePassGamma", 2, false, false}, AmbientCase{"PrePassLinear", 2, false, true},
+                    AmbientCase{"DeferredGamma", 3, false, false}, AmbientCase{"DeferredLinear", 3, false, true}),
+    [](const testing::TestParamInfo<AmbientCase>& info) { return std::string(info.param.name); });
 } // namespace
