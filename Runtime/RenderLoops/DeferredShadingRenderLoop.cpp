@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
@@ -939,6 +940,7 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
         passState.keywords.Disable(kKeywordQuellinHDROn);
     const Vector4f fade(0, 0, 1, 1);
     SetBuiltinVector(device, "quellin_LightmapFade", Vector4f(fade.x, fade.y, 1, 1));
+    SetShadowFadeCenter(camera, device);
     device.SetOddNegativeScale(false);
     GBuffer gbuffer;
     const RectInt& rect = context.targetRect;

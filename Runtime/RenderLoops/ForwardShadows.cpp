@@ -48,6 +48,7 @@ constexpr int kLightSplitsFar = 52;
 constexpr int kShadowSplitSpheres0 = 53;
 constexpr int kShadowSplitSqRadii = 57;
 constexpr int kShadowCascadeScales = 58;
+constexpr int kShadowFadeCenterAndType = 59;
 constexpr int kWorldSpaceLightPos0 = 34;
 constexpr int kWorldToShadow0 = 6;
 
@@ -422,9 +423,19 @@ void ForwardShadows::GrowLightReceiverBounds(const AABB& bounds, const ActiveLig
     record.receiverBounds = box;
 }
 
+ShadowFadeCenter SetShadowFadeCenter(Camera& camera, GfxDevice& device)
+{
+    const ShadowFadeCenter fade = GetShadowFadeCenter(camera);
+    device.GetBuiltinParamValues().vectors[kShadowFadeCenterAndType] = fade.centerAndType;
+    return fade;
+}
+
 void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShaderState& passContext)
 {
-    if (m_Lights.empty() || context.camera == nullptr || context.nodeQueue == nullptr || !IsGfxDevice())
+    if (context.camera == nullptr || !IsGfxDevice())
+        return;
+    const ShadowFadeCenter fadeCenter = SetShadowFadeCenter(*context.camera, GetGfxDevice());
+    if (m_Lights.empty() || context.nodeQueue == nullptr)
         return;
     const QualitySettings* qualitySettings = GetQualitySettingsPtr();
     if (qualitySettings == nullptr)
@@ -516,6 +527,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
         ComputeShadowSplits(input.cascadeCount, nearPlane, shadowDistance, quality.shadowCascade2Split,
                             quality.shadowCascade4Split, input.splits);
         input.filtered = tierCascades || light.m_Shadows.m_Type > 1;
+        input.renderCamera = &camera;
 
         if (ShadowCasterCullRecord* culled =
                 context.cullResults != nullptr ? FindShadowCasterRecord(*context.cullResults, &light) : nullptr)
@@ -537,7 +549,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
         if (record.header != nullptr && record.map == nullptr && RenderShadowMap(record, device, passContext))
         {
             record.fade = CalculateShadowFadeParams(camera.GetFar(), record.active->light->m_Shadows.m_Strength,
-                                                    shadowDistance, shadowDistance);
+                                                    shadowDistance, fadeCenter.fadeDistance);
             record.rendered = true;
             drewAny = true;
         }

@@ -19,6 +19,7 @@
 #include "Runtime/Core/Math/MinMaxAABB.h"
 #include "Runtime/Core/Math/Vector4.h"
 
+class Camera;
 class GfxDevice;
 class GlobalShaderState;
 class RenderLoopContext;
@@ -29,6 +30,7 @@ struct ActiveLight;
 struct AABB;
 struct ShadowCullPlanes;
 class ShadowMapJobHeader;
+struct ShadowFadeCenter;
 
 // One shadowed light of a list being drawn.
 struct ForwardShadowedLight
@@ -102,6 +104,10 @@ void CollectShadowCasters(const RenderNodeQueue& queue, const SharedLightData& l
 // the top 15 bits of the depth in the light's view (1-15, near first within a mesh), and last
 // whether the caster is two-sided (bit 0).
 uint64_t PackShadowDrawKey(int32_t materialID, uint32_t meshBatchingID, float depth, bool twoSided);
+
+// "quellin_ShadowFadeCenterAndType" of the camera (GetShadowFadeCenter), for the receivers of
+// every loop; returns the fade distances with it.
+ShadowFadeCenter SetShadowFadeCenter(Camera& camera, GfxDevice& device);
 
 // Whether a list may draw shadows: opaque, the quality level's shadows on, a device with shadow
 // maps and a positive shadow distance.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/CullResults.h"
@@ -302,6 +303,7 @@ DeferredLightingStats RenderCameraDeferredLighting(RenderLoopContext& context,
     SetDeferredAmbient(device);
     const Vector4f fade(0, 0, 1, 1);
     SetBuiltinVector(device, "quellin_LightmapFade", Vector4f(fade.x, fade.y, 1, 1));
+    SetShadowFadeCenter(camera, device);
 
     const ActiveLights& lights = results.activeLights;
     stats.layerMask = ComputeDeferredLayerMask(lights);
