@@ -384,7 +384,7 @@ DeferredLightingStats RenderCameraDeferredLighting(RenderLoopContext& context,
 
     // ---- lights ----
     ForwardShadows shadows;
-    RenderDeferredLightShadows(context, triage, lightList, triageInput.shadowDistance, shadows, passState);
+    PrepareDeferredLightShadows(context, triage, lightList, triageInput.shadowDistance, shadows);
     RenderTexture* lightBuffer = nullptr;
     Material* material = GetLegacyLightingMaterial();
     stats.lightingMaterial = material != nullptr;
@@ -403,6 +403,7 @@ DeferredLightingStats RenderCameraDeferredLighting(RenderLoopContext& context,
         setup.hdr = stats.hdr;
         setup.forwardReceivers = triage.forwardReceivers;
         stats.lights = DrawLightsIntoLegacyLightBuffer(setup, lightList, lightBuffer);
+        ReleaseLightEntries(lightList);
         stats.events |= (1u << kCameraEventBeforeLighting) | (1u << kCameraEventAfterLighting);
     }
     if (camera.GetClearStencilAfterLightingPass())

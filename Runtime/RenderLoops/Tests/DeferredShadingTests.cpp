@@ -559,8 +559,9 @@ TEST_F(DeferredDrawn, ForwardObjectsJoinTheDepthTheLoopDrawsItself)
     });
 }
 
-// The objects a deferred camera draws forward afterwards receive the sun's shadow from the map the
-// light pass drew: one map a frame, not one per pass, and none kept after the render.
+// The light pass draws the sun's map from the job its entry holds, right before the sun, and the
+// objects a deferred camera draws forward afterwards receive the shadow from that map: one map a
+// frame, not one per pass, and none kept after the render.
 TEST_F(DeferredDrawn, ForwardLeftoversReuseTheMapTheLightPassDrew)
 {
     if (!StartDevice())
@@ -583,6 +584,7 @@ TEST_F(DeferredDrawn, ForwardLeftoversReuseTheMapTheLightPassDrew)
         Frame();
         ASSERT_TRUE(GetLastDeferredShadingStats().ran);
         EXPECT_EQ(1, GetLastDeferredShadingStats().lights.shadowed) << "the light pass used the map";
+        EXPECT_EQ(1, GetLastDeferredShadingStats().lights.shadowMapsDrawn) << "drawn in the pass, before its light";
         EXPECT_EQ(1, ForwardShadows::GetDrawnMapCount() - drawn) << "frame " << frame;
         EXPECT_EQ(taken, GetRenderTextureTempManager().GetTakenCount()) << "the map is back in the pool";
     }
