@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Billboards/Billboard.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -173,12 +174,18 @@ void RenderShadowMapChunk(const ShadowMapJobHeader& header, int32_t cascades, co
                           GfxDevice& device, GlobalShaderState& passContext)
 {
     const RenderNodeQueue& queue = header.GetQueue();
+    // Billboards among the casters turn to each view of the light, not to the camera; the camera's
+    // values come back when the chunk is drawn.
+    BillboardCameraValuesScope billboards(passContext.keywords, device.GetBuiltinParamValues());
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const bool facePosition = quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition;
     if (header.lightType == kLightPoint)
     {
         const int32_t size = header.width / 3;
         for (int32_t face = chunk.firstFace; face < chunk.endFace; ++face)
         {
             device.SetViewport({(face % 3) * size, (face / 3) * size, size, size});
+            billboards.SetView(facePosition, header.faceViews[face]);
             DrawCasters(queue, header.casters, header.faceViews[face], header.faceProjections[face], passContext);
         }
         return;
@@ -187,6 +194,7 @@ void RenderShadowMapChunk(const ShadowMapJobHeader& header, int32_t cascades, co
     if (header.lightType == kLightSpot)
     {
         casters.assign(header.casters.begin() + chunk.firstCaster, header.casters.begin() + chunk.endCaster);
+        billboards.SetView(facePosition, header.spotView);
         DrawCasters(queue, casters, header.spotView, header.spotProjection, passContext);
         return;
     }
@@ -206,6 +214,7 @@ void RenderShadowMapChunk(const ShadowMapJobHeader& header, int32_t cascades, co
         for (uint32_t n = chunk.firstCaster; n < chunk.endCaster; ++n)
             if (header.cascadeMasks[n] & (1u << i))
                 casters.push_back(header.casters[n]);
+        billboards.SetView(facePosition, c.view);
         DrawCasters(queue, casters, c.view, c.projection, passContext);
         if (cascades == 1)
             device.DisableScissor();

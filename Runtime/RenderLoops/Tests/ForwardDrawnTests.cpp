@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Runtime/Camera/ImageFilters/ImageFilters.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/Shadows/LightShadowCache.h"
 #include "Runtime/Camera/Shadows/ShadowCulling.h"
@@ -477,6 +478,27 @@ TEST_F(ForwardDrawn, ShadowsFadeAroundTheCentreOfTheProjectionsFit)
         EXPECT_NEAR(fade.z, shadowData.z, 1e-4f);
         EXPECT_NEAR(fade.w, shadowData.w, 1e-4f);
     }
+}
+// Billboards among a map's casters turn to the light's views; the camera's billboard values are
+// back once the maps are drawn, for the billboards the camera itself draws.
+TEST_F(ForwardDrawn, ShadowMapsGiveTheCameraItsBillboardValuesBack)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    BuildAndLoad(kSunCubeAndFloor);
+    if (HasFatalFailure())
+        return;
+    GetQualitySettingsPtr()->SetShadowDistance(10.0f);
+    int32_t index = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("quellin_BillboardCameraParams", index));
+    const int64_t maps = ForwardShadows::GetDrawnMapCount();
+    Frame();
+    ASSERT_LT(maps, ForwardShadows::GetDrawnMapCount()) << "the sun's map was drawn";
+    const Vector4f params = GetGfxDevice().GetBuiltinParamValues().vectors[index];
+    // The camera sits at (0, 0, -3).
+    EXPECT_NEAR(0.0f, params.x, 1e-4f);
+    EXPECT_NEAR(0.0f, params.y, 1e-4f);
+    EXPECT_NEAR(-3.0f, params.z, 1e-4f);
 }
 // An image filter that copies its source to its destination.
 void CopyImage(Object*, Object* source, Object* destination)
