@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshDrawing.h"
+#include "Runtime/Camera/Shadows/ShadowMapJob.h"
 #include "Runtime/RenderLoops/ForwardShadows.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -244,10 +245,43 @@ LightPassList::LightPassList() : entries(kMemTempJobAlloc)
 {
 }
 
+LightPassList::~LightPassList()
+{
+    ReleaseLightEntries(*this);
+}
+
+void PrepareLightEntry(LightPassEntry& entry, const ForwardShadows& shadows)
+{
+    if (entry.light == nullptr)
+        return;
+    const ForwardShadowedLight* record = shadows.Find(entry.light);
+    if (record == nullptr)
+        return;
+    if (record->cached)
+        entry.shadowMap = record->map;
+    else if (record->header != nullptr && entry.shadowJob == nullptr)
+    {
+        entry.shadowJob = record->header;
+        entry.shadowJob->AddRef();
+    }
+}
+
+void ReleaseLightEntries(LightPassList& list)
+{
+    auto release = [](LightPassEntry& entry) {
+        if (entry.shadowJob != nullptr)
+            entry.shadowJob->Release(kMemTempJobAlloc);
+        entry = LightPassEntry();
+    };
+    for (LightPassEntry& entry : list.entries)
+        release(entry);
+    release(list.mainLight);
+    list.entries.clear();
+}
+
 void PrepareLightEntries(LightPassList& out, const ActiveLights& lights)
 {
-    out.entries.clear();
-    out.mainLight = LightPassEntry();
+    ReleaseLightEntries(out);
     for (size_t i = 0; i < lights.lights.size(); ++i)
     {
         const ActiveLight& active = lights.lights[i];
@@ -688,11 +722,25 @@ DeferredLightPassStats DrawLights(const DeferredLightPassSetup& setup, const Lig
     // The quality level's shadows decide whether maps were drawn at all (ForwardShadowsPossible).
     state.shadowsAllowed = true;
     state.stats = &stats;
+    auto draw = [&](const LightPassEntry& entry) {
+        if (entry.light == nullptr || entry.light->light == nullptr)
+            return;
+        // The light's map is drawn right before it; the light buffer is bound again afterwards.
+        if (entry.shadowJob != nullptr && setup.shadows != nullptr &&
+            setup.shadows->RenderShadowsOfLight(*setup.context, *entry.light, passState))
+        {
+            ++stats.shadowMapsDrawn;
+            device.SetWorldMatrix(Matrix4x4f::identity);
+            device.SetViewMatrix(savedView);
+            device.SetProjectionMatrix(savedProjection);
+            device.SetOddNegativeScale(false);
+            BindLightBuffer(state, device, true);
+        }
+        DrawDeferredLight(state, *entry.light);
+    };
     for (const LightPassEntry& entry : lights.entries)
-        if (entry.light != nullptr && entry.light->light != nullptr)
-            DrawDeferredLight(state, *entry.light);
-    if (lights.mainLight.light != nullptr && lights.mainLight.light->light != nullptr)
-        DrawDeferredLight(state, *lights.mainLight.light);
+        draw(entry);
+    draw(lights.mainLight);
 
     for (int32_t keyword = kKeywordShadowsDepth; keyword <= kKeywordShadowsCube; ++keyword)
         passState.keywords.Disable(keyword);

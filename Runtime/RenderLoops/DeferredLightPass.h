@@ -28,6 +28,7 @@ class ActiveLights;
 class Camera;
 class ForwardShadows;
 class GfxDevice;
+class ShadowMapJobHeader;
 class GlobalShaderState;
 class Material;
 class Mesh;
@@ -146,18 +147,29 @@ Matrix4x4f GetLightVolumeMatrix(const SharedLightData& light, LightVolumeShape s
 // plane for directional lights, the light's own space for point lights.
 Matrix4x4f CalculateDeferredWorldToLight(const SharedLightData& light);
 
-// The lights of one camera: every visible light but the main one, then the main light.
+// The lights of one camera: every visible light but the main one, then the main light. A shadowed
+// light's entry holds its shadow-map job (one reference, the map drawn from it right before the
+// light) or the map an earlier pass of the render drew (the camera's cache keeps it).
 struct LightPassEntry
 {
     const ActiveLight* light = nullptr;
+    ShadowMapJobHeader* shadowJob = nullptr;
+    RenderTexture* shadowMap = nullptr;
 };
 struct LightPassList
 {
     LightPassList();
+    ~LightPassList();
+    LightPassList(const LightPassList&) = delete;
+    LightPassList& operator=(const LightPassList&) = delete;
     dynamic_array<LightPassEntry> entries;
     LightPassEntry mainLight;
 };
 void PrepareLightEntries(LightPassList& out, const ActiveLights& lights);
+// The entry's job or cached map from the lights' shadows (PrepareShadowedLights ran).
+void PrepareLightEntry(LightPassEntry& entry, const ForwardShadows& shadows);
+// Releases every entry's job reference and empties the list (also at the list's destruction).
+void ReleaseLightEntries(LightPassList& list);
 
 // The built-in volume meshes, looked up on first use and again while not found. Null when the
 // built-in resources lack one (logged once per mesh).
@@ -204,7 +216,7 @@ struct DeferredLightPassSetup
     RenderSurfaceBase* lightBuffer = nullptr; // colour target the lights add to
     RenderSurfaceBase* depth = nullptr;       // the camera target's depth and stencil
     RenderTexture* normals = nullptr;         // G-buffer normals, or null
-    ForwardShadows* shadows = nullptr;        // maps of the shadowed lights, drawn already
+    ForwardShadows* shadows = nullptr;        // the shadowed lights: each map drawn right before its light
     const int32_t* layerStencilMap = nullptr;
     Vector4f fade = Vector4f(0, 0, 0, 0); // the lightmap fade values
     bool hdr = false;                     // add lights; else multiply the encoded buffer
@@ -223,7 +235,8 @@ struct DeferredLightPassStats
     int32_t volumes = 0;
     int32_t marked = 0;
     int32_t shadowed = 0;
-    int32_t skipped = 0; // lights whose volume mesh is missing
+    int32_t shadowMapsDrawn = 0; // maps drawn from the entries' jobs during the pass
+    int32_t skipped = 0;         // lights whose volume mesh is missing
     bool lightBufferMade = false;
     bool fakeLightBuffer = false; // no light drew: the 16 x 16 stand-in
 };

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
@@ -564,8 +565,8 @@ uint32_t FillGBuffer(DeferredRenderLoop& loop, const JobFence& triageFence, cons
     return uint32_t(chunks.size());
 }
 
-void RenderDeferredLightShadows(RenderLoopContext& context, DeferredTriageOutput& triage, const LightPassList& lights,
-                                float shadowDistance, ForwardShadows& shadows, GlobalShaderState& passState)
+void PrepareDeferredLightShadows(RenderLoopContext& context, DeferredTriageOutput& triage, LightPassList& lights,
+                                 float shadowDistance, ForwardShadows& shadows)
 {
     if (triage.HasReceivers())
         for (int i = 0; i < 3; ++i)
@@ -585,7 +586,11 @@ void RenderDeferredLightShadows(RenderLoopContext& context, DeferredTriageOutput
     for (const LightPassEntry& entry : lights.entries)
         grow(entry);
     grow(lights.mainLight);
-    shadows.RenderForwardShadows(context, passState);
+    if (!shadows.PrepareShadowedLights(context))
+        return;
+    for (LightPassEntry& entry : lights.entries)
+        PrepareLightEntry(entry, shadows);
+    PrepareLightEntry(lights.mainLight, shadows);
 }
 
 // ==== Depth, depth-normals and the combine =======================================================
@@ -910,6 +915,7 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
         passState.keywords.Disable(kKeywordQuellinHDROn);
     const Vector4f fade(0, 0, 1, 1);
     SetBuiltinVector(device, "quellin_LightmapFade", Vector4f(fade.x, fade.y, 1, 1));
+    SetShadowFadeCenter(camera, device);
     device.SetOddNegativeScale(false);
     GBuffer gbuffer;
     const RectInt& rect = context.targetRect;
@@ -988,7 +994,7 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     LightPassList lightList;
     PrepareLightEntries(lightList, lights);
     ForwardShadows shadows;
-    RenderDeferredLightShadows(context, triage, lightList, shadowDistance, shadows, passState);
+    PrepareDeferredLightShadows(context, triage, lightList, shadowDistance, shadows);
     dynamic_array<RenderObjectData> drawnObjects(kMemTempJobAlloc);
     for (size_t position = 0; position < order.size(); ++position)
         if ((triage.bytes[position] & kTriageForward) == 0 &&
@@ -1057,6 +1063,8 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     RenderTexture::SetActiveSurfaces(1, &gbuffer.colors[3], cameraDepth,
                                      lightBufferTexture != nullptr ? &gbuffer.textures[3] : nullptr, 0, -1, 0, 0);
     stats.lights = DrawLightsIntoLightBuffer(lightSetup, lightList);
+    // The maps the pass drew stay in the camera's cache for the objects drawn forward.
+    ReleaseLightEntries(lightList);
     stats.events |= (1u << kCameraEventBeforeLighting) | (1u << kCameraEventAfterLighting);
     if (camera.GetClearStencilAfterLightingPass())
     {

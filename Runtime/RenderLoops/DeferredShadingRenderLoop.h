@@ -190,9 +190,11 @@ void TriageDeferredObjectsJob(void* loop);
 uint32_t FillGBuffer(DeferredRenderLoop& loop, const JobFence& triageFence, const GlobalShaderState& passState);
 void GBufferChunkJob(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* loop);
 
-// Shadow maps of the shadowed lights that reach the receivers (bounds widened by 0.01 first).
-void RenderDeferredLightShadows(RenderLoopContext& context, DeferredTriageOutput& triage, const LightPassList& lights,
-                                float shadowDistance, ForwardShadows& shadows, GlobalShaderState& passState);
+// The shadowed lights that reach the receivers (bounds widened by 0.01 first): each light's entry
+// takes its map from the camera's cache or its shadow-map job, started here; the light pass draws
+// each map right before its light.
+void PrepareDeferredLightShadows(RenderLoopContext& context, DeferredTriageOutput& triage, LightPassList& lights,
+                                 float shadowDistance, ForwardShadows& shadows);
 
 // Makes the camera's current target active with its matrices.
 void BindCameraTarget(Camera& camera);

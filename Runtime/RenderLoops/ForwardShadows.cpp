@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Billboards/Billboard.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -48,6 +49,7 @@ constexpr int kLightSplitsFar = 52;
 constexpr int kShadowSplitSpheres0 = 53;
 constexpr int kShadowSplitSqRadii = 57;
 constexpr int kShadowCascadeScales = 58;
+constexpr int kShadowFadeCenterAndType = 59;
 constexpr int kWorldSpaceLightPos0 = 34;
 constexpr int kWorldToShadow0 = 6;
 
@@ -172,12 +174,18 @@ void RenderShadowMapChunk(const ShadowMapJobHeader& header, int32_t cascades, co
                           GfxDevice& device, GlobalShaderState& passContext)
 {
     const RenderNodeQueue& queue = header.GetQueue();
+    // Billboards among the casters turn to each view of the light, not to the camera; the camera's
+    // values come back when the chunk is drawn.
+    BillboardCameraValuesScope billboards(passContext.keywords, device.GetBuiltinParamValues());
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const bool facePosition = quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition;
     if (header.lightType == kLightPoint)
     {
         const int32_t size = header.width / 3;
         for (int32_t face = chunk.firstFace; face < chunk.endFace; ++face)
         {
             device.SetViewport({(face % 3) * size, (face / 3) * size, size, size});
+            billboards.SetView(facePosition, header.faceViews[face]);
             DrawCasters(queue, header.casters, header.faceViews[face], header.faceProjections[face], passContext);
         }
         return;
@@ -186,6 +194,7 @@ void RenderShadowMapChunk(const ShadowMapJobHeader& header, int32_t cascades, co
     if (header.lightType == kLightSpot)
     {
         casters.assign(header.casters.begin() + chunk.firstCaster, header.casters.begin() + chunk.endCaster);
+        billboards.SetView(facePosition, header.spotView);
         DrawCasters(queue, casters, header.spotView, header.spotProjection, passContext);
         return;
     }
@@ -205,6 +214,7 @@ void RenderShadowMapChunk(const ShadowMapJobHeader& header, int32_t cascades, co
         for (uint32_t n = chunk.firstCaster; n < chunk.endCaster; ++n)
             if (header.cascadeMasks[n] & (1u << i))
                 casters.push_back(header.casters[n]);
+        billboards.SetView(facePosition, c.view);
         DrawCasters(queue, casters, c.view, c.projection, passContext);
         if (cascades == 1)
             device.DisableScissor();
@@ -377,6 +387,12 @@ bool ForwardShadowsPossible(bool opaque, float shadowDistance)
            shadowDistance > 0.0f;
 }
 
+ShadowMapJobHeader* ForwardShadows::FindShadowJob(const ActiveLight& light) const
+{
+    const ForwardShadowedLight* record = Find(&light);
+    return record != nullptr && !record->cached ? record->header : nullptr;
+}
+
 const ForwardShadowedLight* ForwardShadows::Find(const ActiveLight* light) const
 {
     for (const ForwardShadowedLight& record : m_Lights)
@@ -422,22 +438,27 @@ void ForwardShadows::GrowLightReceiverBounds(const AABB& bounds, const ActiveLig
     record.receiverBounds = box;
 }
 
-void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShaderState& passContext)
+ShadowFadeCenter SetShadowFadeCenter(Camera& camera, GfxDevice& device)
+{
+    const ShadowFadeCenter fade = GetShadowFadeCenter(camera);
+    device.GetBuiltinParamValues().vectors[kShadowFadeCenterAndType] = fade.centerAndType;
+    return fade;
+}
+
+bool ForwardShadows::PrepareShadowedLights(RenderLoopContext& context)
 {
     if (m_Lights.empty() || context.camera == nullptr || context.nodeQueue == nullptr || !IsGfxDevice())
-        return;
+        return false;
     const QualitySettings* qualitySettings = GetQualitySettingsPtr();
     if (qualitySettings == nullptr)
-        return;
+        return false;
     const QualitySetting& quality = qualitySettings->GetCurrent();
     Camera& camera = *context.camera;
     const RenderNodeQueue& queue = *context.nodeQueue;
-    GfxDevice& device = GetGfxDevice();
     const GraphicsCaps& caps = GetGraphicsCaps();
     const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
     const bool tierCascades = graphics != nullptr && graphics->GetTierSettings().useCascadedShadowMaps;
     const float shadowDistance = camera.GetShadowDistance();
-    const bool soft = SoftShadowsAllowed(quality);
 
     // The shadowed part of the view: the camera's regular frustum cut at the shadow distance.
     const bool orthographic = camera.GetOrthographic();
@@ -469,9 +490,6 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
     cameraData.projectionMode = quality.shadowProjection;
     cameraData.nearPlaneOffset = quality.shadowNearPlaneOffset;
 
-    const Matrix4x4f savedView = device.GetViewMatrix();
-    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
-    bool drewAny = false;
     // Every light's matrices and caster lists are computed on workers at once; the maps are drawn
     // afterwards, one light after the other.
     for (ForwardShadowedLight& record : m_Lights)
@@ -516,6 +534,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
         ComputeShadowSplits(input.cascadeCount, nearPlane, shadowDistance, quality.shadowCascade2Split,
                             quality.shadowCascade4Split, input.splits);
         input.filtered = tierCascades || light.m_Shadows.m_Type > 1;
+        input.renderCamera = &camera;
 
         if (ShadowCasterCullRecord* culled =
                 context.cullResults != nullptr ? FindShadowCasterRecord(*context.cullResults, &light) : nullptr)
@@ -533,15 +552,98 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
         }
     }
 
-    for (ForwardShadowedLight& record : m_Lights)
-        if (record.header != nullptr && record.map == nullptr && RenderShadowMap(record, device, passContext))
-        {
-            record.fade = CalculateShadowFadeParams(camera.GetFar(), record.active->light->m_Shadows.m_Strength,
-                                                    shadowDistance, shadowDistance);
-            record.rendered = true;
-            drewAny = true;
-        }
+    return true;
+}
 
+bool ForwardShadows::DrawLightMap(ForwardShadowedLight& record, Camera& camera, float fadeDistance,
+                                  GlobalShaderState& passContext)
+{
+    if (record.header == nullptr || record.map != nullptr || !RenderShadowMap(record, GetGfxDevice(), passContext))
+        return false;
+    const float shadowDistance = camera.GetShadowDistance();
+    record.fade = CalculateShadowFadeParams(camera.GetFar(), record.active->light->m_Shadows.m_Strength, shadowDistance,
+                                            fadeDistance);
+    record.rendered = true;
+    return true;
+}
+
+void ForwardShadows::CollectLightMask(ForwardShadowedLight& record, RenderLoopContext& context,
+                                      GlobalShaderState& passContext, const RectInt& viewport, bool targetInverted,
+                                      bool& collected)
+{
+    const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    const bool tierCascades = graphics != nullptr && graphics->GetTierSettings().useCascadedShadowMaps;
+    // Cascaded maps become screen-space masks, drawn from this camera's depth texture (without one
+    // the receivers search the cascades themselves).
+    const RenderTexture* depthTexture =
+        context.renderLoop != nullptr ? context.renderLoop->GetBuiltinTexture(RenderLoop::kDepthTextureSlot) : nullptr;
+    if (!tierCascades || depthTexture == nullptr || record.map == nullptr || record.cached ||
+        record.active->light->m_Type != kLightDirectional)
+        return;
+    const QualitySettings* qualitySettings = GetQualitySettingsPtr();
+    if (qualitySettings == nullptr)
+        return;
+    const QualitySetting& quality = qualitySettings->GetCurrent();
+    GfxDevice& device = GetGfxDevice();
+    const SharedLightData& light = *record.active->light;
+    const Vector3f toLight = -light.GetForward();
+    device.GetBuiltinParamValues().vectors[kWorldSpaceLightPos0] = Vector4f(toLight.x, toLight.y, toLight.z, 0);
+    WriteShadowValues(record, device, passContext);
+    record.map = CollectScreenSpaceShadows(*context.camera, light, record.map, quality.shadowProjection,
+                                           SoftShadowsAllowed(quality), passContext);
+    collected = true;
+    if (record.map == nullptr)
+        return; // no screen-space shader: the light renders unshadowed
+    record.screenSpace = true;
+    record.maskRect =
+        MaskRect(viewport, record.map->GetWidth(), record.map->GetHeight(), device.IsInverted() != targetInverted);
+}
+
+bool ForwardShadows::RenderShadowsOfLight(RenderLoopContext& context, const ActiveLight& light,
+                                          GlobalShaderState& passContext)
+{
+    ForwardShadowedLight* record = nullptr;
+    for (ForwardShadowedLight& candidate : m_Lights)
+        if (candidate.active == &light)
+            record = &candidate;
+    if (record == nullptr || context.camera == nullptr || !IsGfxDevice())
+        return false;
+    Camera& camera = *context.camera;
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+    if (!DrawLightMap(*record, camera, GetShadowFadeCenter(camera).fadeDistance, passContext))
+        return false;
+    CameraRenderMatrices matrices;
+    camera.GetRenderMatrices(matrices);
+    Camera::SetupRender(camera, matrices, Camera::kRenderFlagSetRenderTarget);
+    bool collected = false;
+    CollectLightMask(*record, context, passContext, device.GetViewport(), device.IsInverted(), collected);
+    if (collected)
+        Camera::SetupRender(camera, matrices, Camera::kRenderFlagSetRenderTarget);
+    device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+    if (record->map != nullptr && !record->cached)
+        CacheShadowMap(*record, camera.GetLightShadowCache());
+    return true;
+}
+
+void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShaderState& passContext)
+{
+    if (context.camera == nullptr || !IsGfxDevice())
+        return;
+    const ShadowFadeCenter fadeCenter = SetShadowFadeCenter(*context.camera, GetGfxDevice());
+    if (!PrepareShadowedLights(context))
+        return;
+    Camera& camera = *context.camera;
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+    // Every light's matrices and caster lists were computed on workers at once; the maps are drawn
+    // one light after the other, then the masks.
+    bool drewAny = false;
+    for (ForwardShadowedLight& record : m_Lights)
+        drewAny = DrawLightMap(record, camera, fadeCenter.fadeDistance, passContext) || drewAny;
     if (!drewAny)
     {
         device.SetProjectionMatrix(savedProjection);
@@ -552,31 +654,11 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
     CameraRenderMatrices matrices;
     camera.GetRenderMatrices(matrices);
     Camera::SetupRender(camera, matrices, Camera::kRenderFlagSetRenderTarget);
-
-    // Cascaded maps become screen-space masks, drawn from this camera's depth texture (without one
-    // the receivers search the cascades themselves).
-    const RenderTexture* depthTexture =
-        context.renderLoop != nullptr ? context.renderLoop->GetBuiltinTexture(RenderLoop::kDepthTextureSlot) : nullptr;
     const RectInt viewport = device.GetViewport();
     const bool targetInverted = device.IsInverted();
     bool collected = false;
     for (ForwardShadowedLight& record : m_Lights)
-    {
-        if (!tierCascades || depthTexture == nullptr || record.map == nullptr || record.cached ||
-            record.active->light->m_Type != kLightDirectional)
-            continue;
-        const SharedLightData& light = *record.active->light;
-        const Vector3f toLight = -light.GetForward();
-        device.GetBuiltinParamValues().vectors[kWorldSpaceLightPos0] = Vector4f(toLight.x, toLight.y, toLight.z, 0);
-        WriteShadowValues(record, device, passContext);
-        record.map = CollectScreenSpaceShadows(camera, light, record.map, quality.shadowProjection, soft, passContext);
-        collected = true;
-        if (record.map == nullptr)
-            continue; // no screen-space shader: the light renders unshadowed
-        record.screenSpace = true;
-        record.maskRect =
-            MaskRect(viewport, record.map->GetWidth(), record.map->GetHeight(), device.IsInverted() != targetInverted);
-    }
+        CollectLightMask(record, context, passContext, viewport, targetInverted, collected);
     if (collected)
         Camera::SetupRender(camera, matrices, Camera::kRenderFlagSetRenderTarget);
     device.SetProjectionMatrix(savedProjection);

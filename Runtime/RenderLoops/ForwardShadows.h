@@ -17,8 +17,10 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/MinMaxAABB.h"
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector4.h"
 
+class Camera;
 class GfxDevice;
 class GlobalShaderState;
 class RenderLoopContext;
@@ -29,6 +31,7 @@ struct ActiveLight;
 struct AABB;
 struct ShadowCullPlanes;
 class ShadowMapJobHeader;
+struct ShadowFadeCenter;
 
 // One shadowed light of a list being drawn.
 struct ForwardShadowedLight
@@ -73,6 +76,16 @@ public:
                                  float shadowDistance);
     // Draws the maps; a light without casters or a map that cannot be made stays unshadowed.
     void RenderForwardShadows(RenderLoopContext& context, GlobalShaderState& passContext);
+    // The two halves of it for a pass that draws each light's map right before the light:
+    // PrepareShadowedLights takes each light's map from the camera's cache or schedules its job
+    // (false when no light can have one); RenderShadowsOfLight draws one light's map from its job,
+    // collects a directional light's screen-space mask when the tier has cascades, and hands the
+    // map to the camera's cache. True when it drew: the camera's target and matrices are then
+    // active again, the caller binds its own.
+    bool PrepareShadowedLights(RenderLoopContext& context);
+    bool RenderShadowsOfLight(RenderLoopContext& context, const ActiveLight& light, GlobalShaderState& passContext);
+    // The light's job, null when its map came from the cache or it has none.
+    ShadowMapJobHeader* FindShadowJob(const ActiveLight& light) const;
     // Binds the light's map and values for the receivers drawn next; values that turn shadows off
     // when the light has no map. A screen-space mask is read at the fragment's position in the
     // camera's target; `readerAtViewportCorner`: the receivers draw into a buffer of the camera's
@@ -88,6 +101,10 @@ public:
     int32_t GetRenderedCount() const;
 
 private:
+    bool DrawLightMap(ForwardShadowedLight& record, Camera& camera, float fadeDistance, GlobalShaderState& passContext);
+    void CollectLightMask(ForwardShadowedLight& record, RenderLoopContext& context, GlobalShaderState& passContext,
+                          const RectInt& viewport, bool targetInverted, bool& collected);
+
     dynamic_array<ForwardShadowedLight> m_Lights;
 };
 
@@ -102,6 +119,10 @@ void CollectShadowCasters(const RenderNodeQueue& queue, const SharedLightData& l
 // the top 15 bits of the depth in the light's view (1-15, near first within a mesh), and last
 // whether the caster is two-sided (bit 0).
 uint64_t PackShadowDrawKey(int32_t materialID, uint32_t meshBatchingID, float depth, bool twoSided);
+
+// "quellin_ShadowFadeCenterAndType" of the camera (GetShadowFadeCenter), for the receivers of
+// every loop; returns the fade distances with it.
+ShadowFadeCenter SetShadowFadeCenter(Camera& camera, GfxDevice& device);
 
 // Whether a list may draw shadows: opaque, the quality level's shadows on, a device with shadow
 // maps and a positive shadow distance.

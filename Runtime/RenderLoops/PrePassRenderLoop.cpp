@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/CullResults.h"
@@ -301,6 +302,7 @@ DeferredLightingStats RenderCameraDeferredLighting(RenderLoopContext& context,
     CaptureLightProbeData(probes, cellIndices);
     const Vector4f fade(0, 0, 1, 1);
     SetBuiltinVector(device, "quellin_LightmapFade", Vector4f(fade.x, fade.y, 1, 1));
+    SetShadowFadeCenter(camera, device);
 
     const ActiveLights& lights = results.activeLights;
     stats.layerMask = ComputeDeferredLayerMask(lights);
@@ -381,7 +383,7 @@ DeferredLightingStats RenderCameraDeferredLighting(RenderLoopContext& context,
 
     // ---- lights ----
     ForwardShadows shadows;
-    RenderDeferredLightShadows(context, triage, lightList, triageInput.shadowDistance, shadows, passState);
+    PrepareDeferredLightShadows(context, triage, lightList, triageInput.shadowDistance, shadows);
     RenderTexture* lightBuffer = nullptr;
     Material* material = GetLegacyLightingMaterial();
     stats.lightingMaterial = material != nullptr;
@@ -400,6 +402,7 @@ DeferredLightingStats RenderCameraDeferredLighting(RenderLoopContext& context,
         setup.hdr = stats.hdr;
         setup.forwardReceivers = triage.forwardReceivers;
         stats.lights = DrawLightsIntoLegacyLightBuffer(setup, lightList, lightBuffer);
+        ReleaseLightEntries(lightList);
         stats.events |= (1u << kCameraEventBeforeLighting) | (1u << kCameraEventAfterLighting);
     }
     if (camera.GetClearStencilAfterLightingPass())

@@ -330,7 +330,9 @@ uint32_t GetBatchDrawCount()
     return s_BatchDraws.load(std::memory_order_relaxed);
 }
 
-CameraValuesScope::CameraValuesScope(ShaderKeywordSet& keywords, BuiltinShaderParamValues& values)
+} // namespace Billboard
+
+BillboardCameraValuesScope::BillboardCameraValuesScope(ShaderKeywordSet& keywords, BuiltinShaderParamValues& values)
     : m_Keywords(keywords), m_Values(values)
 {
     EnsureInitialized();
@@ -340,7 +342,7 @@ CameraValuesScope::CameraValuesScope(ShaderKeywordSet& keywords, BuiltinShaderPa
         m_Saved[i] = indices[i] >= 0 ? values.vectors[indices[i]] : Vector4f(0, 0, 0, 0);
 }
 
-CameraValuesScope::~CameraValuesScope()
+BillboardCameraValuesScope::~BillboardCameraValuesScope()
 {
     if (!m_Changed)
         return;
@@ -354,9 +356,16 @@ CameraValuesScope::~CameraValuesScope()
             m_Values.vectors[indices[i]] = m_Saved[i];
 }
 
-void CameraValuesScope::Set(bool faceCameraPosition, const Matrix4x4f& worldToCamera, const Vector3f& cameraPosition)
+void BillboardCameraValuesScope::Set(bool faceCameraPosition, const Matrix4x4f& worldToCamera,
+                                     const Vector3f& cameraPosition)
 {
-    SetupCameraValues(m_Keywords, m_Values, faceCameraPosition, worldToCamera, cameraPosition);
+    Billboard::SetupCameraValues(m_Keywords, m_Values, faceCameraPosition, worldToCamera, cameraPosition);
     m_Changed = true;
 }
-} // namespace Billboard
+
+void BillboardCameraValuesScope::SetView(bool faceCameraPosition, const Matrix4x4f& worldToView)
+{
+    Matrix4x4f viewToWorld;
+    Matrix4x4f::InvertAffine(worldToView, viewToWorld);
+    Set(faceCameraPosition, worldToView, viewToWorld.GetPosition());
+}

@@ -94,14 +94,20 @@ void ReleaseNode(RenderNodeQueue& queue, uint32_t nodeIndex);
 // Draw calls made by DrawNodes since start-up (tests read it).
 uint32_t GetBatchDrawCount();
 
+} // namespace Billboard
+
 // Remembers the billboard keyword and camera values; when Set was called, puts them back at the
 // end of the scope (shadow passes draw billboards as seen from a light).
-class CameraValuesScope
+class BillboardCameraValuesScope
 {
 public:
-    CameraValuesScope(ShaderKeywordSet& keywords, BuiltinShaderParamValues& values);
-    ~CameraValuesScope();
+    BillboardCameraValuesScope(ShaderKeywordSet& keywords, BuiltinShaderParamValues& values);
+    ~BillboardCameraValuesScope();
+    BillboardCameraValuesScope(const BillboardCameraValuesScope&) = delete;
+    BillboardCameraValuesScope& operator=(const BillboardCameraValuesScope&) = delete;
     void Set(bool faceCameraPosition, const Matrix4x4f& worldToCamera, const Vector3f& cameraPosition);
+    // Set for a view matrix whose camera sits where the matrix's inverse puts its origin.
+    void SetView(bool faceCameraPosition, const Matrix4x4f& worldToView);
 
 private:
     ShaderKeywordSet& m_Keywords;
@@ -110,4 +116,3 @@ private:
     Vector4f m_Saved[3];
     bool m_Changed = false;
 };
-} // namespace Billboard

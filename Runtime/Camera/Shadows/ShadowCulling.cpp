@@ -124,6 +124,20 @@ bool CalculateShadowSphere(bool orthographic, float fieldOfView, const Vector3f&
     return true;
 }
 
+ShadowFadeCenter GetShadowFadeCenter(Camera& camera)
+{
+    ShadowFadeCenter out;
+    Vector3f center = camera.GetPosition();
+    out.shadowDistance = out.fadeDistance = camera.GetShadowDistance();
+    const Vector3f forward = camera.GetCameraToWorldMatrix().GetAxisZ() * -1.0f;
+    const float length = Magnitude(forward);
+    const Vector3f direction = length > 1e-5f ? forward / length : Vector3f(0, 0, 0);
+    const bool sphere =
+        CalculateShadowSphere(camera.GetOrthographic(), camera.GetFov(), direction, center, out.fadeDistance);
+    out.centerAndType = Vector4f(center.x, center.y, center.z, sphere ? 1.0f : 0.0f);
+    return out;
+}
+
 void SetupShadowCullContext(Camera& camera, Shader* replacementShader, int32_t replacementTag,
                             const CullingParameters& sceneParameters, ShadowCullContext& context)
 {

@@ -21,6 +21,7 @@
 #include "Runtime/Core/Geometry/Plane.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Math/Vector4.h"
 
 class Camera;
 class Shader;
@@ -73,6 +74,18 @@ void SetupShadowCullContext(Camera& camera, Shader* replacementShader, int32_t r
 // quality level's stable-fit projection; else the inputs stay.
 bool CalculateShadowSphere(bool orthographic, float fieldOfView, const Vector3f& viewDirection, Vector3f& inOutCenter,
                            float& inOutDistance);
+
+// Where a camera's shadows fade out: receivers fade with their distance from `centerAndType`'s
+// centre, over a fifth of the shadow distance, to nothing at `fadeDistance`. The camera's position
+// and its shadow distance; with the stable fit the centre and radius of its receiver sphere instead
+// (w 1, else 0), so shadows end where the stable fit's cascades do.
+struct ShadowFadeCenter
+{
+    Vector4f centerAndType = Vector4f(0, 0, 0, 0); // "quellin_ShadowFadeCenterAndType"
+    float shadowDistance = 0.0f;
+    float fadeDistance = 0.0f;
+};
+ShadowFadeCenter GetShadowFadeCenter(Camera& camera);
 
 // What the caster filters test besides the planes.
 struct ShadowCasterTestData

@@ -1,9 +1,11 @@
 #include "Runtime/Camera/Shadows/ShadowMapJob.h"
 
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/Shadows/ShadowCulling.h"
 #include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 
 ShadowMapJobHeader::ShadowMapJobHeader(const ShadowMapInput& in)
@@ -62,6 +64,32 @@ ShadowMapJobHeader* NewHeader(const ShadowMapInput& input)
 constexpr uint64_t kMatrixCastersWorthAWorker = 512;
 } // namespace
 
+int32_t PrepareCustomRendererShadowCasters(const ShadowCasterCullRecord& casters, const CullingList* lists,
+                                           Camera& camera, const SharedLightData& light)
+{
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    int32_t called = 0;
+    for (uint32_t type = 0; type < GlobalCallbacks::kRendererTypeCount; ++type)
+    {
+        if (callbacks.rendererTypeShadowCasters[type].GetCount() == 0)
+            continue;
+        dynamic_array<BaseRenderer*> ofType(kMemTempJobAlloc);
+        for (int list = 0; list < kCullListCount; ++list)
+            for (int32_t index : casters.casters[list])
+            {
+                BaseRenderer* renderer = lists[list].records[index].renderer;
+                if (renderer != nullptr && renderer->GetRendererType() == type)
+                    ofType.push_back(renderer);
+            }
+        if (ofType.empty())
+            continue;
+        callbacks.rendererTypeShadowCasters[type].Invoke(ofType.data(), static_cast<int32_t>(ofType.size()), camera,
+                                                         light.worldToLocal);
+        ++called;
+    }
+    return called;
+}
+
 ShadowMapJobHeader* PrepareShadowMap(const ShadowMapInput& input, ShadowCasterCullRecord& record,
                                      const CullResults& results)
 {
@@ -70,6 +98,11 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowMapInput& input, ShadowCasterCu
     record.Wait();
     if (record.GetCasterCount() == 0)
         return nullptr;
+    // Kinds that make their geometry per camera make it now for the casters, visible or not, before
+    // the caster queue reads it.
+    GetGlobalCallbacks().shadowCasters.Invoke(record.casters, results.lists);
+    if (input.renderCamera != nullptr)
+        PrepareCustomRendererShadowCasters(record, results.lists, *input.renderCamera, *input.light);
     ShadowMapJobHeader* header = NewHeader(input);
     if (!ChooseMapShape(*header))
     {

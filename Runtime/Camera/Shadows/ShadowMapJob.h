@@ -23,8 +23,10 @@
 #include "Runtime/Core/Math/MinMaxAABB.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+class Camera;
 class CullResults;
 class SharedLightData;
+struct CullingList;
 struct ShadowCasterCullRecord;
 
 // What the main thread hands PrepareShadowMap besides the light's casters.
@@ -40,6 +42,9 @@ struct ShadowMapInput
     int32_t cascadeCount = 1; // directional lights
     ShadowSplits splits;
     bool filtered = false; // the map's sampler blends four comparisons
+    // The camera the map is drawn for: renderer kinds that make their geometry per camera are told
+    // of its casters (none told without one).
+    Camera* renderCamera = nullptr;
 };
 
 class ShadowMapJobHeader : public GfxDeviceAsyncCommand::Arg
@@ -75,8 +80,16 @@ public:
     JobFence fence;
 };
 
-// Builds the light's caster queue from its culled casters (waiting for their fence), fills a
-// header and schedules ComputeShadowMatrices. Null when the receivers are empty, the light has no
+// Tells the renderer kinds that registered in GlobalCallbacks::rendererTypeShadowCasters which of
+// their renderers cast this light's shadow (visible or not): once per kind with casters, with the
+// camera and the light's world-to-local matrix, so they make the geometry the map will draw.
+// Returns how many kinds were called.
+int32_t PrepareCustomRendererShadowCasters(const ShadowCasterCullRecord& casters, const CullingList* lists,
+                                           Camera& camera, const SharedLightData& light);
+
+// Builds the light's caster queue from its culled casters (waiting for their fence and telling the
+// shadow-caster callbacks of GlobalCallbacks first), fills a header and schedules
+// ComputeShadowMatrices. Null when the receivers are empty, the light has no
 // caster, or its type draws no map.
 ShadowMapJobHeader* PrepareShadowMap(const ShadowMapInput& input, ShadowCasterCullRecord& casters,
                                      const CullResults& results);

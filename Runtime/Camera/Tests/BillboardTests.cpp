@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/Billboards/Billboard.h"
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
@@ -65,7 +66,7 @@ TEST(Billboard, CameraValuesFollowTheViewAndFallBackWhenLookingStraightDown)
     down.Get(2, 2) = 0.0f;
     down.Get(2, 1) = 1.0f; // z row (0, 1, 0)
     {
-        Billboard::CameraValuesScope scope(keywords, values);
+        BillboardCameraValuesScope scope(keywords, values);
         scope.Set(false, down, Vector3f(0, 10, 0));
         EXPECT_FALSE(keywords.IsEnabled(ShaderKeywordMap::Create("BILLBOARD_FACE_CAMERA_POS")));
         const Vector4f t = Value(values, "quellin_BillboardTangent");
@@ -76,6 +77,27 @@ TEST(Billboard, CameraValuesFollowTheViewAndFallBackWhenLookingStraightDown)
     // The scope put the first camera's values back.
     EXPECT_TRUE(keywords.IsEnabled(ShaderKeywordMap::Create("BILLBOARD_FACE_CAMERA_POS")));
     EXPECT_NEAR(Value(values, "quellin_BillboardTangent").x, 1.0f, 1e-6f);
+
+    // A light's view matrix alone: its camera sits where the view's inverse puts the origin.
+    const Vector4f before = Value(values, "quellin_BillboardCameraParams");
+    {
+        BillboardCameraValuesScope scope(keywords, values);
+        Matrix4x4f lightToWorld, worldToLight;
+        lightToWorld.SetTR(Vector3f(3, 7, -2), Quaternionf::identity());
+        Matrix4x4f::InvertAffine(lightToWorld, worldToLight);
+        scope.SetView(false, worldToLight);
+        const Vector4f params = Value(values, "quellin_BillboardCameraParams");
+        EXPECT_NEAR(params.x, 3.0f, 1e-5f);
+        EXPECT_NEAR(params.y, 7.0f, 1e-5f);
+        EXPECT_NEAR(params.z, -2.0f, 1e-5f);
+    }
+    EXPECT_EQ(before.x, Value(values, "quellin_BillboardCameraParams").x);
+    // A scope that set nothing puts nothing back.
+    {
+        BillboardCameraValuesScope untouched(keywords, values);
+        keywords.Disable(ShaderKeywordMap::Create("BILLBOARD_FACE_CAMERA_POS"));
+    }
+    EXPECT_FALSE(keywords.IsEnabled(ShaderKeywordMap::Create("BILLBOARD_FACE_CAMERA_POS")));
 }
 
 TEST(Billboard, RunsGroupSharedDataSkipEmptyInstancesAndFitSixteenBitIndices)

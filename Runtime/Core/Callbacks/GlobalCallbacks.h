@@ -6,18 +6,22 @@
 //     GetGlobalCallbacks().didUnloadUnusedAssets.Register(&PhysicsManager::RecreateSceneIfEmpty);
 //     GetGlobalCallbacks().sceneUnloaded.Invoke(sceneHandle);
 //
-// The 51 members keep a fixed order (members 36-45 are the array rendererTypeVisible).
+// The 62 members keep a fixed order (members 36-45 are the array rendererTypeVisible, 52-61 the
+// array rendererTypeShadowCasters).
 
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Core/Logging/LogType.h"
 
 #include <cstdint>
 
+#include "Runtime/Core/Containers/dynamic_array.h"
+
 class BaseRenderer;
 class Camera;
 class GenericSlowGarbageCollector;
 class LoadedObjectLists;
 class Matrix4x4f;
+struct CullingList;
 
 // (message, listener stack trace, log type, called on the main thread)
 typedef CallbackArray<const char*, const char*, LogType, bool> LogCallbackArray;
@@ -76,6 +80,14 @@ struct GlobalCallbacks
     CallbackArray<> lightCulling;                       // 48
     CallbackArray<> lightProbesChanged;                 // 49
     CallbackArray<int32_t> gfxDeviceEvent;              // 50: (event type)
+    // 51: a shadowed light's casters are culled (its five caster index lists, the scene's five
+    // renderer lists they index), before its shadow map's caster queue is built.
+    CallbackArray<const dynamic_array<int32_t>*, const CullingList*> shadowCasters;
+    // 52-61: the casters of one renderer type that a light's map will draw (casters, count, the
+    // camera, the light's world-to-local matrix), indexed by renderer type: a kind that makes its
+    // geometry per camera makes it for casters the camera does not see.
+    CallbackArray<BaseRenderer* const*, int32_t, Camera&, const Matrix4x4f&>
+        rendererTypeShadowCasters[kRendererTypeCount];
 };
 
 GlobalCallbacks& GetGlobalCallbacks();

@@ -14,6 +14,8 @@
 #include "Runtime/RenderLoops/DeferredLightPass.h"
 #include "Runtime/RenderLoops/DeferredReflections.h"
 #include "Runtime/RenderLoops/DeferredShadingRenderLoop.h"
+#include "Runtime/RenderLoops/ForwardShadows.h"
+#include "Runtime/Textures/RenderTexturePool.h"
 #include "Runtime/RenderLoops/Tests/DrawnScene.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Textures/Image/ImageReference.h"
@@ -547,6 +549,37 @@ TEST_F(DeferredDrawn, ForwardObjectsJoinTheDepthTheLoopDrawsItself)
         EXPECT_TRUE(GetLastDeferredShadingStats().ran);
         return GetLastDeferredShadingStats().fallbackDepthDraws;
     });
+}
+
+// The light pass draws the sun's map from the job its entry holds, right before the sun, and the
+// objects a deferred camera draws forward afterwards receive the shadow from that map: one map a
+// frame, not one per pass, and none kept after the render.
+TEST_F(DeferredDrawn, ForwardLeftoversReuseTheMapTheLightPassDrew)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    std::string scene = LitCubesScene(3, false, true);
+    const std::string plane = "@asset:materials/Plane";
+    scene.replace(scene.find(plane), plane.size(), "@asset:materials/ForwardLit");
+    extraSources = {{"shaders/ForwardLit.velmar", kForwardLitShader},
+                    {"materials/ForwardLit.json", DrawnSceneSupport::Material("ForwardLit", 1, 1, 1, 1)}};
+    if (!Load(scene))
+        GTEST_SKIP() << "the device keeps no deferred path";
+    GetQualitySettingsPtr()->SetShadowDistance(10.0f);
+    Named("Sun")->QueryComponent<Light>()->SetShadowType(1);
+    Named("Flat")->QueryComponent<MeshRenderer>()->SetReceiveShadows(true);
+    Frame();
+    const int32_t taken = GetRenderTextureTempManager().GetTakenCount();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        const int64_t drawn = ForwardShadows::GetDrawnMapCount();
+        Frame();
+        ASSERT_TRUE(GetLastDeferredShadingStats().ran);
+        EXPECT_EQ(1, GetLastDeferredShadingStats().lights.shadowed) << "the light pass used the map";
+        EXPECT_EQ(1, GetLastDeferredShadingStats().lights.shadowMapsDrawn) << "drawn in the pass, before its light";
+        EXPECT_EQ(1, ForwardShadows::GetDrawnMapCount() - drawn) << "frame " << frame;
+        EXPECT_EQ(taken, GetRenderTextureTempManager().GetTakenCount()) << "the map is back in the pool";
+    }
 }
 
 // The objects drawn forward join the depth-normals the loop combined from its G-buffer, tested

@@ -6,8 +6,11 @@
 #include <set>
 
 #include "Runtime/Camera/ImageFilters/ImageFilters.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/Shadows/LightShadowCache.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
+#include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Camera/Shadows/ShadowKeywords.h"
 #include "Runtime/RenderLoops/ForwardShadows.h"
 #include "Runtime/Textures/RenderTexturePool.h"
@@ -440,6 +443,62 @@ TEST_F(ForwardDrawn, SunCastsTheCubeShadowOntoTheFloor)
     Named("Sun")->QueryComponent<Light>()->SetShadowType(0);
     const std::vector<uint8_t> unshadowed = Frame();
     EXPECT_NEAR(int(At(unshadowed, int(shadowPoint.x), int(shadowPoint.y))[1]), lit, 6);
+}
+// Receivers fade their shadows around the centre the frame hands them: the camera with the close
+// fit, the stable fit's receiver sphere (ahead of the camera, smaller) with the stable fit, the
+// fade distance of "_LightShadowData" following it.
+TEST_F(ForwardDrawn, ShadowsFadeAroundTheCentreOfTheProjectionsFit)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    BuildAndLoad(kSunCubeAndFloor);
+    if (HasFatalFailure())
+        return;
+    QualitySettings* quality = GetQualitySettingsPtr();
+    ASSERT_NE(nullptr, quality);
+    quality->SetShadowDistance(10.0f);
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    const float strength = Named("Sun")->QueryComponent<Light>()->GetSharedLightData()->m_Shadows.m_Strength;
+    for (int32_t projection : {0, 1})
+    {
+        SCOPED_TRACE(projection);
+        quality->m_QualitySettings[size_t(quality->GetCurrentIndex())].shadowProjection = projection;
+        GetGfxDevice().GetBuiltinParamValues().vectors[59] = Vector4f(-7, -7, -7, -7);
+        Frame();
+        const ShadowFadeCenter expected = GetShadowFadeCenter(*camera);
+        const Vector4f& written = GetGfxDevice().GetBuiltinParamValues().vectors[59];
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(expected.centerAndType[i], written[i], 1e-4f) << i;
+        // The camera at (0, 0, -3) looks along +z; the stable fit moves the centre ahead of it.
+        EXPECT_NEAR(projection == 1 ? -3.0f + 10.0f * 0.4f * (2.0f / 3.0f) : -3.0f, written.z, 1e-3f);
+        EXPECT_EQ(projection == 1 ? 1.0f : 0.0f, written.w);
+        const Vector4f fade = CalculateShadowFadeParams(camera->GetFar(), strength, 10.0f, expected.fadeDistance);
+        // The floor, drawn last, read the sun's values.
+        const Vector4f& shadowData = GetGfxDevice().GetBuiltinParamValues().vectors[49];
+        EXPECT_NEAR(fade.z, shadowData.z, 1e-4f);
+        EXPECT_NEAR(fade.w, shadowData.w, 1e-4f);
+    }
+}
+// Billboards among a map's casters turn to the light's views; the camera's billboard values are
+// back once the maps are drawn, for the billboards the camera itself draws.
+TEST_F(ForwardDrawn, ShadowMapsGiveTheCameraItsBillboardValuesBack)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    BuildAndLoad(kSunCubeAndFloor);
+    if (HasFatalFailure())
+        return;
+    GetQualitySettingsPtr()->SetShadowDistance(10.0f);
+    int32_t index = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("quellin_BillboardCameraParams", index));
+    const int64_t maps = ForwardShadows::GetDrawnMapCount();
+    Frame();
+    ASSERT_LT(maps, ForwardShadows::GetDrawnMapCount()) << "the sun's map was drawn";
+    const Vector4f params = GetGfxDevice().GetBuiltinParamValues().vectors[index];
+    // The camera sits at (0, 0, -3).
+    EXPECT_NEAR(0.0f, params.x, 1e-4f);
+    EXPECT_NEAR(0.0f, params.y, 1e-4f);
+    EXPECT_NEAR(-3.0f, params.z, 1e-4f);
 }
 // An image filter that copies its source to its destination.
 void CopyImage(Object*, Object* source, Object* destination)

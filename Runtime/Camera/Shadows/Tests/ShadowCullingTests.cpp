@@ -15,6 +15,8 @@
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Shadows/ShadowCulling.h"
+#include "Runtime/Camera/Shadows/ShadowMapJob.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Camera/Tests/CameraTestClasses.h"
 #include "Runtime/Core/Geometry/ProjectionPlanes.h"
 #include "Tests/Support/StoredRecords.h"
@@ -111,6 +113,110 @@ TEST(ShadowCasterCulling, APillarOutsideTheViewBetweenTheSunAndTheFloorIsACaster
     ShadowCasterCullRecord& record = OnlyRecord(results);
     EXPECT_EQ(sun->GetSharedLightData(), record.light);
     EXPECT_EQ((std::vector<std::string>{"floor", "pillar behind"}), CasterScene::Casters(record));
+}
+
+namespace
+{
+// What the shadow-caster callbacks of one PrepareShadowMap heard.
+struct HeardCasters
+{
+    std::vector<std::string> names;
+    int32_t calls = 0;
+    Camera* camera = nullptr;
+    Matrix4x4f worldToLight;
+    int32_t listCalls = 0;
+    uint32_t listCasters = 0;
+};
+HeardCasters s_Heard;
+void HearCasters(BaseRenderer* const* renderers, int32_t count, Camera& camera, const Matrix4x4f& worldToLight)
+{
+    ++s_Heard.calls;
+    s_Heard.camera = &camera;
+    s_Heard.worldToLight = worldToLight;
+    for (int32_t i = 0; i < count; ++i)
+        s_Heard.names.push_back(renderers[i]->GetRendererName());
+    std::sort(s_Heard.names.begin(), s_Heard.names.end());
+}
+void HearOtherKind(BaseRenderer* const*, int32_t, Camera&, const Matrix4x4f&)
+{
+    s_Heard.calls += 100;
+}
+void HearCasterLists(const dynamic_array<int32_t>* casters, const CullingList* lists)
+{
+    ++s_Heard.listCalls;
+    for (int list = 0; list < kCullListCount; ++list)
+    {
+        s_Heard.listCasters += uint32_t(casters[list].size());
+        // Every index names a record of the scene's list.
+        for (int32_t index : casters[list])
+            EXPECT_LT(uint32_t(index), lists[list].count);
+    }
+}
+} // namespace
+
+// A renderer kind that makes its geometry per camera must hear of its casters the camera does not
+// see, or the map draws them with stale or no geometry.
+TEST(ShadowCasterCulling, PreparingAMapTellsEachRegisteredKindOfItsCastersVisibleOrNot)
+{
+    CasterScene s;
+    Light* sun = s.lights.Add(kLightDirectional, Vector3f(0, 0, 0), Vector3f(45, 0, 0));
+    sun->SetShadowType(1);
+    s.Add("floor", Vector3f(0, -5, 20), Vector3f(40, 0.1f, 40));
+    s.Add("pillar behind", Vector3f(0, 0, -20), Vector3f(1, 80, 1));
+    CullResults results;
+    Camera::CullForRender(*s.camera, results, 0);
+    ShadowCasterCullRecord& record = OnlyRecord(results);
+
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    s_Heard = HeardCasters();
+    callbacks.rendererTypeShadowCasters[1].Register(&HearCasters);
+    callbacks.rendererTypeShadowCasters[4].Register(&HearOtherKind); // no caster of that kind
+    callbacks.shadowCasters.Register(&HearCasterLists);
+
+    struct Case
+    {
+        const char* name;
+        bool withCamera;
+        int32_t kindCalls;
+    };
+    const Case cases[] = {
+        {"the camera's map", true, 1},
+        {"no camera named", false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_Heard = HeardCasters();
+        ShadowMapInput input;
+        input.light = sun->GetSharedLightData();
+        input.receiverBounds.Encapsulate(Vector3f(-20, -5, 0));
+        input.receiverBounds.Encapsulate(Vector3f(20, -5, 40));
+        input.mapSize = 256;
+        input.renderCamera = c.withCamera ? s.camera : nullptr;
+        if (ShadowMapJobHeader* header = PrepareShadowMap(input, record, results))
+            header->Release(kMemTempJobAlloc);
+        EXPECT_EQ(c.kindCalls, s_Heard.calls);
+        EXPECT_EQ(1, s_Heard.listCalls);
+        EXPECT_EQ(2u, s_Heard.listCasters);
+        if (c.withCamera)
+        {
+            EXPECT_EQ((std::vector<std::string>{"floor", "pillar behind"}), s_Heard.names);
+            EXPECT_EQ(s.camera, s_Heard.camera);
+            EXPECT_TRUE(sun->GetSharedLightData()->worldToLocal.CompareApproximately(s_Heard.worldToLight, 1e-6f));
+        }
+    }
+    // A map with empty receivers prepares nothing and tells no one.
+    s_Heard = HeardCasters();
+    ShadowMapInput empty;
+    empty.light = sun->GetSharedLightData();
+    empty.mapSize = 256;
+    empty.renderCamera = s.camera;
+    EXPECT_EQ(nullptr, PrepareShadowMap(empty, record, results));
+    EXPECT_EQ(0, s_Heard.calls + s_Heard.listCalls);
+
+    callbacks.rendererTypeShadowCasters[1].Unregister(&HearCasters);
+    callbacks.rendererTypeShadowCasters[4].Unregister(&HearOtherKind);
+    callbacks.shadowCasters.Unregister(&HearCasterLists);
 }
 
 TEST(ShadowCasterCulling, TheFiltersDropWhatCannotOrMayNotCast)
@@ -246,4 +352,43 @@ TEST(ShadowCullContext, StableFitSphereAndPlanesFollowTheCamera)
         EXPECT_FLOAT_EQ(1e15f, context.shadowSphereRadius);
     else
         EXPECT_LT(context.shadowSphereRadius, 200.0f);
+}
+
+// Shadows fade around the camera with the close fit, and around the stable fit's receiver sphere
+// (moved along the view, smaller) with the stable fit, so they end where its cascades end.
+TEST(ShadowCullContext, TheFadeCentreIsTheCameraOrTheStableFitsSphere)
+{
+    QualityScope quality;
+    CasterScene s;
+    s.camera->SetFar(100);
+    struct Case
+    {
+        const char* name;
+        int32_t projection;
+        bool orthographic;
+        float fov;
+        float share; // of the shadow distance the centre moves ahead
+    };
+    const Case cases[] = {
+        {"close fit", 0, false, 60, 0.0f},
+        {"stable fit, 60 degrees", 1, false, 60, 0.4f * (1.0f - 60.0f / 180.0f)},
+        {"stable fit, 150 degrees", 1, false, 150, 0.4f * (1.0f - 150.0f / 180.0f)},
+        {"stable fit, orthographic", 1, true, 60, 0.4f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        quality.quality->m_QualitySettings[size_t(quality.quality->GetCurrentIndex())].shadowProjection = c.projection;
+        s.camera->SetOrthographic(c.orthographic);
+        s.camera->SetFov(c.fov);
+        const ShadowFadeCenter fade = GetShadowFadeCenter(*s.camera);
+        const float d = s.camera->GetShadowDistance();
+        EXPECT_FLOAT_EQ(d, fade.shadowDistance);
+        // The camera sits at the origin looking along +z.
+        EXPECT_NEAR(0.0f, fade.centerAndType.x, 1e-4f);
+        EXPECT_NEAR(0.0f, fade.centerAndType.y, 1e-4f);
+        EXPECT_NEAR(c.share * d, fade.centerAndType.z, 1e-3f);
+        EXPECT_EQ(c.projection == 1 ? 1.0f : 0.0f, fade.centerAndType.w);
+        EXPECT_NEAR((1.0f - c.share) * d, fade.fadeDistance, 1e-3f);
+    }
 }
