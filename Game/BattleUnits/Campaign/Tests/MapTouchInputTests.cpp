@@ -121,7 +121,9 @@ TEST_F(MapTouchInputTest, ABusyMapIgnoresEveryGesture)
 
 TEST_F(MapTouchInputTest, TapsSelectDeselectAndChooseTargets)
 {
-    state->hintShown9 = 0;
+    // The fleet builder's own hints were seen: the map's first-selection hint is another.
+    state->hintShown8 = state->hintShown9 = 1;
+    state->hintShown10 = 0;
     Raise(TouchGestures::S().onTap, G(nullptr));
     Raise(TouchGestures::S().onTap, G(screen->get_gameObject())); // not a territory
     EXPECT_EQ(map->sourceTerritory, nullptr);
@@ -130,8 +132,8 @@ TEST_F(MapTouchInputTest, TapsSelectDeselectAndChooseTargets)
     Raise(TouchGestures::S().onTap, G(T(0)->get_gameObject()));
     EXPECT_EQ(map->sourceTerritory, T(0));
     EXPECT_TRUE(Shown(screen->messageWindow));
-    EXPECT_EQ(state->hintShown9, 1);
-    EXPECT_EQ(QuellinEngine::PlayerPrefs::GetInt("Hint09"_s, 0), 1);
+    EXPECT_EQ(state->hintShown10, 1);
+    EXPECT_EQ(QuellinEngine::PlayerPrefs::GetInt("Hint10"_s, 0), 1);
     screen->HideMessage();
     // Tapping it again clears the selection and the target.
     Raise(TouchGestures::S().onTap, G(T(0)->get_gameObject()));
