@@ -509,7 +509,7 @@ const PlacedControl kControls[] = {
     {"TopBar/Scouts", {280, 505, 380, 535}, false},
     {"OptionsButton", {850, 505, 950, 535}, true},
     {"Commands", {770, 8, 950, 52}, true},
-    {"FleetMode", {770, 8, 950, 52}, false},
+    {"FleetMode", {770, 173, 950, 217}, false},
     {"MapOnly", {10, 10, 150, 50}, true},
     {"ActionMenu", {790, 190, 950, 470}, true},
     {"FleetMenu", {5, 160, 215, 460}, true},

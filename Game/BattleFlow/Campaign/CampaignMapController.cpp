@@ -273,9 +273,9 @@ void CampaignMapController::Start()
             state->computerBonus = -10;
         else if (state->difficulty == 2)
             state->computerBonus = Random::Range(15, 25);
-        if (state->hintShown8 < 1)
+        if (state->hintShown11 < 1)
         {
-            state->hintShown8 = 1;
+            state->hintShown11 = 1;
             if (Screen() != nullptr)
                 Screen()->ShowMessage(true, Texts::Localize(Texts::FirstCampaignHint()));
             StoreHint(Texts::FirstCampaignHintKey());

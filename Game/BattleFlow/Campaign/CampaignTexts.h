@@ -59,13 +59,15 @@ inline Ref<String> MenuPlaylist()
 }
 
 // Preference keys (the central state reads the same ones at start).
+// The fleet builder's two hints are "Hint08" and "Hint09": the campaign's keep clear of them, or a
+// player who once built a fleet would never see them.
 inline Ref<String> FirstCampaignHintKey()
 {
-    return "Hint08"_s;
+    return "Hint11"_s;
 }
 inline Ref<String> FirstSelectionHintKey()
 {
-    return "Hint09"_s;
+    return "Hint10"_s;
 }
 inline Ref<String> FirstBattleHintKey()
 {

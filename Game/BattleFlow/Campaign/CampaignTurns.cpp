@@ -88,9 +88,9 @@ void CampaignMapController::OnTerritoryClicked(Ref<GameObject> clicked)
     Ref<MainSceneController> screen = Screen();
     auto select = [&]() {
         Ref<MainSceneController::IntList> actions = MainSceneController::IntList::New();
-        if (state->hintShown9 < 1)
+        if (state->hintShown10 < 1)
         {
-            state->hintShown9 = 1;
+            state->hintShown10 = 1;
             if (screen != nullptr)
                 screen->ShowMessage(true, Texts::Localize(Texts::FirstSelectionHint()));
             QuellinEngine::PlayerPrefs::SetInt(Texts::FirstSelectionHintKey(), 1);

@@ -1,6 +1,7 @@
 #include "Game/BattleFlow/Campaign/Territory.h"
 
 #include "Game/BattleFlow/Campaign/CampaignMapController.h"
+#include "Game/BattleUnits/Campaign/MapTouchInput.h"
 #include "ScriptAPI/Material.h"
 #include "scriptrt/Reflect.h"
 
@@ -98,6 +99,11 @@ void Territory::Tap()
 
 void Territory::ReceivePointerClick(Ref<QuellinEngine::EventSystems::PointerEventInfo>)
 {
+    // On a touch screen the map's touch input takes the taps (it tells a tap from a drag or a
+    // pinch); the click is then the same tap seen by the event system, and acting on both would
+    // select the territory and clear it again at once.
+    if (MapTouchInput::TakesTaps())
+        return;
     Tap();
 }
 

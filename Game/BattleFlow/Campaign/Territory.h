@@ -2,7 +2,8 @@
 // Territory: the scene component of one territory of the campaign map. The map controller gives
 // it its data, stations ships and defences in its lists and asks it for its visuals: the owner's
 // tint, the selection visual, the highlight a possible destination shows, the label over it.
-// A tap on it (through the physics raycaster) reaches CampaignMapController::OnTerritoryClicked.
+// A tap on it reaches CampaignMapController::OnTerritoryClicked: on a touch screen through the
+// map's touch input (MapTouchInput), elsewhere (a headset's gaze) as a pointer click.
 //
 //     territory->SetUp();                        // once, when the map starts
 //     territory->SetTint(0.2f, 0.4f, 0.9f, 1);   // the owner's colour

@@ -1,6 +1,5 @@
 #include "Game/BattleUnits/Campaign/MapTouchInput.h"
 
-#include "Game/BattleFlow/Campaign/CampaignMapController.h"
 #include "Game/BattleFlow/Campaign/MainSceneController.h"
 #include "Game/Cameras/CameraController.h"
 #include "scriptrt/Reflect.h"
@@ -29,6 +28,8 @@ void MapTouchInput::OnEnable()
     pinchIn = scriptrt::Bind<&MapTouchInput::OnPinchIn>(this);
     pinchOut = scriptrt::Bind<&MapTouchInput::OnPinchOut>(this);
     pinchEnd = scriptrt::Bind<&MapTouchInput::OnPinchEnd>(this);
+    fleetView = scriptrt::Bind<&MapTouchInput::OnFleetViewChanged>(this);
+    CampaignMapController::add_FleetViewChanged(fleetView);
     TouchGestures::add_OnTap(tap);
     TouchGestures::add_OnDrag(drag);
     TouchGestures::add_OnSwipe(swipe);
@@ -45,6 +46,8 @@ void MapTouchInput::OnDisable()
     TouchGestures::remove_OnPinchIn(pinchIn);
     TouchGestures::remove_OnPinchOut(pinchOut);
     TouchGestures::remove_OnPinchEnd(pinchEnd);
+    CampaignMapController::remove_FleetViewChanged(fleetView);
+    fleetViewOpen = false;
 }
 
 void MapTouchInput::OnDestroy()
@@ -69,9 +72,27 @@ bool MapTouchInput::InputBlocked()
     return map == nullptr || MainSceneController::get_Instance() == nullptr || map->isTurnTransition || map->isGameOver;
 }
 
+bool MapTouchInput::TakesTaps()
+{
+    Ref<MapTouchInput> input = S().Instance;
+    return input != nullptr && input->get_isActiveAndEnabled();
+}
+
+void MapTouchInput::OnFleetViewChanged(bool open)
+{
+    fleetViewOpen = open;
+    if (open)
+        gestureState = kIdle;
+}
+
+bool MapTouchInput::Busy()
+{
+    return InputBlocked() || fleetViewOpen;
+}
+
 void MapTouchInput::OnTap(Ref<Gesture> gesture)
 {
-    if (InputBlocked() || !MainSceneController::IsCurrentPlayerHuman())
+    if (Busy() || !MainSceneController::IsCurrentPlayerHuman())
         return;
     Ref<QuellinEngine::GameObject> picked = gesture != nullptr ? gesture->pickedObject : nullptr;
     if (picked == nullptr || picked->GetComponent<Territory>() == nullptr)
@@ -81,7 +102,7 @@ void MapTouchInput::OnTap(Ref<Gesture> gesture)
 
 void MapTouchInput::Pan(Ref<Gesture> gesture)
 {
-    if (InputBlocked() || !MainSceneController::IsCurrentPlayerHuman() || gestureState != kIdle)
+    if (Busy() || !MainSceneController::IsCurrentPlayerHuman() || gestureState != kIdle)
         return;
     if (Ref<CameraController> camera = QuellinEngine::Object::FindObjectOfType<CameraController>())
         camera->Pan(gesture->deltaPosition.x, gesture->deltaPosition.y);
@@ -99,7 +120,7 @@ void MapTouchInput::OnSwipe(Ref<Gesture> gesture)
 
 void MapTouchInput::ZoomBy(float amount)
 {
-    if (InputBlocked())
+    if (Busy())
         return;
     gestureState = kPinching;
     if (Ref<CameraController> camera = QuellinEngine::Object::FindObjectOfType<CameraController>())
@@ -118,16 +139,17 @@ void MapTouchInput::OnPinchOut(Ref<Gesture> gesture)
 
 void MapTouchInput::OnPinchEnd(Ref<Gesture> gesture)
 {
-    if (!InputBlocked())
+    if (!Busy())
         gestureState = kIdle;
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::MapTouchInput, "Game", SCRIPT_FIELD(gestureState), SCRIPT_PRIVATE_FIELD(tap),
-               SCRIPT_PRIVATE_FIELD(drag), SCRIPT_PRIVATE_FIELD(swipe), SCRIPT_PRIVATE_FIELD(pinchIn),
-               SCRIPT_PRIVATE_FIELD(pinchOut), SCRIPT_PRIVATE_FIELD(pinchEnd), SCRIPT_STATIC_FIELD(Instance),
+SCRIPT_REFLECT(Game::MapTouchInput, "Game", SCRIPT_FIELD(gestureState),
+               SCRIPT_FIELD(fleetViewOpen, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(tap), SCRIPT_PRIVATE_FIELD(drag),
+               SCRIPT_PRIVATE_FIELD(swipe), SCRIPT_PRIVATE_FIELD(pinchIn), SCRIPT_PRIVATE_FIELD(pinchOut),
+               SCRIPT_PRIVATE_FIELD(pinchEnd), SCRIPT_PRIVATE_FIELD(fleetView), SCRIPT_STATIC_FIELD(Instance),
                SCRIPT_METHOD(Awake), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable),
                SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(EnableControls), SCRIPT_METHOD(EnableControlsAfterOpening),
-               SCRIPT_METHOD(InputBlocked), SCRIPT_METHOD(OnTap), SCRIPT_METHOD(OnDrag), SCRIPT_METHOD(OnSwipe),
-               SCRIPT_METHOD(OnPinchIn), SCRIPT_METHOD(OnPinchOut), SCRIPT_METHOD(OnPinchEnd),
-               SCRIPT_METHOD(OnIgnoredGesture));
+               SCRIPT_METHOD(InputBlocked), SCRIPT_METHOD(TakesTaps), SCRIPT_METHOD(OnFleetViewChanged),
+               SCRIPT_METHOD(OnTap), SCRIPT_METHOD(OnDrag), SCRIPT_METHOD(OnSwipe), SCRIPT_METHOD(OnPinchIn),
+               SCRIPT_METHOD(OnPinchOut), SCRIPT_METHOD(OnPinchEnd), SCRIPT_METHOD(OnIgnoredGesture));

@@ -3,7 +3,11 @@
 // map's actions: a tap on a territory selects it or makes it the target (MainSceneController::
 // SelectUnit), a drag or a swipe pans the camera, a pinch zooms it. Taps and drags act only on a
 // human's turn on this device (MainSceneController::IsCurrentPlayerHuman); pinches always zoom.
-// While the map is busy (the turn changes over, the campaign is over) every gesture is ignored.
+// While the map is busy (the turn changes over, the campaign is over, the fleet view is open and
+// its builder has the touches) every gesture is ignored.
+//
+// It is what takes the map's taps: a territory's pointer click (the event system's view of the
+// same tap) acts only where no map touch input is enabled, as under a headset's gaze.
 //
 //     MapTouchInput (on any object of the campaign scene, beside a TouchGestures driver)
 //     MapTouchInput::EnableControls();   // the command panel's button on again
@@ -11,6 +15,7 @@
 // 3 s after it starts (the map's opening flight) it switches the controls on.
 #include <cstdint>
 
+#include "Game/BattleFlow/Campaign/CampaignMapController.h"
 #include "Kits/Packages/TouchControls/TouchGestures.h"
 #include "ScriptAPI/CodeBehaviour.h"
 
@@ -39,6 +44,7 @@ public:
     }
 
     int32_t gestureState;
+    bool fleetViewOpen;
 
     void Awake();
     void Start();
@@ -51,6 +57,9 @@ public:
     void EnableControlsAfterOpening();
     // Every gesture is ignored: no map, its turn changing over, or the campaign over.
     static bool InputBlocked();
+    // An enabled map touch input is in the scene: the taps are its own.
+    static bool TakesTaps();
+    void OnFleetViewChanged(bool open);
 
     void OnTap(Ref<Gesture> gesture);
     void OnDrag(Ref<Gesture> gesture);
@@ -62,8 +71,10 @@ public:
     void OnIgnoredGesture(Ref<Gesture> gesture) {}
 
 private:
+    bool Busy();
     void Pan(Ref<Gesture> gesture);
     void ZoomBy(float amount);
     Ref<TouchControls::GestureHandler> tap, drag, swipe, pinchIn, pinchOut, pinchEnd;
+    Ref<FleetViewChangedHandler> fleetView;
 };
 } // namespace Game

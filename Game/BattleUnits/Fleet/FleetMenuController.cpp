@@ -195,7 +195,10 @@ void FleetMenuController::Teardown()
             builder->Close();
             builder->Hide();
         }
-        OnlineFlowController::get_Instance()->SetOptionsObjectVisible(true);
+        // The menus' options button comes back; on the campaign map there is no menu flow, and
+        // making one there would start the menus' managers.
+        if (Ref<OnlineFlowController> flow = QuellinEngine::Object::FindObjectOfType<OnlineFlowController>())
+            flow->SetOptionsObjectVisible(true);
         if (builderVrObject != nullptr)
             QuellinEngine::Object::DestroyImmediate(builderVrObject);
         // At once, so a builder made in the same frame is the only one the cards reach.

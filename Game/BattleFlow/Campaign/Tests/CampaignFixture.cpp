@@ -93,7 +93,7 @@ void CampaignScene::SetUp()
     state->currentPlayerIndex = 0;
     state->turnNumber = 0;
     state->battleWinnerIndex = 0;
-    state->hintShown8 = state->hintShown9 = 1;
+    state->hintShown10 = state->hintShown11 = 1;
     state->firstBattleHintShown = true;
     state->maxShipsPerTerritory = 24;
     Ref<Game::ShipFactory> factory = Game::ShipFactory::get_Instance();

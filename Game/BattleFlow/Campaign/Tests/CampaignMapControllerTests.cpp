@@ -4,6 +4,7 @@
 
 #include "Game/BattleFlow/SaveGameRecord.h"
 #include "Game/BattleUnits/ShipFactory.h"
+#include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/Random.h"
 #include "Tests/Support/LogRecorder.h"
 
@@ -130,5 +131,26 @@ TEST_F(CampaignMapControllerTest, MapsOneAndThreePlaceNoStartingShipsAndTheSecon
     EXPECT_EQ(T(0)->data->owner, 1);
     EXPECT_EQ(T(3)->data->owner, 0);
     EXPECT_EQ(T(5)->defences->get_Item(0)->owner, 0);
+}
+} // namespace CampaignTest
+
+namespace CampaignTest
+{
+// A player who built a fleet has seen the fleet builder's two hints ("Hint08", "Hint09"): the
+// first campaign still shows its own hint once, stored under its own key.
+TEST_F(CampaignMapControllerTest, TheFirstCampaignsHintIsItsOwnBesideTheFleetBuildersHints)
+{
+    state->hintShown8 = state->hintShown9 = 1;
+    state->hintShown11 = 0;
+    QuellinEngine::PlayerPrefs::DeleteKey("Hint11"_s);
+    Build();
+    EXPECT_TRUE(Shown(screen->messageWindow));
+    EXPECT_EQ(state->hintShown11, 1);
+    EXPECT_EQ(QuellinEngine::PlayerPrefs::GetInt("Hint11"_s, 0), 1);
+    TearDown();
+    SetUp();
+    state->hintShown11 = 1;
+    Build();
+    EXPECT_FALSE(Shown(screen->messageWindow));
 }
 } // namespace CampaignTest

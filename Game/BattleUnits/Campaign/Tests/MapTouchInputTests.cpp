@@ -121,7 +121,9 @@ TEST_F(MapTouchInputTest, ABusyMapIgnoresEveryGesture)
 
 TEST_F(MapTouchInputTest, TapsSelectDeselectAndChooseTargets)
 {
-    state->hintShown9 = 0;
+    // The fleet builder's own hints were seen: the map's first-selection hint is another.
+    state->hintShown8 = state->hintShown9 = 1;
+    state->hintShown10 = 0;
     Raise(TouchGestures::S().onTap, G(nullptr));
     Raise(TouchGestures::S().onTap, G(screen->get_gameObject())); // not a territory
     EXPECT_EQ(map->sourceTerritory, nullptr);
@@ -130,8 +132,8 @@ TEST_F(MapTouchInputTest, TapsSelectDeselectAndChooseTargets)
     Raise(TouchGestures::S().onTap, G(T(0)->get_gameObject()));
     EXPECT_EQ(map->sourceTerritory, T(0));
     EXPECT_TRUE(Shown(screen->messageWindow));
-    EXPECT_EQ(state->hintShown9, 1);
-    EXPECT_EQ(QuellinEngine::PlayerPrefs::GetInt("Hint09"_s, 0), 1);
+    EXPECT_EQ(state->hintShown10, 1);
+    EXPECT_EQ(QuellinEngine::PlayerPrefs::GetInt("Hint10"_s, 0), 1);
     screen->HideMessage();
     // Tapping it again clears the selection and the target.
     Raise(TouchGestures::S().onTap, G(T(0)->get_gameObject()));
@@ -149,6 +151,59 @@ TEST_F(MapTouchInputTest, TapsSelectDeselectAndChooseTargets)
     Raise(TouchGestures::S().onTap, G(T(1)->get_gameObject()));
     EXPECT_EQ(map->targetTerritory, T(1));
     EXPECT_TRUE(Shown(screen->movementPanel));
+}
+
+// The event system sees the same tap as a pointer click on the territory: with the touch input
+// in the scene the tap acts once (selected, not selected and cleared again); without an enabled
+// one (a headset's gaze) the click is the tap.
+TEST_F(MapTouchInputTest, OneTapActsOnceWhetherTheTouchInputOrThePointerClickTakesIt)
+{
+    struct Row
+    {
+        const char* name;
+        bool touchInputEnabled;
+        bool gesture;
+        bool click;
+    };
+    const Row rows[] = {
+        {"gesture and click of one tap", true, true, true},
+        {"click alone, touch input enabled", true, false, true},
+        {"click alone, touch input disabled", false, false, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        map->ClearSelection();
+        input->set_enabled(row.touchInputEnabled);
+        EXPECT_EQ(MapTouchInput::TakesTaps(), row.touchInputEnabled);
+        if (row.gesture)
+            Raise(TouchGestures::S().onTap, G(T(0)->get_gameObject()));
+        if (row.click)
+            T(0)->ReceivePointerClick(nullptr);
+        const bool selected = row.gesture || !row.touchInputEnabled;
+        EXPECT_EQ(map->sourceTerritory == T(0), selected);
+        EXPECT_EQ(T(0)->IsSelected(), selected);
+    }
+    input->set_enabled(true);
+}
+
+// While the fleet view is open its builder has the touches: the map neither selects, pans nor
+// zooms under it, and takes them again once the view closes.
+TEST_F(MapTouchInputTest, TheOpenFleetViewKeepsEveryGestureFromTheMap)
+{
+    Game::CampaignMapController::RaiseFleetViewChanged(true);
+    const Vector3 before = RigPosition();
+    const float zoom = Zoom();
+    Raise(TouchGestures::S().onTap, G(T(0)->get_gameObject()));
+    Raise(TouchGestures::S().onDrag, G(nullptr, Vector2{40, 0}));
+    Raise(TouchGestures::S().onPinchOut, G(nullptr, {}, 30));
+    EXPECT_EQ(map->sourceTerritory, nullptr);
+    EXPECT_EQ(RigPosition().x, before.x);
+    EXPECT_EQ(Zoom(), zoom);
+    EXPECT_EQ(input->gestureState, MapTouchInput::kIdle);
+    Game::CampaignMapController::RaiseFleetViewChanged(false);
+    Raise(TouchGestures::S().onTap, G(T(0)->get_gameObject()));
+    EXPECT_EQ(map->sourceTerritory, T(0));
 }
 
 TEST_F(MapTouchInputTest, TheControlsComeOnAfterTheOpeningAndTheHandlersLeaveWhenDisabled)

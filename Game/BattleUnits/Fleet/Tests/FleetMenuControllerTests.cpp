@@ -3,6 +3,7 @@
 // nation decorations, and the campaign's way in through the registered fleet screens.
 #include <gtest/gtest.h>
 
+#include "Game/AppFlow/OnlineFlowController.h"
 #include "Game/BattleFlow/Online/Tests/RecordingMatch.h"
 #include "Game/BattleUnits/Fleet/FleetMenuController.h"
 #include "Game/BattleUnits/Fleet/Tests/FleetFixture.h"
@@ -257,6 +258,24 @@ TEST_F(FleetMenuControllerTest, TheCampaignOpensTheEditorThroughTheFleetScreens)
     EXPECT_TRUE(menu->builder == nullptr);
     EXPECT_EQ(screens->GetState(), FleetBuilder::kClosed);
 }
+// The campaign map's fleet view is a fleet menu in a scene without the menus: opening and closing
+// its builder there makes no menu flow (whose wake-up would start the menus' managers).
+TEST_F(FleetMenuControllerTest, OnTheCampaignMapTheEditorOpensAndClosesWithoutTheMenusFlow)
+{
+    QuellinEngine::Object::DestroyImmediate(flow->get_gameObject());
+    ASSERT_TRUE(QuellinEngine::Object::FindObjectOfType<Game::OnlineFlowController>() == nullptr);
+    Ref<Game::IFleetScreens> screens = Game::FleetEditing::S().screens;
+    for (int32_t mode : {FleetBuilder::kReinforcementMode, FleetBuilder::kRefitMode})
+    {
+        SCOPED_TRACE(mode);
+        screens->ShowShip(800, 2, mode);
+        EXPECT_EQ(screens->GetState(), FleetBuilder::kOverview);
+        screens->CloseEditor();
+        EXPECT_EQ(screens->GetState(), FleetBuilder::kClosed);
+        EXPECT_TRUE(QuellinEngine::Object::FindObjectOfType<Game::OnlineFlowController>() == nullptr);
+    }
+}
+
 TEST_F(FleetMenuControllerTest, ASecondControllerGivesTheRegistrationsBackWhenItGoes)
 {
     // A fleet editor made over the scene's fleet menu (the view-model fleet menu's) takes over the

@@ -5,7 +5,8 @@
 // with one ship of North Cape (too few transports, attacked anyway): the battle scene loads, the computer plays both
 // sides (-Autoplay 1, one round) and the map comes back with the result merged (winner, settlement, who stays, retreats
 // or is lost), then saves and quits from the options to the menu. Run 2 (continue-input.txt) continues the campaign
-// from the load list: the map resumes with the territories as run 1 left them. The runs' "[campaign] " lines must equal
+// from the load list: the map resumes with the territories as run 1 left them, and the shipyard of Saltmarsh (the fleet
+// view's builder) buys a destroyer stationed there. The runs' "[campaign] " lines must equal
 // campaign-walk.log, and captures of the map at its start, the movement window and the resumed map the references in
 // look/. QUELLIN_UPDATE_CAMPAIGN_WALK=1 rewrites both instead of comparing. Bounded by the runs' frame limits; the time
 // of each run is printed.
@@ -121,7 +122,7 @@ TEST_F(CampaignWalk, ANewCampaignIsPlayedIntoABattleAndBackThenSavedAndContinued
     // The map the battle came back to is the map that was saved.
     const std::string saved = LastStartingWith(walk.campaign, "[campaign] territories: ");
 
-    const WalkRun resumed = Run("continue", "continue-input.txt", "460", kContinueFrames);
+    const WalkRun resumed = Run("continue", "continue-input.txt", "560", kContinueFrames);
     std::printf("the continued campaign took %.1f s\n", resumed.seconds);
     ASSERT_EQ(resumed.status, 0) << resumed.output;
     EXPECT_EQ(resumed.output.find("Exception"), std::string::npos) << resumed.output;
@@ -129,6 +130,8 @@ TEST_F(CampaignWalk, ANewCampaignIsPlayedIntoABattleAndBackThenSavedAndContinued
     EXPECT_TRUE(Has(resumed.campaign, "[campaign] campaign resumed on map 0, turn 0")) << resumed.output;
     EXPECT_EQ(LastStartingWith(resumed.campaign, "[campaign] territories: "), saved)
         << "the resumed map has the owners and ships the walk saved";
+    EXPECT_TRUE(Has(resumed.campaign, "[campaign] shipyard opened")) << resumed.output;
+    EXPECT_TRUE(Has(resumed.campaign, "[campaign] bought a ship of type 1 at territory 3")) << resumed.output;
     RecordProperty("seconds", std::to_string(walk.seconds + resumed.seconds));
 
     std::string log;
