@@ -272,9 +272,9 @@ TEST(TreeRenderer, LODTreeRenderersTakeTheirPrefabRenderersProbeUsageAndTheTrees
     prefab.trunk->SetLightProbeUsage(0);
     prefab.billboard->SetLightProbeUsage(1);
     s.SetTrees({
-        LODTree(0.5f, 0.100f, 1.5f, 2.0f), // level 0: high and trunk
+        LODTree(0.5f, 0.100f, 1.5f, 2.0f),   // level 0: high and trunk
         LODTree(0.502f, 0.101f, 1.5f, 2.0f), // level 0 too
-        LODTree(0.5f, 0.490f, 1.0f, 1.0f), // the billboard level
+        LODTree(0.5f, 0.490f, 1.0f, 1.0f),   // the billboard level
     });
     s.PlaceCamera(Vector3f(500, 0, 90));
     TreeRenderer trees(s.data->GetTreeDatabase(), Vector3f(0, 0, 0), Vector3f(1000, 100, 1000));
