@@ -285,6 +285,18 @@ void SplatMaterials::UpdateSplatMaterials(Material* templateMaterial, bool apply
                 material->EnableKeyword("_TERRAIN_NORMAL_MAP");
             else
                 material->DisableKeyword("_TERRAIN_NORMAL_MAP");
+            // The highlight kind follows what the material's shader declares, so a custom
+            // template on the metallic or specular shader lights like the built-in kinds.
+            const bool metallicLayers = material->HasProperty(n.metallic[0]);
+            const bool specularLayers = !metallicLayers && material->HasProperty(n.specular[0]);
+            if (metallicLayers)
+                material->EnableKeyword("_TERRAIN_METALLIC");
+            else
+                material->DisableKeyword("_TERRAIN_METALLIC");
+            if (specularLayers)
+                material->EnableKeyword("_TERRAIN_SPECULAR");
+            else
+                material->DisableKeyword("_TERRAIN_SPECULAR");
         }
         else
         {

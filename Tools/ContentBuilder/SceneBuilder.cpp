@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -195,6 +196,40 @@ void SceneBuilder::AddAsset(Object& object, int64_t localID)
 {
     m_Objects.emplace_back(&object, localID);
     m_LocalIDs[object.GetInstanceID()] = StoredReference{0, localID};
+}
+
+int64_t SceneBuilder::StoreAfter(Object& object, const std::vector<const Object*>& before)
+{
+    auto own = m_LocalIDs.find(object.GetInstanceID());
+    auto entry = std::find_if(m_Objects.begin(), m_Objects.end(),
+                              [&](const std::pair<Object*, int64_t>& o) { return o.first == &object; });
+    if (own == m_LocalIDs.end() || own->second.fileID != 0 || entry == m_Objects.end())
+        return 0;
+    int64_t highest = 0;
+    for (const Object* other : before)
+    {
+        if (other == nullptr || other == &object)
+            continue;
+        auto found = m_LocalIDs.find(other->GetInstanceID());
+        if (found != m_LocalIDs.end() && found->second.fileID == 0)
+            highest = std::max(highest, found->second.localID);
+    }
+    const int64_t current = own->second.localID;
+    if (current > highest)
+        return current;
+    std::set<int64_t> used;
+    for (const auto& [stored, localID] : m_Objects)
+        used.insert(localID);
+    int64_t moved = highest;
+    do
+    {
+        if (moved == std::numeric_limits<int64_t>::max())
+            return 0;
+        ++moved;
+    } while (used.count(moved) != 0);
+    own->second.localID = moved;
+    entry->second = moved;
+    return moved;
 }
 
 bool SceneBuilder::ResolveSceneObject(const std::string& text, const std::string& className, int32_t& instanceID,

@@ -180,6 +180,12 @@ public:
     const std::vector<GameObject*>& Roots() const { return m_Roots; }
     // An asset made elsewhere (an art texture), stored in this builder's file at `localID`.
     void AddAsset(Object& object, int64_t localID);
+    // Moves `object`, an asset of this builder, to a local identifier above those of every one of
+    // `before` stored in this file, so that loaders, which read a file in ascending identifier
+    // order, have read those first. Objects of `before` stored elsewhere or not at all are
+    // skipped; an object already above them keeps its identifier. Returns the identifier, or 0
+    // (and moves nothing) when `object` is not this builder's asset or no identifier is left above.
+    int64_t StoreAfter(Object& object, const std::vector<const Object*>& before);
     // The build's asset of a reference name, for objects filled outside this builder (the scene's
     // managers); its file is then referenced by this one.
     Object* FindBuildAsset(const std::string& name) { return FindAsset(name); }

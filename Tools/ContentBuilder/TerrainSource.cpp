@@ -966,9 +966,18 @@ std::string BuildTerrainSplats(ContentBuild& build)
         if (!error.empty())
             return error;
         ReleaseBasemap(data);
+        // The loading thread makes a terrain's base map as it reads the terrain, when every
+        // texture the map reads is loaded already: the terrain is stored after them.
+        std::vector<const Object*> read;
         for (size_t i = 0; i < data.GetSplatDatabase().m_AlphaTextures.size(); ++i)
             if (Object* texture = Object::IDToPointer(data.GetSplatDatabase().m_AlphaTextures[i].GetInstanceID()))
+            {
                 build.AddAsset(name + "/SplatAlpha " + std::to_string(i), *texture);
+                read.push_back(texture);
+            }
+        for (const SplatPrototype& layer : data.GetSplatDatabase().m_Splats)
+            read.push_back(Object::IDToPointer(layer.texture.GetInstanceID()));
+        build.sharedAssets->StoreAfter(data, read);
     }
     return std::string();
 }

@@ -23,7 +23,9 @@ namespace
 // after it), built on the fake program device.
 struct TerrainShaders
 {
-    explicit TerrainShaders(const std::vector<std::pair<const char*, bool>>& shaders)
+    // Each shader's layer values: 0 none, 1 smoothness and metallic (the standard kind's), 2
+    // smoothness and specular colours (the specular kind's).
+    explicit TerrainShaders(const std::vector<std::pair<const char*, int>>& shaders)
     {
         previousDevice = IsGfxDevice() ? &GetGfxDevice() : nullptr;
         previousReal = GetRealGfxDevicePointer();
@@ -31,13 +33,15 @@ struct TerrainShaders
         previousMapper = GetScriptMapper();
         mapper = NewObject<ScriptMapper>();
         SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
-        for (const auto& [name, smooth] : shaders)
+        for (const auto& [name, layerValues] : shaders)
         {
-            // The standard kind's shaders declare the per-layer smoothness and metallic values.
             std::vector<TestProperty> properties;
-            if (smooth)
+            if (layerValues == 1)
                 properties = {{"_Smoothness0", kSerializedPropertyFloat, {0.5f}},
                               {"_Metallic0", kSerializedPropertyFloat, {0.0f}}};
+            else if (layerValues == 2)
+                properties = {{"_Smoothness0", kSerializedPropertyFloat, {0.5f}},
+                              {"_Specular0", kSerializedPropertyColor, {0, 0, 0, 0}}};
             Shader* shader = MakeShader(ShaderForm(name, properties));
             mapper->AddShader(shader, name);
             made.push_back(shader);
@@ -126,6 +130,58 @@ TEST(SplatMaterials, ShadersByMaterialKindFallBackOneByOneAndNeedsMarkTheBaseMap
             EXPECT_EQ(shaders.Name(materials.GetFirstPassShader()), "Nature/Terrain/Diffuse");
             EXPECT_FALSE(splats.m_MaterialRequiresSmoothness);
             EXPECT_TRUE(splats.m_BaseMapDirty);
+        }
+    }
+}
+
+// The highlight keyword of each pass material follows the layer values its shader declares: the
+// metallic kind's and the specular kind's passes light their highlights, the diffuse kind's none;
+// a change of kind takes the old keyword away.
+TEST(SplatMaterials, PassMaterialsCarryTheHighlightKeywordOfTheirKind)
+{
+    TerrainShaders shaders({{"Nature/Terrain/Standard", 1},
+                            {"Hidden/TerrainEngine/Splatmap/Standard-AddPass", 1},
+                            {"Nature/Terrain/Diffuse", 0},
+                            {"Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", 0},
+                            {"Nature/Terrain/Specular", 2},
+                            {"Hidden/TerrainEngine/Splatmap/Specular-AddPass", 2},
+                            {"Hidden/TerrainEngine/Splatmap/Specular-Base", 0},
+                            {"Diffuse", 0}});
+    TerrainScene scene;
+    TerrainData& data = scene.MakeData(33, Vector3f(64, 10, 64));
+    SplatDatabase& splats = data.GetSplatDatabase();
+    splats.m_Splats.resize_initialized(5); // two passes
+    splats.m_AlphamapResolution = 16;
+    EnsureAlphamapTextures(data);
+    for (const PPtr<Texture2D>& t : splats.m_AlphaTextures)
+        scene.objects.push_back(t.GetInstanceID());
+    ASSERT_EQ(splats.m_AlphaTextures.size(), 2u);
+
+    const auto keywords = [](Material* material) {
+        return material != nullptr ? material->GetShaderKeywordString() : std::string("(no material)");
+    };
+    struct Case
+    {
+        int32_t kind;
+        const char* keywords;
+    };
+    const Case cases[] = {{0, "_TERRAIN_METALLIC"}, {1, ""}, {2, "_TERRAIN_SPECULAR"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        SplatMaterials materials(data.GetInstanceID(), c.kind, 0, ColorRGBA32(127, 127, 127, 255), 0.078125f);
+        EXPECT_EQ(keywords(materials.GetSplatMaterial(0)), c.keywords);
+        EXPECT_EQ(keywords(materials.GetSplatMaterial(1)), c.keywords);
+        EXPECT_EQ(keywords(materials.GetBasemapMaterial()).find("_TERRAIN_"), std::string::npos);
+        for (const Case& other : cases)
+        {
+            if (other.kind == c.kind)
+                continue;
+            SCOPED_TRACE(other.kind);
+            materials.SetTemplate(0, other.kind);
+            EXPECT_EQ(keywords(materials.GetSplatMaterial(0)), other.keywords);
+            materials.SetTemplate(0, c.kind);
+            EXPECT_EQ(keywords(materials.GetSplatMaterial(1)), c.keywords);
         }
     }
 }

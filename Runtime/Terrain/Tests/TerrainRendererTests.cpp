@@ -896,6 +896,62 @@ TEST(TerrainSplats, BaseMapTexelsByLayersWeightsAndColourSpace)
     }
 }
 
+// Each layer is sampled at the mip level that gives about one texel per base-map texel: a layer
+// texture whose levels are told apart by colour shows which level the base map read. The first
+// row is the worked example: 2048 texels over a 1000-unit terrain, tiles of 15, R = 512, level 8.
+TEST(TerrainSplats, LayersAreSampledAtTheMipLevelOfOneTexelPerBaseMapTexel)
+{
+    struct Case
+    {
+        float terrainSize, tileSize;
+        int32_t resolution, textureSize, level;
+    };
+    const Case cases[] = {
+        {1000, 15, 512, 2048, 8},
+        {64, 64, 16, 2048, 7}, // ratio 2048^2 / 16^2 = 16384: level 7
+        {64, 64, 16, 16, 0},   // one texel per texel already
+        {64, 1, 16, 256, 8},   // many tiles a texel: px held at 1, ratio 65536, the last level (8)
+    };
+    const auto levelColour = [](int32_t level) {
+        return ColorRGBA32(uint8_t(20 * level), uint8_t(250 - 20 * level), uint8_t(10 * level), 255);
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.textureSize);
+        SCOPED_TRACE(c.terrainSize);
+        ColourSpaceScope space(0);
+        TerrainScene scene;
+        TerrainData& data = scene.MakeData(33, Vector3f(c.terrainSize, 10, c.terrainSize));
+        SplatDatabase& splats = data.GetSplatDatabase();
+        splats.m_BaseMapResolution = c.resolution;
+        splats.m_AlphamapResolution = 16;
+        Texture2D* texture = CreateTexture2D(c.textureSize, c.textureSize, kTexFormatRGBA32, true, true);
+        ASSERT_NE(texture, nullptr);
+        scene.objects.push_back(texture->GetInstanceID());
+        for (int32_t level = 0; level < texture->CountMipmaps(); ++level)
+        {
+            const int32_t side = std::max(c.textureSize >> level, 1);
+            std::vector<ColorRGBA32> fill(size_t(side) * size_t(side), levelColour(level));
+            texture->SetAllPixels32(level, fill.data(), int32_t(fill.size()));
+        }
+        SplatPrototype layer;
+        layer.texture = PPtr<Texture2D>(texture->GetInstanceID());
+        layer.tileSize = Vector2f(c.tileSize, c.tileSize);
+        SetSplatPrototypes(data, &layer, 1);
+        for (const PPtr<Texture2D>& t : splats.m_AlphaTextures)
+            scene.objects.push_back(t.GetInstanceID());
+        ASSERT_TRUE(GenerateBasemap(data));
+        std::vector<ColorRGBA32> texels(size_t(c.resolution) * size_t(c.resolution));
+        ASSERT_TRUE(splats.m_BaseMap->GetPixels32(0, texels.data(), int32_t(texels.size())));
+        // The one layer at full weight: its colour less the blend's rounding.
+        const ColorRGBA32 expected = levelColour(c.level);
+        const ColorRGBA32 got = texels[texels.size() / 2 + 3];
+        EXPECT_NEAR(int(got.r), int(expected.r), 1);
+        EXPECT_NEAR(int(got.g), int(expected.g), 1);
+        EXPECT_NEAR(int(got.b), int(expected.b), 1);
+    }
+}
+
 // The asset just read builds its base map on the loading thread: no identifiers are handed out
 // there and nothing is uploaded; the main thread's after-load step registers and uploads the
 // same texels a main-thread generation gives. Without every layer texture nothing is made there.

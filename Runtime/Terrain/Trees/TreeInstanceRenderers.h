@@ -31,6 +31,14 @@ public:
     Kind GetTreeKind() const { return m_Kind; }
     // The tree instance drawn (an index into the database's instances).
     int32_t GetTreeInstance() const { return m_Instance; }
+    // The light-probe usage of the prefab renderer it stands for and, while that is on, the
+    // tree's own baked probe (-1: none, the probes around it are blended as for any renderer).
+    void SetLightProbe(uint32_t usage, int32_t probeIndex)
+    {
+        SetLightProbeUsage(usage);
+        m_LightProbeIndex = usage != 0 ? probeIndex : -1;
+    }
+    int32_t GetLightProbeIndex() const { return m_LightProbeIndex; }
 
 protected:
     explicit TreeIntermediateRenderer(Kind kind) : m_Kind(kind) {}
@@ -38,6 +46,7 @@ protected:
 
     Kind m_Kind;
     int32_t m_Instance = -1;
+    int32_t m_LightProbeIndex = -1;
 };
 
 class LODTreeInstanceRenderer : public TreeIntermediateRenderer

@@ -75,6 +75,7 @@ struct LODTreePrototype
         std::vector<int32_t> materials;
         uint32_t castShadows = 1;
         bool receiveShadows = true;
+        uint32_t lightProbeUsage = 0;
         bool windDisabled = true; // the first material lacks "_WindQuality" or has it 0
     };
     bool usable = false;
@@ -85,6 +86,7 @@ struct LODTreePrototype
     int32_t billboardMaterial = 0;
     uint32_t billboardCastShadows = 0;
     bool billboardReceiveShadows = true;
+    uint32_t billboardLightProbeUsage = 0;
     bool billboardWindDisabled = true;
     int32_t windAsset = 0; // the first level's tree wind component with an asset decides
 };

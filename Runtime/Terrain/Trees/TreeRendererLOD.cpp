@@ -130,6 +130,7 @@ LODTreePrototype DescribePrototype(const TreeDatabase::Prototype& prototype, AAB
                 out.billboardMaterial = billboard->GetMaterialInstanceID(0);
                 out.billboardCastShadows = billboard->GetShadowCastingMode();
                 out.billboardReceiveShadows = billboard->GetReceiveShadows();
+                out.billboardLightProbeUsage = billboard->GetLightProbeUsage();
                 out.billboardWindDisabled = WindDisabled(out.billboardMaterial);
                 out.description.endsInBillboard = true;
                 Union(any, localBounds, asset->GetBounds());
@@ -156,6 +157,7 @@ LODTreePrototype DescribePrototype(const TreeDatabase::Prototype& prototype, AAB
                 part.materials.push_back(renderer->GetMaterialInstanceID(m));
             part.castShadows = renderer->GetShadowCastingMode();
             part.receiveShadows = renderer->GetReceiveShadows();
+            part.lightProbeUsage = renderer->GetLightProbeUsage();
             part.windDisabled = part.materials.empty() || WindDisabled(part.materials[0]);
             if (mesh != nullptr)
             {
@@ -332,7 +334,10 @@ void TreeRenderer::RenderLODTrees(Camera& camera, int32_t layer, float treeDista
                 LODTreeInstanceRenderer* renderer = LODTreeInstanceRenderer::Create(
                     matrix, mesh, part.materials[m], int32_t(m), layer, part.castShadows, part.receiveShadows,
                     tree.instance, windActive, &camera);
-                if (renderer != nullptr && windActive)
+                if (renderer == nullptr)
+                    continue;
+                renderer->SetLightProbe(part.lightProbeUsage, GetLightProbeIndex(tree.instance));
+                if (windActive)
                     renderer->SetPropertySheet(wind->meshSheet);
             }
         }
@@ -353,7 +358,10 @@ void TreeRenderer::RenderLODTrees(Camera& camera, int32_t layer, float treeDista
         BillboardTreeInstanceRenderer* renderer = BillboardTreeInstanceRenderer::Create(
             matrix, *asset, lp.billboardMaterial, parameters, layer, lp.billboardCastShadows,
             lp.billboardReceiveShadows, tree.instance, &camera);
-        if (renderer != nullptr && windActive)
+        if (renderer == nullptr)
+            continue;
+        renderer->SetLightProbe(lp.billboardLightProbeUsage, GetLightProbeIndex(tree.instance));
+        if (windActive)
             renderer->SetPropertySheet(wind->billboardSheet);
     }
 }

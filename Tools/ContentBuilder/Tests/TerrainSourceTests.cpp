@@ -1,8 +1,11 @@
 // Terrain sources: noise and raw16 heights, splat layers with PNG or rule alphamaps, the refusals
 // naming file and member, and rebuilds that give the same bytes.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +23,9 @@
 #include "Tests/Support/StoredRecords.h"
 #include "Runtime/Terrain/Wind/TreeWindAsset.h"
 #include "Tools/ContentBuilder/TerrainSource.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Runtime/Serialize/Json/JsonReadTransfer.h"
+#include "Tools/ContentBuilder/SceneBuilder.h"
 
 namespace
 {
@@ -527,4 +533,91 @@ TEST(TreeWindSources, RolesReadBackAndFaultsNameTheMember)
     }
     EXPECT_EQ(asset->GetParameters().items[0], 3.0f) << "a refused source changes nothing";
     Object::Destroy(asset);
+}
+
+// The loading thread makes a terrain's base map as it reads the terrain when the layer textures
+// and alphamaps are loaded already, and a file is read in ascending identifier order: built
+// terrains are stored after every texture their base map reads, whatever their names hash to.
+TEST_F(TerrainSources, BuiltTerrainsAreStoredAfterTheTexturesTheirBaseMapReads)
+{
+    // A layer texture whose name hashes above the terrain's, so that by name alone it would be
+    // stored after it.
+    const int64_t terrainID = LocalIdentifierOfPath("terrains/Order");
+    std::string late;
+    for (const char* name : {"art/order/a", "art/order/b", "art/order/c", "art/order/d", "art/order/e", "art/order/f"})
+        if (LocalIdentifierOfPath(name) > terrainID)
+        {
+            late = name;
+            break;
+        }
+    ASSERT_NE(late, "") << "no candidate name hashes above the terrain's";
+
+    const fs::path sources = folder / "Content";
+    fs::copy(QUELLIN_CONTENT_SOURCES, sources, fs::copy_options::recursive);
+    std::vector<Object*> owned;
+    for (const std::string& name : {late, std::string("art/order/low")})
+    {
+        fs::create_directories((sources / name).parent_path());
+        std::ofstream(sources / (name + ".png"), std::ios::binary)
+            << SolidPng(16, ColorRGBA32(90, 120, 60, 255), owned);
+        std::ofstream(sources / (name + ".json")) << R"({"readable": true, "wrap": "Repeat"})";
+    }
+    std::ofstream(sources / "terrains" / "Order.json")
+        << R"({"resolution": 33, "size": [64, 10, 64], "heights": {"noise": {"seed": 1, "octaves": 2,
+              "frequency": 0.05}}, "alphamapResolution": 16, "baseMapResolution": 32,
+              "splats": [{"texture": "@asset:art/order/low", "tileSize": [4, 4]},
+                         {"texture": "@asset:)"
+        << late << R"(", "tileSize": [4, 4]}],
+              "alphamaps": {"rules": [{"height": [0, 0.5], "blend": 0.1}, {"height": [0.5, 1], "blend": 0.1}]}})";
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+    std::string listing;
+    ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
+    for (Object* object : owned)
+        Object::Destroy(object);
+
+    // In the shared asset file, the terrain of "Order" (the one naming the late texture) and the
+    // identifiers its layers and alphamaps name in the same file.
+    const size_t file = listing.find("sharedassets0.assets: ");
+    ASSERT_NE(file, std::string::npos);
+    const std::regex objectLine(R"(^  object (-?[0-9]+): ([A-Za-z0-9]+) \(class)");
+    // A layer's texture on a line of its own, the alphamaps as one list.
+    const std::regex textureField(R"(^    m_SplatDatabase\.(m_Splats\[[0-9]+\]\.texture|m_AlphaTextures) = )");
+    const std::regex sameFile(R"(\{"m_FileID": 0, "m_PathID": (-?[0-9]+)\})");
+    std::istringstream lines(listing.substr(file));
+    std::string line;
+    int64_t current = 0;
+    bool inTerrain = false;
+    std::vector<std::pair<int64_t, std::vector<int64_t>>> terrains;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && (line.empty() || line[0] == ' '))
+    {
+        std::smatch m;
+        if (std::regex_search(line, m, objectLine))
+        {
+            current = std::stoll(m[1].str());
+            inTerrain = m[2].str() == "TerrainData";
+            if (inTerrain)
+                terrains.push_back({current, {}});
+        }
+        else if (inTerrain && std::regex_search(line, m, textureField))
+            for (std::sregex_iterator it(line.begin(), line.end(), sameFile), end; it != end; ++it)
+                terrains.back().second.push_back(std::stoll((*it)[1].str()));
+    }
+    ASSERT_FALSE(terrains.empty());
+    const int64_t lateID = LocalIdentifierOfPath(late);
+    bool found = false;
+    for (const auto& [terrain, textures] : terrains)
+    {
+        SCOPED_TRACE(terrain);
+        EXPECT_FALSE(textures.empty());
+        for (int64_t texture : textures)
+            EXPECT_LT(texture, terrain) << "a texture the base map reads is stored after the terrain";
+        if (std::find(textures.begin(), textures.end(), lateID) != textures.end())
+        {
+            found = true;
+            EXPECT_EQ(textures.size(), 3u) << "two layers and one alphamap";
+        }
+    }
+    EXPECT_TRUE(found) << "the terrain naming " << late;
 }

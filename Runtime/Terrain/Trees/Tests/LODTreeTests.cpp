@@ -260,3 +260,54 @@ TEST(TreeRenderer, WindGoesOnlyToTheTreesDrawnOnceAFrame)
     EXPECT_EQ(trees.GetWindEntries()[0].times.lastManagerTime, taken);
     ClearAllIntermediateRenderers();
 }
+
+// LOD trees take each prefab renderer's light-probe usage; while it is on, a tree whose instance
+// index lies in the renderer's probe range gets the probe base + index, others none; a renderer
+// whose usage is off takes no probe whatever the range.
+TEST(TreeRenderer, LODTreeRenderersTakeTheirPrefabRenderersProbeUsageAndTheTreesProbe)
+{
+    TreeTestScene s;
+    LODPrefab prefab(s);
+    prefab.high->SetLightProbeUsage(1);
+    prefab.trunk->SetLightProbeUsage(0);
+    prefab.billboard->SetLightProbeUsage(1);
+    s.SetTrees({
+        LODTree(0.5f, 0.100f, 1.5f, 2.0f),   // level 0: high and trunk
+        LODTree(0.502f, 0.101f, 1.5f, 2.0f), // level 0 too
+        LODTree(0.5f, 0.490f, 1.0f, 1.0f),   // the billboard level
+    });
+    s.PlaceCamera(Vector3f(500, 0, 90));
+    TreeRenderer trees(s.data->GetTreeDatabase(), Vector3f(0, 0, 0), Vector3f(1000, 100, 1000));
+    struct Case
+    {
+        int32_t base, count;
+        int32_t probes[3]; // of the high renderer of trees 0 and 1, and of tree 2's billboard
+    };
+    const Case cases[] = {
+        {-1, 0, {-1, -1, -1}}, // no range: blended probes, none of the tree's own
+        {10, 3, {10, 11, 12}},
+        {10, 2, {10, 11, -1}}, // tree 2 is past the count
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.base * 100 + c.count);
+        ClearAllIntermediateRenderers();
+        trees.SetLightProbeRange(c.base, c.count);
+        trees.Render(*s.camera, kNoLights, 50, 3, 1000, 300, 10);
+        std::map<int32_t, Handed> handed = HandedTo(*s.camera);
+        for (int32_t tree = 0; tree < 2; ++tree)
+        {
+            ASSERT_EQ(handed[tree].meshes.size(), 2u) << tree;
+            for (const LODTreeInstanceRenderer* renderer : handed[tree].meshes)
+            {
+                const bool isHigh = renderer->GetRendererData().m_WorldMatrix.GetPosition().y < 0.5f;
+                EXPECT_EQ(renderer->GetLightProbeUsage(), isHigh ? 1u : 0u) << tree;
+                EXPECT_EQ(renderer->GetLightProbeIndex(), isHigh ? c.probes[tree] : -1) << tree;
+            }
+        }
+        ASSERT_EQ(handed[2].billboards.size(), 1u);
+        EXPECT_EQ(handed[2].billboards[0]->GetLightProbeUsage(), 1u);
+        EXPECT_EQ(handed[2].billboards[0]->GetLightProbeIndex(), c.probes[2]);
+    }
+    ClearAllIntermediateRenderers();
+}
