@@ -19,6 +19,7 @@
 #include "Runtime/Core/Math/MinMaxAABB.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class Camera;
 class GfxDevice;
