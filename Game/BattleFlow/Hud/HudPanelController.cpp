@@ -412,6 +412,10 @@ void HudPanelController::RelayVrOptions()
 {
     HudMarkerController::get_Instance()->OpenVrOptionsPanel();
 }
+void HudPanelController::RelayPlayerLeft()
+{
+    PanelControls()->OnPlayerLeft();
+}
 void HudPanelController::RelayLeaveToMenu()
 {
     PanelControls()->LeaveToMenu();
@@ -454,5 +458,6 @@ SCRIPT_REFLECT(Game::HudPanelController, "Game", SCRIPT_FIELD(panelCanvasGroup),
                SCRIPT_METHOD(RelaySpecialCommandB), SCRIPT_METHOD(RelaySpecialCommandC), SCRIPT_METHOD(RelayEndTurn),
                SCRIPT_METHOD(RelayPowerUps), SCRIPT_METHOD(RelayReapplyHeading), SCRIPT_METHOD(RelayReapplyElevation),
                SCRIPT_METHOD(RelayConfirmTarget), SCRIPT_METHOD(RelayClosePowerUpList),
-               SCRIPT_METHOD(RelayHidePowerUpInfo), SCRIPT_METHOD(RelayVrOptions), SCRIPT_METHOD(RelayLeaveToMenu),
+               SCRIPT_METHOD(RelayHidePowerUpInfo), SCRIPT_METHOD(RelayVrOptions), SCRIPT_METHOD(RelayPlayerLeft),
+               SCRIPT_METHOD(RelayLeaveToMenu),
                SCRIPT_METHOD(RelayCancelTimedAction));

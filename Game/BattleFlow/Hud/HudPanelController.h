@@ -152,6 +152,8 @@ public:
     void RelayClosePowerUpList();
     void RelayHidePowerUpInfo();
     void RelayVrOptions();
+    // The disconnect window's leave in a VR online match: the battle ends by the room's count.
+    void RelayPlayerLeft();
     void RelayLeaveToMenu();
     void RelayCancelTimedAction();
 
