@@ -261,7 +261,7 @@ void HudMarkerController::RelayMusicSlider()
 SCRIPT_REFLECT(Game::HudMarkerController, "Game", SCRIPT_FIELD(scaledObjectA), SCRIPT_FIELD(scaledObjectB),
                SCRIPT_FIELD(markerIcon), SCRIPT_FIELD(cursorObject), SCRIPT_FIELD(vrPanel), SCRIPT_FIELD(musicSlider),
                SCRIPT_FIELD(vrOptionsObject), SCRIPT_FIELD(panelBaseHeight), SCRIPT_FIELD(panelHeightPerScale),
-               SCRIPT_FIELD(panelMinHeight), SCRIPT_FIELD(minRigScaleA), SCRIPT_FIELD(minRigScaleB),
+               SCRIPT_FIELD(panelMinHeight), SCRIPT_FIELD(markerContainer), SCRIPT_FIELD(minRigScaleA), SCRIPT_FIELD(minRigScaleB),
                SCRIPT_FIELD(markerHeightOffset), SCRIPT_FIELD(panelDistance), SCRIPT_FIELD(sharedMessageWindow),
                SCRIPT_FIELD(sharedOptionsWindow), SCRIPT_FIELD(sharedRulesPanel), SCRIPT_FIELD(sharedUnitListPanel),
                SCRIPT_FIELD(sharedControlsPanel), SCRIPT_FIELD(messageWindow), SCRIPT_FIELD(messageText),
