@@ -1425,7 +1425,13 @@ void BattleHudController::ShowRulesPanel(bool show)
 {
     SetActive(rulesPanel, show);
     if (!show)
+    {
+        // The rules opened over the controllers' hints; closing them leaves neither.
+        if (PlatformFlags::get_Instance()->IsVrBuild())
+            if (Ref<VrRigController> rig = QuellinEngine::Object::FindObjectOfType<VrRigController>())
+                rig->HideControllerHints();
         return;
+    }
     if (optionsWindow && optionsWindow->get_activeSelf())
         ToggleOptionsWindow();
     HideChat();
