@@ -148,6 +148,6 @@ SCRIPT_REFLECT(Game::FleetVrPanel, "Game", SCRIPT_FIELD(listPanelA), SCRIPT_FIEL
                SCRIPT_FIELD(sellButton), SCRIPT_FIELD(iconPanel), SCRIPT_FIELD(captainPanel),
                SCRIPT_FIELD(captainContent), SCRIPT_FIELD(slotRow), SCRIPT_FIELD(slotCardParent),
                SCRIPT_FIELD(pointsPanel), SCRIPT_FIELD(pointsText), SCRIPT_FIELD(captainPointsPanel),
-               SCRIPT_FIELD(captainPointsText), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update),
-               SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(SetLineVisible),
-               SCRIPT_METHOD(ShowLine), SCRIPT_METHOD(ScrollVertical), SCRIPT_METHOD(ScrollHorizontal));
+               SCRIPT_FIELD(captainPointsText), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update), SCRIPT_METHOD(OnEnable),
+               SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(SetLineVisible), SCRIPT_METHOD(ShowLine),
+               SCRIPT_METHOD(ScrollVertical), SCRIPT_METHOD(ScrollHorizontal));

@@ -237,8 +237,8 @@ TEST_F(BattleHudControllerPanelsTest, AnOnlineBattleOpensTheChatAndTheOptionsRul
 
 TEST_F(BattleHudControllerPanelsTest, InVrTheControllersScrollTheShownRulesAndClosingThemHidesTheHints)
 {
-    hud->rulesScrollbar = NewObject("RulesBar", hud->rulesPanel->get_transform())
-                              ->AddComponent<QuellinEngine::UI::Scrollbar>();
+    hud->rulesScrollbar =
+        NewObject("RulesBar", hud->rulesPanel->get_transform())->AddComponent<QuellinEngine::UI::Scrollbar>();
     hud->rulesScrollbar->set_value(0.5f);
     // A rig whose controller shows its hints; the rig's own start-up is not run.
     Ref<GameObject> rigObject = NewObject("Rig", nullptr);

@@ -337,8 +337,8 @@ TEST_F(FleetBuilderPanelVrTest, InVrTheSlotRowScrollsWithinItsLimits)
         float x; // the row's local x afterwards
     };
     const Step steps[] = {
-        {"flat builds never scroll", false, 5, 0},   {"10 a unit", true, 5, 50},
-        {"back the other way", true, -20, -150},     {"past the lower limit: no move", true, -90, -150},
+        {"flat builds never scroll", false, 5, 0},       {"10 a unit", true, 5, 50},
+        {"back the other way", true, -20, -150},         {"past the lower limit: no move", true, -90, -150},
         {"to the upper limit exactly", true, 115, 1000}, {"past it: no move", true, 0.5f, 1000},
     };
     for (const Step& s : steps)

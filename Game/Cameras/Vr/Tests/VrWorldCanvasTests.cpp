@@ -152,7 +152,7 @@ TEST_F(VrWorldCanvas, TheCanvasRaycasterFindsTheTopmostGraphicUnderTheRay)
     struct Case
     {
         const char* what;
-        Vector2 at;         // panel units from the centre
+        Vector2 at;          // panel units from the centre
         Ref<GameObject> hit; // the hovered object, null for none
     };
     const Case cases[] = {

@@ -69,7 +69,8 @@ std::vector<double> Crossings(const Picture& p, uint32_t x, uint32_t y, int dx, 
 TEST(LineCapture, TheBattleOverlaysRingsAreThreePixelsWideOnTheirNearAndFarSides)
 {
     Picture p;
-    const std::string path = std::string(QUELLIN_SOURCE_DIR) + "/Tests/RenderScenes/BattleOverlays/reference/frame-000006.png";
+    const std::string path =
+        std::string(QUELLIN_SOURCE_DIR) + "/Tests/RenderScenes/BattleOverlays/reference/frame-000006.png";
     ASSERT_TRUE(ReadPicture(path, p)) << path;
     ASSERT_EQ(p.width, 667u);
     ASSERT_EQ(p.height, 375u);

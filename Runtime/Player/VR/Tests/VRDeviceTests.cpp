@@ -652,4 +652,3 @@ TEST_F(VRDeviceControllers, TheListenerHearsEveryReportedControllerEachFrameEven
     EXPECT_EQ(Heard()[2][0].name, "Wand");
 }
 } // namespace
-
