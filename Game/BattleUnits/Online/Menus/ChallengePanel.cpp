@@ -102,14 +102,22 @@ void ChallengePanel::Awake()
 
 void ChallengePanel::Start()
 {
-    // The world-space canvas answers the rig's head camera, the camera the chat panel's canvas on
-    // the rig takes too.
+    // The world-space canvas answers the camera the chat input panel's canvas answers (both hang
+    // on the rig); without a chat panel on a canvas, the rig's head camera.
     if (!ChallengeVr())
         return;
-    Ref<VrRigController> rig = ChallengeRig();
     Ref<QuellinEngine::Canvas> canvas = GetComponent<QuellinEngine::Canvas>();
-    if (rig != nullptr && rig->headCamera != nullptr && canvas != nullptr)
-        canvas->set_worldCamera(rig->headCamera);
+    if (canvas == nullptr)
+        return;
+    Ref<QuellinEngine::Camera> camera;
+    if (Ref<QuellinEngine::Component> chat = scriptrt::As<QuellinEngine::Component>(OnlineServices::Chat()))
+        if (Ref<QuellinEngine::Canvas> chatCanvas = chat->GetComponentInParent<QuellinEngine::Canvas>())
+            camera = chatCanvas->get_worldCamera();
+    if (camera == nullptr)
+        if (Ref<VrRigController> rig = ChallengeRig())
+            camera = rig->headCamera;
+    if (camera != nullptr)
+        canvas->set_worldCamera(camera);
 }
 
 void ChallengePanel::OnEnable()

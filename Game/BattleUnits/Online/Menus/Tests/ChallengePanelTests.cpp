@@ -22,9 +22,23 @@
 #include "ScriptUI/Controls/Selectable.h"
 #include "ScriptUI/Core/Text.h"
 #include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Reflect.h"
 
 namespace ChallengeTest
 {
+// A chat panel on a canvas, as the room's chat input panel is: the VR challenge panel takes its
+// canvas's camera.
+class CanvasChat : public QuellinEngine::CodeBehaviour, public Game::IChatPanel
+{
+    SCRIPT_CLASS(CanvasChat, QuellinEngine::CodeBehaviour);
+
+public:
+    void AddLine(scriptrt::Ref<System::String>, scriptrt::Ref<System::String>, bool) override {}
+    void ClearLines() override {}
+    void Show(bool) override {}
+    void SetVisible(bool) override {}
+};
+
 using Game::ChallengePanel;
 using OnlineBattleTest::RecordingMatch;
 using QuellinEngine::GameObject;
@@ -348,9 +362,21 @@ TEST_F(ChallengePanelTest, InVrThePanelWakesOnTheRigsAnchorAndShowsAndClosesAtOn
     Ref<QuellinEngine::Transform> anchor = MakeRig();
     MakePanel(200);
     ExpectOnAnchor(anchor);
-    Frame(); // Start: the canvas answers the head camera
+    Frame(); // Start: without a chat panel the canvas answers the head camera
     EXPECT_EQ(panelObject->GetComponent<QuellinEngine::Canvas>()->get_worldCamera(),
               rigObject->GetComponent<Game::VrRigController>()->headCamera);
+    // With the chat's canvas on the rig, its camera.
+    Ref<GameObject> chatObject = GameObject::New("ChatCanvas"_s);
+    Ref<QuellinEngine::Canvas> chatCanvas = chatObject->AddComponent<QuellinEngine::Canvas>();
+    Ref<QuellinEngine::Camera> pointerCamera =
+        GameObject::New("PointerCamera"_s)->AddComponent<QuellinEngine::Camera>();
+    chatCanvas->set_worldCamera(pointerCamera);
+    Game::OnlineServices::S().chat = Ref<Game::IChatPanel>(chatObject->AddComponent<CanvasChat>());
+    panel->Start();
+    EXPECT_EQ(panelObject->GetComponent<QuellinEngine::Canvas>()->get_worldCamera(), pointerCamera);
+    Game::OnlineServices::S().chat = nullptr;
+    QuellinEngine::Object::DestroyImmediate(chatObject);
+    QuellinEngine::Object::DestroyImmediate(pointerCamera->get_gameObject());
 
     ASSERT_TRUE(panel->Show("Rival"_s, "room-1"_s, false));
     EXPECT_TRUE(panel->IsShowing()) << "shown in the same call, no slide";
@@ -427,3 +453,4 @@ TEST_F(ChallengePanelTest, TheFlatPanelIgnoresARigAndListensToNoSceneLoad)
     EXPECT_EQ(panelObject->GetComponent<QuellinEngine::Canvas>(), nullptr);
 }
 } // namespace ChallengeTest
+SCRIPT_REFLECT(ChallengeTest::CanvasChat, "ChallengeTest", SCRIPT_IMPLEMENTS(Game::IChatPanel));
