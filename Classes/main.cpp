@@ -24,6 +24,7 @@
 #include "Classes/QuellinAppController.h"
 #include "Classes/Sensors.h"
 #include "Classes/SystemLogWriter.h"
+#include "Classes/VrControllerFeed.h"
 #include "Kits/AudioKit/Output.h"
 #include "Kits/SystemShell/Foundation/Clock.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv)
     plat::ProcessInfo::setArguments(argc, argv);
     ApplyPlayerSwitches(switches);
     ConfigureAudioOutput(switches);
+    InstallVrControllerFeed();
     // A windowed run needs the desktop before the first GL context: its EGL display is the X
     // server's.
     if (!switches.headless)

@@ -1,6 +1,7 @@
 #include "Game/BattleFlow/Hud/BattleHudController.h"
 #include "Game/BattleFlow/Hud/HudMarkerController.h"
 #include "Game/BattleFlow/Hud/HudPanelController.h"
+#include "Game/BattleFlow/Hud/HudVrSceneActions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -273,7 +274,11 @@ void BattleHudController::Awake()
         arrow->SetActive(false);
     }
     if (PlatformFlags::get_Instance()->IsVrBuild())
+    {
         TakeVrCopies();
+        // The rig and the pointer reach the battle's markers, panels and list through the HUD.
+        HudVrSceneActions::Register(Ref<BattleHudController>(this));
+    }
     if (Ref<BattleManager> manager = Manager())
     {
         Ref<BattleHudView> v = BattleHudView::New();
@@ -391,6 +396,7 @@ void BattleHudController::OnDisable()
 
 void BattleHudController::OnDestroy()
 {
+    HudVrSceneActions::Unregister(Ref<BattleHudController>(this));
     if (view == nullptr)
         return;
     if (Ref<BattleManager> manager = Manager())
@@ -1425,7 +1431,13 @@ void BattleHudController::ShowRulesPanel(bool show)
 {
     SetActive(rulesPanel, show);
     if (!show)
+    {
+        // The rules opened over the controllers' hints; closing them leaves neither.
+        if (PlatformFlags::get_Instance()->IsVrBuild())
+            if (Ref<VrRigController> rig = QuellinEngine::Object::FindObjectOfType<VrRigController>())
+                rig->HideControllerHints();
         return;
+    }
     if (optionsWindow && optionsWindow->get_activeSelf())
         ToggleOptionsWindow();
     HideChat();
@@ -1450,6 +1462,20 @@ void BattleHudController::ShowRulesPanel(bool show)
         }
         row->get_transform()->set_localPosition(Vector3{0, 0, 0});
     }
+}
+
+void BattleHudController::ScrollList(float amount)
+{
+    // The left controller's pad scrolls the unit list while it shows; the flat screen's list
+    // scrolls by its own drag.
+    if (!PlatformFlags::get_Instance()->IsVrBuild() || !unitListPanel ||
+        !unitListPanel->get_gameObject()->get_activeInHierarchy() || !unitListScroll)
+        return;
+    if (Ref<QuellinEngine::UI::Scrollbar> bar = unitListScroll->get_verticalScrollbar())
+        bar->set_value(bar->get_value() + amount * -0.15f);
+    else
+        unitListScroll->set_verticalNormalizedPosition(
+            std::clamp(unitListScroll->get_verticalNormalizedPosition() + amount * -0.15f, 0.0f, 1.0f));
 }
 
 void BattleHudController::ScrollRulesPanel(float delta)
@@ -1816,12 +1842,12 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(ShowPowerUpInfo), SCRIPT_METHOD(ShowPowerUpButton), SCRIPT_METHOD(get_PowerUpButtonPosition),
     SCRIPT_METHOD(set_PowerUpButtonPosition), SCRIPT_METHOD(PowerUpIconPath), SCRIPT_METHOD(SyncOptionToggles),
     SCRIPT_METHOD(ToggleOptionsWindow), SCRIPT_METHOD(OpenOnlineChat), SCRIPT_METHOD(HideChat),
-    SCRIPT_METHOD(ShowRulesPanel), SCRIPT_METHOD(ScrollRulesPanel), SCRIPT_METHOD(ShowGameOver),
-    SCRIPT_METHOD(ResultScore), SCRIPT_METHOD(ShowHint), SCRIPT_METHOD(DrawBattleAreaBounds),
-    SCRIPT_METHOD(ShowRangeRings), SCRIPT_METHOD(DrawRangeRing), SCRIPT_METHOD(ClearRangeRings),
-    SCRIPT_METHOD(ShowImpactMarker), SCRIPT_METHOD(DrawImpactMarker), SCRIPT_METHOD(ClearImpactMarkers),
-    SCRIPT_METHOD(AddListEntry), SCRIPT_METHOD(RemoveEntryAfter), SCRIPT_METHOD(ShowUnitLabelsPanel),
-    SCRIPT_METHOD(ClearUnitLabels), SCRIPT_METHOD(PartLabelText), SCRIPT_METHOD(WeaponHitText),
-    SCRIPT_METHOD(BoundsLineName), SCRIPT_METHOD(HiddenKey));
+    SCRIPT_METHOD(ShowRulesPanel), SCRIPT_METHOD(ScrollList), SCRIPT_METHOD(ScrollRulesPanel),
+    SCRIPT_METHOD(ShowGameOver), SCRIPT_METHOD(ResultScore), SCRIPT_METHOD(ShowHint),
+    SCRIPT_METHOD(DrawBattleAreaBounds), SCRIPT_METHOD(ShowRangeRings), SCRIPT_METHOD(DrawRangeRing),
+    SCRIPT_METHOD(ClearRangeRings), SCRIPT_METHOD(ShowImpactMarker), SCRIPT_METHOD(DrawImpactMarker),
+    SCRIPT_METHOD(ClearImpactMarkers), SCRIPT_METHOD(AddListEntry), SCRIPT_METHOD(RemoveEntryAfter),
+    SCRIPT_METHOD(ShowUnitLabelsPanel), SCRIPT_METHOD(ClearUnitLabels), SCRIPT_METHOD(PartLabelText),
+    SCRIPT_METHOD(WeaponHitText), SCRIPT_METHOD(BoundsLineName), SCRIPT_METHOD(HiddenKey));
 SCRIPT_REFLECT(Game::BattleHudView, "Game", SCRIPT_FIELD(hud), SCRIPT_IMPLEMENTS(Game::IBattleView));
 SCRIPT_REFLECT(Game::PowerUpButtonClosure, "Game", SCRIPT_FIELD(hud), SCRIPT_FIELD(button), SCRIPT_METHOD(Invoke));

@@ -399,6 +399,8 @@ public:
     float CompassHeight(Ref<GameObject> target);
     static Ref<System::String> VrCompassHullTag();
     void ShowRulesPanel(bool show);
+    // VR builds, while the unit list shows: its scrollbar's value moves by -0.15 x amount.
+    void ScrollList(float amount);
     void ScrollRulesPanel(float delta);
 
     // ---- Game over ----

@@ -48,6 +48,9 @@ public:
     float minRigScaleB;
     float markerHeightOffset;
     float panelDistance;
+    // Where the units' VR status displays live: a world-space object the rig's scale and the
+    // follow markers do not move.
+    Ref<Transform> markerContainer;
 
     // Copied from the battle HUD at start, so the scene's VR wiring reaches them from here.
     Ref<GameObject> sharedMessageWindow;

@@ -412,6 +412,10 @@ void HudPanelController::RelayVrOptions()
 {
     HudMarkerController::get_Instance()->OpenVrOptionsPanel();
 }
+void HudPanelController::RelayPlayerLeft()
+{
+    PanelControls()->OnPlayerLeft();
+}
 void HudPanelController::RelayLeaveToMenu()
 {
     PanelControls()->LeaveToMenu();
@@ -422,37 +426,35 @@ void HudPanelController::RelayCancelTimedAction()
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::HudPanelController, "Game", SCRIPT_FIELD(panelCanvasGroup), SCRIPT_FIELD(fadeFullDot),
-               SCRIPT_FIELD(fadeLowDot), SCRIPT_FIELD(fadeMinAlpha), SCRIPT_FIELD(throttleSlider),
-               SCRIPT_FIELD(auxPanel), SCRIPT_FIELD(auxPanelVisible), SCRIPT_FIELD(moveOrdersPanel),
-               SCRIPT_FIELD(fireOrdersPanel), SCRIPT_FIELD(selectionInfoPanel), SCRIPT_FIELD(listObject),
-               SCRIPT_FIELD(listScrollbarA), SCRIPT_FIELD(listScrollbarB), SCRIPT_FIELD(lineOrigin),
-               SCRIPT_FIELD(selectedTransform), SCRIPT_FIELD(selectionLine), SCRIPT_FIELD(selectionLineWidth),
-               SCRIPT_FIELD(modeButtonFull), SCRIPT_FIELD(modeButtonHalf), SCRIPT_FIELD(modeButtonQuarter),
-               SCRIPT_FIELD(rigBaseHeight), SCRIPT_FIELD(rigBaseScale), SCRIPT_FIELD(buttonBaseZ),
-               SCRIPT_FIELD(buttonPushZ), SCRIPT_FIELD(halfScaleFactor), SCRIPT_FIELD(quarterScaleFactor),
-               SCRIPT_FIELD(currentViewMode), SCRIPT_FIELD(chatEchoPrefab), SCRIPT_FIELD(chatEchoPanel),
-               SCRIPT_FIELD(chatInputPanel), SCRIPT_FIELD(warnedBadScale, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(scoreText), SCRIPT_FIELD(turnTimerText), SCRIPT_FIELD(turnTimerPanel),
-               SCRIPT_FIELD(controlsPanel), SCRIPT_FIELD(turnBanner), SCRIPT_FIELD(turnBannerName),
-               SCRIPT_FIELD(turnBannerFlag), SCRIPT_FIELD(moveOrderButton), SCRIPT_FIELD(fireOrderButton),
-               SCRIPT_FIELD(orderButtonsPanel), SCRIPT_FIELD(compassIcon), SCRIPT_FIELD(compassCaption),
-               SCRIPT_FIELD(powerGauge), SCRIPT_FIELD(headingText), SCRIPT_FIELD(powerText), SCRIPT_FIELD(turretPanel),
-               SCRIPT_FIELD(specialPanel), SCRIPT_FIELD(powerUpListPanel), SCRIPT_FIELD(powerUpInfoPanel),
-               SCRIPT_FIELD(vrCompassRoot), SCRIPT_FIELD(vrHeadingDial), SCRIPT_FIELD(vrArcImage),
-               SCRIPT_FIELD(vrRearArcImage), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update), SCRIPT_METHOD(LateUpdate),
-               SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(SetPanelActive),
-               SCRIPT_METHOD(SetViewMode), SCRIPT_METHOD(SetViewModeFull), SCRIPT_METHOD(SetViewModeHalf),
-               SCRIPT_METHOD(SetViewModeQuarter), SCRIPT_METHOD(ShrinkRig), SCRIPT_METHOD(GrowRig),
-               SCRIPT_METHOD(MoveRigTo), SCRIPT_METHOD(SetAuxPanelVisible), SCRIPT_METHOD(ShowSelection),
-               SCRIPT_METHOD(OnRigScaleChanged), SCRIPT_METHOD(OnPointerScroll), SCRIPT_METHOD(OnThrottleSliderChanged),
-               SCRIPT_METHOD(ApplyThrottleAndRefresh), SCRIPT_METHOD(HideHudMessage), SCRIPT_METHOD(RelayTurnRight),
-               SCRIPT_METHOD(RelayTurnLeft), SCRIPT_METHOD(RelayElevationUp), SCRIPT_METHOD(RelayElevationDown),
-               SCRIPT_METHOD(RelayFire), SCRIPT_METHOD(RelayBattleOption), SCRIPT_METHOD(RelaySignalShip),
-               SCRIPT_METHOD(RelayClearSelection), SCRIPT_METHOD(RelayDeselectTurret), SCRIPT_METHOD(RelayHelm),
-               SCRIPT_METHOD(RelayAimViewOn), SCRIPT_METHOD(RelayAimViewOff), SCRIPT_METHOD(RelaySpecialCommandA),
-               SCRIPT_METHOD(RelaySpecialCommandB), SCRIPT_METHOD(RelaySpecialCommandC), SCRIPT_METHOD(RelayEndTurn),
-               SCRIPT_METHOD(RelayPowerUps), SCRIPT_METHOD(RelayReapplyHeading), SCRIPT_METHOD(RelayReapplyElevation),
-               SCRIPT_METHOD(RelayConfirmTarget), SCRIPT_METHOD(RelayClosePowerUpList),
-               SCRIPT_METHOD(RelayHidePowerUpInfo), SCRIPT_METHOD(RelayVrOptions), SCRIPT_METHOD(RelayLeaveToMenu),
-               SCRIPT_METHOD(RelayCancelTimedAction));
+SCRIPT_REFLECT(
+    Game::HudPanelController, "Game", SCRIPT_FIELD(panelCanvasGroup), SCRIPT_FIELD(fadeFullDot),
+    SCRIPT_FIELD(fadeLowDot), SCRIPT_FIELD(fadeMinAlpha), SCRIPT_FIELD(throttleSlider), SCRIPT_FIELD(auxPanel),
+    SCRIPT_FIELD(auxPanelVisible), SCRIPT_FIELD(moveOrdersPanel), SCRIPT_FIELD(fireOrdersPanel),
+    SCRIPT_FIELD(selectionInfoPanel), SCRIPT_FIELD(listObject), SCRIPT_FIELD(listScrollbarA),
+    SCRIPT_FIELD(listScrollbarB), SCRIPT_FIELD(lineOrigin), SCRIPT_FIELD(selectedTransform),
+    SCRIPT_FIELD(selectionLine), SCRIPT_FIELD(selectionLineWidth), SCRIPT_FIELD(modeButtonFull),
+    SCRIPT_FIELD(modeButtonHalf), SCRIPT_FIELD(modeButtonQuarter), SCRIPT_FIELD(rigBaseHeight),
+    SCRIPT_FIELD(rigBaseScale), SCRIPT_FIELD(buttonBaseZ), SCRIPT_FIELD(buttonPushZ), SCRIPT_FIELD(halfScaleFactor),
+    SCRIPT_FIELD(quarterScaleFactor), SCRIPT_FIELD(currentViewMode), SCRIPT_FIELD(chatEchoPrefab),
+    SCRIPT_FIELD(chatEchoPanel), SCRIPT_FIELD(chatInputPanel), SCRIPT_FIELD(warnedBadScale, SCRIPT_NONSERIALIZED),
+    SCRIPT_FIELD(panelContainer), SCRIPT_FIELD(scoreText), SCRIPT_FIELD(turnTimerText), SCRIPT_FIELD(turnTimerPanel),
+    SCRIPT_FIELD(controlsPanel), SCRIPT_FIELD(turnBanner), SCRIPT_FIELD(turnBannerName), SCRIPT_FIELD(turnBannerFlag),
+    SCRIPT_FIELD(moveOrderButton), SCRIPT_FIELD(fireOrderButton), SCRIPT_FIELD(orderButtonsPanel),
+    SCRIPT_FIELD(compassIcon), SCRIPT_FIELD(compassCaption), SCRIPT_FIELD(powerGauge), SCRIPT_FIELD(headingText),
+    SCRIPT_FIELD(powerText), SCRIPT_FIELD(turretPanel), SCRIPT_FIELD(specialPanel), SCRIPT_FIELD(powerUpListPanel),
+    SCRIPT_FIELD(powerUpInfoPanel), SCRIPT_FIELD(vrCompassRoot), SCRIPT_FIELD(vrHeadingDial), SCRIPT_FIELD(vrArcImage),
+    SCRIPT_FIELD(vrRearArcImage), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update), SCRIPT_METHOD(LateUpdate),
+    SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(SetPanelActive), SCRIPT_METHOD(SetViewMode),
+    SCRIPT_METHOD(SetViewModeFull), SCRIPT_METHOD(SetViewModeHalf), SCRIPT_METHOD(SetViewModeQuarter),
+    SCRIPT_METHOD(ShrinkRig), SCRIPT_METHOD(GrowRig), SCRIPT_METHOD(MoveRigTo), SCRIPT_METHOD(SetAuxPanelVisible),
+    SCRIPT_METHOD(ShowSelection), SCRIPT_METHOD(OnRigScaleChanged), SCRIPT_METHOD(OnPointerScroll),
+    SCRIPT_METHOD(OnThrottleSliderChanged), SCRIPT_METHOD(ApplyThrottleAndRefresh), SCRIPT_METHOD(HideHudMessage),
+    SCRIPT_METHOD(RelayTurnRight), SCRIPT_METHOD(RelayTurnLeft), SCRIPT_METHOD(RelayElevationUp),
+    SCRIPT_METHOD(RelayElevationDown), SCRIPT_METHOD(RelayFire), SCRIPT_METHOD(RelayBattleOption),
+    SCRIPT_METHOD(RelaySignalShip), SCRIPT_METHOD(RelayClearSelection), SCRIPT_METHOD(RelayDeselectTurret),
+    SCRIPT_METHOD(RelayHelm), SCRIPT_METHOD(RelayAimViewOn), SCRIPT_METHOD(RelayAimViewOff),
+    SCRIPT_METHOD(RelaySpecialCommandA), SCRIPT_METHOD(RelaySpecialCommandB), SCRIPT_METHOD(RelaySpecialCommandC),
+    SCRIPT_METHOD(RelayEndTurn), SCRIPT_METHOD(RelayPowerUps), SCRIPT_METHOD(RelayReapplyHeading),
+    SCRIPT_METHOD(RelayReapplyElevation), SCRIPT_METHOD(RelayConfirmTarget), SCRIPT_METHOD(RelayClosePowerUpList),
+    SCRIPT_METHOD(RelayHidePowerUpInfo), SCRIPT_METHOD(RelayVrOptions), SCRIPT_METHOD(RelayPlayerLeft),
+    SCRIPT_METHOD(RelayLeaveToMenu), SCRIPT_METHOD(RelayCancelTimedAction));

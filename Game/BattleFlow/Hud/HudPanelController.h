@@ -72,6 +72,9 @@ public:
     // The chat input panel the echo hangs under; when unset, the object named "ChatInputPanel".
     Ref<Transform> chatInputPanel;
     bool warnedBadScale;
+    // Where a VR status display's details panel shows: on the floating control panel, not over the
+    // unit.
+    Ref<Transform> panelContainer;
 
     // The world-space copies of the HUD's control-panel elements on the VR rig: in VR builds the
     // battle HUD takes each at its wake-up in place of its own element of the same name (the
@@ -152,6 +155,8 @@ public:
     void RelayClosePowerUpList();
     void RelayHidePowerUpInfo();
     void RelayVrOptions();
+    // The disconnect window's leave in a VR online match: the battle ends by the room's count.
+    void RelayPlayerLeft();
     void RelayLeaveToMenu();
     void RelayCancelTimedAction();
 

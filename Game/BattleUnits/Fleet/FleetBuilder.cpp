@@ -11,6 +11,7 @@
 #include "Game/BattleUnits/Turret.h"
 #include "Game/Cameras/CameraController.h"
 #include "Game/Cameras/Paths/CameraPathAnimator.h"
+#include "Game/Cameras/Vr/FleetVrPanel.h"
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Online/AchievementManager.h"
 #include "Game/Records/AppBootstrap.h"
@@ -904,6 +905,10 @@ void FleetBuilder::BackFromDetails()
 
 void FleetBuilder::BackFromMount()
 {
+    // In VR the panel's line pointed at the mount's ship: it goes first.
+    if (PlatformFlags::get_Instance()->IsVrBuild())
+        if (Ref<FleetVrPanel> panel = QuellinEngine::Object::FindObjectOfType<FleetVrPanel>())
+            panel->ShowLine(false, nullptr);
     Close();
 }
 

@@ -6,10 +6,13 @@
 #include "Game/BattleUnits/Hud/FleetCards.h"
 #include "Game/BattleUnits/Hud/TurretSlotIcon.h"
 #include "Game/BattleUnits/Turret.h"
+#include "Game/Cameras/Vr/FleetVrPanel.h"
+#include "Game/Foundation/PlatformFlags.h"
 #include "Game/Foundation/IconLibrary.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Generated/GameNames.h"
 #include "ScriptAPI/Camera.h"
+#include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Object.h"
 #include "ScriptAPI/Resources.h"
 #include "ScriptUI/Controls/Button.h"
@@ -108,6 +111,48 @@ void FleetBuilderPanel::Awake()
     captainCards = List<Ref<GameObject>>::New();
     captainToggles = List<Ref<Toggle>>::New();
     slotCards = List<Ref<GameObject>>::New();
+    if (PlatformFlags::get_Instance()->IsVrBuild())
+        TakeVrElements();
+}
+
+namespace
+{
+bool PanelVr()
+{
+    return PlatformFlags::get_Instance()->IsVrBuild();
+}
+// The scene's VR fleet panel, null when it has none (asking the singleton would make one).
+Ref<FleetVrPanel> VrFleetPanel()
+{
+    return QuellinEngine::Object::FindObjectOfType<FleetVrPanel>();
+}
+} // namespace
+
+void FleetBuilderPanel::TakeVrElements()
+{
+    Ref<FleetVrPanel> vr = VrFleetPanel();
+    if (vr == nullptr)
+    {
+        QuellinEngine::Debug::LogWarning(
+            "The fleet builder's panel finds no VR fleet panel; it keeps its own elements"_s);
+        return;
+    }
+    // Every later operation works on the world-space copies.
+    cardPanel = vr->cardPanel;
+    cardContent = vr->cardContent;
+    cardScrollbar = vr->cardScrollbar;
+    slotInfo = vr->slotInfo;
+    trainingHiddenObject = vr->trainingHiddenObject;
+    sellButton = vr->sellButton;
+    iconPanel = vr->iconPanel;
+    captainPanel = vr->captainPanel;
+    captainContent = vr->captainContent;
+    slotRow = vr->slotRow;
+    slotCardParent = vr->slotCardParent;
+    pointsPanel = vr->pointsPanel;
+    pointsText = vr->pointsText;
+    captainPointsPanel = vr->captainPointsPanel;
+    captainPointsText = vr->captainPointsText;
 }
 
 int32_t FleetBuilderPanel::BuilderMode()
@@ -317,16 +362,24 @@ void FleetBuilderPanel::ShowCaptains(bool visible, Ref<scriptrt::Array<Ref<ShipE
 
 void FleetBuilderPanel::ShowSlotInfo(bool visible, Ref<GameObject> slotObject)
 {
-    if (visible)
+    const bool vr = PanelVr();
+    if (visible && !vr)
         FollowModel(slotInfo, slotObject);
     SetComponentActive(sellButton, BuilderMode() != FleetBuilder::kRefitMode);
     SetComponentActive(slotInfo, visible);
+    // In VR the info stays on the panel; the panel's line points at the slot instead.
+    if (vr)
+        if (Ref<FleetVrPanel> panel = VrFleetPanel())
+            panel->ShowLine(visible, slotObject);
 }
 
 void FleetBuilderPanel::ShowMountIcons(Ref<scriptrt::Array<Ref<WeaponData>>> weapons, Ref<GameObject> model)
 {
     SetComponentActive(iconPanel, true);
-    FollowModel(iconPanel, model);
+    if (!PanelVr())
+        FollowModel(iconPanel, model);
+    else if (Ref<FleetVrPanel> panel = VrFleetPanel())
+        panel->ShowLine(true, model);
     Ref<QuellinEngine::Transform> parent = iconPanel != nullptr ? iconPanel->get_transform() : get_transform();
     for (int32_t i = 0; weapons != nullptr && i < weapons->get_Length(); ++i)
     {

@@ -84,6 +84,9 @@ public:
     Ref<Text> captainPointsText;
 
     void Awake();
+    // VR builds: the elements the VR fleet panel holds copies of are taken from it (none without
+    // one, with one warning).
+    void TakeVrElements();
 
     void SetVisible(bool visible);
     void SetPointsText(bool visible, Ref<System::String> text);

@@ -1,4 +1,5 @@
 #include "Game/BattleUnits/Fleet/FleetMenuController.h"
+#include "Game/BattleUnits/Fleet/FleetVrSceneActions.h"
 
 #include "Game/AppFlow/ConfirmationWindow.h"
 #include "Game/AppFlow/MenuLog.h"
@@ -80,10 +81,14 @@ void FleetMenuController::Awake()
         previousScreens = FleetEditing::S().screens;
     S().instance = this;
     FleetEditing::S().screens = Ref<IFleetScreens>(this);
+    // In VR the rig and the pointer reach the fleet's slots through the menu.
+    if (PlatformFlags::get_Instance()->IsVrBuild())
+        FleetVrSceneActions::Register(Ref<FleetMenuController>(this));
 }
 
 void FleetMenuController::OnDestroy()
 {
+    FleetVrSceneActions::Unregister(Ref<FleetMenuController>(this));
     // The one registered before comes back. Going while another took over after it, this one
     // hands its own before on to that one, so no destroyed controller is ever registered again.
     auto alive = [](const Ref<System::Object>& object) {

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Game/BattleFlow/Hud/BattleHudController.h"
+#include "Game/BattleFlow/Hud/HudMarkerController.h"
+#include "Game/BattleFlow/Hud/HudPanelController.h"
 #include "Game/BattleUnits/BattleUnit.h"
 #include "Game/BattleUnits/Hud/HudPieces.h"
 #include "Game/Cameras/ScreenMarkers.h"
@@ -77,6 +79,14 @@ void UnitStatusDisplay::Start()
     {
         if (arrow)
             arrow->SetActive(false);
+        // The details go on the floating control panel, where the pointer can read them.
+        Ref<HudPanelController> panel = QuellinEngine::Object::FindObjectOfType<HudPanelController>();
+        if (detailsPanel && panel && panel->panelContainer)
+        {
+            Ref<Transform> details = detailsPanel->get_transform();
+            details->SetParent(panel->panelContainer, false);
+            details->set_localPosition(Vector3{0, 0, 0});
+        }
     }
     else if (arrow)
     {
@@ -115,6 +125,9 @@ void UnitStatusDisplay::Update()
     {
         if (arrow)
             QuellinEngine::Object::Destroy(arrow);
+        // A VR display's details live on the control panel: they go with the display.
+        if (detailsPanel && !detailsPanel->get_transform()->IsChildOf(get_transform()))
+            QuellinEngine::Object::Destroy(detailsPanel);
         QuellinEngine::Object::Destroy(get_gameObject());
         return;
     }
@@ -301,8 +314,14 @@ void UnitStatusDisplaySpawner::Spawn()
         Ref<GameObject> copy = scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate(prefab));
         copy->set_name(prefab->get_name());
         Ref<Transform> t = copy->get_transform();
-        if (hud && hud->unitDisplayContainer)
-            t->SetParent(hud->unitDisplayContainer, true);
+        Ref<Transform> container = hud ? hud->unitDisplayContainer : nullptr;
+        if (vr)
+        {
+            Ref<HudMarkerController> markers = QuellinEngine::Object::FindObjectOfType<HudMarkerController>();
+            container = markers ? markers->markerContainer : nullptr;
+        }
+        if (container)
+            t->SetParent(container, true);
         t->set_localScale(Vector3{1, 1, 1});
         if (vr)
             t->set_eulerAngles(Vector3{90, 0, 0});

@@ -143,6 +143,11 @@ SCRIPT_REFLECT(Game::FleetVrPanel, "Game", SCRIPT_FIELD(listPanelA), SCRIPT_FIEL
                SCRIPT_FIELD(listPanelB), SCRIPT_FIELD(listScrollbarB), SCRIPT_FIELD(listPanelC),
                SCRIPT_FIELD(listScrollbarC), SCRIPT_FIELD(fadeGroup), SCRIPT_FIELD(fullAlphaDot),
                SCRIPT_FIELD(fadeStartDot), SCRIPT_FIELD(minAlpha), SCRIPT_FIELD(lineOrigin), SCRIPT_FIELD(lineTarget),
-               SCRIPT_FIELD(laserLine), SCRIPT_FIELD(lineWidth), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update),
-               SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(SetLineVisible),
-               SCRIPT_METHOD(ShowLine), SCRIPT_METHOD(ScrollVertical), SCRIPT_METHOD(ScrollHorizontal));
+               SCRIPT_FIELD(laserLine), SCRIPT_FIELD(lineWidth), SCRIPT_FIELD(cardPanel), SCRIPT_FIELD(cardContent),
+               SCRIPT_FIELD(cardScrollbar), SCRIPT_FIELD(slotInfo), SCRIPT_FIELD(trainingHiddenObject),
+               SCRIPT_FIELD(sellButton), SCRIPT_FIELD(iconPanel), SCRIPT_FIELD(captainPanel),
+               SCRIPT_FIELD(captainContent), SCRIPT_FIELD(slotRow), SCRIPT_FIELD(slotCardParent),
+               SCRIPT_FIELD(pointsPanel), SCRIPT_FIELD(pointsText), SCRIPT_FIELD(captainPointsPanel),
+               SCRIPT_FIELD(captainPointsText), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update), SCRIPT_METHOD(OnEnable),
+               SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(SetLineVisible), SCRIPT_METHOD(ShowLine),
+               SCRIPT_METHOD(ScrollVertical), SCRIPT_METHOD(ScrollHorizontal));

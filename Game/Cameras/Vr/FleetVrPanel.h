@@ -8,12 +8,14 @@
 //
 //     FleetVrPanel::get_Instance()->ShowLine(true, slot);    // the line to the slot
 //     FleetVrPanel::get_Instance()->ShowLine(false, nullptr);
+#include "Game/Cameras/ScreenMarkers.h"
 #include "Game/Foundation/Singletons.h"
 #include "ScriptAPI/CanvasGroup.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/LineRenderer.h"
 #include "ScriptAPI/Transform.h"
 #include "ScriptUI/Controls/Scrollbar.h"
+#include "ScriptUI/Core/Text.h"
 
 namespace Game
 {
@@ -44,6 +46,24 @@ public:
     Ref<QuellinEngine::Transform> lineTarget;
     Ref<QuellinEngine::LineRenderer> laserLine;
     float lineWidth;
+
+    // The world-space copies of the fleet builder's interface: in VR builds the builder's panel
+    // takes each at its wake-up in place of its own element of the same name.
+    Ref<GameObject> cardPanel;
+    Ref<QuellinEngine::Transform> cardContent;
+    Ref<Scrollbar> cardScrollbar;
+    Ref<ScreenMarker> slotInfo;
+    Ref<GameObject> trainingHiddenObject;
+    Ref<QuellinEngine::Component> sellButton;
+    Ref<ScreenMarker> iconPanel;
+    Ref<GameObject> captainPanel;
+    Ref<QuellinEngine::Transform> captainContent;
+    Ref<GameObject> slotRow;
+    Ref<QuellinEngine::Transform> slotCardParent;
+    Ref<GameObject> pointsPanel;
+    Ref<QuellinEngine::UI::Text> pointsText;
+    Ref<GameObject> captainPointsPanel;
+    Ref<QuellinEngine::UI::Text> captainPointsText;
 
     void ctor();
     void Start();

@@ -10,10 +10,11 @@
 //     source.SetPressed(3, VrButton::kTrigger, true);
 //     ...                                        // the engine frame: GetPressDown(3, 33) is true
 //
-// This build has only the null VR device, so nothing fills the source: no system interface, both
-// controller indices -1, nothing pressed. The values are outside data: a NaN axis or pose counts
-// as unmoved, an axis beyond +-1 is clamped, indices outside 0..kMaxDevices-1 are ignored.
-// Any thread; every operation takes the source's lock.
+// The player fills it from the VR device's controllers each frame (VrJoystickFeed); with the null
+// device nothing does: no system interface, both controller indices -1, nothing pressed.
+// The values are outside data: a NaN axis or pose counts as unmoved, an axis beyond +-1 is
+// clamped, indices outside 0..kMaxDevices-1 are ignored. Any thread; every operation takes the
+// source's lock.
 #include <array>
 #include <cstdint>
 #include <mutex>

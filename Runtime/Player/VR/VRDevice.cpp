@@ -41,6 +41,7 @@ namespace
 {
 constexpr float kDefaultEyeSeparation = 0.064f;
 VRPlayerHooks s_PlayerHooks;
+VRControllerListener s_ControllerListener = nullptr;
 
 void SetPlayerPause(int32_t state)
 {
@@ -174,6 +175,16 @@ void SetVRPlayerHooks(const VRPlayerHooks& hooks)
 const VRPlayerHooks& GetVRPlayerHooks()
 {
     return s_PlayerHooks;
+}
+
+void SetVRControllerListener(VRControllerListener listener)
+{
+    s_ControllerListener = listener;
+}
+
+VRControllerListener GetVRControllerListener()
+{
+    return s_ControllerListener;
 }
 
 VRDevice* GetVRDevice()
@@ -1048,6 +1059,16 @@ void VRDevice::FeedControllerInput()
         std::memset(record.buttons, 0xFF, sizeof(record.buttons));
     }
     m_State.fillControllerInput(records, kRecords);
+    int32_t reported = 0;
+    for (VRControllerRecord& record : records)
+    {
+        record.name[sizeof(record.name) - 1] = '\0';
+        if (record.name[0] == '\0')
+            break;
+        ++reported;
+    }
+    if (s_ControllerListener != nullptr)
+        s_ControllerListener(records, reported);
     InputManager* input = GetInputManager();
     if (input == nullptr || s_PlayerHooks.findOrAddJoystick == nullptr)
         return;

@@ -203,6 +203,12 @@ struct VRPlayerHooks
 };
 void SetVRPlayerHooks(const VRPlayerHooks& hooks);
 const VRPlayerHooks& GetVRPlayerHooks();
+// Hears each frame's controller records as the device reported them (names ended, the first
+// empty name ends the list; `count` may be 0), before they go to the joystick rows: the player
+// program hands them to the VR controller package, which this layer cannot see. Null: none.
+using VRControllerListener = void (*)(const VRControllerRecord* records, int32_t count);
+void SetVRControllerListener(VRControllerListener listener);
+VRControllerListener GetVRControllerListener();
 // The camera's transform, or null.
 class Transform;
 Transform* CameraTransform(const Camera& camera);

@@ -13,6 +13,7 @@
 #include "Game/BattleUnits/WeaponData.h"
 #include "Game/Cameras/CameraController.h"
 #include "Game/Cameras/ScreenMarkers.h"
+#include "Game/Foundation/Tests/PlatformFlagsTestAccess.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "ScriptAPI/Camera.h"
 #include "ScriptAPI/CanvasRenderer.h"
@@ -370,6 +371,40 @@ TEST_F(HudOverlaysTest, TheViewsOverlayCallsReachTheOverlays)
     manager->interactive = false;
     v->ShowImpactMarker(Vector3{5, 0, 5}, 30, 900);
     EXPECT_EQ(hud->impactRings->get_Count(), 1) << "the local turn's shots only";
+}
+
+TEST_F(HudOverlaysTest, InVrTextsAndPartLabelsFollowTheirTargetsInTheWorld)
+{
+    Game::ScopedVrForm vr;
+    // The VR prefabs carry a world follower beside the screen marker.
+    hud->floatingTextPrefab->AddComponent<Game::FollowMarker>();
+    hud->unitLabelPrefab->AddComponent<Game::FollowMarker>();
+    hud->floatingTextPrefab->get_transform()->set_position(Vector3{11, 22, 33});
+    hud->floatingTextContainer->get_transform()->set_position(Vector3{500, 0, 0});
+    Ref<GameObject> ship = GameObject::New("Ship"_s);
+    ship->get_transform()->set_position(Vector3{-300, 0, 1200});
+    hud->AddListEntry("hit"_s, ship);
+    Ref<GameObject> entry = hud->floatingTexts->get_Item(ship)->get_Item(0);
+    const Vector3 kept = entry->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(kept.x, 11) << "cloned keeping its world position in VR";
+    EXPECT_FLOAT_EQ(kept.y, 22);
+    EXPECT_EQ(entry->GetComponent<Game::FollowMarker>()->target, ship->get_transform());
+    EXPECT_EQ(entry->GetComponent<Game::ScreenMarker>()->target, nullptr) << "no screen marker in VR";
+    Frame();
+    const Vector3 over = entry->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(over.x, -300) << "the follower keeps the text over the ship";
+    EXPECT_FLOAT_EQ(over.z, 1200);
+
+    Ref<GameObject> rudder = GameObject::New("Rudder"_s);
+    rudder->get_transform()->set_position(Vector3{-310, 5, 1180});
+    hud->ShowUnitLabelsPanel();
+    hud->AddUnitLabel(rudder, "Rudder"_s);
+    Ref<GameObject> label = hud->unitLabels->get_Item(0);
+    EXPECT_EQ(label->GetComponent<Game::FollowMarker>()->target, rudder->get_transform());
+    EXPECT_EQ(label->GetComponent<Game::ScreenMarker>()->target, nullptr);
+    EXPECT_NEAR(label->get_transform()->get_localEulerAngles().z, 0.0f, 1e-3f) << "not tilted as on the screen";
+    Frame();
+    EXPECT_FLOAT_EQ(label->get_transform()->get_position().z, 1180);
 }
 
 TEST_F(HudOverlaysTest, TheBattleAreaIsOutlinedByFourLinesOnTheHudLayer)

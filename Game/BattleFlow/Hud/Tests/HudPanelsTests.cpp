@@ -8,8 +8,12 @@
 #include "Game/BattleUnits/Hud/TurretSlotIcon.h"
 #include "Game/BattleUnits/PowerUp.h"
 #include "Game/BattleUnits/WeaponData.h"
+#include "Game/Cameras/Vr/VrControllerHints.h"
+#include "Game/Cameras/Vr/VrRigController.h"
+#include "Game/Foundation/Tests/PlatformFlagsTestAccess.h"
 #include "Game/Online/OnlineServices.h"
 #include "scriptrt/Reflect.h"
+#include "ScriptUI/Controls/Scrollbar.h"
 #include "ScriptUI/Controls/Toggle.h"
 
 namespace HudTest
@@ -229,6 +233,57 @@ TEST_F(BattleHudControllerPanelsTest, AnOnlineBattleOpensTheChatAndTheOptionsRul
     hud->ShowGameOver(0, scriptrt::Array<int32_t>::New(2));
     EXPECT_EQ(ChatCalls(), "hidden ") << "the game-over window";
     Game::OnlineServices::Clear();
+}
+
+TEST_F(BattleHudControllerPanelsTest, InVrTheControllersScrollTheShownRulesAndClosingThemHidesTheHints)
+{
+    hud->rulesScrollbar =
+        NewObject("RulesBar", hud->rulesPanel->get_transform())->AddComponent<QuellinEngine::UI::Scrollbar>();
+    hud->rulesScrollbar->set_value(0.5f);
+    // A rig whose controller shows its hints; the rig's own start-up is not run.
+    Ref<GameObject> rigObject = NewObject("Rig", nullptr);
+    Ref<Game::VrRigController> rig = rigObject->AddComponent<Game::VrRigController>();
+    rig->set_enabled(false);
+    rig->controllerA = NewObject("HandA", rigObject->get_transform());
+    Ref<Game::VrControllerHints> hints = rig->controllerA->AddComponent<Game::VrControllerHints>();
+    hints->hintPanel = NewObject("Hints", rig->controllerA->get_transform());
+
+    struct Step
+    {
+        const char* what;
+        bool vr;
+        bool shown;
+        float delta;
+        float value;
+    };
+    const Step steps[] = {
+        {"flat: the wheel serves the screen", false, true, 1, 0.5f},
+        {"VR, rules hidden", true, false, 1, 0.5f},
+        {"VR: a step down", true, true, 1, 0.35f},
+        {"VR: two steps up", true, true, -2, 0.65f},
+        {"VR: clamped at the top", true, true, -10, 1.0f},
+    };
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.what);
+        Game::ScopedVrForm vr(s.vr);
+        hud->rulesPanel->SetActive(s.shown);
+        hud->ScrollRulesPanel(s.delta);
+        EXPECT_NEAR(hud->rulesScrollbar->get_value(), s.value, 1e-5f);
+    }
+
+    {
+        Game::ScopedVrForm flat(false);
+        hud->ShowRulesPanel(true);
+        hud->ShowRulesPanel(false);
+        EXPECT_TRUE(hints->hintPanel->get_activeSelf()) << "flat builds leave the rig alone";
+    }
+    Game::ScopedVrForm vr;
+    hud->ShowRulesPanel(true);
+    EXPECT_TRUE(hints->hintPanel->get_activeSelf()) << "showing the rules keeps the hints";
+    hud->ShowRulesPanel(false);
+    EXPECT_FALSE(hints->hintPanel->get_activeSelf());
+    QuellinEngine::Object::DestroyImmediate(rigObject);
 }
 
 TEST_F(BattleHudControllerPanelsTest, RuleRowsAreBuiltOnceAndARuleWithoutAnIconKeepsItsRow)

@@ -9,6 +9,10 @@
 #include "Game/BattleFlow/Hud/BattleHudController.h"
 #include "Game/BattleFlow/Hud/HudMarkerController.h"
 #include "Game/BattleFlow/Hud/HudPanelController.h"
+#include "Game/BattleFlow/Hud/HudVrSceneActions.h"
+#include "Game/Cameras/Vr/VrPanels.h"
+#include "ScriptUI/Controls/ScrollRect.h"
+#include "ScriptUI/Controls/Scrollbar.h"
 #include "Game/BattleFlow/Tests/BattleFixture.h"
 #include "Game/Cameras/ScreenMarkers.h"
 #include "Game/Cameras/Vr/VrControllerHints.h"
@@ -586,6 +590,94 @@ TEST_F(HudVrCompanions, TheHudsVrWakeUpTakesEveryElementFromTheCompanionsAndWrit
         Game::BattleHudController::S().instance = nullptr;
     }
 }
+TEST_F(HudVrCompanions, TheVrHudRegistersTheSceneActionsThatReachItsMarkersPanelsAndList)
+{
+    Ref<HudPanelController> panel = MakePanel();
+    Ref<GameObject> hudObject = GameObject::New("Hud"_s);
+    extra.push_back(hudObject);
+    hudObject->SetActive(false);
+    Ref<Game::BattleHudController> hud = hudObject->AddComponent<Game::BattleHudController>();
+    hud->compassRoot = Child("Compass", hudObject);
+    hud->compassRoot->SetActive(false);
+    hud->unitListPanel = Child("UnitList", hudObject)->AddComponent<QuellinEngine::RectTransform>();
+    hud->unitListScroll = hud->unitListPanel->get_gameObject()->AddComponent<QuellinEngine::UI::ScrollRect>();
+    Ref<QuellinEngine::UI::Scrollbar> bar =
+        Child("UnitListBar", hudObject)->AddComponent<QuellinEngine::UI::Scrollbar>();
+    // A list taller than its view, so that the scroll rect keeps a position anywhere in 0..1.
+    hud->unitListPanel->set_sizeDelta(QuellinEngine::Vector2{100, 100});
+    Ref<QuellinEngine::RectTransform> rows =
+        Child("Rows", hud->unitListPanel->get_gameObject())->AddComponent<QuellinEngine::RectTransform>();
+    rows->set_sizeDelta(QuellinEngine::Vector2{100, 1000});
+    hud->unitListScroll->set_content(rows);
+    hud->unitListScroll->set_horizontal(false);
+    hud->unitListScroll->set_verticalScrollbar(bar);
+    {
+        Game::ScopedVrForm flat(false);
+        Ref<GameObject> flatObject = GameObject::New("FlatHud"_s);
+        extra.push_back(flatObject);
+        flatObject->AddComponent<Game::BattleHudController>();
+        EXPECT_EQ(Game::IVrSceneActions::Get(), nullptr) << "a flat HUD registers nothing";
+        Game::BattleHudController::S().instance = nullptr;
+    }
+    hudObject->SetActive(true); // the VR wake-up
+    Ref<Game::IVrSceneActions> actions = Game::IVrSceneActions::Get();
+    ASSERT_NE(actions, nullptr);
+
+    // Aiming places the marker controller's target; the pad shows and moves its cursor.
+    actions->PlaceTargetMarker(true, Vector3{120, 7, -40});
+    ExpectNear(manager->aimMarker->get_position(), Vector3{120, 7, -40}, 1e-3f, "target marker");
+    EXPECT_EQ(markers->markerIcon->GetComponent<Game::FollowMarker>()->target, manager->aimMarker);
+    actions->SetTeleportMarkerVisible(true);
+    EXPECT_TRUE(markers->cursorObject->get_activeSelf());
+    actions->MoveTeleportMarker(300, 500);
+    EXPECT_FLOAT_EQ(markers->cursorObject->get_transform()->get_position().x, 300);
+    EXPECT_FLOAT_EQ(markers->cursorObject->get_transform()->get_position().z, 500);
+    actions->SetTeleportMarkerVisible(false);
+    EXPECT_FALSE(markers->cursorObject->get_activeSelf());
+    // A teleport moves the rig.
+    actions->MoveRigTo(-250, 800);
+    EXPECT_FLOAT_EQ(rigObject->get_transform()->get_localPosition().x, -250);
+    EXPECT_FLOAT_EQ(rigObject->get_transform()->get_localPosition().z, 800);
+
+    // The queries follow what shows.
+    EXPECT_FALSE(actions->HeadingPanelShown());
+    hud->compassRoot->SetActive(true);
+    EXPECT_TRUE(actions->HeadingPanelShown());
+    EXPECT_TRUE(actions->MarkerShown());
+    markers->markerIcon->SetActive(false);
+    EXPECT_FALSE(actions->MarkerShown());
+    EXPECT_TRUE(actions->ListPanelShown());
+    EXPECT_FALSE(actions->FleetMenuPresent());
+    EXPECT_FALSE(actions->FleetScreenPresent());
+    EXPECT_EQ(actions->DirectionalReceiver(), nullptr);
+
+    // The left pad scrolls the list while it shows, only then.
+    bar->set_value(0.5f);
+    actions->ScrollList(1);
+    EXPECT_NEAR(bar->get_value(), 0.35f, 1e-5f);
+    hud->unitListPanel->get_gameObject()->SetActive(false);
+    EXPECT_FALSE(actions->ListPanelShown());
+    actions->ScrollList(1);
+    EXPECT_NEAR(bar->get_value(), 0.35f, 1e-5f);
+
+    // A hand item's panel takes the rig's calls.
+    Ref<GameObject> item = Child("HandItem", nullptr);
+    extra.push_back(item);
+    Ref<Game::HandItemPanel> itemPanel = item->AddComponent<Game::HandItemPanel>();
+    itemPanel->panel = Child("ItemContent", item);
+    itemPanel->panel->SetActive(false);
+    actions->ToggleHandItem(item);
+    EXPECT_TRUE(itemPanel->panel->get_activeSelf());
+    actions->HideHandItem(item);
+    EXPECT_FALSE(itemPanel->panel->get_activeSelf());
+    actions->HideHandItem(Child("NoPanel", nullptr)); // no panel on it: nothing happens
+
+    // The HUD gone, the scene's actions go with it.
+    Game::BattleHudController::S().instance = nullptr;
+    QuellinEngine::Object::DestroyImmediate(hudObject);
+    EXPECT_EQ(Game::IVrSceneActions::Get(), nullptr);
+}
+
 TEST_F(HudVrCompanions, TheHudsTextPanelFloatsInFrontOfTheViewerInVrBuildsOnly)
 {
     head->get_transform()->set_position(Vector3{0, 0, 0});

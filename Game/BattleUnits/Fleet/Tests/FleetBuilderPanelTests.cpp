@@ -6,6 +6,9 @@
 #include "Game/BattleUnits/Fleet/FleetCatalogCards.h"
 #include "Game/BattleUnits/Fleet/Tests/FleetFixture.h"
 #include "Game/BattleUnits/ShipFactory.h"
+#include "Game/Cameras/Vr/FleetVrPanel.h"
+#include "Game/Foundation/Tests/PlatformFlagsTestAccess.h"
+#include "ScriptAPI/LineRenderer.h"
 #include "ScriptAPI/Object.h"
 #include "ScriptUI/Controls/Toggle.h"
 
@@ -38,6 +41,30 @@ protected:
     }
 };
 using FleetSlotCardTest = FleetBuilderPanelTest;
+
+// The VR form: the fleet screens' world-space panel, its own start-up not run (it hangs itself on
+// the rig's controller, which these scenes have none of).
+class FleetBuilderPanelVrTest : public FleetBuilderPanelTest
+{
+protected:
+    void SetUp() override
+    {
+        FleetBuilderPanelTest::SetUp();
+        vrObject = Named("FleetVrPanel", nullptr);
+        vrPanel = vrObject->AddComponent<Game::FleetVrPanel>();
+        vrPanel->set_enabled(false);
+        vrPanel->laserLine = vrObject->AddComponent<QuellinEngine::LineRenderer>();
+    }
+    void TearDown() override
+    {
+        QuellinEngine::Object::DestroyImmediate(vrObject);
+        vrObject = nullptr;
+        vrPanel = nullptr;
+        FleetBuilderPanelTest::TearDown();
+    }
+    static inline Ref<QuellinEngine::GameObject> vrObject;
+    static inline Ref<Game::FleetVrPanel> vrPanel;
+};
 using FleetCatalogCardsTest = FleetBuilderPanelTest;
 
 TEST_F(FleetBuilderPanelTest, TheTransportHasACatalogCardOnlyOutsideTheSetUp)
@@ -217,5 +244,112 @@ TEST_F(FleetCatalogCardsTest, AMissingPictureWarnsOnceAndTheCardIsFilled)
     EXPECT_EQ(log.Count(kLogTypeWarning, "No picture in the resources at weapons/MediumGun"), warnings + 1);
     EXPECT_TRUE(weapon->picture->get_texture() == nullptr);
     EXPECT_EQ(weapon->nameText->get_text()->ToUTF8(), "WeaponKind_MediumGun");
+}
+// ---- The VR form ----
+
+TEST_F(FleetBuilderPanelVrTest, InVrThePanelTakesTheWorldSpaceCopiesOfItsElements)
+{
+    Ref<QuellinEngine::GameObject> copies = Named("VrElements", vrObject);
+    vrPanel->cardPanel = Named("VrCards", copies);
+    vrPanel->cardContent = vrPanel->cardPanel->get_transform();
+    vrPanel->slotInfo = Named("VrSlotInfo", copies)->AddComponent<Game::ScreenMarker>();
+    vrPanel->iconPanel = Named("VrIcons", copies)->AddComponent<Game::ScreenMarker>();
+    vrPanel->sellButton = vrPanel->slotInfo->get_transform();
+    vrPanel->captainPanel = Named("VrCaptains", copies);
+    vrPanel->captainContent = vrPanel->captainPanel->get_transform();
+    vrPanel->slotRow = Named("VrSlotRow", copies);
+    vrPanel->slotCardParent = vrPanel->slotRow->get_transform();
+    vrPanel->pointsPanel = Named("VrPoints", copies);
+    vrPanel->trainingHiddenObject = Named("VrTrainingHidden", copies);
+
+    Game::ScopedVrForm vr;
+    Ref<QuellinEngine::GameObject> other = Named("VrBuilderPanel", nullptr);
+    Ref<Game::FleetBuilderPanel> taken = other->AddComponent<Game::FleetBuilderPanel>();
+    EXPECT_EQ(taken->cardPanel, vrPanel->cardPanel);
+    EXPECT_EQ(taken->cardContent, vrPanel->cardContent);
+    EXPECT_EQ(taken->slotInfo, vrPanel->slotInfo);
+    EXPECT_EQ(taken->iconPanel, vrPanel->iconPanel);
+    EXPECT_EQ(taken->sellButton, vrPanel->sellButton);
+    EXPECT_EQ(taken->captainPanel, vrPanel->captainPanel);
+    EXPECT_EQ(taken->captainContent, vrPanel->captainContent);
+    EXPECT_EQ(taken->slotRow, vrPanel->slotRow);
+    EXPECT_EQ(taken->slotCardParent, vrPanel->slotCardParent);
+    EXPECT_EQ(taken->pointsPanel, vrPanel->pointsPanel);
+    EXPECT_EQ(taken->trainingHiddenObject, vrPanel->trainingHiddenObject);
+    QuellinEngine::Object::DestroyImmediate(other);
+
+    // Without a VR fleet panel the builder's panel keeps what the scene gave it, with one warning.
+    QuellinEngine::Object::DestroyImmediate(vrObject);
+    vrObject = nullptr;
+    LogRecorder warned;
+    Ref<QuellinEngine::GameObject> lone = Named("LonePanel", nullptr);
+    lone->SetActive(false);
+    Ref<Game::FleetBuilderPanel> kept = lone->AddComponent<Game::FleetBuilderPanel>();
+    Ref<QuellinEngine::GameObject> ownCards = Named("OwnCards", lone);
+    kept->cardPanel = ownCards;
+    lone->SetActive(true);
+    EXPECT_EQ(kept->cardPanel, ownCards);
+    EXPECT_EQ(warned.Count(kLogTypeWarning, "no VR fleet panel"), 1u);
+    QuellinEngine::Object::DestroyImmediate(lone);
+}
+
+TEST_F(FleetBuilderPanelVrTest, InVrTheSlotInfoAndTheMountIconsPointThePanelsLineAtTheShip)
+{
+    Ref<QuellinEngine::GameObject> slot = Named("3", nullptr);
+    Ref<QuellinEngine::GameObject> model = Named("Model", nullptr);
+    {
+        Game::ScopedVrForm flat(false);
+        panel->ShowSlotInfo(true, slot);
+        EXPECT_EQ(panel->slotInfo->target, slot->get_transform()) << "flat: the info follows the slot";
+        EXPECT_EQ(vrPanel->lineTarget, nullptr) << "flat builds leave the VR panel alone";
+        panel->ShowSlotInfo(false, slot);
+    }
+    panel->slotInfo->set_Target(nullptr);
+    Game::ScopedVrForm vr;
+    panel->ShowSlotInfo(true, slot);
+    EXPECT_TRUE(panel->slotInfo->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(panel->slotInfo->target, nullptr) << "the info stays on the panel";
+    EXPECT_EQ(vrPanel->lineTarget, slot->get_transform());
+    EXPECT_TRUE(vrPanel->laserLine->get_enabled());
+    panel->ShowSlotInfo(false, slot);
+    EXPECT_EQ(vrPanel->lineTarget, nullptr);
+    EXPECT_FALSE(vrPanel->laserLine->get_enabled());
+
+    panel->iconPanel->set_Target(nullptr);
+    panel->ShowMountIcons(scriptrt::Array<Ref<Game::WeaponData>>::New(0), model);
+    EXPECT_EQ(vrPanel->lineTarget, model->get_transform());
+    EXPECT_EQ(panel->iconPanel->target, nullptr);
+    MakeBuilder()->BackFromMount();
+    EXPECT_EQ(vrPanel->lineTarget, nullptr) << "back from the mount the line goes";
+    EXPECT_FALSE(vrPanel->laserLine->get_enabled());
+}
+
+TEST_F(FleetBuilderPanelVrTest, InVrTheSlotRowScrollsWithinItsLimits)
+{
+    Ref<Game::FleetBuilder> b = MakeBuilder();
+    b->vrSlotRow = Named("SlotRow", nullptr)->get_transform();
+    b->vrSlotRow->set_localPosition(QuellinEngine::Vector3{0, 2, 3});
+    struct Step
+    {
+        const char* what;
+        bool vr;
+        float input;
+        float x; // the row's local x afterwards
+    };
+    const Step steps[] = {
+        {"flat builds never scroll", false, 5, 0},       {"10 a unit", true, 5, 50},
+        {"back the other way", true, -20, -150},         {"past the lower limit: no move", true, -90, -150},
+        {"to the upper limit exactly", true, 115, 1000}, {"past it: no move", true, 0.5f, 1000},
+    };
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.what);
+        Game::ScopedVrForm form(s.vr);
+        b->ScrollSlots(s.input);
+        const QuellinEngine::Vector3 at = b->vrSlotRow->get_localPosition();
+        EXPECT_FLOAT_EQ(at.x, s.x);
+        EXPECT_FLOAT_EQ(at.y, 2);
+        EXPECT_FLOAT_EQ(at.z, 3);
+    }
 }
 } // namespace FleetTest

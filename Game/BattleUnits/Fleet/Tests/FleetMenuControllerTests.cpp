@@ -7,6 +7,8 @@
 #include "Game/BattleFlow/Online/Tests/RecordingMatch.h"
 #include "Game/BattleUnits/Fleet/FleetMenuController.h"
 #include "Game/BattleUnits/Fleet/Tests/FleetFixture.h"
+#include "Game/Cameras/Vr/IVrSceneActions.h"
+#include "Game/Foundation/Tests/PlatformFlagsTestAccess.h"
 #include "Game/BattleUnits/ShipFactory.h"
 #include "Game/Records/AppBootstrap.h"
 #include "ScriptAPI/Object.h"
@@ -73,6 +75,49 @@ protected:
     }
     static inline Ref<FleetMenuController> menu;
 };
+
+TEST_F(FleetMenuControllerTest, InVrTheMenuRegistersTheSceneActionsThatReachItsSlots)
+{
+    EXPECT_EQ(Game::IVrSceneActions::Get(), nullptr) << "the flat menu registers nothing";
+    Game::ScopedVrForm vr;
+    Ref<GameObject> object = Named("VrFleetMenu", nullptr);
+    object->SetActive(false);
+    Ref<FleetMenuController> vrMenu = object->AddComponent<FleetMenuController>();
+    vrMenu->root = Named("VrFleetRoot", object);
+    vrMenu->builderPrefab = builderPrefab;
+    object->SetActive(true);
+    Ref<Game::IVrSceneActions> actions = Game::IVrSceneActions::Get();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->FleetMenuPresent());
+    EXPECT_FALSE(actions->FleetScreenPresent()) << "no builder open yet";
+    EXPECT_FALSE(actions->MarkerShown());
+
+    Players(2, 2);
+    vrMenu->Show(true);
+    ASSERT_NE(vrMenu->builder, nullptr);
+    EXPECT_TRUE(actions->FleetScreenPresent());
+    Ref<FleetBuilder> b = vrMenu->builder;
+    int32_t destroyer = -1;
+    for (int32_t k = 0; k < b->shipCatalog->get_Length() && destroyer < 0; ++k)
+        if ((*b->shipCatalog)[k]->typeId == 1)
+            destroyer = k;
+    ASSERT_GE(destroyer, 0);
+    b->AddShip(destroyer);
+    ASSERT_EQ(b->selectedSlot, 0) << "the ship bought ends selected";
+    Ref<GameObject> model = (*b->slotModels)[0];
+    actions->SelectSlotObject(model);
+    EXPECT_EQ(b->selectedSlot, -1) << "the ray on the selected slot's model takes the selection off";
+    actions->SelectSlotObject(model);
+    EXPECT_EQ(b->selectedSlot, 0);
+
+    b->vrSlotRow = Named("VrSlotRow", nullptr)->get_transform();
+    actions->ScrollFleetList(2);
+    EXPECT_FLOAT_EQ(b->vrSlotRow->get_localPosition().x, 20) << "the grip's drag moves the slot row";
+
+    vrMenu->Show(false);
+    QuellinEngine::Object::DestroyImmediate(object);
+    EXPECT_EQ(Game::IVrSceneActions::Get(), nullptr) << "the menu gone, its actions go";
+}
 
 TEST_F(FleetMenuControllerTest, DoneWithoutAShipShowsTheEmptyFleetPopupAndStays)
 {

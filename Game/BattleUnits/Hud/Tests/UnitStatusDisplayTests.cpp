@@ -9,6 +9,8 @@
 #include <cmath>
 
 #include "Game/BattleFlow/BattleManager.h"
+#include "Game/BattleFlow/Hud/HudMarkerController.h"
+#include "Game/BattleFlow/Hud/HudPanelController.h"
 #include "Game/BattleFlow/Hud/OffscreenMarker.h"
 #include "Game/BattleFlow/Hud/Tests/HudFixture.h"
 #include "Game/BattleUnits/BattleUnit.h"
@@ -17,6 +19,7 @@
 #include "Game/BattleUnits/WeaponBase.h"
 #include "Game/Cameras/ScreenMarkers.h"
 #include "Game/Foundation/PlatformFlags.h"
+#include "Game/Foundation/Tests/PlatformFlagsTestAccess.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "ScriptAPI/Camera.h"
 #include "ScriptAPI/CanvasRenderer.h"
@@ -279,6 +282,86 @@ TEST_F(UnitStatusDisplayTest, TheDisplayAndItsArrowGoTheFrameAfterTheUnit)
     Frame();
     EXPECT_TRUE(display == nullptr);
     EXPECT_TRUE(arrow == nullptr);
+}
+
+TEST_F(UnitStatusDisplayTest, TheVrDisplayLiesOnTheSeaUnderTheMarkerContainerWithItsDetailsOnThePanel)
+{
+    Game::ScopedVrForm vr;
+    Ref<GameObject> vrPrefab = MakeDisplayPrefab();
+    vrPrefab->set_name("VrStatusDisplay"_s);
+    Ref<GameObject> companions = NewObject("Companions", nullptr);
+    Ref<Game::HudMarkerController> markers = companions->AddComponent<Game::HudMarkerController>();
+    markers->markerContainer = NewObject("Markers", nullptr)->get_transform();
+    markers->markerContainer->set_position(Vector3{7, 8, 9});
+    Ref<Game::HudPanelController> panel = companions->AddComponent<Game::HudPanelController>();
+    panel->panelContainer = NewObject("PanelDetails", nullptr)->get_transform();
+
+    Ref<GameObject> o = GameObject::New("Drifter"_s);
+    o->SetActive(false);
+    o->get_transform()->set_position(Vector3{40, 0, 900});
+    Ref<BattleUnit> unit = o->AddComponent<BattleUnit>();
+    unit->data = Game::ShipData::New();
+    unit->data->kind = Game::ShipData::kShip;
+    unit->data->owner = 1;
+    unit->data->name = "Drifter"_s;
+    unit->data->maxHealth = 100;
+    unit->data->health = 100;
+    Ref<UnitStatusDisplaySpawner> spawner = o->AddComponent<UnitStatusDisplaySpawner>();
+    spawner->displayPrefab = prefab;
+    spawner->vrDisplayPrefab = vrPrefab;
+    o->SetActive(true);
+    Frame();
+    Frame();
+
+    Ref<UnitStatusDisplay> d = DisplayOf(unit);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->get_gameObject()->get_name()->ToUTF8(), "VrStatusDisplay") << "the VR prefab";
+    EXPECT_EQ(d->get_transform()->get_parent(), markers->markerContainer);
+    EXPECT_EQ(hud->unitDisplayContainer->get_childCount(), 0) << "nothing in the flat HUD";
+    const Vector3 angles = d->get_transform()->get_eulerAngles();
+    EXPECT_NEAR(angles.x, 90, 1e-3f) << "laid flat over the sea";
+    EXPECT_FALSE(d->arrow->get_activeSelf()) << "no edge arrow in VR";
+    EXPECT_EQ(d->arrow->get_transform()->get_parent(), d->get_transform()) << "the arrow stays with the display";
+    EXPECT_EQ(d->detailsPanel->get_transform()->get_parent(), panel->panelContainer);
+    const Vector3 at = d->detailsPanel->get_transform()->get_localPosition();
+    EXPECT_FLOAT_EQ(at.x, 0);
+    EXPECT_FLOAT_EQ(at.y, 0);
+    EXPECT_FLOAT_EQ(at.z, 0);
+
+    // It follows its unit in the world, and goes with it, details and all.
+    o->get_transform()->set_position(Vector3{-60, 0, 1200});
+    Frame();
+    const Vector3 p = d->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(p.x, -60);
+    EXPECT_FLOAT_EQ(p.z, 1200);
+    EXPECT_FALSE(d->arrow->get_activeSelf()) << "off the head camera's view it still shows no arrow";
+    Ref<GameObject> details = d->detailsPanel;
+    Ref<GameObject> display = d->get_gameObject();
+    unit->Remove();
+    Frame();
+    Frame();
+    EXPECT_TRUE(display == nullptr);
+    EXPECT_TRUE(details == nullptr);
+    QuellinEngine::Object::DestroyImmediate(companions);
+}
+
+TEST_F(UnitStatusDisplayTest, WithoutTheMarkerControllerTheVrDisplayStaysAtTheRootNotInTheFlatHud)
+{
+    Game::ScopedVrForm vr;
+    Ref<GameObject> o = GameObject::New("Loner"_s);
+    o->SetActive(false);
+    Ref<BattleUnit> unit = o->AddComponent<BattleUnit>();
+    unit->data = Game::ShipData::New();
+    unit->data->kind = Game::ShipData::kShip;
+    Ref<UnitStatusDisplaySpawner> spawner = o->AddComponent<UnitStatusDisplaySpawner>();
+    spawner->vrDisplayPrefab = prefab;
+    o->SetActive(true);
+    Frame();
+    Frame();
+    Ref<UnitStatusDisplay> d = DisplayOf(unit);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->get_transform()->get_parent(), nullptr);
+    EXPECT_EQ(d->detailsPanel->get_transform()->get_parent(), d->get_transform()) << "no panel: details stay";
 }
 
 TEST_F(UnitStatusDisplayTest, ADepthLevelWithoutAnIconLeavesTheIconWithAWarning)

@@ -8,10 +8,14 @@
 #include "Game/AppFlow/MenuTerms.h"
 #include "Game/BattleFlow/Online/OnlineBattle.h"
 #include "Game/BattleUnits/Fleet/FleetMenuController.h"
+#include "Game/Cameras/Vr/VrRigController.h"
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Online/BackendClient.h"
 #include "Game/Records/AppBootstrap.h"
+#include "ScriptAPI/Camera.h"
+#include "ScriptAPI/Canvas.h"
 #include "ScriptAPI/Debug.h"
+#include "ScriptAPI/Quaternion.h"
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/Transform.h"
 #include "ScriptAPI/WaitForEndOfFrame.h"
@@ -36,6 +40,16 @@ bool ChallengeKeyEmpty(const Ref<String>& s)
 int32_t ChallengePlatformMode()
 {
     return PlatformModeHolder::get_Instance()->get_Mode();
+}
+bool ChallengeVr()
+{
+    return PlatformFlags::get_Instance()->IsVrBuild();
+}
+// The VR rig of the loaded scene, null when it has none (asking the scene singleton would make
+// one).
+Ref<VrRigController> ChallengeRig()
+{
+    return QuellinEngine::Object::FindObjectOfType<VrRigController>();
 }
 } // namespace
 
@@ -78,13 +92,91 @@ void ChallengePanel::Awake()
     shownPosition = Vector2{hiddenPosition.x, 0};
     if (statusText != nullptr)
         statusText->get_gameObject()->SetActive(false);
+    // In VR the panel floats on the rig, a world-space canvas of its own.
+    if (ChallengeVr())
+        AttachToRig();
     // The backend client's offers come here while the panel lives.
     previousDialog = OnlineServices::S().challenge;
     OnlineServices::S().challenge = Ref<IChallengeDialog>(this);
 }
 
+void ChallengePanel::Start()
+{
+    // The world-space canvas answers the camera the chat input panel's canvas answers (both hang
+    // on the rig); without a chat panel on a canvas, the rig's head camera.
+    if (!ChallengeVr())
+        return;
+    Ref<QuellinEngine::Canvas> canvas = GetComponent<QuellinEngine::Canvas>();
+    if (canvas == nullptr)
+        return;
+    Ref<QuellinEngine::Camera> camera;
+    if (Ref<QuellinEngine::Component> chat = scriptrt::As<QuellinEngine::Component>(OnlineServices::Chat()))
+        if (Ref<QuellinEngine::Canvas> chatCanvas = chat->GetComponentInParent<QuellinEngine::Canvas>())
+            camera = chatCanvas->get_worldCamera();
+    if (camera == nullptr)
+        if (Ref<VrRigController> rig = ChallengeRig())
+            camera = rig->headCamera;
+    if (camera != nullptr)
+        canvas->set_worldCamera(camera);
+}
+
+void ChallengePanel::OnEnable()
+{
+    if (!ChallengeVr() || sceneLoaded != nullptr)
+        return;
+    sceneLoaded = scriptrt::Bind<&ChallengePanel::OnSceneLoaded>(Ref<ChallengePanel>(this));
+    QuellinEngine::SceneManagement::SceneManager::add_sceneLoaded(sceneLoaded);
+}
+
+void ChallengePanel::OnDisable()
+{
+    if (sceneLoaded == nullptr)
+        return;
+    QuellinEngine::SceneManagement::SceneManager::remove_sceneLoaded(sceneLoaded);
+    sceneLoaded = nullptr;
+}
+
+bool ChallengePanel::KeepsPlaceAfterLoading(Ref<String> sceneName)
+{
+    // The campaign's scene of this side and the special scene bring no rig of their own for the
+    // panel: it keeps the place it has.
+    if (sceneName == nullptr)
+        return false;
+    return String::Equals(sceneName, AppBootstrap::get_Instance()->GetCampaignResourceName()) ||
+           String::Equals(sceneName, AppBootstrap::GetFixedText());
+}
+
+void ChallengePanel::OnSceneLoaded(QuellinEngine::SceneManagement::Scene scene,
+                                   QuellinEngine::SceneManagement::LoadSceneMode)
+{
+    if (!ChallengeVr() || KeepsPlaceAfterLoading(scene.get_name()))
+        return;
+    AttachToRig();
+}
+
+bool ChallengePanel::AttachToRig()
+{
+    Ref<VrRigController> rig = ChallengeRig();
+    if (rig == nullptr || rig->panelAnchor == nullptr)
+    {
+        Debug::LogWarning("The challenge panel finds no VR rig with a UI anchor; it stays where it is"_s);
+        return false;
+    }
+    Ref<QuellinEngine::Canvas> canvas = GetComponent<QuellinEngine::Canvas>();
+    if (canvas == nullptr)
+        canvas = get_gameObject()->AddComponent<QuellinEngine::Canvas>();
+    canvas->set_renderMode(QuellinEngine::RenderMode::WorldSpace);
+    Ref<QuellinEngine::Transform> own = get_transform();
+    own->SetParent(rig->panelAnchor, false);
+    own->set_localPosition(QuellinEngine::Vector3{0, 0, 0});
+    own->set_localRotation(QuellinEngine::Quaternion::get_identity());
+    own->set_localScale(QuellinEngine::Vector3{kVrScale, kVrScale, kVrScale});
+    return true;
+}
+
 void ChallengePanel::OnDestroy()
 {
+    OnDisable();
     if (OnlineServices::S().challenge.object() == static_cast<System::Object*>(this))
         OnlineServices::S().challenge = previousDialog;
     previousDialog = nullptr;
@@ -147,7 +239,14 @@ bool ChallengePanel::Show(Ref<String> sender, Ref<String> key, bool sticky)
         inviteText->set_text(String::Concat(MenuTerms::Translate(InvitePrefixTerm()), Separator(),
                                             sender == nullptr ? String::Empty() : sender));
     matchKey = key;
-    StartCoroutine(SlideIn());
+    // In VR the panel appears at once on the rig; a slide in the world would sweep past the eyes.
+    if (ChallengeVr())
+    {
+        if (panelRoot != nullptr)
+            panelRoot->SetActive(true);
+    }
+    else
+        StartCoroutine(SlideIn());
     if (!stickyChallenge)
         HideAfter(autoHideSeconds);
     return true;
@@ -213,7 +312,15 @@ void ChallengePanel::OnIgnoreClicked()
 
 void ChallengePanel::Close()
 {
-    StartCoroutine(SlideOut());
+    if (!ChallengeVr())
+    {
+        StartCoroutine(SlideOut());
+        return;
+    }
+    if (panelRoot != nullptr)
+        panelRoot->SetActive(false);
+    stickyChallenge = false;
+    joining = false;
 }
 
 void ChallengePanel::SetButtons(bool interactable)
@@ -304,8 +411,11 @@ SCRIPT_REFLECT(Game::ChallengePanel, "Game", SCRIPT_IMPLEMENTS(Game::IChallengeD
                SCRIPT_FIELD(senderName), SCRIPT_FIELD(slideSpeed), SCRIPT_FIELD(slideOutFactor),
                SCRIPT_FIELD(autoHideSeconds), SCRIPT_FIELD(hiddenPosition), SCRIPT_FIELD(shownPosition),
                SCRIPT_FIELD(slidingIn), SCRIPT_FIELD(slidingOut), SCRIPT_FIELD(joining), SCRIPT_FIELD(hideRoutine),
-               SCRIPT_FIELD(messageRoutine), SCRIPT_FIELD(previousDialog), SCRIPT_METHOD(Awake),
-               SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(IsShowing), SCRIPT_METHOD(HideAfter), SCRIPT_METHOD(HideNow),
+               SCRIPT_FIELD(messageRoutine), SCRIPT_FIELD(previousDialog),
+               SCRIPT_FIELD(sceneLoaded, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(Awake), SCRIPT_METHOD(Start),
+               SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(OnSceneLoaded),
+               SCRIPT_METHOD(AttachToRig), SCRIPT_METHOD(KeepsPlaceAfterLoading), SCRIPT_METHOD(OnDestroy),
+               SCRIPT_METHOD(IsShowing), SCRIPT_METHOD(HideAfter), SCRIPT_METHOD(HideNow),
                SCRIPT_METHOD(ShowMessageAndClose), SCRIPT_METHOD(SetWaitingIndicator), SCRIPT_METHOD(Detach),
                SCRIPT_METHOD(OnAcceptClicked), SCRIPT_METHOD(OnTurnOffChallengesClicked),
                SCRIPT_METHOD(OnIgnoreClicked), SCRIPT_METHOD(LockForJoin));

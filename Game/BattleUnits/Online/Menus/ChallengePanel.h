@@ -12,13 +12,19 @@
 // A challenge is refused (false, nothing changes) while a menu screen is busy, while the panel
 // shows or slides in, with an empty key, without an accept button (one warning), and during a
 // battle while the current player is a human of this device. It is the backend client's
-// challenge dialog (IChallengeDialog) while it lives. Flat form; main thread only.
+// challenge dialog (IChallengeDialog) while it lives. Main thread only.
+//
+// In a VR build the panel is a world-space canvas on the rig's UI anchor (local scale 0.3), shown
+// and hidden at once instead of sliding, and hung on the new scene's rig after every scene load
+// but the campaign side's scene and the special scene; without a rig it stays where it is with
+// one warning.
 #include <cstdint>
 
 #include "Game/Foundation/Singletons.h"
 #include "Game/Online/OnlineServices.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/RectTransform.h"
+#include "ScriptAPI/SceneManagement/SceneManager.h"
 #include "ScriptAPI/Vector2.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/Coroutine.h"
@@ -48,6 +54,8 @@ public:
     static constexpr float kMessageSeconds = 5.0f;
     static constexpr int32_t kMenuMode = 2;
     static constexpr int32_t kBattleSceneMode = 4;
+    // The panel's local scale on the VR rig's UI anchor.
+    static constexpr float kVrScale = 0.3f;
 
     // ---- Scene fields ----
     Ref<QuellinEngine::GameObject> panelRoot;
@@ -76,7 +84,20 @@ public:
 
     void ctor();
     void Awake();
+    void Start();
+    void OnEnable();
+    void OnDisable();
     void OnDestroy();
+
+    // ---- VR form ----
+    // Hangs the panel on the rig's UI anchor as a world-space canvas (zero position, identity
+    // rotation, scale 0.3); false, with one warning, when the scene has no rig or anchor.
+    bool AttachToRig();
+    // Subscribed while enabled in VR builds: re-attaches to the new scene's rig.
+    void OnSceneLoaded(QuellinEngine::SceneManagement::Scene scene, QuellinEngine::SceneManagement::LoadSceneMode mode);
+    // The two scenes after whose load the panel keeps its place.
+    static bool KeepsPlaceAfterLoading(Ref<System::String> sceneName);
+    Ref<QuellinEngine::SceneManagement::SceneManager::SceneLoadedHandler> sceneLoaded;
 
     bool Show(Ref<System::String> sender, Ref<System::String> key, bool sticky);
     bool IsShowing();

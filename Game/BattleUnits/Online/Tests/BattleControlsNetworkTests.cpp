@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/BattleFlow/Hud/HudPanelController.h"
 #include "Game/BattleFlow/Hud/Tests/HudFixture.h"
 #include "Game/BattleFlow/Online/Tests/RecordingMatch.h"
 #include "Game/BattleUnits/Hud/BattleControls.h"
@@ -146,6 +147,21 @@ TEST_F(BattleControlsNetworkTest, LeavingADisconnectedBattleEndsItByTheRoomsCoun
         EXPECT_EQ(log.Count(kLogTypeWarning, "knows no local player"), c.warned ? 1u : 0u);
         EXPECT_EQ(manager->gameOver, c.overBefore || !c.outcome.empty());
     }
+}
+
+TEST_F(BattleControlsNetworkTest, TheVrPanelsPlayerLeftRelayEndsTheBattleAsTheDisconnectWindowDoes)
+{
+    // The floating control panel of the VR form has its own copy of the disconnect window's button.
+    Ref<GameObject> panelObject = HudTest::NewObject("VrPanel", nullptr);
+    Ref<Game::HudPanelController> panel = panelObject->AddComponent<Game::HudPanelController>();
+    match->roomPlayers = 1;
+    match->resultSide = 0;
+    manager->onlinePlayerIndex = 0;
+    TakeTrace();
+    panel->RelayPlayerLeft();
+    EXPECT_EQ(Outcome(), std::vector<std::string>{"view.ShowGameOver(0"});
+    EXPECT_TRUE(manager->gameOver);
+    QuellinEngine::Object::DestroyImmediate(panelObject);
 }
 
 TEST_F(BattleControlsNetworkTest, ThePeersPowerUpObjectsShowTheButtonOnlyForTheCurrentPlayersOwn)

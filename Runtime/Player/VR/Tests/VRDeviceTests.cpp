@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -596,5 +597,58 @@ TEST_F(VRDeviceControllers, ARecordSetsJoystickRowsAndKeysAndTheConnectedMark)
     settings.controllerName.clear();
     device.FeedControllerInput();
     EXPECT_EQ(names.GetFlag(name.c_str()), 0);
+}
+
+// What the listener hears of a frame: each record's name and two of its values.
+struct HeardController
+{
+    std::string name;
+    float axis9;
+    int8_t button0;
+};
+std::vector<std::vector<HeardController>>& Heard()
+{
+    static std::vector<std::vector<HeardController>> heard;
+    return heard;
+}
+void HearControllers(const VRControllerRecord* records, int32_t count)
+{
+    std::vector<HeardController> frame;
+    for (int32_t i = 0; i < count; ++i)
+        frame.push_back(HeardController{records[i].name, records[i].axes[9], records[i].buttons[0]});
+    Heard().push_back(frame);
+}
+
+TEST_F(VRDeviceControllers, TheListenerHearsEveryReportedControllerEachFrameEvenWithoutJoystickRows)
+{
+    VRDevice& device = StartHeadset();
+    Heard().clear();
+    SetVRControllerListener(&HearControllers);
+    TestHeadset::Settings& settings = TestHeadset::GetSettings();
+    settings.controllerCount = 2;
+    settings.axes[9] = 0.75f;
+    settings.buttons[0] = 1;
+    device.FeedControllerInput();
+    settings.controllerName.clear();
+    device.FeedControllerInput();
+    // The player's joystick hook gone (a tool's process): the package still hears the controllers.
+    const VRPlayerHooks hooks = GetVRPlayerHooks();
+    SetVRPlayerHooks(VRPlayerHooks{});
+    settings.controllerName = "Wand";
+    settings.controllerCount = 1;
+    device.FeedControllerInput();
+    SetVRPlayerHooks(hooks);
+    SetVRControllerListener(nullptr);
+    device.FeedControllerInput();
+
+    ASSERT_EQ(Heard().size(), 3u);
+    ASSERT_EQ(Heard()[0].size(), 2u);
+    EXPECT_EQ(Heard()[0][0].name, "Test Headset Controller");
+    EXPECT_EQ(Heard()[0][1].name, "Test Headset Controller 2");
+    EXPECT_FLOAT_EQ(Heard()[0][1].axis9, 0.75f);
+    EXPECT_EQ(Heard()[0][1].button0, 1);
+    EXPECT_TRUE(Heard()[1].empty()) << "no controller: an empty frame, still heard";
+    ASSERT_EQ(Heard()[2].size(), 1u);
+    EXPECT_EQ(Heard()[2][0].name, "Wand");
 }
 } // namespace

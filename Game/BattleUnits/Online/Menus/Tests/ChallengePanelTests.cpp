@@ -12,15 +12,33 @@
 #include "Game/BattleFlow/BattleManager.h"
 #include "Game/BattleFlow/Online/Tests/RecordingMatch.h"
 #include "Game/BattleUnits/Online/Menus/ChallengePanel.h"
+#include "Game/Cameras/Vr/VrRigController.h"
 #include "Game/Foundation/PlatformFlags.h"
+#include "Game/Foundation/Tests/PlatformFlagsTestAccess.h"
 #include "Game/Online/BackendClient.h"
+#include "ScriptAPI/Camera.h"
+#include "ScriptAPI/Canvas.h"
 #include "ScriptAPI/RectTransform.h"
 #include "ScriptUI/Controls/Selectable.h"
 #include "ScriptUI/Core/Text.h"
 #include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Reflect.h"
 
 namespace ChallengeTest
 {
+// A chat panel on a canvas, as the room's chat input panel is: the VR challenge panel takes its
+// canvas's camera.
+class CanvasChat : public QuellinEngine::CodeBehaviour, public Game::IChatPanel
+{
+    SCRIPT_CLASS(CanvasChat, QuellinEngine::CodeBehaviour);
+
+public:
+    void AddLine(scriptrt::Ref<System::String>, scriptrt::Ref<System::String>, bool) override {}
+    void ClearLines() override {}
+    void Show(bool) override {}
+    void SetVisible(bool) override {}
+};
+
 using Game::ChallengePanel;
 using OnlineBattleTest::RecordingMatch;
 using QuellinEngine::GameObject;
@@ -51,7 +69,9 @@ protected:
             QuellinEngine::Object::DestroyImmediate(panelObject);
         if (battleObject != nullptr)
             QuellinEngine::Object::DestroyImmediate(battleObject);
-        panelObject = battleObject = nullptr;
+        if (rigObject != nullptr)
+            QuellinEngine::Object::DestroyImmediate(rigObject);
+        panelObject = battleObject = rigObject = nullptr;
         panel = nullptr;
         SetPlatformMode(savedPlatformMode);
         RecordingMatch::Uninstall();
@@ -105,7 +125,45 @@ protected:
     static inline Ref<ChallengePanel> panel;
     static inline Ref<GameObject> panelObject;
     static inline Ref<GameObject> battleObject;
+    static inline Ref<GameObject> rigObject;
     int32_t savedPlatformMode = 0;
+
+    // A scene's VR rig, away from the origin, with its UI anchor and head camera. Its own start-up
+    // is not run (the panel reads only the anchor and the camera).
+    Ref<QuellinEngine::Transform> MakeRig(const char* name = "Rig")
+    {
+        rigObject = GameObject::New(String::FromUTF8(name));
+        rigObject->get_transform()->set_position(QuellinEngine::Vector3{100, 20, -40});
+        Ref<Game::VrRigController> rig = rigObject->AddComponent<Game::VrRigController>();
+        rig->set_enabled(false);
+        Ref<GameObject> head = GameObject::New("Head"_s);
+        head->get_transform()->SetParent(rigObject->get_transform(), false);
+        rig->headCamera = head->AddComponent<QuellinEngine::Camera>();
+        Ref<GameObject> anchor = GameObject::New("UiAnchor"_s);
+        anchor->get_transform()->SetParent(rigObject->get_transform(), false);
+        anchor->get_transform()->set_localPosition(QuellinEngine::Vector3{0, 3, 8});
+        rig->panelAnchor = anchor->get_transform();
+        rig->rig = rigObject;
+        return rig->panelAnchor;
+    }
+    // The panel hangs on `anchor` as the VR form puts it there.
+    void ExpectOnAnchor(const Ref<QuellinEngine::Transform>& anchor)
+    {
+        Ref<QuellinEngine::Transform> own = panelObject->get_transform();
+        EXPECT_EQ(own->get_parent(), anchor);
+        const QuellinEngine::Vector3 p = own->get_localPosition(), s = own->get_localScale();
+        EXPECT_FLOAT_EQ(p.x, 0);
+        EXPECT_FLOAT_EQ(p.y, 0);
+        EXPECT_FLOAT_EQ(p.z, 0);
+        EXPECT_FLOAT_EQ(s.x, 0.3f);
+        EXPECT_FLOAT_EQ(s.y, 0.3f);
+        EXPECT_FLOAT_EQ(s.z, 0.3f);
+        const QuellinEngine::Quaternion q = own->get_localRotation();
+        EXPECT_FLOAT_EQ(q.w, 1);
+        Ref<QuellinEngine::Canvas> canvas = panelObject->GetComponent<QuellinEngine::Canvas>();
+        ASSERT_NE(canvas, nullptr);
+        EXPECT_EQ(canvas->get_renderMode(), QuellinEngine::RenderMode::WorldSpace);
+    }
 };
 
 TEST_F(ChallengePanelTest, AwakeHidesThePanelAndRemembersItsLaidOutPosition)
@@ -296,4 +354,103 @@ TEST_F(ChallengePanelTest, IgnoringNamesTheChallengerToTheBackendAndAScreenShown
     Run(8.0);
     EXPECT_FALSE(panel->IsShowing()) << "a screen that opens hides the challenge";
 }
+// ---- The VR form ----
+
+TEST_F(ChallengePanelTest, InVrThePanelWakesOnTheRigsAnchorAndShowsAndClosesAtOnce)
+{
+    Game::ScopedVrForm vr;
+    Ref<QuellinEngine::Transform> anchor = MakeRig();
+    MakePanel(200);
+    ExpectOnAnchor(anchor);
+    Frame(); // Start: without a chat panel the canvas answers the head camera
+    EXPECT_EQ(panelObject->GetComponent<QuellinEngine::Canvas>()->get_worldCamera(),
+              rigObject->GetComponent<Game::VrRigController>()->headCamera);
+    // With the chat's canvas on the rig, its camera.
+    Ref<GameObject> chatObject = GameObject::New("ChatCanvas"_s);
+    Ref<QuellinEngine::Canvas> chatCanvas = chatObject->AddComponent<QuellinEngine::Canvas>();
+    Ref<QuellinEngine::Camera> pointerCamera =
+        GameObject::New("PointerCamera"_s)->AddComponent<QuellinEngine::Camera>();
+    chatCanvas->set_worldCamera(pointerCamera);
+    Game::OnlineServices::S().chat = Ref<Game::IChatPanel>(chatObject->AddComponent<CanvasChat>());
+    panel->Start();
+    EXPECT_EQ(panelObject->GetComponent<QuellinEngine::Canvas>()->get_worldCamera(), pointerCamera);
+    Game::OnlineServices::S().chat = nullptr;
+    QuellinEngine::Object::DestroyImmediate(chatObject);
+    QuellinEngine::Object::DestroyImmediate(pointerCamera->get_gameObject());
+
+    ASSERT_TRUE(panel->Show("Rival"_s, "room-1"_s, false));
+    EXPECT_TRUE(panel->IsShowing()) << "shown in the same call, no slide";
+    EXPECT_FALSE(panel->slidingIn);
+    Frame();
+    EXPECT_EQ(PanelY(), 200.0f) << "the laid-out place is kept on the rig";
+    Run(9.5);
+    EXPECT_TRUE(panel->IsShowing());
+    Run(1.0);
+    EXPECT_FALSE(panel->IsShowing()) << "a non-sticky challenge goes after ten seconds";
+
+    ASSERT_TRUE(panel->Show("Rival"_s, "room-2"_s, true));
+    panel->OnIgnoreClicked();
+    EXPECT_FALSE(panel->IsShowing()) << "a button closes it at once";
+    EXPECT_FALSE(panel->stickyChallenge);
+    EXPECT_FALSE(panel->slidingOut);
+}
+
+TEST_F(ChallengePanelTest, InVrASceneLoadHangsThePanelOnTheNewRigButTheTwoNamedScenesKeepIt)
+{
+    Game::ScopedVrForm vr;
+    MakeRig("FirstRig");
+    MakePanel(200);
+    ASSERT_NE(panel->sceneLoaded, nullptr) << "subscribed while enabled";
+    // The scene's end: the caller detaches, the old rig goes, the next scene's rig comes.
+    panel->Detach();
+    QuellinEngine::Object::DestroyImmediate(rigObject);
+    Ref<QuellinEngine::Transform> anchor = MakeRig("NextRig");
+    QuellinEngine::SceneManagement::SceneManager::Internal_SceneLoaded(
+        QuellinEngine::SceneManagement::SceneManager::GetActiveScene(),
+        QuellinEngine::SceneManagement::LoadSceneMode::Single);
+    ExpectOnAnchor(anchor);
+
+    struct Case
+    {
+        const char* name;
+        Ref<String> scene;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"the campaign side's scene", state->GetCampaignResourceName(), true},
+        {"the special scene", Game::AppBootstrap::GetFixedText(), true},
+        {"a battle scene", "OpenSea"_s, false},
+        {"a scene without a name", nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChallengePanel::KeepsPlaceAfterLoading(c.scene), c.keeps);
+    }
+
+    // Without a rig in the loaded scene it stays where it is, with one warning.
+    panel->Detach();
+    QuellinEngine::Object::DestroyImmediate(rigObject);
+    rigObject = nullptr;
+    LogRecorder log;
+    QuellinEngine::SceneManagement::SceneManager::Internal_SceneLoaded(
+        QuellinEngine::SceneManagement::SceneManager::GetActiveScene(),
+        QuellinEngine::SceneManagement::LoadSceneMode::Single);
+    EXPECT_EQ(panelObject->get_transform()->get_parent(), nullptr);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "no VR rig"), 1u);
+
+    // Disabled, it no longer listens.
+    panelObject->SetActive(false);
+    EXPECT_EQ(panel->sceneLoaded, nullptr);
+}
+
+TEST_F(ChallengePanelTest, TheFlatPanelIgnoresARigAndListensToNoSceneLoad)
+{
+    MakeRig();
+    MakePanel(200);
+    EXPECT_EQ(panelObject->get_transform()->get_parent(), nullptr);
+    EXPECT_EQ(panel->sceneLoaded, nullptr);
+    EXPECT_EQ(panelObject->GetComponent<QuellinEngine::Canvas>(), nullptr);
+}
 } // namespace ChallengeTest
+SCRIPT_REFLECT(ChallengeTest::CanvasChat, "ChallengeTest", SCRIPT_IMPLEMENTS(Game::IChatPanel));
