@@ -324,12 +324,13 @@ def subscribe_view(in_scene):
     b = box((620, 420))
     b.add(m.label("Title", "viewmenu_subscribe_title", (0, 170), (580, 50), 30),
           m.label("Text", "viewmenu_subscribe_text", (0, 120), (580, 40), 16))
-    # The address on the e-mail keyboard (7), which capitalizes nothing.
+    # The address on the e-mail keyboard (7), which capitalizes nothing. Each field's hint says
+    # what goes in it beyond its caption.
     for i, (name, term, keyboard) in enumerate((("FirstName", "viewmenu_first_name", 0),
                                                 ("LastName", "viewmenu_last_name", 0),
                                                 ("Email", "viewmenu_email", 7))):
         b.add(m.label(name + "Caption", term, (-200, 60 - 60 * i), (180, 40), 18, align=5),
-              input_field(name, (90, 60 - 60 * i), name, term, keyboard))
+              input_field(name, (90, 60 - 60 * i), name, term + "_hint", keyboard))
     sending = text_node("Status", (0, -120), (580, 36), "StatusText", fsize=18, c=m.col(1, 0.85, 0.4))
     b.comps.append(m.script("Game.ActiveBinding", {"propertyName": "IsBusy", "Target": m.ref(sending)}))
     submit = m.button("Submit", "viewmenu_submit", (150, -170), (200, 50), view, "Submit")
