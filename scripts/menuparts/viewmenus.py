@@ -463,7 +463,12 @@ def host_menu(in_scene):
                 bound("Game.ActiveBinding", "IsOtherTyping", m.ref(typing)),
                 bound("Game.ActiveBinding", "IsBusy", m.ref(busy))]
     b.add(lobby, room, busy, m.button("Close", "menu_back", (-300, -224), (180, 44), view, "CloseRoomCommand", fsize=16))
-    window.add(shade(), b)
+    dim = shade()
+    window.add(dim, b)
+    # While the fleet menu is shown (IsLoading) the room steps aside: the fleet menu's canvas lies
+    # below this one, so the room would cover it and take its touches.
+    root.comps += [bound("Game.ActiveBinding", "IsLoading", m.ref(dim), True),
+                   bound("Game.ActiveBinding", "IsLoading", m.ref(b), True)]
     return root
 
 
