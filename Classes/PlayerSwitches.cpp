@@ -794,9 +794,9 @@ bool ReadQuoted(std::istringstream& words, std::string& out, std::string& reason
 
 bool IsInputScriptDeviceCommand(const std::string& command)
 {
-    static const char* const kCommands[] = {"touch-down",     "touch-move",        "touch-up", "text",   "key",
-                                            "controller-add", "controller-remove", "axis",     "button", "accel",
-                                            "heading",        "location",          "video",  "wait-signal"};
+    static const char* const kCommands[] = {"touch-down",     "touch-move",        "touch-up", "text",       "key",
+                                            "controller-add", "controller-remove", "axis",     "button",     "accel",
+                                            "heading",        "location",          "video",    "wait-signal"};
     for (const char* name : kCommands)
         if (command == name)
             return true;

@@ -16,8 +16,8 @@
 // signals (SIGUSR1) that the other side's step is in the log: A's Start once the masked line is
 // drawn in a capture taken after it (A captures every 15th frame), each player's fleet taps once
 // its own fleet menu is open (B's also once A has chosen, so that A's log has one order). Both are
-// stopped (SIGTERM, which ends the player through its normal shut-down) in their battles. Bounded by kRunLimit; whatever happens, the server and
-// both players are killed and reaped.
+// stopped (SIGTERM, which ends the player through its normal shut-down) in their battles. Bounded by kRunLimit;
+// whatever happens, the server and both players are killed and reaped.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -279,8 +279,7 @@ TEST_F(OnlineRoomWalk, BJoinsFromTheListSeesTheChoicesChatsMaskedAndBothChooseFl
     EXPECT_NE(logA.find("[menu] view host: the fleet of player 1 arrived, 2 ships\n"), std::string::npos) << logA;
     EXPECT_NE(logB.find("[menu] view host: the fleet of player 0 arrived, 2 ships\n"), std::string::npos) << logB;
     for (const RunningChild* player : {&a, &b})
-        EXPECT_NE(player->Output().find("Level change requested: coral_strait"), std::string::npos)
-            << player->Output();
+        EXPECT_NE(player->Output().find("Level change requested: coral_strait"), std::string::npos) << player->Output();
     const fs::path captured = root / "A" / "captures" / FrameName(chosen);
     const fs::path reference = kFolder / "look" / "room-a.png";
     if (std::getenv(kUpdate) != nullptr)

@@ -839,8 +839,7 @@ TEST_F(MatchNetworkManagerTest, ARoomAnotherMenuAskedForIsLeftToThatMenu)
     options->isOpen = true;
     ASSERT_TRUE(MultiplayerNetwork::CreateRoom("HostMenuRoom"_s, options));
     ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_inRoom(); }));
-    ASSERT_TRUE(
-        peer.client.Connect("127.0.0.1", server.Port(), "Quellin", BackendClient::get_GameVersion()->ToUTF8()));
+    ASSERT_TRUE(peer.client.Connect("127.0.0.1", server.Port(), "Quellin", BackendClient::get_GameVersion()->ToUTF8()));
     ASSERT_TRUE(PumpUntil([&] { return peer.client.ConnectedAndReady(); }));
     ASSERT_TRUE(peer.client.JoinRoom("HostMenuRoom"));
     ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_playerList()->get_Length() == 2; }));
