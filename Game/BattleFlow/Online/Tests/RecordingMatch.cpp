@@ -47,6 +47,11 @@ void RecordingMatch::LeaveToLobby()
 {
     Note("LeaveToLobby");
 }
+bool RecordingMatch::ResumeInMenu()
+{
+    Note("ResumeInMenu");
+    return false;
+}
 void RecordingMatch::StartBattleSync()
 {
     syncStarted = true;

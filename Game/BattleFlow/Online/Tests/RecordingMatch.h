@@ -35,6 +35,7 @@ public:
     void set_BattleLoadRequested(bool value) override { loadRequested = value; }
     void Surrender() override;
     void LeaveToLobby() override;
+    bool ResumeInMenu() override;
     bool get_ConnectedAndReady() override { return connected; }
     bool get_IsHost() override { return host; }
     bool get_WaitingForPeer() override { return syncStarted && waiting; }
