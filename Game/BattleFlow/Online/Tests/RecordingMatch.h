@@ -27,6 +27,7 @@ public:
     int32_t roomPlayers;
     int32_t resultSide;
     bool loadRequested; // the start flag, kept rather than noted
+    bool resumes;       // what ResumeInMenu answers (the room is the match's own)
     void ctor();
 
     bool get_ConnectionLost() override { return false; }
