@@ -1608,8 +1608,12 @@ void MatchNetworkManager::LeaveToLobby()
 
 void MatchNetworkManager::OnJoinedRoom()
 {
+    // The recovery rejoins the match's own room by its name.
     if (ConnectionLost)
+    {
+        OwnRoom = true;
         return;
+    }
     // Only a room this flow asked for has its room phase here: the host menu's rooms are the
     // host menu's (setting one up here would open screen 11 behind it and publish an open game).
     Ref<BackendClient> backend = BackendClient::get_Instance();

@@ -767,6 +767,30 @@ TEST_F(MatchNetworkManagerTest, RecoveryEndsWithoutGivingUpWhenThePeerIsHeardAga
     EXPECT_FALSE(match->ConnectionLost);
 }
 
+// A room the recovery rejoins by name is still the match's own: back at the menus it resumes there.
+TEST_F(MatchNetworkManagerTest, ARoomTheRecoveryRejoinsIsStillTheMatchsOwn)
+{
+    Meet();
+    ASSERT_TRUE(match->OwnRoom);
+    match->RoomName = MultiplayerNetwork::get_room()->get_name();
+    SetPhase(Game::PlatformMode::kBattleRunning);
+    match->RecoveryAttempts = 5;
+    match->SetConnectionLost(true);
+    MultiplayerNetwork::LeaveRoom();
+    ASSERT_TRUE(PumpUntil([] { return !MultiplayerNetwork::get_inRoom(); }));
+    EXPECT_FALSE(match->OwnRoom);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!MultiplayerNetwork::get_inRoom() && std::chrono::steady_clock::now() < deadline)
+    {
+        Run(0.05);
+        MultiplayerNetwork::Service();
+        peer.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(MultiplayerNetwork::get_inRoom()) << "the recovery rejoined the room";
+    EXPECT_TRUE(match->OwnRoom);
+}
+
 TEST_F(MatchNetworkManagerTest, ABattleSceneWithoutARoomLeavesTheWatchOff)
 {
     SetPhase(Game::PlatformMode::kBattleRunning);
