@@ -794,9 +794,9 @@ bool ReadQuoted(std::istringstream& words, std::string& out, std::string& reason
 
 bool IsInputScriptDeviceCommand(const std::string& command)
 {
-    static const char* const kCommands[] = {"touch-down",     "touch-move",        "touch-up", "text",   "key",
-                                            "controller-add", "controller-remove", "axis",     "button", "accel",
-                                            "heading",        "location",          "video"};
+    static const char* const kCommands[] = {"touch-down",     "touch-move",        "touch-up", "text",       "key",
+                                            "controller-add", "controller-remove", "axis",     "button",     "accel",
+                                            "heading",        "location",          "video",    "wait-signal"};
     for (const char* name : kCommands)
         if (command == name)
             return true;
@@ -822,6 +822,11 @@ bool ParseInputScriptCommand(const std::string& command, std::istringstream& wor
     }
     if (command == "text")
         return ReadQuoted(words, out.text, reason);
+    if (command == "wait-signal")
+    {
+        reason = "wait-signal takes nothing after it";
+        return AtEnd(words);
+    }
     if (command == "key")
     {
         reason += " return|escape";

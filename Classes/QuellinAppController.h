@@ -264,6 +264,8 @@ private:
     size_t m_NextRotation = 0;           // the input script's next rotation
     size_t m_NextRemoteNotification = 0; // and its next remote notification
     size_t m_NextInputEvent = 0;         // and its next device-input line
+    int64_t m_InputHeldFrames = 0;       // frames the script's wait-signal lines have held it
+    uint64_t m_SignalsTaken = 0;         // SIGUSR1s that released a wait-signal line
     size_t m_NextLifeCycleEvent = 0;     // and its next life-cycle line
     uint64_t m_TickCount = 0;            // display-link ticks so far
     std::set<uint32_t> m_FocusedWindows; // the windows of this run that have the desktop's focus

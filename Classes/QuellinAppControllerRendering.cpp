@@ -3,6 +3,8 @@
 #include "Classes/QuellinAppController.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -327,7 +329,7 @@ void QuellinAppController::frameStep()
         QuellinRequestScreenCapture(path.c_str(), 1);
     }
     deliverInputScriptEvents(frame);
-    ShellFeedSensors(frame);
+    ShellFeedSensors(frame, frame - m_InputHeldFrames);
     QuellinFeedInput();
     QuellinRunFrame();
     ++m_FrameCount;
@@ -341,6 +343,35 @@ void QuellinAppController::frameStep()
         plat::Application::shared().terminate(0);
 }
 
+namespace
+{
+std::atomic<uint64_t> s_InputSignals{0};
+
+void CountInputSignal(int)
+{
+    s_InputSignals.fetch_add(1);
+}
+
+// A script with a wait-signal line counts SIGUSR1s instead of dying of them, from its first frame.
+void InstallInputScriptSignal(const PlayerSwitches& switches)
+{
+    static bool s_Installed = false;
+    if (s_Installed)
+        return;
+    s_Installed = true;
+    for (const PlayerSwitches::InputEvent& event : switches.inputEvents)
+        if (event.command == "wait-signal")
+        {
+            struct sigaction action = {};
+            action.sa_handler = CountInputSignal;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESTART;
+            sigaction(SIGUSR1, &action, nullptr);
+            return;
+        }
+}
+} // namespace
+
 void QuellinAppController::deliverInputScriptEvents(int64_t frame)
 {
     const PlayerSwitches& switches = GetPlayerSwitches();
@@ -350,9 +381,25 @@ void QuellinAppController::deliverInputScriptEvents(int64_t frame)
         const plat::Size pixels = m_QuellinView->layer().pixelSize();
         m_Touches.setViewSize(float(pixels.width), float(pixels.height));
     }
-    while (m_NextInputEvent < switches.inputEvents.size() && switches.inputEvents[m_NextInputEvent].frame <= frame)
+    InstallInputScriptSignal(switches);
+    while (m_NextInputEvent < switches.inputEvents.size() &&
+           switches.inputEvents[m_NextInputEvent].frame <= frame - m_InputHeldFrames)
     {
-        const PlayerSwitches::InputEvent& event = switches.inputEvents[m_NextInputEvent++];
+        const PlayerSwitches::InputEvent& event = switches.inputEvents[m_NextInputEvent];
+        if (event.command == "wait-signal")
+        {
+            // Held until one more SIGUSR1 has come than the waits before took; every held frame
+            // moves the lines after it on by one, so they keep their distances from the release.
+            if (s_InputSignals.load() <= m_SignalsTaken)
+            {
+                ++m_InputHeldFrames;
+                break;
+            }
+            ++m_SignalsTaken;
+            ++m_NextInputEvent;
+            continue;
+        }
+        ++m_NextInputEvent;
         const uint64_t finger = static_cast<uint64_t>(event.id);
         const float x = float(event.x);
         const float y = float(event.y);

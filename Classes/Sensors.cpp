@@ -305,7 +305,7 @@ void ShellUpdateGyroData()
     QuellinSetAttitude(float(attitude.x), float(attitude.y), float(attitude.z), float(attitude.w));
 }
 
-void ShellFeedSensors(int64_t frame)
+void ShellFeedSensors(int64_t frame, int64_t scriptFrame)
 {
     const PlayerSwitches& switches = GetPlayerSwitches();
     const double now = plat::RunLoop::main().clock().now();
@@ -314,7 +314,8 @@ void ShellFeedSensors(int64_t frame)
         const plat::SensorReplayLine& line = switches.sensorReplay[s_NextReplayLine++];
         ApplyLine(line.kind, line.a, line.b, line.c, now);
     }
-    while (s_NextScriptLine < switches.inputEvents.size() && switches.inputEvents[s_NextScriptLine].frame <= frame)
+    while (s_NextScriptLine < switches.inputEvents.size() &&
+           switches.inputEvents[s_NextScriptLine].frame <= scriptFrame)
     {
         const PlayerSwitches::InputEvent& event = switches.inputEvents[s_NextScriptLine++];
         if (event.command == "accel" || event.command == "heading" || event.command == "location")

@@ -4,7 +4,9 @@
 // engine through its entry points.
 //
 //     ShellStartSensors();          // graphics start-up: accelerometer (player setting), gyroscope, location
-//     ShellFeedSensors(frame);      // each frame: replay and script lines due, a sample, gyroscope data
+//     ShellFeedSensors(frame, scriptFrame); // each frame: replay lines of the frame and script lines of the
+//                                           // script's frame (behind by what wait-signal lines held), a
+//                                           // sample, gyroscope data
 //     ShellUpdateJoysticks();       // each input update (the engine's touch update ends with it)
 //     ShellStopSensors();           // termination
 //
@@ -34,7 +36,7 @@ bool ShellControllerGyroscopeAttached();
 bool ShellHeadingAvailable();
 // The frame's sensor input: the replay's and the script's lines due by `frame`, then an
 // accelerometer sample when due and the gyroscope data.
-void ShellFeedSensors(int64_t frame);
+void ShellFeedSensors(int64_t frame, int64_t scriptFrame);
 // The orientation the readings are turned to: the game view's, or `orientation` when set (tests;
 // 0 goes back to the view's).
 void ShellSetSensorOrientation(int32_t orientation);

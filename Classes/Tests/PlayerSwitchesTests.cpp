@@ -271,6 +271,28 @@ TEST(PlayerSwitches, WindowSwitchesAndTheInputScriptsRotations)
     EXPECT_EQ(scale, 2.0);
 }
 
+// "N wait-signal" is a device line of its own, kept in frame order with the touches (the player
+// holds the script there until a SIGUSR1); one with anything after it is skipped.
+TEST(PlayerSwitches, InputScriptWaitSignalLinesKeepTheirPlaceAmongTheTouches)
+{
+    const std::string script = testing::TempDir() + "quellin-input-script-wait.txt";
+    {
+        FILE* file = std::fopen(script.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("50 touch-down 1 10 10\n40 wait-signal\n40 touch-up 1 10 10\n45 wait-signal now\n", file);
+        std::fclose(file);
+    }
+    PlayerSwitches switches;
+    std::string error;
+    ASSERT_TRUE(Parse({"-input-script", script.c_str()}, switches, error)) << error;
+    std::remove(script.c_str());
+    ASSERT_EQ(switches.inputEvents.size(), 3u);
+    EXPECT_EQ(switches.inputEvents[0].command, "wait-signal");
+    EXPECT_EQ(switches.inputEvents[0].frame, 40);
+    EXPECT_EQ(switches.inputEvents[1].command, "touch-up") << "a line of the same frame stays after the wait";
+    EXPECT_EQ(switches.inputEvents[2].command, "touch-down");
+}
+
 // "N remote-notification FILE" reads the property list when the switches are parsed (relative to
 // the script's folder, spaces in the name kept) and keeps its payload for frame N; a file that
 // cannot be read, is no property list or holds no dictionary stops the launch naming the line.

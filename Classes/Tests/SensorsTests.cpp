@@ -113,7 +113,7 @@ TEST_F(SensorsTest, FrequencyZeroDeliversNoAccelerometerData)
     ShellWaitForAccelerometer();
     EXPECT_EQ(EngineFakeRecorder().count("QuellinAccelerationSample"), 0u);
     // Gyroscope data still go every frame: no gyroscope here, so zero and the identity attitude.
-    ShellFeedSensors(1);
+    ShellFeedSensors(1, 1);
     EXPECT_TRUE(Called("QuellinSetGyroRotationRate(0, 0, 0)"));
     EXPECT_TRUE(Called("QuellinSetAttitude(0, 0, 0, 1)"));
 }

@@ -25,6 +25,7 @@
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/QualitySettings.h"
+#include "Kits/Packages/Multiplayer/Multiplayer.h"
 #include "Kits/Packages/SoundGroups/SoundGroups.h"
 #include "ScriptAPI/SceneManagement/SceneManager.h"
 #include "scriptrt/Box.h"
@@ -115,8 +116,15 @@ void OnlineFlowController::Start()
     fleetBudget = kDefaultBudget;
     chosenLevel = MapTable::get_Instance()->GetTypedRow(Text16(Menu::DefaultLevel));
     state->gameMode = 1;
-    state->gameSetup = nullptr;
     SetMusicVolume(state->musicVolume);
+    // Back at the menus inside the match's room (the client connected and ready): its room again.
+    if (Multiplayer::MultiplayerNetwork::get_connectedAndReady() && state->matchNetwork != nullptr &&
+        state->matchNetwork->ResumeInMenu())
+    {
+        MenuLine("online room resumed");
+        MenuNavigator::get_Instance()->ShowScreen(11, false, true);
+    }
+    state->gameSetup = nullptr;
 }
 
 // ---- Options ----

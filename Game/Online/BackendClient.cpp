@@ -465,6 +465,7 @@ void BackendClient::ResetSignIn()
 void BackendClient::ClearStoredCredentials()
 {
     SecureDelete(Names::SessionTokenEntry());
+    SecureDelete(Names::EmailEntry());
     PlayerPrefs::DeleteKey(Names::RememberedEmailKey());
     PlayerPrefs::DeleteKey(GameTexts::PlayerIdKey());
     SecureDelete(Names::PasswordEntry());
@@ -509,12 +510,27 @@ Ref<System::Collections::IEnumerator> BackendClient::ReconnectLoop()
 
 Ref<String> BackendClient::get_RememberedEmail()
 {
-    return PlayerPrefs::GetString(Names::RememberedEmailKey(), String::Empty());
+    // Earlier versions kept the address in the preferences, in the clear: it is read from there
+    // once, moved to the credential store and removed (without a store it is forgotten rather
+    // than kept in the clear).
+    if (PlayerPrefs::HasKey(Names::RememberedEmailKey()))
+    {
+        Ref<String> old = PlayerPrefs::GetString(Names::RememberedEmailKey(), String::Empty());
+        PlayerPrefs::DeleteKey(Names::RememberedEmailKey());
+        PlayerPrefs::Save();
+        if (!Empty(old))
+        {
+            SecureSet(Names::EmailEntry(), old);
+            return old;
+        }
+    }
+    return SecureGet(Names::EmailEntry());
 }
 
 void BackendClient::set_RememberedEmail(Ref<String> value)
 {
-    PlayerPrefs::SetString(Names::RememberedEmailKey(), value != nullptr ? value : String::Empty());
+    PlayerPrefs::DeleteKey(Names::RememberedEmailKey());
+    SecureSet(Names::EmailEntry(), value);
 }
 
 Ref<String> BackendClient::get_RememberedPassword()
@@ -1748,6 +1764,11 @@ void BackendClient::ConnectMultiplayer()
 void BackendClient::RunPendingRoomAction()
 {
     using Multiplayer::MultiplayerNetwork;
+    if (PendingRoomAction == kHostGame || PendingRoomAction == kJoinRandomGame ||
+        (PendingRoomAction == kJoinNamedGame && !String::IsNullOrEmpty(PendingRoomName)) ||
+        (PendingRoomAction == kChallengeFriend && !String::IsNullOrEmpty(PendingChallengeTarget) &&
+         !String::IsNullOrEmpty(GamerId)))
+        RoomForMatch = true;
     switch (PendingRoomAction)
     {
         case kHostGame:
@@ -1972,7 +1993,7 @@ SCRIPT_REFLECT(Game::BackendClient, "Game", SCRIPT_IMPLEMENTS(Game::IProfileBack
                SCRIPT_FIELD(PendingRoomName, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(GamerId, SCRIPT_NONSERIALIZED),
                SCRIPT_FIELD(OwnEntry, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(HandledOwners, SCRIPT_NONSERIALIZED),
                SCRIPT_FIELD(IgnoredSenders, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(PendingRoomAction, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(PendingRoomAction, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(RoomForMatch, SCRIPT_NONSERIALIZED),
                SCRIPT_FIELD(LocalPlayerInfo, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(MatchPlayers, SCRIPT_NONSERIALIZED),
                SCRIPT_FIELD(Searching, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(Polling, SCRIPT_NONSERIALIZED),
                SCRIPT_FIELD(PollWait, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(PollInterval),

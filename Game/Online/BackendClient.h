@@ -76,6 +76,9 @@ public:
     // Challengers the player chose to ignore: their offers never reach the challenge dialog.
     Ref<System::Collections::Generic::Dictionary<Ref<System::String>, Ref<System::String>>> IgnoredSenders;
     int32_t PendingRoomAction;
+    // Set when the match flow's room action asks for a room, cleared when another menu (the
+    // lobby's host menu) asks for one: the match manager takes only rooms that were its own.
+    bool RoomForMatch;
     Ref<OnlinePlayerInfo> LocalPlayerInfo;
     Ref<List<Ref<OnlinePlayerInfo>>> MatchPlayers;
     bool Searching;

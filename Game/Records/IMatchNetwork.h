@@ -33,6 +33,11 @@ public:
     // The multiplayer client lost its connection outside a match: back to the online menu when a
     // room screen shows, and the backend's polling again.
     virtual void LeaveToLobby() = 0;
+    // The menu scene has started with the multiplayer client connected and ready (back from a
+    // battle, say): in a room of the match's own the manager takes up its room phase there and
+    // answers true, and the menu shows that room (screen 11). Outside one it answers false: a
+    // room the host menu joined is the host menu's.
+    virtual bool ResumeInMenu() = 0;
 
     // ---- The battle's steps ----
     // The multiplayer client may send.

@@ -324,12 +324,13 @@ def subscribe_view(in_scene):
     b = box((620, 420))
     b.add(m.label("Title", "viewmenu_subscribe_title", (0, 170), (580, 50), 30),
           m.label("Text", "viewmenu_subscribe_text", (0, 120), (580, 40), 16))
-    # The address on the e-mail keyboard (7), which capitalizes nothing.
+    # The address on the e-mail keyboard (7), which capitalizes nothing. Each field's hint says
+    # what goes in it beyond its caption.
     for i, (name, term, keyboard) in enumerate((("FirstName", "viewmenu_first_name", 0),
                                                 ("LastName", "viewmenu_last_name", 0),
                                                 ("Email", "viewmenu_email", 7))):
         b.add(m.label(name + "Caption", term, (-200, 60 - 60 * i), (180, 40), 18, align=5),
-              input_field(name, (90, 60 - 60 * i), name, term, keyboard))
+              input_field(name, (90, 60 - 60 * i), name, term + "_hint", keyboard))
     sending = text_node("Status", (0, -120), (580, 36), "StatusText", fsize=18, c=m.col(1, 0.85, 0.4))
     b.comps.append(m.script("Game.ActiveBinding", {"propertyName": "IsBusy", "Target": m.ref(sending)}))
     submit = m.button("Submit", "viewmenu_submit", (150, -170), (200, 50), view, "Submit")
@@ -462,7 +463,12 @@ def host_menu(in_scene):
                 bound("Game.ActiveBinding", "IsOtherTyping", m.ref(typing)),
                 bound("Game.ActiveBinding", "IsBusy", m.ref(busy))]
     b.add(lobby, room, busy, m.button("Close", "menu_back", (-300, -224), (180, 44), view, "CloseRoomCommand", fsize=16))
-    window.add(shade(), b)
+    dim = shade()
+    window.add(dim, b)
+    # While the fleet menu is shown (IsLoading) the room steps aside: the fleet menu's canvas lies
+    # below this one, so the room would cover it and take its touches.
+    root.comps += [bound("Game.ActiveBinding", "IsLoading", m.ref(dim), True),
+                   bound("Game.ActiveBinding", "IsLoading", m.ref(b), True)]
     return root
 
 

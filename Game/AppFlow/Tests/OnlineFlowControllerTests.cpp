@@ -3,8 +3,10 @@
 // the types their achievements keep locked, the lone carrier, locked campaign maps, and where
 // Continue leads in each mode. Online: the hint, the room's settings sent by the host or shown on a
 // guest's room view, the other device's choices checked before they are taken, the start flag.
+#include <chrono>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,9 @@
 #include "Game/Online/BackendClient.h"
 #include "Game/Online/OnlineServices.h"
 #include "Generated/GameNames.h"
+#include "Kits/Multiplayer/RoomServer.h"
 #include "Kits/Packages/Backend/Backend.h"
+#include "Kits/Packages/Multiplayer/Multiplayer.h"
 #include "Generated/GameTables.h"
 #include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/Random.h"
@@ -613,6 +617,49 @@ TEST_F(OnlineFlowControllerTest, TheRoomSetsUpAnOnlineGameAndTheLevelStartRaises
     Frame();
     EXPECT_TRUE(room.match->loadRequested) << "the match knows the battle is on its way";
     EXPECT_EQ(log.Count(kLogTypeLog, "[menu] load OpenSea"), 1u);
+}
+
+// Back at the menus with the multiplayer client connected and ready, the start asks the match to
+// resume its room: screen 11 opens without history when the room is the match's, and nothing
+// moves when it is not (a room the host menu joined) or when the client is offline.
+TEST_F(OnlineFlowControllerTest, StartResumesTheMatchsOwnRoomOnScreenElevenWhenConnected)
+{
+    OnlineRoom room(navigator, 0, true);
+    using Multiplayer::MultiplayerNetwork;
+    flow->Start();
+    EXPECT_EQ(room.Take(), std::vector<std::string>{}) << "offline the match is not asked";
+    EXPECT_EQ(navigator->currentScreen, 0);
+
+    mp::RoomServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start("127.0.0.1", 0, &error)) << error;
+    MultiplayerNetwork::SetServerAddress("127.0.0.1"_s, server.Port(), "Quellin"_s);
+    MultiplayerNetwork::SetHandlerInt(1, 0);
+    ASSERT_TRUE(MultiplayerNetwork::ConnectUsingSettings("1"_s));
+    for (int i = 0; i < 2000 && !MultiplayerNetwork::get_connectedAndReady(); ++i)
+    {
+        MultiplayerNetwork::Service();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(MultiplayerNetwork::get_connectedAndReady());
+    room.match->resumes = false;
+    flow->Start();
+    EXPECT_EQ(room.Take(), std::vector<std::string>{"match.ResumeInMenu"});
+    EXPECT_EQ(navigator->currentScreen, 0) << "not the match's room: the menu stays";
+    room.match->resumes = true;
+    navigator->ShowScreen(3, true);
+    flow->Start();
+    EXPECT_EQ(room.Take(), std::vector<std::string>{"match.ResumeInMenu"});
+    EXPECT_EQ(navigator->currentScreen, 11);
+    EXPECT_EQ(navigator->history->get_Count(), 0) << "without history";
+    EXPECT_EQ(state->gameSetup, nullptr);
+    MultiplayerNetwork::Disconnect();
+    for (int i = 0; i < 2000 && MultiplayerNetwork::get_connected(); ++i)
+    {
+        MultiplayerNetwork::Service();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    server.Stop();
 }
 
 TEST_F(OnlineFlowControllerTest, TheControllerClearsTheRoomFlowOnlyWhileItIsItsOwn)

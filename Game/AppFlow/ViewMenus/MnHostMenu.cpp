@@ -690,10 +690,10 @@ void MnHostMenu::StepBudgetCommand(int32_t step)
 
 void MnHostMenu::OnRoomEntered(Ref<LobbyFlagNotice> message)
 {
-    set_IsBusy(false);
-    set_IsInRoom(true);
-    set_IsRoomOwner(message != nullptr && message->flag);
-    RefreshPlayers();
+    // A room joined or made from the list is set up as one the menu opened in: the online match
+    // information and the ready request. With the flags alone the owner's Start was refused
+    // for ever ("not everybody is ready": no ready request was ever sent).
+    HostSetUp(message);
 }
 
 void MnHostMenu::OnPlayerListChanged(Ref<PlayerEnteredNotice> notice)

@@ -32,6 +32,14 @@ using System::String;
 
 namespace
 {
+// The room this service asks for is the lobby's: the match manager, if one lives, leaves its
+// room phase to the host menu.
+void LeaveRoomToTheLobby()
+{
+    if (BackendClient::S().FastInstance() != nullptr)
+        BackendClient::get_Instance()->RoomForMatch = false;
+}
+
 Ref<String> Number(int32_t value)
 {
     return String::FromUTF8(std::to_string(value));
@@ -613,6 +621,7 @@ void MultiplayerNetworkService::CreatePendingRoom()
     (*listed)[2] = MatchSettingKey();
     (*listed)[3] = HostNameKey();
     options->customRoomPropertiesForLobby = listed;
+    LeaveRoomToTheLobby();
     RoomRequested = MultiplayerNetwork::CreateRoom(System::Guid::NewGuid().ToString(), options);
     if (!RoomRequested)
         RoomResult->Fail(CreateFailedText());
@@ -649,6 +658,7 @@ MultiplayerNetworkService::IEnumerator MultiplayerNetworkService::JoinRoutine(Re
         co_return;
     }
     SelectedListing = listing;
+    LeaveRoomToTheLobby();
     if (!MultiplayerNetwork::JoinRoom(listing->room->get_name()))
         RoomResult->Fail(JoinFailedText());
 }

@@ -358,8 +358,12 @@ void MatchNetworkManager::OnDisconnectedFromRoomServer()
 
 void MatchNetworkManager::OnLeftRoom()
 {
-    Log("left the room");
     CanStartMatch = false;
+    const bool own = OwnRoom;
+    OwnRoom = false;
+    if (!own)
+        return;
+    Log("left the room");
     if (Mode() == PlatformMode::kMenu)
     {
         if (Ref<IMenuScreens> menus = OnlineServices::Menus())
@@ -399,7 +403,7 @@ void MatchNetworkManager::OnCreateRoomFailed(Ref<ObjectArray> codeAndMessage)
 
 void MatchNetworkManager::OnMasterClientSwitched(Ref<Multiplayer::MultiplayerPlayer> player)
 {
-    if (Mode() != PlatformMode::kMenu)
+    if (Mode() != PlatformMode::kMenu || !OwnRoom)
         return;
     if (Ref<IMenuScreens> menus = OnlineServices::Menus())
         menus->ShowScreen(10, false, true);
@@ -1604,8 +1608,22 @@ void MatchNetworkManager::LeaveToLobby()
 
 void MatchNetworkManager::OnJoinedRoom()
 {
+    // The recovery rejoins the match's own room by its name.
     if (ConnectionLost)
+    {
+        OwnRoom = true;
         return;
+    }
+    // Only a room this flow asked for has its room phase here: the host menu's rooms are the
+    // host menu's (setting one up here would open screen 11 behind it and publish an open game).
+    Ref<BackendClient> backend = BackendClient::get_Instance();
+    OwnRoom = backend->RoomForMatch;
+    backend->RoomForMatch = false;
+    if (!OwnRoom)
+    {
+        Log("a room another menu asked for was joined: its room phase is that menu's");
+        return;
+    }
     RefreshRoster();
     const int32_t mode = Mode();
     if (mode == PlatformMode::kMenu)
@@ -1637,7 +1655,7 @@ void MatchNetworkManager::OnJoinedRoom()
 
 void MatchNetworkManager::OnPlayerEnteredRoom(Ref<Multiplayer::MultiplayerPlayer> player)
 {
-    if (Mode() != PlatformMode::kMenu)
+    if (Mode() != PlatformMode::kMenu || !OwnRoom)
         return;
     RefreshRoomState();
     SendGamerId();
@@ -1653,6 +1671,8 @@ void MatchNetworkManager::OnPlayerLeftRoom(Ref<Multiplayer::MultiplayerPlayer> p
         Log("the opponent left the room");
         return;
     }
+    if (!OwnRoom)
+        return;
     if (IsMasterClient())
         if (Ref<IRoomView> view = OnlineServices::RoomView())
             view->RefreshStartButton();
@@ -1934,6 +1954,19 @@ void MatchNetworkManager::OnSceneSetUp()
     }
 }
 
+bool MatchNetworkManager::ResumeInMenu()
+{
+    if (!OwnRoom || !IsConnectedAndReady() || !IsInRoom())
+        return false;
+    OnSceneSetUp();
+    RefreshRoomState();
+    RebuildPlayerEntries();
+    if (Ref<IRoomView> view = OnlineServices::RoomView())
+        view->RebuildRows();
+    Log("the room resumes in the menu");
+    return true;
+}
+
 bool MatchNetworkManager::EndIfBattleOver()
 {
     Ref<BattleManager> battle = Battle();
@@ -2137,28 +2170,28 @@ SCRIPT_REFLECT(Game::BattleControlRelay, "Game");
 SCRIPT_REFLECT(Game::MatchNetworkManager, "Game", SCRIPT_IMPLEMENTS(Game::IBattleRelay),
                SCRIPT_IMPLEMENTS(Game::IMatchNetwork), SCRIPT_FIELD(BattleLoadRequested), SCRIPT_FIELD(View),
                SCRIPT_FIELD(CanStartMatch), SCRIPT_FIELD(RoomName), SCRIPT_FIELD(LastHeardTime),
-               SCRIPT_FIELD(ConnectFailed), SCRIPT_FIELD(JoinFailed), SCRIPT_FIELD(IgnoreKeepAlive),
-               SCRIPT_FIELD(OpponentHeard), SCRIPT_FIELD(FleetsReceived), SCRIPT_FIELD(OpponentTyping),
-               SCRIPT_FIELD(TypingSeconds), SCRIPT_FIELD(ChatLines), SCRIPT_FIELD(BattleSyncStep),
-               SCRIPT_FIELD(BattleSyncDone), SCRIPT_FIELD(BattleSyncList), SCRIPT_FIELD(BattleSyncRound),
-               SCRIPT_FIELD(KeepAliveRunning), SCRIPT_FIELD(ConnectionLost), SCRIPT_FIELD(RecoveryAttempts),
-               SCRIPT_FIELD(waitingForPeer), SCRIPT_FIELD(recoveryGeneration), SCRIPT_FIELD(sceneLoaded),
-               SCRIPT_FIELD(listOffset), SCRIPT_FIELD(listLoading), SCRIPT_FIELD(listEnded), SCRIPT_FIELD(listResults),
-               SCRIPT_METHOD(RestartListLoading), SCRIPT_METHOD(ContinueListLoading), SCRIPT_METHOD(JoinChallenge),
-               SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(OnConnectedToMaster),
-               SCRIPT_METHOD(OnFailedToConnectToRoomServer), SCRIPT_METHOD(OnConnectionFail),
-               SCRIPT_METHOD(OnDisconnectedFromRoomServer), SCRIPT_METHOD(OnLeftRoom),
+               SCRIPT_FIELD(ConnectFailed), SCRIPT_FIELD(JoinFailed), SCRIPT_FIELD(OwnRoom),
+               SCRIPT_FIELD(IgnoreKeepAlive), SCRIPT_FIELD(OpponentHeard), SCRIPT_FIELD(FleetsReceived),
+               SCRIPT_FIELD(OpponentTyping), SCRIPT_FIELD(TypingSeconds), SCRIPT_FIELD(ChatLines),
+               SCRIPT_FIELD(BattleSyncStep), SCRIPT_FIELD(BattleSyncDone), SCRIPT_FIELD(BattleSyncList),
+               SCRIPT_FIELD(BattleSyncRound), SCRIPT_FIELD(KeepAliveRunning), SCRIPT_FIELD(ConnectionLost),
+               SCRIPT_FIELD(RecoveryAttempts), SCRIPT_FIELD(waitingForPeer), SCRIPT_FIELD(recoveryGeneration),
+               SCRIPT_FIELD(sceneLoaded), SCRIPT_FIELD(listOffset), SCRIPT_FIELD(listLoading), SCRIPT_FIELD(listEnded),
+               SCRIPT_FIELD(listResults), SCRIPT_METHOD(RestartListLoading), SCRIPT_METHOD(ContinueListLoading),
+               SCRIPT_METHOD(JoinChallenge), SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnDestroy),
+               SCRIPT_METHOD(OnConnectedToMaster), SCRIPT_METHOD(OnFailedToConnectToRoomServer),
+               SCRIPT_METHOD(OnConnectionFail), SCRIPT_METHOD(OnDisconnectedFromRoomServer), SCRIPT_METHOD(OnLeftRoom),
                SCRIPT_METHOD(OnRandomJoinFailed), SCRIPT_METHOD(OnJoinRoomFailed), SCRIPT_METHOD(OnCreateRoomFailed),
                SCRIPT_METHOD(OnMasterClientSwitched), SCRIPT_METHOD(OnJoinedRoom), SCRIPT_METHOD(OnPlayerEnteredRoom),
-               SCRIPT_METHOD(OnPlayerLeftRoom), SCRIPT_METHOD(OnSceneLoaded), REMOTE(OnNextTurn), REMOTE(OnShot),
-               REMOTE(OnDamage), REMOTE(OnSelectTurret), REMOTE(OnSelectSecondary), REMOTE(OnSelectPowerUp),
-               REMOTE(OnPickUp), REMOTE(OnSelectionAction1), REMOTE(OnSelectionAction2), REMOTE(OnSelectionAction3),
-               REMOTE(OnSelectObject), REMOTE(OnPickupLayout), REMOTE(OnHudMessage), REMOTE(OnSurrender),
-               REMOTE(OnBattleReady), REMOTE(OnBattleState), REMOTE(OnGamerId), REMOTE(OnGuestGamerId), REMOTE(OnSides),
-               REMOTE(OnRoomFlag), REMOTE(OnMatchOption), REMOTE(OnMatchValue), REMOTE(OnLevelName), REMOTE(OnMatchId),
-               REMOTE(OnPlayerSideAll), REMOTE(OnPlayerSide), REMOTE(OnKick), REMOTE(OnPrepareMatch),
-               REMOTE(OnStartMatch), REMOTE(AnswerAll), REMOTE(OnAnswer), REMOTE(OnFleet), REMOTE(OnChatLine),
-               REMOTE(OnTyping), REMOTE(OnKeepAlive), SCRIPT_METHOD(TypingCountdown), SCRIPT_METHOD(KeepAliveLoop),
-               SCRIPT_METHOD(RecoveryLoop), SCRIPT_METHOD(WaitForMenuThenSetUpRoom),
+               SCRIPT_METHOD(OnPlayerLeftRoom), SCRIPT_METHOD(OnSceneLoaded), SCRIPT_METHOD(ResumeInMenu),
+               REMOTE(OnNextTurn), REMOTE(OnShot), REMOTE(OnDamage), REMOTE(OnSelectTurret), REMOTE(OnSelectSecondary),
+               REMOTE(OnSelectPowerUp), REMOTE(OnPickUp), REMOTE(OnSelectionAction1), REMOTE(OnSelectionAction2),
+               REMOTE(OnSelectionAction3), REMOTE(OnSelectObject), REMOTE(OnPickupLayout), REMOTE(OnHudMessage),
+               REMOTE(OnSurrender), REMOTE(OnBattleReady), REMOTE(OnBattleState), REMOTE(OnGamerId),
+               REMOTE(OnGuestGamerId), REMOTE(OnSides), REMOTE(OnRoomFlag), REMOTE(OnMatchOption), REMOTE(OnMatchValue),
+               REMOTE(OnLevelName), REMOTE(OnMatchId), REMOTE(OnPlayerSideAll), REMOTE(OnPlayerSide), REMOTE(OnKick),
+               REMOTE(OnPrepareMatch), REMOTE(OnStartMatch), REMOTE(AnswerAll), REMOTE(OnAnswer), REMOTE(OnFleet),
+               REMOTE(OnChatLine), REMOTE(OnTyping), REMOTE(OnKeepAlive), SCRIPT_METHOD(TypingCountdown),
+               SCRIPT_METHOD(KeepAliveLoop), SCRIPT_METHOD(RecoveryLoop), SCRIPT_METHOD(WaitForMenuThenSetUpRoom),
                SCRIPT_METHOD(SendPickupLayoutLater));
 #undef REMOTE

@@ -87,6 +87,8 @@ public:
     double LastHeardTime;
     bool ConnectFailed;
     bool JoinFailed;
+    // The room joined is one this flow asked for (its room phase runs only there).
+    bool OwnRoom;
     bool IgnoreKeepAlive;
     bool OpponentHeard;
     int32_t FleetsReceived;
@@ -235,6 +237,8 @@ public:
     void LeaveRoom();
     void ResetRoomChat();
     void LeaveToLobby() override;
+    bool ResumeInMenu() override;
+
     // ---- IMatchNetwork: the battle's steps ----
     bool get_ConnectedAndReady() override { return IsConnectedAndReady(); }
     bool get_IsHost() override { return IsMasterClient(); }

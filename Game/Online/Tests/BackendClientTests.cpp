@@ -440,6 +440,7 @@ TEST_F(BackendClientTest, EmailSignInRemembersSecretsOnlyInTheCredentialStore)
             const std::string bytes = ReadAll(entry.path());
             EXPECT_EQ(bytes.find("pw-secret-1"), std::string::npos) << entry.path();
             EXPECT_EQ(bytes.find(token), std::string::npos) << entry.path();
+            EXPECT_EQ(bytes.find("mail@example.org"), std::string::npos) << entry.path();
         }
 
     // Refused at the next start: the password is forgotten and the login form opens.
@@ -454,6 +455,46 @@ TEST_F(BackendClientTest, EmailSignInRemembersSecretsOnlyInTheCredentialStore)
     client->ClearStoredCredentials();
     EXPECT_EQ(credentials->entries->get_Count(), 0);
     EXPECT_EQ(Utf8(client->get_RememberedEmail()), "");
+}
+
+// An address an earlier version left in the preferences moves to the credential store the first
+// time it is read: the preference is gone (also from the file), the store holds it, and later
+// reads and writes never touch the preferences again. Without a store it is forgotten, not kept
+// in the clear.
+TEST_F(BackendClientTest, TheRememberedEmailMovesFromThePreferencesToTheCredentialStoreOnce)
+{
+    WithCredentialStore();
+    PlayerPrefs::SetString(BackendNames::RememberedEmailKey(), "old@example.org"_s);
+    PlayerPrefs::Save();
+    EXPECT_EQ(Utf8(client->get_RememberedEmail()), "old@example.org");
+    EXPECT_FALSE(PlayerPrefs::HasKey(BackendNames::RememberedEmailKey()));
+    EXPECT_EQ(Utf8(credentials->Get(BackendNames::EmailEntry())), "old@example.org");
+    for (const auto& entry : fs::recursive_directory_iterator(prefs.root))
+        if (entry.is_regular_file())
+            EXPECT_EQ(ReadAll(entry.path()).find("old@example.org"), std::string::npos) << entry.path();
+    EXPECT_EQ(Utf8(client->get_RememberedEmail()), "old@example.org") << "read again, from the store";
+
+    client->set_RememberedEmail("new@example.org"_s);
+    EXPECT_FALSE(PlayerPrefs::HasKey(BackendNames::RememberedEmailKey()));
+    EXPECT_EQ(Utf8(credentials->Get(BackendNames::EmailEntry())), "new@example.org");
+    EXPECT_EQ(Utf8(client->get_RememberedEmail()), "new@example.org");
+    client->set_RememberedEmail(""_s);
+    EXPECT_EQ(credentials->entries->get_Count(), 0) << "an empty address removes the entry";
+
+    // An empty preference moves nothing and still goes.
+    PlayerPrefs::SetString(BackendNames::RememberedEmailKey(), ""_s);
+    EXPECT_EQ(Utf8(client->get_RememberedEmail()), "");
+    EXPECT_FALSE(PlayerPrefs::HasKey(BackendNames::RememberedEmailKey()));
+    EXPECT_EQ(credentials->entries->get_Count(), 0);
+
+    // No store: the old address serves this once and is not written anywhere.
+    OnlineServices::S().credentials = nullptr;
+    PlayerPrefs::SetString(BackendNames::RememberedEmailKey(), "old@example.org"_s);
+    EXPECT_EQ(Utf8(client->get_RememberedEmail()), "old@example.org");
+    EXPECT_FALSE(PlayerPrefs::HasKey(BackendNames::RememberedEmailKey()));
+    EXPECT_EQ(Utf8(client->get_RememberedEmail()), "");
+    client->set_RememberedEmail("new@example.org"_s);
+    EXPECT_FALSE(PlayerPrefs::HasKey(BackendNames::RememberedEmailKey()));
 }
 
 TEST_F(BackendClientTest, AccountsAndNamesTakeTheirSafeAndNullForms)

@@ -523,10 +523,6 @@ TEST_F(MenuLayout, TheViewMenusControlsCoverNoOtherAndTheirFieldsHintsAddToTheir
         CollectOverlaps(*window, {0, 0, 960, 540}, file, overlaps);
         EXPECT_TRUE(overlaps.empty()) << ::testing::PrintToString(overlaps);
 
-        // The captions' rule holds for the online menus; the subscribe view's fields still
-        // repeat theirs.
-        if (file == "ViewSubscribeView.json")
-            continue;
         std::vector<const rapidjson::Value*> stack = {window};
         while (!stack.empty())
         {

@@ -4,16 +4,20 @@
 // scripts in OnlineRoomWalk/. A opens Battle Rooms from the online menu, creates a room and, as
 // its owner, chooses the next level and raises the budget to 600; B is started once A's budget
 // line is out, opens the same list, joins A's room from it and sends a chat line holding a word of
-// the censor's list. Each player's "[menu] " lines up to its chat line must equal its kept log
-// (B's shows the level and budget it was sent, A's the line masked), and A's room screen, captured
-// after the line arrived, must match OnlineRoomWalk/look/room-a.png.
+// the censor's list. Then A's Start opens both fleet menus; each player taps two ships and Done,
+// and B's fleet reaching A, the owner, loads A's level on both (each shows its battle set up with
+// the four ships). Each player's "[menu] " lines up to its last choice must equal its kept log
+// (B's shows the level and budget it was sent, A's the line masked, both the other's fleet), and
+// A's room screen, captured after the line arrived, must match OnlineRoomWalk/look/room-a.png.
 // QUELLIN_UPDATE_ONLINE_ROOM_WALK=1 rewrites the logs and the picture instead of comparing.
 //
 // The two players' frames do not run in step, so nothing of one depends on a frame of the other:
-// B starts after A's choices are made, and A is stopped (SIGTERM, which ends the player through
-// its normal shut-down) only once the masked line is in its log and drawn in a capture taken
-// after it (A captures every 15th frame). Bounded by kRunLimit; whatever happens, the server and
-// both players are killed and reaped.
+// B starts after A's choices are made; each script's "wait-signal" lines hold it until the test
+// signals (SIGUSR1) that the other side's step is in the log: A's Start once the masked line is
+// drawn in a capture taken after it (A captures every 15th frame), each player's fleet taps once
+// its own fleet menu is open (B's also once A has chosen, so that A's log has one order). Both are
+// stopped (SIGTERM, which ends the player through its normal shut-down) in their battles. Bounded by kRunLimit;
+// whatever happens, the server and both players are killed and reaped.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -43,13 +47,20 @@ using Clock = std::chrono::steady_clock;
 namespace
 {
 const fs::path kFolder = fs::path(QUELLIN_MENU_WALK_FOLDER) / "OnlineRoomWalk";
-constexpr auto kRunLimit = std::chrono::seconds(150);
+constexpr auto kRunLimit = std::chrono::seconds(240);
 constexpr auto kPortLimit = std::chrono::seconds(5);
 constexpr const char* kUpdate = "QUELLIN_UPDATE_ONLINE_ROOM_WALK";
 constexpr int kCaptureEvery = 15;
 // The line after which A's choices are all made, and each player's last compared line.
 constexpr const char* kOwnerChoicesMade = "[menu] view host: budget 600\n";
 constexpr const char* kChatLine = "[menu] view host: chat B: ";
+// The fleet menus the owner's start opens, the owner's choice, and the level both players load.
+constexpr const char* kOwnerFleetMenu = "[menu] view fleet menu for side 1 budget 600\n";
+constexpr const char* kGuestFleetMenu = "[menu] view fleet menu for side 3 budget 600\n";
+constexpr const char* kOwnerChose = "[menu] view host: player 0 chose 2 ships\n";
+constexpr const char* kOwnerStarts = "[menu] view host: both fleets are in; loading coral_strait\n";
+constexpr const char* kGuestChose = "[menu] view host: player 1 chose 2 ships\n";
+constexpr const char* kBattleLoaded = "Battle set-up: 4 units of 2 players placed";
 
 // The log up to and with the first line that starts with `last`; empty without one.
 std::string UpTo(const std::string& log, const std::string& last)
@@ -194,7 +205,7 @@ protected:
     Clock::time_point began = Clock::now();
 };
 
-TEST_F(OnlineRoomWalk, BJoinsARoomFromTheListSeesTheOwnersChoicesAndItsChatReachesTheOwnerMasked)
+TEST_F(OnlineRoomWalk, BJoinsFromTheListSeesTheChoicesChatsMaskedAndBothChooseFleetsAndReachTheOwnersLevel)
 {
     began = Clock::now();
     RunningChild a, b;
@@ -227,6 +238,27 @@ TEST_F(OnlineRoomWalk, BJoinsARoomFromTheListSeesTheOwnersChoicesAndItsChatReach
     ASSERT_TRUE(WaitFor([&] { return b.Lines("[menu] ").find(kChatLine) != std::string::npos; }, {&a, &b},
                         "B's chat line came back to B"))
         << b.Output();
+
+    // The start: A's Start opens both fleet menus; each player's script is held until its own menu
+    // is open (B's also until A has chosen, so that A's log has one order), then taps two ships and
+    // Done; B's fleet reaching A, the owner, loads the level on both.
+    auto has = [](RunningChild& player, const char* line) {
+        return player.Lines("[menu] ").find(line) != std::string::npos;
+    };
+    a.Signal(SIGUSR1);
+    ASSERT_TRUE(WaitFor([&] { return has(a, kOwnerFleetMenu); }, {&a, &b}, "A's fleet menu opened")) << a.Output();
+    a.Signal(SIGUSR1);
+    ASSERT_TRUE(WaitFor([&] { return has(a, kOwnerChose) && has(b, kGuestFleetMenu); }, {&a, &b},
+                        "A chose its fleet and B's fleet menu opened"))
+        << "--- A\n"
+        << a.Output() << "\n--- B\n"
+        << b.Output();
+    b.Signal(SIGUSR1);
+    auto inBattle = [](RunningChild& player) { return player.Output().find(kBattleLoaded) != std::string::npos; };
+    ASSERT_TRUE(WaitFor([&] { return inBattle(a) && inBattle(b); }, {&a, &b}, "both players loaded the battle"))
+        << "--- A\n"
+        << a.Output() << "\n--- B\n"
+        << b.Output();
     a.Stop(std::chrono::seconds(20));
     b.Stop(std::chrono::seconds(20));
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
@@ -237,12 +269,17 @@ TEST_F(OnlineRoomWalk, BJoinsARoomFromTheListSeesTheOwnersChoicesAndItsChatReach
     for (const RunningChild* player : {&a, &b})
         EXPECT_EQ(player->Output().find("Exception"), std::string::npos) << player->Output();
 
-    const std::string logA = UpTo(a.Lines("[menu] "), kChatLine), logB = UpTo(b.Lines("[menu] "), kChatLine);
+    const std::string logA = UpTo(a.Lines("[menu] "), kOwnerStarts), logB = UpTo(b.Lines("[menu] "), kGuestChose);
     // What the walk is for, said outright before the kept logs: the word is masked on A, and B
     // holds the owner's level and budget.
     EXPECT_NE(logA.find("[menu] view host: chat B: You b******\n"), std::string::npos) << logA;
     EXPECT_EQ(a.Output().find("bastard"), std::string::npos) << "the listed word reached A unmasked";
     EXPECT_NE(logB.find("[menu] view host: budget 600\n"), std::string::npos) << logB;
+    // Both fleets of two ships reached the other player, and both loaded the owner's level.
+    EXPECT_NE(logA.find("[menu] view host: the fleet of player 1 arrived, 2 ships\n"), std::string::npos) << logA;
+    EXPECT_NE(logB.find("[menu] view host: the fleet of player 0 arrived, 2 ships\n"), std::string::npos) << logB;
+    for (const RunningChild* player : {&a, &b})
+        EXPECT_NE(player->Output().find("Level change requested: coral_strait"), std::string::npos) << player->Output();
     const fs::path captured = root / "A" / "captures" / FrameName(chosen);
     const fs::path reference = kFolder / "look" / "room-a.png";
     if (std::getenv(kUpdate) != nullptr)

@@ -218,7 +218,22 @@ TEST_F(MnHostMenuLoopbackTest, TheOwnersChoicesReachTheOtherPlayer)
         std::function<void(const Call&)> check;
     };
     const Row rows[] = {
-        // Setting the room up clears the chat, so it comes first.
+        // Setting the room up clears the chat, so it comes first. A room entered from the list
+        // (the lobby's notice) is set up too: without its ready request the owner's Start was
+        // refused for ever.
+        {"room entered from the list",
+         [] {
+             Game::AppBootstrap::get_Instance()->gameMode = 1;
+             Ref<Game::LobbyFlagNotice> entered = Game::LobbyFlagNotice::New();
+             entered->flag = true;
+             host->OnRoomEntered(entered);
+         },
+         "OnReadyRequest",
+         [](const Call& c) {
+             EXPECT_TRUE(c.arguments.empty());
+             EXPECT_EQ(Game::AppBootstrap::get_Instance()->gameMode, 3) << "an online match is set up";
+             EXPECT_TRUE(host->get_IsRoomOwner());
+         }},
         {"ready request", [] { host->HostSetUp(Game::LobbyFlagNotice::New()); }, "OnReadyRequest",
          [](const Call& c) { EXPECT_TRUE(c.arguments.empty()); }},
         {"budget", [] { host->set_Budget(800); }, "ReceiveBudget",

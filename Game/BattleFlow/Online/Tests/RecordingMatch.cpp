@@ -47,6 +47,11 @@ void RecordingMatch::LeaveToLobby()
 {
     Note("LeaveToLobby");
 }
+bool RecordingMatch::ResumeInMenu()
+{
+    Note("ResumeInMenu");
+    return resumes;
+}
 void RecordingMatch::StartBattleSync()
 {
     syncStarted = true;
@@ -117,4 +122,4 @@ void RecordingMatch::Uninstall()
 
 SCRIPT_REFLECT(OnlineBattleTest::RecordingMatch, "OnlineBattleTest", SCRIPT_IMPLEMENTS(Game::IMatchNetwork),
                SCRIPT_FIELD(connected), SCRIPT_FIELD(host), SCRIPT_FIELD(waiting), SCRIPT_FIELD(syncStarted),
-               SCRIPT_FIELD(roomPlayers), SCRIPT_FIELD(resultSide), SCRIPT_FIELD(loadRequested));
+               SCRIPT_FIELD(roomPlayers), SCRIPT_FIELD(resultSide), SCRIPT_FIELD(loadRequested), SCRIPT_FIELD(resumes));

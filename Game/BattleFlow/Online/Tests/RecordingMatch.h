@@ -27,6 +27,7 @@ public:
     int32_t roomPlayers;
     int32_t resultSide;
     bool loadRequested; // the start flag, kept rather than noted
+    bool resumes;       // what ResumeInMenu answers (the room is the match's own)
     void ctor();
 
     bool get_ConnectionLost() override { return false; }
@@ -35,6 +36,7 @@ public:
     void set_BattleLoadRequested(bool value) override { loadRequested = value; }
     void Surrender() override;
     void LeaveToLobby() override;
+    bool ResumeInMenu() override;
     bool get_ConnectedAndReady() override { return connected; }
     bool get_IsHost() override { return host; }
     bool get_WaitingForPeer() override { return syncStarted && waiting; }

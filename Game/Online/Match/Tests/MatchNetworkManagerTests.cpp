@@ -57,6 +57,21 @@ public:
     void ShowMessage(Ref<String> text, bool shown) override { Trace().push_back("message(" + text->ToUTF8() + ")"); }
 };
 
+// The navigator on the online menu (screen 10), recording each screen shown.
+class ScreenRecorder : public System::Object, public Game::IMenuScreens
+{
+    SCRIPT_CLASS(ScreenRecorder, System::Object);
+
+public:
+    void ShowScreen(int32_t screen, bool, bool) override { Shown().push_back(screen); }
+    int32_t get_CurrentScreen() override { return 10; }
+    static std::vector<int32_t>& Shown()
+    {
+        static std::vector<int32_t> shown;
+        return shown;
+    }
+};
+
 // Records the chat panel's lines.
 class ChatRecorder : public System::Object, public Game::IChatPanel
 {
@@ -75,6 +90,7 @@ public:
 
 SCRIPT_REFLECT(MatchTest::PanelView, "MatchTest", SCRIPT_IMPLEMENTS(Game::IBattleView));
 SCRIPT_REFLECT(MatchTest::ChatRecorder, "MatchTest", SCRIPT_IMPLEMENTS(Game::IChatPanel));
+SCRIPT_REFLECT(MatchTest::ScreenRecorder, "MatchTest", SCRIPT_IMPLEMENTS(Game::IMenuScreens));
 
 namespace MatchTest
 {
@@ -751,6 +767,30 @@ TEST_F(MatchNetworkManagerTest, RecoveryEndsWithoutGivingUpWhenThePeerIsHeardAga
     EXPECT_FALSE(match->ConnectionLost);
 }
 
+// A room the recovery rejoins by name is still the match's own: back at the menus it resumes there.
+TEST_F(MatchNetworkManagerTest, ARoomTheRecoveryRejoinsIsStillTheMatchsOwn)
+{
+    Meet();
+    ASSERT_TRUE(match->OwnRoom);
+    match->RoomName = MultiplayerNetwork::get_room()->get_name();
+    SetPhase(Game::PlatformMode::kBattleRunning);
+    match->RecoveryAttempts = 5;
+    match->SetConnectionLost(true);
+    MultiplayerNetwork::LeaveRoom();
+    ASSERT_TRUE(PumpUntil([] { return !MultiplayerNetwork::get_inRoom(); }));
+    EXPECT_FALSE(match->OwnRoom);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!MultiplayerNetwork::get_inRoom() && std::chrono::steady_clock::now() < deadline)
+    {
+        Run(0.05);
+        MultiplayerNetwork::Service();
+        peer.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(MultiplayerNetwork::get_inRoom()) << "the recovery rejoined the room";
+    EXPECT_TRUE(match->OwnRoom);
+}
+
 TEST_F(MatchNetworkManagerTest, ABattleSceneWithoutARoomLeavesTheWatchOff)
 {
     SetPhase(Game::PlatformMode::kBattleRunning);
@@ -802,6 +842,57 @@ TEST_F(MatchNetworkManagerTest, SignedOutTheListLoadsNothingAndCanBeAskedAgain)
 }
 
 // ---- Room actions ----
+
+// With the manager alive (after an online battle, say), the host menu's lobby joins a room of its
+// own: that room's phase is the host menu's. The manager opens no screen 11 behind it, sets up no
+// room (no open game, no settings) and sends its players nothing, and its leaving shows no screen
+// 10; a room the match flow hosts is still set up on screen 11.
+TEST_F(MatchNetworkManagerTest, ARoomAnotherMenuAskedForIsLeftToThatMenu)
+{
+    ScreenRecorder::Shown().clear();
+    Game::OnlineServices::S().menus = Ref<Game::IMenuScreens>(ScreenRecorder::New());
+    SetPhase(Game::PlatformMode::kMenu);
+    backend->PendingRoomAction = 9; // an action that does nothing keeps the connection
+    ASSERT_TRUE(MultiplayerNetwork::ConnectUsingSettings(BackendClient::get_GameVersion()));
+    ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_connectedAndReady(); }));
+    ASSERT_TRUE(PumpUntil([] { return backend->PendingRoomAction == 0; }));
+    backend->RoomForMatch = false; // as the lobby's own request leaves it
+    LogRecorder log;
+    Ref<Multiplayer::RoomOptions> options = Multiplayer::RoomOptions::New();
+    options->maxPlayers = 2;
+    options->isOpen = true;
+    ASSERT_TRUE(MultiplayerNetwork::CreateRoom("HostMenuRoom"_s, options));
+    ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_inRoom(); }));
+    ASSERT_TRUE(peer.client.Connect("127.0.0.1", server.Port(), "Quellin", BackendClient::get_GameVersion()->ToUTF8()));
+    ASSERT_TRUE(PumpUntil([&] { return peer.client.ConnectedAndReady(); }));
+    ASSERT_TRUE(peer.client.JoinRoom("HostMenuRoom"));
+    ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_playerList()->get_Length() == 2; }));
+    Settle();
+    EXPECT_EQ(ScreenRecorder::Shown(), std::vector<int32_t>{}) << "no screen 11 behind the host menu";
+    EXPECT_FALSE(match->OwnRoom);
+    EXPECT_EQ(log.Count("another menu asked for"), 1u);
+    EXPECT_EQ(log.Count("room set up"), 0u);
+    EXPECT_EQ(peer.Methods(), std::vector<std::string>{}) << "the host menu's players get nothing of the manager";
+    EXPECT_FALSE(match->ResumeInMenu()) << "a menu started in the host menu's room leaves it to the host menu";
+    MultiplayerNetwork::LeaveRoom();
+    ASSERT_TRUE(PumpUntil([] { return !MultiplayerNetwork::get_inRoom(); }));
+    Settle();
+    EXPECT_EQ(ScreenRecorder::Shown(), std::vector<int32_t>{}) << "its leaving is the host menu's too";
+
+    // The match flow's own room: screen 11.
+    ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_connectedAndReady(); }));
+    backend->HostGame();
+    ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_inRoom(); }));
+    Settle();
+    EXPECT_TRUE(match->OwnRoom);
+    EXPECT_EQ(ScreenRecorder::Shown(), std::vector<int32_t>{11});
+    // Back at the menus in it: the room resumes (the flow controller then shows screen 11).
+    log.Clear();
+    EXPECT_TRUE(match->ResumeInMenu());
+    EXPECT_EQ(log.Count("resumes in the menu"), 1u);
+    EXPECT_FALSE(match->KeepAliveRunning);
+    EXPECT_FALSE(match->ConnectionLost);
+}
 
 TEST_F(MatchNetworkManagerTest, PendingRoomActionsRunOnceAndAreCleared)
 {

@@ -4,6 +4,8 @@
 // button, change and refusal, and the form to return to. The backend is a recording fake.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "Game/AppFlow/Tests/MenuFixture.h"
 #include "Game/Online/BackendClient.h"
 #include "Game/Online/OnlineServices.h"
@@ -444,16 +446,28 @@ class AccountScreenStore : public System::Object, public Game::ICredentialStore
     SCRIPT_CLASS(AccountScreenStore, System::Object);
 
 public:
+    // The account views' three entries at first; what the client keeps (its e-mail) is kept too.
     Ref<String> Get(Ref<String> key) override
     {
         const std::string k = key != nullptr ? key->ToUTF8() : std::string();
+        if (const auto kept = Kept().find(k); kept != Kept().end())
+            return String::FromUTF8(kept->second);
         return k == "UserName"   ? "Bosun"_s
                : k == "Email"    ? "bosun@harbour.test"_s
                : k == "Password" ? "bosun-secret"_s
                                  : nullptr;
     }
-    bool Set(Ref<String>, Ref<String>) override { return true; }
-    void Delete(Ref<String>) override {}
+    bool Set(Ref<String> key, Ref<String> value) override
+    {
+        Kept()[key->ToUTF8()] = value->ToUTF8();
+        return true;
+    }
+    void Delete(Ref<String> key) override { Kept().erase(key->ToUTF8()); }
+    static std::map<std::string, std::string>& Kept()
+    {
+        static std::map<std::string, std::string> kept;
+        return kept;
+    }
 };
 } // namespace AccountViewsStoreTest
 
@@ -483,6 +497,7 @@ TEST_F(AccountViewsTest, TheBackendClientsAccountsReadTheRememberedAccountFromTh
     EXPECT_EQ(Utf8(backend->get_RememberedEmail()), "captain@harbour.test");
 
     client->set_RememberedEmail(email);
+    AccountViewsStoreTest::AccountScreenStore::Kept().clear();
     services.credentials = saved;
 }
 } // namespace
