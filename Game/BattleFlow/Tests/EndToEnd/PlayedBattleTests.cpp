@@ -14,9 +14,10 @@
 // button and End turn for three rounds, then Options, Concede and the question's Concede. Its
 // "[battle] " lines are kept in touch-turns.log (QUELLIN_UPDATE_PLAYED_GOLDEN=1 rewrites it too),
 // the same orders typed as console lines (touch-turns.txt) give the same turns and orders, and
-// stray fingers change nothing. Each run takes 40 to 70 s on a machine busy with builds. The
-// on-screen touch controls' next- and previous-unit buttons, touched at the screen's right edge,
-// change the selection (PlayedBattle.TouchControls*, some 10 s).
+// stray fingers change nothing. These runs draw at the game's quality "Fast" (no shadows; the
+// shadow mask was a third of a run's time, docs/performance.md): each takes about 40 s on two
+// cores. The on-screen touch controls' next- and previous-unit buttons, touched at the screen's
+// right edge, change the selection (PlayedBattle.TouchControls*, some 10 s).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +47,8 @@ const fs::path kTouchConsole = fs::path(QUELLIN_PLAYED_BATTLE_FOLDER) / "touch-t
 const fs::path kTouchGolden = fs::path(QUELLIN_PLAYED_BATTLE_FOLDER) / "touch-turns.log";
 // The touch script's frames run out well before this: a battle that stalls ends here.
 constexpr const char* kTouchFrameLimit = "6000";
+// The game's quality level "Fast" (no shadows) for the drawn runs.
+constexpr int kTouchQualityLevel = 1;
 // A frame of the computer's turn in round 2, when stray fingers come down.
 constexpr int kStrayFrame = 2200;
 
@@ -81,6 +84,7 @@ protected:
         const fs::path folder = s_Root / name;
         fs::remove_all(folder);
         fs::create_directories(folder / "home");
+        WriteFastQualityChoice(folder / "container");
         std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
                                               "-bundle",
                                               (s_Root / "bundle").string(),
@@ -113,6 +117,32 @@ protected:
         std::printf("%s: %.1f s\n", name.c_str(), seconds);
         ::testing::Test::RecordProperty(name + "-seconds", std::to_string(seconds));
         return run;
+    }
+    // The options' quality level as a person who chose "Fast" left it in the preferences: the
+    // battle draws without shadows. Nearly all of a touch run's processor time is the software
+    // rasterizer shading the frames (the shadow mask alone about a third of it); these tests check
+    // the turns, the touches and the HUD, which shadows take no part in, and the kept logs are the
+    // same at "Fast" as at the default "Good". "Fast" holds a run within its minute on two cores
+    // with room to spare.
+    static void WriteFastQualityChoice(const fs::path& container)
+    {
+        const fs::path preferences = container / "Library" / "Preferences";
+        fs::create_directories(preferences);
+        std::ofstream(preferences / "quellin-player.plist", std::ios::binary)
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+               "<plist version=\"1.0\">\n<dict>\n\t<key>QualityLevel</key>\n\t<integer>"
+            << kTouchQualityLevel << "</integer>\n</dict>\n</plist>\n";
+    }
+    // The quality level the engine ran at, as it keeps it in the preferences; -1 when not kept.
+    static int KeptGraphicsQuality(const std::string& name)
+    {
+        const std::string plist =
+            ReadWholeFile(s_Root / name / "container" / "Library" / "Preferences" / "quellin-player.plist");
+        std::smatch match;
+        static const std::regex kKept("<key>QuellinGraphicsQuality</key>\\s*<integer>(-?[0-9]+)</integer>");
+        return std::regex_search(plist, match, kKept) ? std::stoi(match[1].str()) : -1;
     }
     static HeadlessPlayerRun PlayTouches(const fs::path& script, const std::string& name)
     {
@@ -269,6 +299,7 @@ TEST_F(PlayedBattle, TouchTurnsPlayThreeRoundsAndConcedeAsTheKeptLog)
     const HeadlessPlayerRun run = PlayTouches(kTouchScript, "touch");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+    EXPECT_EQ(KeptGraphicsQuality("touch"), kTouchQualityLevel) << "the run did not draw at the chosen quality level";
     EXPECT_EQ(run.output.find("bad -input-script line"), std::string::npos) << run.output;
     const std::string& log = run.battleLog;
     EXPECT_NE(log.find("[battle] quick battle OpenSea seed 7 budget 150 difficulty 1 faction 1 human 1\n"),
