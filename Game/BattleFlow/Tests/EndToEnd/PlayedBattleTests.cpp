@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/PlayerPreferences.h"
 
 namespace fs = std::filesystem;
 
@@ -47,8 +48,6 @@ const fs::path kTouchConsole = fs::path(QUELLIN_PLAYED_BATTLE_FOLDER) / "touch-t
 const fs::path kTouchGolden = fs::path(QUELLIN_PLAYED_BATTLE_FOLDER) / "touch-turns.log";
 // The touch script's frames run out well before this: a battle that stalls ends here.
 constexpr const char* kTouchFrameLimit = "6000";
-// The game's quality level "Fast" (no shadows) for the drawn runs.
-constexpr int kTouchQualityLevel = 1;
 // A frame of the computer's turn in round 2, when stray fingers come down.
 constexpr int kStrayFrame = 2200;
 
@@ -117,32 +116,6 @@ protected:
         std::printf("%s: %.1f s\n", name.c_str(), seconds);
         ::testing::Test::RecordProperty(name + "-seconds", std::to_string(seconds));
         return run;
-    }
-    // The options' quality level as a person who chose "Fast" left it in the preferences: the
-    // battle draws without shadows. Nearly all of a touch run's processor time is the software
-    // rasterizer shading the frames (the shadow mask alone about a third of it); these tests check
-    // the turns, the touches and the HUD, which shadows take no part in, and the kept logs are the
-    // same at "Fast" as at the default "Good". "Fast" holds a run within its minute on two cores
-    // with room to spare.
-    static void WriteFastQualityChoice(const fs::path& container)
-    {
-        const fs::path preferences = container / "Library" / "Preferences";
-        fs::create_directories(preferences);
-        std::ofstream(preferences / "quellin-player.plist", std::ios::binary)
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-               "<plist version=\"1.0\">\n<dict>\n\t<key>QualityLevel</key>\n\t<integer>"
-            << kTouchQualityLevel << "</integer>\n</dict>\n</plist>\n";
-    }
-    // The quality level the engine ran at, as it keeps it in the preferences; -1 when not kept.
-    static int KeptGraphicsQuality(const std::string& name)
-    {
-        const std::string plist =
-            ReadWholeFile(s_Root / name / "container" / "Library" / "Preferences" / "quellin-player.plist");
-        std::smatch match;
-        static const std::regex kKept("<key>QuellinGraphicsQuality</key>\\s*<integer>(-?[0-9]+)</integer>");
-        return std::regex_search(plist, match, kKept) ? std::stoi(match[1].str()) : -1;
     }
     static HeadlessPlayerRun PlayTouches(const fs::path& script, const std::string& name)
     {
@@ -299,7 +272,8 @@ TEST_F(PlayedBattle, TouchTurnsPlayThreeRoundsAndConcedeAsTheKeptLog)
     const HeadlessPlayerRun run = PlayTouches(kTouchScript, "touch");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
-    EXPECT_EQ(KeptGraphicsQuality("touch"), kTouchQualityLevel) << "the run did not draw at the chosen quality level";
+    EXPECT_EQ(KeptGraphicsQuality(s_Root / "touch" / "container"), kFastQualityLevel)
+        << "the run did not draw at the chosen quality level";
     EXPECT_EQ(run.output.find("bad -input-script line"), std::string::npos) << run.output;
     const std::string& log = run.battleLog;
     EXPECT_NE(log.find("[battle] quick battle OpenSea seed 7 budget 150 difficulty 1 faction 1 human 1\n"),
