@@ -49,6 +49,34 @@ const PersistentManagerScriptingHooks* s_Hooks = nullptr;
 
 // Set on the thread that reads a fresh block, for as long as it reads it.
 thread_local bool t_ReadingFreshBlock = false;
+// The object whose data this thread is reading; null between reads.
+thread_local Object* t_ObjectBeingRead = nullptr;
+
+// Names the object a thread reads for as long as it reads it, and gives the active read file and
+// the object of an outer read back afterwards: a behaviour's script is read in the middle of the
+// behaviour's read, whose remaining references resolve against the behaviour's file.
+class ActiveReadScope
+{
+public:
+    ActiveReadScope(int32_t& activeReadFile, int32_t pathIndex, Object& object)
+        : m_ActiveReadFile(activeReadFile), m_OuterFile(activeReadFile), m_OuterObject(t_ObjectBeingRead)
+    {
+        m_ActiveReadFile = pathIndex;
+        t_ObjectBeingRead = &object;
+    }
+    ~ActiveReadScope()
+    {
+        m_ActiveReadFile = m_OuterFile;
+        t_ObjectBeingRead = m_OuterObject;
+    }
+    ActiveReadScope(const ActiveReadScope&) = delete;
+    ActiveReadScope& operator=(const ActiveReadScope&) = delete;
+
+private:
+    int32_t& m_ActiveReadFile;
+    int32_t m_OuterFile;
+    Object* m_OuterObject;
+};
 
 class FreshBlockReadScope
 {
@@ -1074,10 +1102,12 @@ Object* PathNamePersistentManager::ReadQueuedObject(SerializedFile& file, int32_
             return nullptr;
         object = found->object;
     }
-    m_ActiveReadFile = pathIndex;
-    const bool complete =
-        ReadSerializedObject(file, localID, kReadModePersistentManager, makePersistent, nullptr, nullptr, *object);
-    m_ActiveReadFile = -1;
+    bool complete;
+    {
+        ActiveReadScope reading(m_ActiveReadFile, pathIndex, *object);
+        complete =
+            ReadSerializedObject(file, localID, kReadModePersistentManager, makePersistent, nullptr, nullptr, *object);
+    }
     if (!complete)
     {
         // A half-read object must not pass for the stored one: it is left out of the load. The
@@ -1176,6 +1206,8 @@ Object* PathNamePersistentManager::LoadObject(int32_t instanceID)
     MutexLockGuard guard(m_Lock);
     if (m_ActiveReadFile != -1)
     {
+        if (IsScriptOfBehaviourBeingRead(instanceID))
+            return LoadScriptDuringRead(instanceID);
         LogErrorMessage("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
                         "(Constructors of script classes may not load objects either. See stacktrace.)");
         return nullptr;
@@ -1189,6 +1221,34 @@ Object* PathNamePersistentManager::LoadObject(int32_t instanceID)
     LoadRemainingAndIntegrate();
     // Awake calls of the batch may have destroyed it.
     return Object::IDToPointer(instanceID);
+}
+
+bool PathNamePersistentManager::IsScriptOfBehaviourBeingRead(int32_t instanceID)
+{
+    if (t_ObjectBeingRead == nullptr || !IsCodeBehaviour(t_ObjectBeingRead) || s_Hooks->isCodeScriptType == nullptr)
+        return false;
+    int32_t pathIndex;
+    int64_t localID;
+    if (!InstanceIDToFileAndLocalID(instanceID, pathIndex, localID))
+        return false;
+    SerializedFile* file = GetSerializedFileOfObject(pathIndex, localID);
+    return file != nullptr && s_Hooks->isCodeScriptType(file->GetTypeOfObject(localID));
+}
+
+Object* PathNamePersistentManager::LoadScriptDuringRead(int32_t instanceID)
+{
+    // A script holds no references: its read loads nothing more. It is integrated at once, as a
+    // script that was already read and waiting would be, so the behaviour binds to a loaded one.
+    Object* script = LoadAndQueue(instanceID);
+    if (script == nullptr)
+        return nullptr;
+    bool queued;
+    if (Object* integrated = IntegrateQueuedObject(instanceID, queued))
+        return integrated;
+    LockObjectCreation();
+    Object* loaded = Object::IDToPointer(instanceID);
+    UnlockObjectCreation();
+    return loaded;
 }
 
 Object* PathNamePersistentManager::LoadAndQueue(int32_t instanceID)
@@ -1282,11 +1342,12 @@ bool PathNamePersistentManager::ReloadFromDisk(Object& object)
                    instanceID);
         return false;
     }
-    m_ActiveReadFile = pathIndex;
-    const bool complete =
-        ReadSerializedObject(*file, localID, kReadModePersistentManager, true, nullptr, nullptr, object);
-    object.AfterDataRead();
-    m_ActiveReadFile = -1;
+    bool complete;
+    {
+        ActiveReadScope reading(m_ActiveReadFile, pathIndex, object);
+        complete = ReadSerializedObject(*file, localID, kReadModePersistentManager, true, nullptr, nullptr, object);
+        object.AfterDataRead();
+    }
     {
         ScriptingHookScope attachment = AttachmentClearedScope();
         object.AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);

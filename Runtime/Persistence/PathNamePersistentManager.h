@@ -56,6 +56,8 @@ struct PersistentManagerScriptingHooks
     // script fields live in managed memory; the bridge ignores threads already attached.
     void* (*attachReadingThread)();
     void (*detachReadingThread)(void* token);
+    // True for the class of a script (CodeScript or a subclass), as a file stores it.
+    bool (*isCodeScriptType)(const RTTI* type);
 };
 
 class PathNamePersistentManager : public PersistentManager
@@ -172,6 +174,13 @@ public:
 
     // A dereference that misses: integrates the object when it waits read in the queue, else
     // reads it (and what it references) and integrates everything waiting. Main thread.
+    //
+    // A dereference during a read is refused ("Recursive Serialization is not supported"), with
+    // one exception: a script behaviour's read resolves its script, whose class decides how the
+    // rest of the behaviour reads. A script not in memory then (never loaded, or unloaded with the
+    // unused assets) is read and integrated on the spot; a script holds no references, so that
+    // read loads nothing more. Anything else a behaviour's read, or a script class's constructor,
+    // dereferences stays refused.
     Object* LoadObject(int32_t instanceID) override;
     // Reference resolution during reads: the registered or queued object, else one produced and
     // queued unread. Nothing is registered or awoken.
@@ -219,6 +228,11 @@ protected:
     // The same with the integration lock already held once by the caller; releases it.
     Object* IntegrateQueuedObjectAndUnlock(int32_t instanceID, bool& outFound);
     QueueEntry* QueueObject(SerializedFile& file, int32_t pathIndex, int64_t localID, int32_t instanceID, bool start);
+    // The identifier is a script's, asked for while this thread reads a script behaviour.
+    // Manager lock held.
+    bool IsScriptOfBehaviourBeingRead(int32_t instanceID);
+    // Reads and integrates the script of the behaviour being read; null when it cannot be had.
+    Object* LoadScriptDuringRead(int32_t instanceID);
     // A slot of the direct index: the entry, and its object beside it, so that a reference to a
     // queued object is answered from the index without reading the entry.
     struct DenseEntry

@@ -39,6 +39,11 @@ void DetachReadingThread(void* token)
         ScriptingDetachCurrentThread();
 }
 
+bool IsCodeScriptTypeHook(const RTTI* type)
+{
+    return type != nullptr && RTTI::IsDerivedFrom(type, TypeOf<CodeScript>());
+}
+
 BehaviourReadPreparation* s_PrepareBehaviourForRead = nullptr;
 
 void PrepareBehaviourForReadHook(Object* behaviour, int32_t scriptInstanceID, Object* script)
@@ -49,7 +54,7 @@ void PrepareBehaviourForReadHook(Object* behaviour, int32_t scriptInstanceID, Ob
 
 const PersistentManagerScriptingHooks kPersistentManagerHooks = {
     &IsCodeBehaviourHook, &IsCodeScriptHook,    &PrepareBehaviourForReadHook, nullptr, nullptr,
-    &AttachReadingThread, &DetachReadingThread,
+    &AttachReadingThread, &DetachReadingThread, &IsCodeScriptTypeHook,
 };
 
 const LoadedObjectScriptingHooks kLoadedObjectHooks = {

@@ -34,6 +34,15 @@ int FirstLine(const std::vector<std::string>& lines, const std::string& text)
     return -1;
 }
 
+// Line `last` and up to `count` lines before it, one per line.
+std::string LinesBefore(const std::vector<std::string>& lines, size_t last, size_t count)
+{
+    std::string text;
+    for (size_t i = last > count ? last - count : 0; i <= last && i < lines.size(); ++i)
+        text += lines[i] + "\n";
+    return text;
+}
+
 class IntroScene : public BuiltBundleTest
 {
 protected:
@@ -82,6 +91,26 @@ TEST_F(IntroScene, ItsContinueButtonLeadsFromTheIntroToTheMenu)
     ASSERT_GE(menu, 0) << "the menu started after the intro\n" << run.output;
     EXPECT_GT(menu, start) << run.output;
     EXPECT_GE(FirstLine(run.lines, "[menu] splash done"), 0) << run.output;
+
+    // Leaving the intro logs no error. The menu's behaviours load the localization service from
+    // the resources in their Awake, while the menu is activated after its asynchronous load and
+    // the service's script was unloaded with the intro's unused assets: it loads whole, as it
+    // does when the player starts on the menu.
+    const int continued = FirstLine(run.lines, "Game.IntroSceneController:Continue()");
+    ASSERT_GE(continued, 0) << run.output;
+    EXPECT_GE(FirstLine(run.lines, "Loading the localization service from the resources"), continued) << run.output;
+    for (const char* error : {"Recursive Serialization is not supported", "The referenced script on this Behaviour",
+                              "has a different serialization layout", "The localization service is missing"})
+        EXPECT_EQ(FirstLine(run.lines, error), -1) << error << "\n" << run.output;
+    // Nor any other message of the engine's own code with a script stack ("[<source> line N]").
+    for (size_t i = size_t(continued); i < run.lines.size(); ++i)
+    {
+        const std::string& line = run.lines[i];
+        EXPECT_FALSE(line.rfind("[", 0) == 0 && line.find("Runtime/") != std::string::npos &&
+                     line.find(" line ") != std::string::npos)
+            << "the engine logged after the intro's Continue:\n"
+            << LinesBefore(run.lines, i, 4);
+    }
 }
 
 TEST_F(IntroScene, WithoutATouchTheIntroStaysAndTheMenuNeverStarts)

@@ -37,6 +37,8 @@ public:
     int32_t m_Value = 0;
     PPtr<Object> m_Other;
     bool afterDataRead = false;
+    // A behaviour's script as the bridge bound it before the read; 0 unbound.
+    int32_t m_BoundScript = 0;
 
     struct Observed
     {
@@ -44,6 +46,9 @@ public:
         std::vector<std::string> awakes;        // "<class> <value>"
         bool dereferenceWhileReading = false;   // Resolve() the reference inside the read
         bool resolveLockedWhileReading = false; // the locked, queueing resolution instead
+        // A behaviour read unbound resolves its script (its reference) inside the read, as the
+        // engine's script behaviour does.
+        bool unboundBehavioursResolveTheirScript = false;
         std::vector<Object*> resolvedWhileReading;
         int32_t destroyOnAwake = 0;            // identifier an awake destroys
         size_t resourceImageSizes[2] = {0, 0}; // "resG" and "res" seen by direct reads
@@ -121,6 +126,9 @@ void LoadTestObject::Transfer(TransferFunction& transfer)
         if (observed.resolveLockedWhileReading)
             observed.resolvedWhileReading.push_back(InstanceIDToObjectOrLoad(
                 m_Other.GetInstanceID(), (transfer.GetFlags() & kPPtrTransferLoadWithLock) != 0));
+        if (observed.unboundBehavioursResolveTheirScript && GetType() == TypeOf<LoadTestBehaviour>() &&
+            m_BoundScript == 0)
+            observed.resolvedWhileReading.push_back(m_Other.Resolve());
     }
     if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer<false>>)
         for (int i = 0; i < 2; ++i)
@@ -173,7 +181,8 @@ struct StoredObject
     int32_t value;
     int32_t fileID;           // of the reference
     int64_t targetPathID;     // 0: no reference
-    int64_t scriptPathID = 0; // a script behaviour's script in the same file; 0 none
+    int64_t scriptPathID = 0; // a script behaviour's script; 0 none
+    int32_t scriptFileID = 0; // the file of the script (0: the same file)
 };
 
 // The binary form of LoadTestObject: value, then the reference's file id and path id.
@@ -226,7 +235,8 @@ protected:
         for (const StoredObject& object : objects)
         {
             const std::vector<uint8_t> bytes = Bytes(object);
-            const int16_t script = object.scriptPathID != 0 ? writer.AddScriptType(0, object.scriptPathID) : -1;
+            const int16_t script =
+                object.scriptPathID != 0 ? writer.AddScriptType(object.scriptFileID, object.scriptPathID) : -1;
             writer.AddRawObject(object.pathID, object.classID, bytes.data(), bytes.size(), nullptr, script);
         }
         for (const std::string& external : externals)
@@ -1044,3 +1054,141 @@ TEST_F(PathNamePersistentManagerLoadTest, ScriptBehavioursFindTheirScriptAndRead
     PathNamePersistentManager::SetScriptingHooks(nullptr);
 }
 }
+
+namespace
+{
+// A scripting bridge that binds a behaviour to its script when it is produced, if the script's
+// data has been read by then, as the engine's bridge binds it to the script's class. A behaviour
+// left unbound resolves its script inside its read (unboundBehavioursResolveTheirScript).
+struct BindingBridge
+{
+    static bool IsBehaviour(Object* object) { return object->GetType() == TypeOf<LoadTestBehaviour>(); }
+    static bool IsScript(Object* object) { return object->GetType() == TypeOf<LoadTestScript>(); }
+    static bool IsScriptType(const RTTI* type) { return type == TypeOf<LoadTestScript>(); }
+    static void Prepare(Object* behaviour, int32_t scriptID, Object* script)
+    {
+        if (script != nullptr && static_cast<LoadTestObject*>(script)->afterDataRead)
+            static_cast<LoadTestObject*>(behaviour)->m_BoundScript = scriptID;
+    }
+};
+
+const PersistentManagerScriptingHooks kBindingBridge = {
+    &BindingBridge::IsBehaviour, &BindingBridge::IsScript, &BindingBridge::Prepare, nullptr, nullptr, nullptr, nullptr,
+    &BindingBridge::IsScriptType};
+
+const char kRecursiveReadError[] = "Recursive Serialization is not supported.";
+
+// A behaviour loaded on its own (a resource loaded from a script's Awake) whose script is not in
+// memory: never loaded, or unloaded with the unused assets since. Its read resolves its script,
+// which is read and integrated there and then, as if it had been loaded: nothing is refused, the
+// behaviour and its script are whole, and nothing else is loaded.
+TEST_F(PathNamePersistentManagerLoadTest, ABehavioursReadLoadsItsScriptWhenItIsNotInMemory)
+{
+    struct Case
+    {
+        const char* name;
+        bool scriptInOtherFile;
+        bool scriptInObjectTable; // the file's object table names the script too
+        bool scriptUnloadedFirst; // loaded once, then unloaded as unused assets are
+    };
+    const Case cases[] = {{"same file, named only in the data", false, false, false},
+                          {"same file, named in the object table", false, true, false},
+                          {"other file, named only in the data", true, false, false},
+                          {"other file, unloaded since it was loaded", true, false, true},
+                          {"other file, named in the object table, unloaded since", true, true, true}};
+    PathNamePersistentManager::SetScriptingHooks(&kBindingBridge);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LoadTestObject::observed = LoadTestObject::Observed();
+        const std::string prefix = std::to_string(&c - cases);
+        const int32_t scriptFile = c.scriptInOtherFile ? 1 : 0;
+        const StoredObject behaviourRecord = {2, 114, 5, scriptFile, 1, c.scriptInObjectTable ? 1 : 0, scriptFile};
+        std::string behaviourPath;
+        std::string scriptPath;
+        if (c.scriptInOtherFile)
+        {
+            scriptPath = Write((prefix + "-scripts.assets").c_str(), {{1, 115, 7, 0, 0}});
+            behaviourPath =
+                Write((prefix + "-resources.assets").c_str(), {behaviourRecord, {3, 362, 9, 0, 0}}, {scriptPath});
+        }
+        else
+        {
+            behaviourPath =
+                Write((prefix + "-resources.assets").c_str(), {{1, 115, 7, 0, 0}, behaviourRecord, {3, 362, 9, 0, 0}});
+            scriptPath = behaviourPath;
+        }
+        const int32_t scriptID = manager->InstanceIDForPathAndLocalID(scriptPath.c_str(), 1);
+        const int32_t behaviourID = manager->InstanceIDForPathAndLocalID(behaviourPath.c_str(), 2);
+        if (c.scriptUnloadedFirst)
+        {
+            ASSERT_NE(manager->LoadObject(scriptID), nullptr);
+            Object::UnloadByInstanceID(scriptID);
+            ASSERT_EQ(Object::IDToPointer(scriptID), nullptr);
+            LoadTestObject::observed.awakes.clear();
+        }
+
+        LoadTestObject::observed.unboundBehavioursResolveTheirScript = true;
+        LogRecorder log;
+        LoadTestObject* behaviour = static_cast<LoadTestObject*>(manager->LoadObject(behaviourID));
+        LoadTestObject::observed.unboundBehavioursResolveTheirScript = false;
+
+        ASSERT_NE(behaviour, nullptr);
+        EXPECT_EQ(Loaded(behaviourID), behaviour);
+        LoadTestObject* script = Loaded(scriptID);
+        ASSERT_NE(script, nullptr);
+        EXPECT_FALSE(Contains(log.Messages(), kRecursiveReadError));
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+        // The read got the script, read and registered, and went on with the behaviour's file.
+        EXPECT_EQ(LoadTestObject::observed.resolvedWhileReading, std::vector<Object*>{script});
+        EXPECT_EQ(script->m_Value, 7);
+        EXPECT_TRUE(script->afterDataRead);
+        EXPECT_TRUE(script->IsPersistent());
+        EXPECT_EQ(behaviour->m_Value, 5);
+        EXPECT_EQ(behaviour->m_Other.GetInstanceID(), scriptID);
+        EXPECT_EQ(manager->GetQueuedCount(), 0u);
+        EXPECT_EQ(Object::IDToPointer(manager->InstanceIDForPathAndLocalID(behaviourPath.c_str(), 3)), nullptr);
+        // The script awoke first (the behaviour needed it), then the behaviour.
+        EXPECT_EQ(LoadTestObject::observed.awakes,
+                  (std::vector<std::string>{"LoadTestScript 7", "LoadTestBehaviour 5"}));
+    }
+    PathNamePersistentManager::SetScriptingHooks(nullptr);
+}
+
+// What stays refused: whatever else a read dereferences that is not in memory, as a script
+// class's constructor loading an object would. The refusal leaves the rest of the load whole.
+TEST_F(PathNamePersistentManagerLoadTest, OtherDereferencesInsideAReadAreStillRefused)
+{
+    struct Case
+    {
+        const char* name;
+        StoredObject reader; // its read resolves its reference
+    };
+    const Case cases[] = {{"a behaviour resolving an object that is not a script", {2, 114, 5, 0, 3, 1}},
+                          {"a behaviour resolving an object its file does not hold", {2, 114, 5, 0, 99, 1}},
+                          {"an object that is not a behaviour resolving a script", {2, 362, 5, 0, 1}}};
+    PathNamePersistentManager::SetScriptingHooks(&kBindingBridge);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LoadTestObject::observed = LoadTestObject::Observed();
+        const std::string path = Write((std::to_string(&c - cases) + "-refused.assets").c_str(),
+                                       {{1, 115, 7, 0, 0}, c.reader, {3, 362, 9, 0, 0}});
+        const int32_t readerID = manager->InstanceIDForPathAndLocalID(path.c_str(), 2);
+        LoadTestObject::observed.dereferenceWhileReading = true;
+        LogRecorder log;
+        LoadTestObject* reader = static_cast<LoadTestObject*>(manager->LoadObject(readerID));
+        LoadTestObject::observed.dereferenceWhileReading = false;
+        ASSERT_NE(reader, nullptr);
+        Loaded(readerID);
+        EXPECT_EQ(log.Count(kLogTypeError, kRecursiveReadError), 1u);
+        EXPECT_EQ(LoadTestObject::observed.resolvedWhileReading, std::vector<Object*>{nullptr});
+        EXPECT_EQ(reader->m_Value, 5);
+        EXPECT_EQ(manager->GetQueuedCount(), 0u);
+        // Nothing the refused dereference named was loaded.
+        for (int64_t local : {1, 3})
+            EXPECT_EQ(Object::IDToPointer(manager->InstanceIDForPathAndLocalID(path.c_str(), local)), nullptr);
+    }
+    PathNamePersistentManager::SetScriptingHooks(nullptr);
+}
+} // namespace
