@@ -141,18 +141,35 @@ void BM_OptionsWindowShow(benchmark::State& state)
 }
 BENCHMARK(BM_OptionsWindowShow);
 
-void BM_PlainSixControlValues(benchmark::State& state)
+// The same six controls as the window's, without their listeners, brought to the state's options
+// as the window's show does.
+struct PlainControls
 {
-    SetUpOptions();
-    Ref<OptionsWindow> w = Options::window;
-    Ref<Game::AppBootstrap> s = Options::state;
-    // The same six controls without their listeners.
     Ref<Dropdown> language = NewDropdown("Language", {"English"});
     Ref<Dropdown> quality = NewDropdown("Quality", {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"});
     Ref<Dropdown> size = NewDropdown("UiScale", {"Smallest", "Small", "Medium", "Large", "Larger", "Largest"});
     Ref<Dropdown> display = NewDropdown("Display", {"Standard", "Detailed"});
     Ref<Dropdown> online = NewDropdown("Online", {"On", "Off"});
     Ref<Slider> volume = GameObject::New("Volume"_s)->AddComponent<Slider>();
+
+    void ShowState()
+    {
+        Ref<Game::AppBootstrap> s = Options::state;
+        Options::window->window->SetActive(true);
+        Options::window->flatFrame->SetActive(true);
+        language->set_value(0);
+        quality->set_value(QuellinEngine::QualitySettings::GetQualityLevel());
+        size->set_value(s->interfaceSize);
+        display->set_value(s->secondOption);
+        online->set_value(s->optionSwitch ? 0 : 1);
+        volume->set_value(s->musicVolume);
+    }
+};
+
+void BM_PlainSixControlValues(benchmark::State& state)
+{
+    SetUpOptions();
+    PlainControls controls;
     bool second = false;
     for (auto _ : state)
     {
@@ -160,15 +177,8 @@ void BM_PlainSixControlValues(benchmark::State& state)
         second = !second;
         SetState(second);
         state.ResumeTiming();
-        w->window->SetActive(true);
-        w->flatFrame->SetActive(true);
-        language->set_value(0);
-        quality->set_value(QuellinEngine::QualitySettings::GetQualityLevel());
-        size->set_value(s->interfaceSize);
-        display->set_value(s->secondOption);
-        online->set_value(s->optionSwitch ? 0 : 1);
-        volume->set_value(s->musicVolume);
-        benchmark::DoNotOptimize(size->get_value());
+        controls.ShowState();
+        benchmark::DoNotOptimize(controls.size->get_value());
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -184,14 +194,8 @@ void BM_PlainSixControlValuesAndTheirWork(benchmark::State& state)
     SetUpOptions();
     namespace Keys = Game::GameNames::State::PreferenceKeys;
     using QuellinEngine::PlayerPrefs;
-    Ref<OptionsWindow> w = Options::window;
     Ref<Game::AppBootstrap> s = Options::state;
-    Ref<Dropdown> language = NewDropdown("Language", {"English"});
-    Ref<Dropdown> quality = NewDropdown("Quality", {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"});
-    Ref<Dropdown> size = NewDropdown("UiScale", {"Smallest", "Small", "Medium", "Large", "Larger", "Largest"});
-    Ref<Dropdown> display = NewDropdown("Display", {"Standard", "Detailed"});
-    Ref<Dropdown> online = NewDropdown("Online", {"On", "Off"});
-    Ref<Slider> volume = GameObject::New("Volume"_s)->AddComponent<Slider>();
+    PlainControls controls;
     const Ref<String> qualityKey = String::FromUTF16(Keys::Quality);
     const Ref<String> sizeKey = String::FromUTF16(Keys::InterfaceSize);
     const Ref<String> switchKey = String::FromUTF16(Keys::OptionSwitch);
@@ -202,16 +206,8 @@ void BM_PlainSixControlValuesAndTheirWork(benchmark::State& state)
         second = !second;
         SetState(second);
         state.ResumeTiming();
-        w->window->SetActive(true);
-        w->flatFrame->SetActive(true);
-        language->set_value(0);
+        controls.ShowState();
         const int32_t level = QuellinEngine::QualitySettings::GetQualityLevel();
-        quality->set_value(level);
-        size->set_value(s->interfaceSize);
-        display->set_value(s->secondOption);
-        online->set_value(s->optionSwitch ? 0 : 1);
-        volume->set_value(s->musicVolume);
-
         s->qualityLevel = level;
         QuellinEngine::QualitySettings::SetQualityLevel(level, true);
         PlayerPrefs::SetInt(qualityKey, level);
@@ -224,7 +220,7 @@ void BM_PlainSixControlValuesAndTheirWork(benchmark::State& state)
         PlayerPrefs::SetInt(switchKey, s->optionSwitch ? 1 : 0);
         PlayerPrefs::Save();
         SoundGroups::MusicPlayer::SetMasterVolume(s->musicVolume);
-        benchmark::DoNotOptimize(size->get_value());
+        benchmark::DoNotOptimize(controls.size->get_value());
     }
     state.SetItemsProcessed(state.iterations());
 }
