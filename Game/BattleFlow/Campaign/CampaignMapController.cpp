@@ -198,6 +198,8 @@ void CampaignMapController::Start()
 {
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     const bool vr = PlatformFlags::get_Instance()->IsVrBuild();
+    if (Ref<MainSceneController> screen = Screen(); vr && screen != nullptr)
+        screen->TakeVrWidgets();
     // 1. Side and factions of a campaign not loaded from a slot.
     if (state->currentSave == nullptr && mapIndex >= 0)
         state->campaignMapIndex = mapIndex;

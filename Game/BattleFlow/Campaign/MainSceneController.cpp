@@ -103,15 +103,23 @@ void MainSceneController::OnDestroy()
         FleetEditing::S().battleSide = nullptr;
 }
 
+void MainSceneController::TakeVrWidgets()
+{
+    if (!Vr() || vrWidgetsTaken)
+        return;
+    vrWidgetsTaken = true;
+    int32_t hudWidgets = 0, sideWidgets = 0;
+    if (Ref<VrMapHud> hud = VrMapHud::get_Instance())
+        hudWidgets = hud->TakeOver(this);
+    if (Ref<VrGazeFadePanel> side = VrGazeFadePanel::get_Instance())
+        sideWidgets = side->TakeOver(this);
+    CampaignMapController::Log(String::Concat(String::Concat("VR panels: "_s, Number(hudWidgets), " HUD and "_s),
+                                              Number(sideWidgets), " side widgets taken over"_s));
+}
+
 void MainSceneController::Start()
 {
-    if (Vr())
-    {
-        if (Ref<VrMapHud> hud = VrMapHud::get_Instance())
-            hud->TakeOver(this);
-        if (Ref<VrGazeFadePanel> side = VrGazeFadePanel::get_Instance())
-            side->TakeOver(this);
-    }
+    TakeVrWidgets();
     if (movementPanel != nullptr)
         movementPanelHome = movementPanel->get_transform();
     if (volumeSlider != nullptr)
@@ -508,25 +516,26 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(portCapacityText), SCRIPT_FIELD(territoryOwnerFlag), SCRIPT_FIELD(modeIcons),
     SCRIPT_FIELD(helpPageIllustration), SCRIPT_FIELD(helpPageTerms),
     SCRIPT_FIELD(movementEntries, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(fleetRows, SCRIPT_NONSERIALIZED),
-    SCRIPT_FIELD(territoryLabels, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(fleetViewHandler), SCRIPT_METHOD(ctor),
-    SCRIPT_IMPLEMENTS(Game::IFleetBuilderSide), SCRIPT_METHOD(HideMessage), SCRIPT_METHOD(HideMessageAfter),
-    SCRIPT_METHOD(MessageSeconds), SCRIPT_METHOD(ShowConfirmation), SCRIPT_METHOD(ShowComputerAction),
-    SCRIPT_METHOD(SetFleetViewPanels), SCRIPT_METHOD(SetMapOnlyPanel), SCRIPT_METHOD(SetCommandPanel),
-    SCRIPT_METHOD(EnableCommandButton), SCRIPT_METHOD(EnableControls), SCRIPT_METHOD(SelectUnit),
-    SCRIPT_METHOD(SetUiHidden), SCRIPT_METHOD(ShowNextTurnWindow), SCRIPT_METHOD(ToggleOptionsMenu),
-    SCRIPT_METHOD(SaveVolume), SCRIPT_METHOD(ShowHelp), SCRIPT_METHOD(SelectNextUnit),
-    SCRIPT_METHOD(CreateTerritoryLabel), SCRIPT_METHOD(UpdateTopBar), SCRIPT_METHOD(ShowTerritoryStats),
-    SCRIPT_METHOD(ShowFleetMenu), SCRIPT_METHOD(AddFleetRow), SCRIPT_METHOD(ShowActionMenu),
-    SCRIPT_METHOD(ShowMovementWindow), SCRIPT_METHOD(AddMovementEntry), SCRIPT_METHOD(ShowShipDetails),
-    SCRIPT_METHOD(ShowTurretIcons), SCRIPT_METHOD(ShowAircraftIcons), SCRIPT_METHOD(SetEntrySelected),
-    SCRIPT_METHOD(RestoreEntryColours), SCRIPT_METHOD(SetEntryMarker), SCRIPT_METHOD(ShowGameOver),
-    SCRIPT_METHOD(IsMovementWindowOpen), SCRIPT_METHOD(OnConfirmationOk), SCRIPT_METHOD(OnConfirmationCancel),
-    SCRIPT_METHOD(OnComputerActionClose), SCRIPT_METHOD(OnMove), SCRIPT_METHOD(OnAttack), SCRIPT_METHOD(OnShipyard),
-    SCRIPT_METHOD(OnFleetManager), SCRIPT_METHOD(OnScout), SCRIPT_METHOD(OnRepairs), SCRIPT_METHOD(OnFleetViewDone),
-    SCRIPT_METHOD(OnEndTurn), SCRIPT_METHOD(OnNextTurnClose), SCRIPT_METHOD(OnConfirmOrder),
-    SCRIPT_METHOD(OnCancelOrder), SCRIPT_METHOD(OnAllShips), SCRIPT_METHOD(OnShipDetailsClose),
-    SCRIPT_METHOD(OnOptions), SCRIPT_METHOD(OnSaveAndQuit), SCRIPT_METHOD(OnHelpOpen), SCRIPT_METHOD(OnHelpClose),
-    SCRIPT_METHOD(OnContinue), SCRIPT_METHOD(OnQuit), SCRIPT_METHOD(GetSideShipCount),
-    SCRIPT_METHOD(GetSideAddedShipCount), SCRIPT_METHOD(GetSideShip), SCRIPT_METHOD(IsCurrentPlayerHuman),
+    SCRIPT_FIELD(territoryLabels, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(fleetViewHandler),
+    SCRIPT_PRIVATE_FIELD(vrWidgetsTaken), SCRIPT_METHOD(ctor), SCRIPT_IMPLEMENTS(Game::IFleetBuilderSide),
+    SCRIPT_METHOD(HideMessage), SCRIPT_METHOD(HideMessageAfter), SCRIPT_METHOD(MessageSeconds),
+    SCRIPT_METHOD(ShowConfirmation), SCRIPT_METHOD(ShowComputerAction), SCRIPT_METHOD(SetFleetViewPanels),
+    SCRIPT_METHOD(SetMapOnlyPanel), SCRIPT_METHOD(SetCommandPanel), SCRIPT_METHOD(EnableCommandButton),
+    SCRIPT_METHOD(EnableControls), SCRIPT_METHOD(SelectUnit), SCRIPT_METHOD(SetUiHidden),
+    SCRIPT_METHOD(ShowNextTurnWindow), SCRIPT_METHOD(ToggleOptionsMenu), SCRIPT_METHOD(SaveVolume),
+    SCRIPT_METHOD(ShowHelp), SCRIPT_METHOD(SelectNextUnit), SCRIPT_METHOD(CreateTerritoryLabel),
+    SCRIPT_METHOD(UpdateTopBar), SCRIPT_METHOD(ShowTerritoryStats), SCRIPT_METHOD(ShowFleetMenu),
+    SCRIPT_METHOD(AddFleetRow), SCRIPT_METHOD(ShowActionMenu), SCRIPT_METHOD(ShowMovementWindow),
+    SCRIPT_METHOD(AddMovementEntry), SCRIPT_METHOD(ShowShipDetails), SCRIPT_METHOD(ShowTurretIcons),
+    SCRIPT_METHOD(ShowAircraftIcons), SCRIPT_METHOD(SetEntrySelected), SCRIPT_METHOD(RestoreEntryColours),
+    SCRIPT_METHOD(SetEntryMarker), SCRIPT_METHOD(ShowGameOver), SCRIPT_METHOD(IsMovementWindowOpen),
+    SCRIPT_METHOD(OnConfirmationOk), SCRIPT_METHOD(OnConfirmationCancel), SCRIPT_METHOD(OnComputerActionClose),
+    SCRIPT_METHOD(OnMove), SCRIPT_METHOD(OnAttack), SCRIPT_METHOD(OnShipyard), SCRIPT_METHOD(OnFleetManager),
+    SCRIPT_METHOD(OnScout), SCRIPT_METHOD(OnRepairs), SCRIPT_METHOD(OnFleetViewDone), SCRIPT_METHOD(OnEndTurn),
+    SCRIPT_METHOD(OnNextTurnClose), SCRIPT_METHOD(OnConfirmOrder), SCRIPT_METHOD(OnCancelOrder),
+    SCRIPT_METHOD(OnAllShips), SCRIPT_METHOD(OnShipDetailsClose), SCRIPT_METHOD(OnOptions),
+    SCRIPT_METHOD(OnSaveAndQuit), SCRIPT_METHOD(OnHelpOpen), SCRIPT_METHOD(OnHelpClose), SCRIPT_METHOD(OnContinue),
+    SCRIPT_METHOD(OnQuit), SCRIPT_METHOD(GetSideShipCount), SCRIPT_METHOD(GetSideAddedShipCount),
+    SCRIPT_METHOD(GetSideShip), SCRIPT_METHOD(IsCurrentPlayerHuman),
     SCRIPT_METHOD_SIG(ShowMessage, void(bool, scriptrt::Ref<System::String>)),
     SCRIPT_METHOD_SIG(ShowMessage, void(scriptrt::Ref<System::String>)), SCRIPT_METHOD(CloseComputerAction));

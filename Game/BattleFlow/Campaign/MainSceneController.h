@@ -147,6 +147,10 @@ public:
     void OnDisable();
     void Start();
     void OnDestroy();
+    // In the VR form: the widget references of the two VR panels in place of the screen's own,
+    // once. Start does it; the map's start asks first, as Start order is not fixed and the map
+    // shows its first messages at its own start.
+    void TakeVrWidgets();
 
     // ---- Windows ----
     void ShowMessage(bool show, Ref<System::String> text);
@@ -230,5 +234,6 @@ private:
     void DestroyAll(Ref<ObjectList> objects);
     Ref<GameObject> SpawnUnder(Ref<GameObject> prefab, Ref<Transform> parent);
     Ref<FleetViewChangedHandler> fleetViewHandler;
+    bool vrWidgetsTaken;
 };
 } // namespace Game

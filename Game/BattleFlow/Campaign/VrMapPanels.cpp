@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "Game/BattleFlow/Campaign/CampaignMapController.h"
 #include "Game/BattleFlow/Campaign/CampaignTexts.h"
 #include "Game/BattleFlow/Campaign/MainSceneController.h"
 #include "Game/Cameras/Vr/VrPointerInputModule.h"
@@ -19,12 +21,17 @@ namespace
 {
 using QuellinEngine::Quaternion;
 using QuellinEngine::Vector3;
+using System::String;
 
+// Counts the references taken into `taken`.
 template<class T>
-void TakeIfSet(Ref<T>& field, const Ref<T>& vr)
+void TakeIfSet(Ref<T>& field, const Ref<T>& vr, int32_t& taken)
 {
     if (vr != nullptr)
+    {
         field = vr;
+        ++taken;
+    }
 }
 
 Vector3 Normalized(Vector3 v)
@@ -101,6 +108,10 @@ void VrMapHud::PlaceFrom(Ref<GameObject> window, Vector3 eye, Vector3 forward, V
     t->set_position(p);
     t->LookAt(eye, up);
     t->set_localScale(Vector3{scale, scale, scale});
+    char line[160];
+    std::snprintf(line, sizeof line, " placed %.1f ahead of the head at height %.1f, scale %.2f", double(ahead),
+                  double(p.y), double(scale));
+    CampaignMapController::Log(String::Concat("VR window "_s, window->get_name(), String::FromUTF8(line)));
 }
 
 void VrMapHud::OnScroll(float delta)
@@ -132,21 +143,31 @@ void VrMapHud::OnOptionsPressed()
         screen->OnOptions();
 }
 
-void VrMapHud::TakeOver(Ref<MainSceneController> c)
+int32_t VrMapHud::TakeOver(Ref<MainSceneController> c)
 {
-    TakeIfSet(c->territoryLabelPrefab, territoryLabelPrefab);
-    TakeIfSet(c->labelRoot, labelRoot);
-    TakeIfSet(c->movementEntryPrefab, movementEntryPrefab);
-    TakeIfSet(c->nextTurnWindow, nextTurnWindow);
-    TakeIfSet(c->nextTurnText, nextTurnText);
-    TakeIfSet(c->nextTurnFlag, nextTurnFlag);
-    TakeIfSet(c->optionsMenu, optionsMenu);
-    TakeIfSet(c->volumeSlider, volumeSlider);
-    TakeIfSet(c->confirmationWindow, confirmationWindow);
-    TakeIfSet(c->confirmationText, confirmationText);
-    TakeIfSet(c->gameOverWindow, gameOverWindow);
-    TakeIfSet(c->helpWindow, helpWindow);
-    TakeIfSet(c->helpListRoot, helpListRoot);
+    int32_t taken = 0;
+    TakeIfSet(c->territoryLabelPrefab, territoryLabelPrefab, taken);
+    TakeIfSet(c->labelRoot, labelRoot, taken);
+    TakeIfSet(c->movementEntryPrefab, movementEntryPrefab, taken);
+    TakeIfSet(c->nextTurnWindow, nextTurnWindow, taken);
+    TakeIfSet(c->nextTurnText, nextTurnText, taken);
+    TakeIfSet(c->nextTurnFlag, nextTurnFlag, taken);
+    TakeIfSet(c->optionsMenu, optionsMenu, taken);
+    TakeIfSet(c->volumeSlider, volumeSlider, taken);
+    TakeIfSet(c->confirmationWindow, confirmationWindow, taken);
+    TakeIfSet(c->confirmationText, confirmationText, taken);
+    TakeIfSet(c->gameOverWindow, gameOverWindow, taken);
+    TakeIfSet(c->gameOverButton, gameOverButton, taken);
+    TakeIfSet(c->gameOverTitle, gameOverTitle, taken);
+    TakeIfSet(c->gameOverWinnerText, gameOverWinnerText, taken);
+    TakeIfSet(c->gameOverResultText, gameOverResultText, taken);
+    TakeIfSet(c->gameOverTurnText, gameOverTurnText, taken);
+    TakeIfSet(c->gameOverScoreText, gameOverScoreText, taken);
+    TakeIfSet(c->gameOverFlag, gameOverFlag, taken);
+    TakeIfSet(c->statsRoot, statsRoot, taken);
+    TakeIfSet(c->helpWindow, helpWindow, taken);
+    TakeIfSet(c->helpListRoot, helpListRoot, taken);
+    return taken;
 }
 
 // ---- VrGazeFadePanel ----
@@ -231,22 +252,56 @@ void VrGazeFadePanel::CloseMessage()
         screen->HideMessage();
 }
 
-void VrGazeFadePanel::TakeOver(Ref<MainSceneController> c)
+int32_t VrGazeFadePanel::TakeOver(Ref<MainSceneController> c)
 {
-    TakeIfSet(c->actionMenu, actionMenu);
-    TakeIfSet(c->moveButton, moveButton);
-    TakeIfSet(c->shipyardButton, shipyardButton);
-    TakeIfSet(c->scoutButton, scoutButton);
-    TakeIfSet(c->fleetManagerButton, fleetManagerButton);
-    TakeIfSet(c->fleetMenuPanel, fleetMenuPanel);
-    TakeIfSet(c->movementPanel, movementPanel);
-    TakeIfSet(c->sourceListRoot, sourceListRoot);
-    TakeIfSet(c->targetListRoot, targetListRoot);
-    TakeIfSet(c->commandPanel, commandPanel);
-    TakeIfSet(c->messageWindow, messageWindow);
-    TakeIfSet(c->messageText, messageText);
-    TakeIfSet(c->territoryStatsPanel, territoryStatsPanel);
-    TakeIfSet(c->topBar, topBar);
+    int32_t taken = 0;
+    TakeIfSet(c->actionMenu, actionMenu, taken);
+    TakeIfSet(c->moveButton, moveButton, taken);
+    TakeIfSet(c->shipyardButton, shipyardButton, taken);
+    TakeIfSet(c->scoutButton, scoutButton, taken);
+    TakeIfSet(c->fleetManagerButton, fleetManagerButton, taken);
+    TakeIfSet(c->fleetMenuPanel, fleetMenuPanel, taken);
+    TakeIfSet(c->movementPanel, movementPanel, taken);
+    TakeIfSet(c->sourceListRoot, sourceListRoot, taken);
+    TakeIfSet(c->targetListRoot, targetListRoot, taken);
+    TakeIfSet(c->commandPanel, commandPanel, taken);
+    TakeIfSet(c->messageWindow, messageWindow, taken);
+    TakeIfSet(c->messageText, messageText, taken);
+    TakeIfSet(c->territoryStatsPanel, territoryStatsPanel, taken);
+    TakeIfSet(c->topBar, topBar, taken);
+    TakeIfSet(c->actionButton2, actionButton2, taken);
+    TakeIfSet(c->actionButton5, actionButton5, taken);
+    TakeIfSet(c->scoutButtonText, scoutButtonText, taken);
+    TakeIfSet(c->fleetMenuButton, fleetMenuButton, taken);
+    TakeIfSet(c->fleetListRoot, fleetListRoot, taken);
+    TakeIfSet(c->fleetModePanel, fleetModePanel, taken);
+    TakeIfSet(c->shipDetailsPanel, shipDetailsPanel, taken);
+    TakeIfSet(c->movementTitle, movementTitle, taken);
+    TakeIfSet(c->targetCover, targetCover, taken);
+    TakeIfSet(c->sourceNameText, sourceNameText, taken);
+    TakeIfSet(c->targetNameText, targetNameText, taken);
+    TakeIfSet(c->targetTransportsText, targetTransportsText, taken);
+    TakeIfSet(c->shipNameText, shipNameText, taken);
+    TakeIfSet(c->shipTypeText, shipTypeText, taken);
+    TakeIfSet(c->movementModeIcon, movementModeIcon, taken);
+    TakeIfSet(c->equipmentRoot, equipmentRoot, taken);
+    TakeIfSet(c->mapOnlyPanel, mapOnlyPanel, taken);
+    TakeIfSet(c->moneyText, moneyText, taken);
+    TakeIfSet(c->scoutPointsText, scoutPointsText, taken);
+    TakeIfSet(c->computerActionWindow, computerActionWindow, taken);
+    TakeIfSet(c->computerActionText, computerActionText, taken);
+    TakeIfSet(c->vrToggledObject, vrToggledObject, taken);
+    TakeIfSet(c->territoryNameText, territoryNameText, taken);
+    TakeIfSet(c->territoryDescriptionText, territoryDescriptionText, taken);
+    TakeIfSet(c->territoryIncomeText, territoryIncomeText, taken);
+    TakeIfSet(c->territoryShipsText, territoryShipsText, taken);
+    TakeIfSet(c->defenceKind3Text, defenceKind3Text, taken);
+    TakeIfSet(c->defenceKind5Text, defenceKind5Text, taken);
+    TakeIfSet(c->territoryTransportsText, territoryTransportsText, taken);
+    TakeIfSet(c->portCapacityText, portCapacityText, taken);
+    TakeIfSet(c->portIcon, portIcon, taken);
+    TakeIfSet(c->territoryOwnerFlag, territoryOwnerFlag, taken);
+    return taken;
 }
 } // namespace Game
 
@@ -256,11 +311,14 @@ SCRIPT_REFLECT(Game::VrMapHud, "Game", SCRIPT_FIELD(windowA), SCRIPT_FIELD(volum
                SCRIPT_FIELD(scrollBar), SCRIPT_FIELD(territoryLabelPrefab), SCRIPT_FIELD(labelRoot),
                SCRIPT_FIELD(movementEntryPrefab), SCRIPT_FIELD(nextTurnWindow), SCRIPT_FIELD(nextTurnText),
                SCRIPT_FIELD(nextTurnFlag), SCRIPT_FIELD(optionsMenu), SCRIPT_FIELD(confirmationWindow),
-               SCRIPT_FIELD(confirmationText), SCRIPT_FIELD(gameOverWindow), SCRIPT_FIELD(helpWindow),
-               SCRIPT_FIELD(helpListRoot), SCRIPT_PRIVATE_FIELD(scrollHandler), SCRIPT_METHOD(ctor),
-               SCRIPT_METHOD(PlaceWindowA), SCRIPT_METHOD(PlaceWindowA2), SCRIPT_METHOD(PlaceWindowB),
-               SCRIPT_METHOD(PlaceInFront), SCRIPT_METHOD(OnScroll), SCRIPT_METHOD(OnVolumeChanged),
-               SCRIPT_METHOD(OnHelpClosed), SCRIPT_METHOD(OnOptionsPressed));
+               SCRIPT_FIELD(confirmationText), SCRIPT_FIELD(gameOverWindow), SCRIPT_FIELD(gameOverButton),
+               SCRIPT_FIELD(gameOverTitle), SCRIPT_FIELD(gameOverWinnerText), SCRIPT_FIELD(gameOverResultText),
+               SCRIPT_FIELD(gameOverTurnText), SCRIPT_FIELD(gameOverScoreText), SCRIPT_FIELD(gameOverFlag),
+               SCRIPT_FIELD(statsRoot), SCRIPT_FIELD(helpWindow), SCRIPT_FIELD(helpListRoot),
+               SCRIPT_PRIVATE_FIELD(scrollHandler), SCRIPT_METHOD(ctor), SCRIPT_METHOD(PlaceWindowA),
+               SCRIPT_METHOD(PlaceWindowA2), SCRIPT_METHOD(PlaceWindowB), SCRIPT_METHOD(PlaceInFront),
+               SCRIPT_METHOD(OnScroll), SCRIPT_METHOD(OnVolumeChanged), SCRIPT_METHOD(OnHelpClosed),
+               SCRIPT_METHOD(OnOptionsPressed));
 SCRIPT_REFLECT(Game::VrGazeFadePanel, "Game", SCRIPT_FIELD(canvasGroup), SCRIPT_FIELD(fullVisibleDot),
                SCRIPT_FIELD(fadeStartDot), SCRIPT_FIELD(minAlpha), SCRIPT_FIELD(listRootA), SCRIPT_FIELD(listBarA),
                SCRIPT_FIELD(listRootB), SCRIPT_FIELD(listBarB1), SCRIPT_FIELD(listBarB2), SCRIPT_FIELD(viewer),
@@ -268,6 +326,17 @@ SCRIPT_REFLECT(Game::VrGazeFadePanel, "Game", SCRIPT_FIELD(canvasGroup), SCRIPT_
                SCRIPT_FIELD(scoutButton), SCRIPT_FIELD(fleetManagerButton), SCRIPT_FIELD(fleetMenuPanel),
                SCRIPT_FIELD(movementPanel), SCRIPT_FIELD(sourceListRoot), SCRIPT_FIELD(targetListRoot),
                SCRIPT_FIELD(commandPanel), SCRIPT_FIELD(messageWindow), SCRIPT_FIELD(messageText),
-               SCRIPT_FIELD(territoryStatsPanel), SCRIPT_FIELD(topBar), SCRIPT_PRIVATE_FIELD(scrollA),
+               SCRIPT_FIELD(territoryStatsPanel), SCRIPT_FIELD(topBar), SCRIPT_FIELD(actionButton2),
+               SCRIPT_FIELD(actionButton5), SCRIPT_FIELD(scoutButtonText), SCRIPT_FIELD(fleetMenuButton),
+               SCRIPT_FIELD(fleetListRoot), SCRIPT_FIELD(fleetModePanel), SCRIPT_FIELD(shipDetailsPanel),
+               SCRIPT_FIELD(movementTitle), SCRIPT_FIELD(targetCover), SCRIPT_FIELD(sourceNameText),
+               SCRIPT_FIELD(targetNameText), SCRIPT_FIELD(targetTransportsText), SCRIPT_FIELD(shipNameText),
+               SCRIPT_FIELD(shipTypeText), SCRIPT_FIELD(movementModeIcon), SCRIPT_FIELD(equipmentRoot),
+               SCRIPT_FIELD(mapOnlyPanel), SCRIPT_FIELD(moneyText), SCRIPT_FIELD(scoutPointsText),
+               SCRIPT_FIELD(computerActionWindow), SCRIPT_FIELD(computerActionText), SCRIPT_FIELD(vrToggledObject),
+               SCRIPT_FIELD(territoryNameText), SCRIPT_FIELD(territoryDescriptionText),
+               SCRIPT_FIELD(territoryIncomeText), SCRIPT_FIELD(territoryShipsText), SCRIPT_FIELD(defenceKind3Text),
+               SCRIPT_FIELD(defenceKind5Text), SCRIPT_FIELD(territoryTransportsText), SCRIPT_FIELD(portCapacityText),
+               SCRIPT_FIELD(portIcon), SCRIPT_FIELD(territoryOwnerFlag), SCRIPT_PRIVATE_FIELD(scrollA),
                SCRIPT_PRIVATE_FIELD(scrollB), SCRIPT_METHOD(ctor), SCRIPT_METHOD(AlphaFor), SCRIPT_METHOD(FadeFrom),
                SCRIPT_METHOD(OnScrollA), SCRIPT_METHOD(OnScrollB), SCRIPT_METHOD(CloseMessage));

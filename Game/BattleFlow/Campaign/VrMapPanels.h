@@ -21,6 +21,8 @@
 #include "ScriptAPI/Quaternion.h"
 #include "ScriptAPI/Transform.h"
 #include "ScriptAPI/Vector3.h"
+#include "ScriptAPI/Behaviour.h"
+#include "ScriptUI/Controls/Button.h"
 #include "ScriptUI/Controls/Scrollbar.h"
 #include "ScriptUI/Controls/Slider.h"
 #include "ScriptUI/Core/Image.h"
@@ -74,6 +76,10 @@ public:
     Ref<GameObject> confirmationWindow;
     Ref<Text> confirmationText;
     Ref<GameObject> gameOverWindow;
+    Ref<QuellinEngine::UI::Button> gameOverButton;
+    Ref<Text> gameOverTitle, gameOverWinnerText, gameOverResultText, gameOverTurnText, gameOverScoreText;
+    Ref<QuellinEngine::UI::Image> gameOverFlag;
+    Ref<QuellinEngine::Transform> statsRoot;
     Ref<GameObject> helpWindow;
     Ref<GameObject> helpListRoot;
 
@@ -94,8 +100,8 @@ public:
     void OnVolumeChanged();
     void OnHelpClosed();
     void OnOptionsPressed();
-    // Replaces the controller's HUD references by this panel's.
-    void TakeOver(Ref<MainSceneController> controller);
+    // Replaces the controller's HUD references by this panel's; how many it replaced.
+    int32_t TakeOver(Ref<MainSceneController> controller);
 
 private:
     Ref<VrPointerEventHandler> scrollHandler;
@@ -141,6 +147,27 @@ public:
     Ref<Text> messageText;
     Ref<GameObject> territoryStatsPanel;
     Ref<GameObject> topBar;
+    Ref<GameObject> actionButton2, actionButton5;
+    Ref<Text> scoutButtonText;
+    Ref<QuellinEngine::UI::Button> fleetMenuButton;
+    Ref<QuellinEngine::Transform> fleetListRoot;
+    Ref<GameObject> fleetModePanel;
+    Ref<GameObject> shipDetailsPanel;
+    Ref<Text> movementTitle;
+    Ref<QuellinEngine::Behaviour> targetCover;
+    Ref<Text> sourceNameText, targetNameText, targetTransportsText;
+    Ref<Text> shipNameText, shipTypeText;
+    Ref<QuellinEngine::UI::Image> movementModeIcon;
+    Ref<QuellinEngine::Transform> equipmentRoot;
+    Ref<GameObject> mapOnlyPanel;
+    Ref<Text> moneyText, scoutPointsText;
+    Ref<GameObject> computerActionWindow;
+    Ref<Text> computerActionText;
+    Ref<GameObject> vrToggledObject;
+    Ref<Text> territoryNameText, territoryDescriptionText, territoryIncomeText, territoryShipsText;
+    Ref<Text> defenceKind3Text, defenceKind5Text, territoryTransportsText, portCapacityText;
+    Ref<GameObject> portIcon;
+    Ref<QuellinEngine::UI::Image> territoryOwnerFlag;
 
     void ctor();
     void Awake();
@@ -155,7 +182,8 @@ public:
     void OnScrollA(float delta);
     void OnScrollB(float delta);
     void CloseMessage();
-    void TakeOver(Ref<MainSceneController> controller);
+    // Replaces the controller's side references by this panel's; how many it replaced.
+    int32_t TakeOver(Ref<MainSceneController> controller);
 
 private:
     Ref<VrPointerEventHandler> scrollA;

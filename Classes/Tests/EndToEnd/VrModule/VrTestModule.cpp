@@ -1,10 +1,12 @@
 // A test module linked, with the test headset, into the VR test player. Each scene load that
 // brings a camera adds a game object with the script VrReport, which prints in its Start what
 // scripts read of VR ("vr: enabled true renderScale 1.00 model 'Test Headset'"). Every line it
-// prints starts with "vr: ".
+// prints starts with "vr: ". The game's screens take their VR form in this player, as in a VR
+// build of the game.
 #include <cstdio>
 #include <string>
 
+#include "Game/Foundation/Tests/PlatformFlagsTestAccess.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/GameObject.h"
@@ -40,6 +42,7 @@ void AddReport(int32_t, LoadedObjectLists&, int32_t)
 }
 
 const bool s_Registered = GetGlobalCallbacks().sceneLoadedAfterAwake.Register(&AddReport);
+const bool s_VrForm = (Game::PlatformFlagsTestAccess::SetVrForm(true), true);
 } // namespace VrTest
 
 SCRIPT_REFLECT(VrTest::VrReport, "", SCRIPT_METHOD(Start));
