@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Game/BattleFlow/BattleSnapshot.h"
+#include "Game/BattleUnits/BattleUnit.h"
 #include "Game/BattleFlow/Tests/BattleFixture.h"
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Online/AchievementManager.h"
@@ -27,6 +28,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "ScriptAPI/JsonUtility.h"
+#include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/Transform.h"
 #include "Tests/Support/LogRecorder.h"
@@ -992,6 +994,45 @@ TEST_F(MatchNetworkManagerTest, AHostMenuRoomHandedOverTakesTheHostMenusNumberin
     EXPECT_EQ(peer.Methods(), std::vector<std::string>{}) << "the hand-over sends the other device nothing";
     MultiplayerNetwork::LeaveRoom();
     ASSERT_TRUE(PumpUntil([] { return !MultiplayerNetwork::get_inRoom(); }));
+}
+
+// The watcher of a handed-over battle: its turn log from the start, and with "OnlineAutoplay" the
+// computer on this device's player once both devices are ready, until the game over.
+TEST_F(MatchNetworkManagerTest, TheHandedOverBattlesWatcherLogsItAndWithAutoplayHandsThisSideToTheComputer)
+{
+    const struct
+    {
+        const char* autoplay;
+        int32_t owner; // while the battle runs
+    } cases[] = {{nullptr, -1}, {"0", -1}, {"1", 1}};
+    for (const auto& c : cases)
+    {
+        const std::string name = c.autoplay == nullptr ? "no switch" : c.autoplay;
+        if (c.autoplay == nullptr)
+            QuellinEngine::PlayerPrefs::DeleteKey("OnlineAutoplay"_s);
+        else
+            QuellinEngine::PlayerPrefs::SetString("OnlineAutoplay"_s, String::FromUTF8(c.autoplay));
+        backend->LocalPlayerInfo = OnlinePlayerInfo::New();
+        backend->LocalPlayerInfo->Index = 1;
+        manager->gameOver = false;
+        manager->currentPlayer = 0;
+        match->BattleSyncDone = false;
+        Ref<Game::RoomBattleWatcher> watcher = match->get_gameObject()->AddComponent<Game::RoomBattleWatcher>();
+        watcher->Follow();
+        ASSERT_NE(watcher->log, nullptr) << name << ": the battle stands, so its log is written";
+        Frame();
+        EXPECT_EQ(Game::BattleUnit::S().autoplayOwner, -1) << name << ": nothing before both devices are ready";
+        match->BattleSyncDone = true;
+        Frame();
+        EXPECT_EQ(Game::BattleUnit::S().autoplayOwner, c.owner) << name;
+        EXPECT_EQ(watcher->autoplay, c.owner != -1) << name;
+        manager->gameOver = true;
+        Frame();
+        EXPECT_EQ(Game::BattleUnit::S().autoplayOwner, -1) << name << ": the game over ends the computer's part";
+        EXPECT_TRUE(watcher->watching) << name << ": the log lasts as long as the battle scene";
+        QuellinEngine::Object::DestroyImmediate(watcher);
+    }
+    QuellinEngine::PlayerPrefs::DeleteKey("OnlineAutoplay"_s);
 }
 
 TEST_F(MatchNetworkManagerTest, PendingRoomActionsRunOnceAndAreCleared)
