@@ -17,6 +17,7 @@
 #include "Game/Foundation/AnalyticsManager.h"
 #include "Game/Foundation/ReflectionUtility.h"
 #include "Game/Online/Lobby/LobbyRecords.h"
+#include "Game/Online/Match/MatchNetworkManager.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Game/Records/MatchInfo.h"
 #include "Kits/Packages/SoundGroups/SoundGroups.h"
@@ -379,6 +380,9 @@ void MnHostMenu::set_IsOtherTyping(bool value)
         return;
     isOtherTyping = value;
     OnPropertyChanged("IsOtherTyping"_s, BoxedBool(value));
+    // When the mark shows and goes, for a walk to find the frames that show it.
+    if (get_ApplicationState() == 2)
+        MenuLine(value ? "view host: the other player is typing" : "view host: the other player stopped typing");
 }
 
 // ---- MenuViewBase ----
@@ -1003,6 +1007,10 @@ void MnHostMenu::TryStartMatch()
     StartVotes += 1;
     if (previous <= 0)
         return;
+    // Both fleets are in on this device: the match manager takes the room over for the battle, so
+    // that the two devices play one battle (the owner's level load follows on the room's order).
+    if (get_ApplicationState() == 2 && MultiplayerNetwork::get_inRoom())
+        MatchNetworkManager::get_Instance()->TakeOverRoom();
     if (NetworkService == nullptr || !NetworkService->get_IsRoomOwner())
         return;
     Ref<String> title = selectedLevel != nullptr ? selectedLevel->get_Title() : String::Empty();

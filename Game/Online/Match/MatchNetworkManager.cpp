@@ -9,6 +9,7 @@
 //   [Connection watch] keep-alive, recovery, the scene set-up, giving up, the menu wait
 #include "Game/Online/Match/MatchNetworkManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -25,6 +26,7 @@
 #include "Game/Online/AchievementManager.h"
 #include "Game/Online/BackendClient.h"
 #include "Game/Online/OnlineServices.h"
+#include "Game/Online/Match/RoomBattleWatcher.h"
 #include "Game/Records/AppBootstrap.h"
 #include "ScriptAPI/Application.h"
 #include "ScriptAPI/Debug.h"
@@ -1573,6 +1575,85 @@ void MatchNetworkManager::LeaveRoom()
         chat->Show(false);
 }
 
+bool MatchNetworkManager::TakeOverRoom()
+{
+    if (!IsInRoom())
+    {
+        Debug::LogError("[online] a room is taken over for its battle only in a room"_s);
+        return false;
+    }
+    // The host menu numbered its entries itself (the room's owner 0) and keeps each one's actor
+    // number as its slot: the roster takes that numbering, so that the battle's turn holder, the
+    // relayed indices and the state check mean the same player on both devices.
+    Ref<List<Ref<PlayerRecord>>> entries = Players();
+    Ref<scriptrt::Array<Ref<Multiplayer::MultiplayerPlayer>>> present = MultiplayerNetwork::get_playerList();
+    if (Count(entries) != present->get_Length())
+    {
+        Debug::LogError(String::FromUTF8("[online] the room has " + std::to_string(present->get_Length()) +
+                                         " players and the battle " + std::to_string(Count(entries)) +
+                                         " entries; the battle is not shared"));
+        return false;
+    }
+    Ref<BackendClient> backend = BackendClient::get_Instance();
+    Ref<List<Ref<OnlinePlayerInfo>>> previous = backend->MatchPlayers;
+    scriptrt::vector<Ref<OnlinePlayerInfo>> sorted;
+    Ref<OnlinePlayerInfo> local;
+    for (const Ref<Multiplayer::MultiplayerPlayer>& player : *present)
+    {
+        Ref<PlayerRecord> entry;
+        for (int32_t i = 0; i < Count(entries) && entry == nullptr; ++i)
+            if (entries->get_Item(i) != nullptr && entries->get_Item(i)->slot == player->get_ID())
+                entry = entries->get_Item(i);
+        if (entry == nullptr)
+        {
+            Debug::LogError(String::FromUTF8("[online] the room's player " + std::to_string(player->get_ID()) +
+                                             " has no battle entry; the battle is not shared"));
+            return false;
+        }
+        Ref<OnlinePlayerInfo> r = NewRecord(player, previous);
+        r->IsLocal = player->get_isLocal();
+        r->Index = entry->index;
+        r->Side = entry->faction;
+        if (r->IsLocal)
+        {
+            local = r;
+            if (r->GamerId == nullptr)
+                r->GamerId = backend->get_GamerId();
+        }
+        sorted.push_back(r);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Ref<OnlinePlayerInfo>& a, const Ref<OnlinePlayerInfo>& b) {
+        return a->Index < b->Index;
+    });
+    for (size_t i = 0; i < sorted.size(); ++i)
+        if (sorted[i]->Index != int32_t(i))
+        {
+            Debug::LogError(String::FromUTF8("[online] the battle's entries are not numbered 0 to " +
+                                             std::to_string(sorted.size() - 1) + "; the battle is not shared"));
+            return false;
+        }
+    if (local == nullptr)
+    {
+        Debug::LogError("[online] this device has no player in the room; the battle is not shared"_s);
+        return false;
+    }
+    Ref<List<Ref<OnlinePlayerInfo>>> roster = List<Ref<OnlinePlayerInfo>>::New();
+    for (const Ref<OnlinePlayerInfo>& r : sorted)
+        roster->Add(r);
+    backend->MatchPlayers = roster;
+    backend->LocalPlayerInfo = local;
+    AppBootstrap::get_Instance()->gameMode = 3;
+    ClearBattleSync();
+    ConnectionLost = false;
+    Ref<RoomBattleWatcher> watcher = GetComponent<RoomBattleWatcher>();
+    if (watcher == nullptr)
+        watcher = get_gameObject()->AddComponent<RoomBattleWatcher>();
+    watcher->Follow();
+    Log("the room's battle is shared: this device plays player " + std::to_string(local->Index) + " of " +
+        std::to_string(roster->get_Count()));
+    return true;
+}
+
 void MatchNetworkManager::ResetRoomChat()
 {
     CanStartMatch = false;
@@ -2171,16 +2252,17 @@ SCRIPT_REFLECT(Game::MatchNetworkManager, "Game", SCRIPT_IMPLEMENTS(Game::IBattl
                SCRIPT_IMPLEMENTS(Game::IMatchNetwork), SCRIPT_FIELD(BattleLoadRequested), SCRIPT_FIELD(View),
                SCRIPT_FIELD(CanStartMatch), SCRIPT_FIELD(RoomName), SCRIPT_FIELD(LastHeardTime),
                SCRIPT_FIELD(ConnectFailed), SCRIPT_FIELD(JoinFailed), SCRIPT_FIELD(OwnRoom),
-               SCRIPT_FIELD(IgnoreKeepAlive), SCRIPT_FIELD(OpponentHeard), SCRIPT_FIELD(FleetsReceived),
-               SCRIPT_FIELD(OpponentTyping), SCRIPT_FIELD(TypingSeconds), SCRIPT_FIELD(ChatLines),
-               SCRIPT_FIELD(BattleSyncStep), SCRIPT_FIELD(BattleSyncDone), SCRIPT_FIELD(BattleSyncList),
-               SCRIPT_FIELD(BattleSyncRound), SCRIPT_FIELD(KeepAliveRunning), SCRIPT_FIELD(ConnectionLost),
-               SCRIPT_FIELD(RecoveryAttempts), SCRIPT_FIELD(waitingForPeer), SCRIPT_FIELD(recoveryGeneration),
-               SCRIPT_FIELD(sceneLoaded), SCRIPT_FIELD(listOffset), SCRIPT_FIELD(listLoading), SCRIPT_FIELD(listEnded),
-               SCRIPT_FIELD(listResults), SCRIPT_METHOD(RestartListLoading), SCRIPT_METHOD(ContinueListLoading),
-               SCRIPT_METHOD(JoinChallenge), SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnDestroy),
-               SCRIPT_METHOD(OnConnectedToMaster), SCRIPT_METHOD(OnFailedToConnectToRoomServer),
-               SCRIPT_METHOD(OnConnectionFail), SCRIPT_METHOD(OnDisconnectedFromRoomServer), SCRIPT_METHOD(OnLeftRoom),
+               SCRIPT_METHOD(TakeOverRoom), SCRIPT_FIELD(IgnoreKeepAlive), SCRIPT_FIELD(OpponentHeard),
+               SCRIPT_FIELD(FleetsReceived), SCRIPT_FIELD(OpponentTyping), SCRIPT_FIELD(TypingSeconds),
+               SCRIPT_FIELD(ChatLines), SCRIPT_FIELD(BattleSyncStep), SCRIPT_FIELD(BattleSyncDone),
+               SCRIPT_FIELD(BattleSyncList), SCRIPT_FIELD(BattleSyncRound), SCRIPT_FIELD(KeepAliveRunning),
+               SCRIPT_FIELD(ConnectionLost), SCRIPT_FIELD(RecoveryAttempts), SCRIPT_FIELD(waitingForPeer),
+               SCRIPT_FIELD(recoveryGeneration), SCRIPT_FIELD(sceneLoaded), SCRIPT_FIELD(listOffset),
+               SCRIPT_FIELD(listLoading), SCRIPT_FIELD(listEnded), SCRIPT_FIELD(listResults),
+               SCRIPT_METHOD(RestartListLoading), SCRIPT_METHOD(ContinueListLoading), SCRIPT_METHOD(JoinChallenge),
+               SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(OnConnectedToMaster),
+               SCRIPT_METHOD(OnFailedToConnectToRoomServer), SCRIPT_METHOD(OnConnectionFail),
+               SCRIPT_METHOD(OnDisconnectedFromRoomServer), SCRIPT_METHOD(OnLeftRoom),
                SCRIPT_METHOD(OnRandomJoinFailed), SCRIPT_METHOD(OnJoinRoomFailed), SCRIPT_METHOD(OnCreateRoomFailed),
                SCRIPT_METHOD(OnMasterClientSwitched), SCRIPT_METHOD(OnJoinedRoom), SCRIPT_METHOD(OnPlayerEnteredRoom),
                SCRIPT_METHOD(OnPlayerLeftRoom), SCRIPT_METHOD(OnSceneLoaded), SCRIPT_METHOD(ResumeInMenu),

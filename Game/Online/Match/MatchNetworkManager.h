@@ -235,6 +235,13 @@ public:
     void AnswerAll();
     void OnAnswer() {}
     void LeaveRoom();
+    // The host menu's room becomes this match's for its battle: the roster is the room's players
+    // in the order of the central state's entries the host menu built (their index, side and actor
+    // number), the battle hand-shake starts afresh, and a RoomBattleWatcher follows the battle
+    // (its turn log, and with "OnlineAutoplay" the computer on this device's side). The room phase
+    // stays the host menu's. False, with one error and nothing changed, when this device is not in
+    // a room or the entries and the room's players do not match one to one.
+    bool TakeOverRoom();
     void ResetRoomChat();
     void LeaveToLobby() override;
     bool ResumeInMenu() override;

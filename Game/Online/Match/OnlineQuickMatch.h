@@ -83,6 +83,10 @@ public:
     Ref<System::Collections::IEnumerator> Run();
     void OnDestroy();
 
+    // Hands this device's units to the computer opponent once both devices are ready (also the
+    // host menu's shared battle, see RoomBattleWatcher).
+    static void StartAutoplay();
+
     // Both players' fleets from the seed, in entry order, with the shared budget; this device's
     // is sent, the peer's replaced by the one it sends.
     void DrawAndSendFleet();
@@ -109,7 +113,5 @@ public:
 private:
     static void Log(const std::string& line);
     static bool ReadNumber(Ref<System::String> key, int32_t fallback, int32_t& value);
-    // Hands this device's units to the computer opponent once both devices are ready.
-    void StartAutoplay();
 };
 } // namespace Game

@@ -3,21 +3,26 @@
 // backend database between them), touched through the view-model host menu by their input
 // scripts in OnlineRoomWalk/. A opens Battle Rooms from the online menu, creates a room and, as
 // its owner, chooses the next level and raises the budget to 600; B is started once A's budget
-// line is out, opens the same list, joins A's room from it and sends a chat line holding a word of
-// the censor's list. Then A's Start opens both fleet menus; each player taps two ships and Done,
-// and B's fleet reaching A, the owner, loads A's level on both (each shows its battle set up with
-// the four ships). Each player's "[menu] " lines up to its last choice must equal its kept log
-// (B's shows the level and budget it was sent, A's the line masked, both the other's fleet), and
-// A's room screen, captured after the line arrived, must match OnlineRoomWalk/look/room-a.png.
+// line is out, opens the same list, joins A's room from it and sends five chat lines, the first
+// holding a word of the censor's list, then types a sixth without sending it. A's room, captured
+// once the five lines and B's typing mark are in, must match OnlineRoomWalk/look/room-chat-a.png.
+// Then A's Start opens both fleet menus; each player taps two ships and Done, and B's fleet
+// reaching A, the owner, loads A's level on both, where the match manager has taken the room
+// over: the two devices play one battle. Its turns are console lines (A ends two turns, then
+// concedes; B ends its turns), and both battle logs ("[battle] " lines up to the winner) must
+// agree, B winning on both. Each player's "[menu] " lines up to its last choice, without the
+// typing mark's lines, must equal its kept log (B's shows the level and budget it was sent, A's
+// the masked line and the other four, both the other's fleet).
 // QUELLIN_UPDATE_ONLINE_ROOM_WALK=1 rewrites the logs and the picture instead of comparing.
 //
 // The two players' frames do not run in step, so nothing of one depends on a frame of the other:
 // B starts after A's choices are made; each script's "wait-signal" lines hold it until the test
-// signals (SIGUSR1) that the other side's step is in the log: A's Start once the masked line is
+// signals (SIGUSR1) that the other side's step is in the log: A's Start once B's typing mark is
 // drawn in a capture taken after it (A captures every 15th frame), each player's fleet taps once
-// its own fleet menu is open (B's also once A has chosen, so that A's log has one order). Both are
-// stopped (SIGTERM, which ends the player through its normal shut-down) in their battles. Bounded by kRunLimit;
-// whatever happens, the server and both players are killed and reaped.
+// its own fleet menu is open (B's also once A has chosen, so that A's log has one order). The
+// consoles' "wait" lines hold each turn's line until that device holds the turn. Both are stopped
+// (SIGTERM, which ends the player through its normal shut-down) once both logged the game over.
+// Bounded by kRunLimit; whatever happens, the server and both players are killed and reaped.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -47,13 +52,21 @@ using Clock = std::chrono::steady_clock;
 namespace
 {
 const fs::path kFolder = fs::path(QUELLIN_MENU_WALK_FOLDER) / "OnlineRoomWalk";
-constexpr auto kRunLimit = std::chrono::seconds(240);
+constexpr auto kRunLimit = std::chrono::seconds(300);
 constexpr auto kPortLimit = std::chrono::seconds(5);
 constexpr const char* kUpdate = "QUELLIN_UPDATE_ONLINE_ROOM_WALK";
 constexpr int kCaptureEvery = 15;
 // The line after which A's choices are all made, and each player's last compared line.
 constexpr const char* kOwnerChoicesMade = "[menu] view host: budget 600\n";
 constexpr const char* kChatLine = "[menu] view host: chat B: ";
+// B's last sent line, and the typing mark for the sixth it types after it.
+constexpr const char* kLastChatLine = "[menu] view host: chat B: Good luck\n";
+constexpr const char* kTypingMark = "[menu] view host: the other player is typing\n";
+constexpr const char* kGameOver = "[battle] game over winner side ";
+// The consoles: A ends two of its turns and concedes at its third; B ends each of its turns
+// (a "wait" after the game over goes on at once).
+constexpr const char* kConsoleA = "wait\nendturn\nwait\nendturn\nwait\nconcede\n";
+constexpr const char* kConsoleB = "wait\nendturn\nwait\nendturn\nwait\nendturn\nwait\nendturn\n";
 // The fleet menus the owner's start opens, the owner's choice, and the level both players load.
 constexpr const char* kOwnerFleetMenu = "[menu] view fleet menu for side 1 budget 600\n";
 constexpr const char* kGuestFleetMenu = "[menu] view fleet menu for side 3 budget 600\n";
@@ -67,6 +80,24 @@ std::string UpTo(const std::string& log, const std::string& last)
 {
     const size_t at = log.find(last);
     return at == std::string::npos ? std::string() : log.substr(0, log.find('\n', at) + 1);
+}
+
+// The log without the typing mark's lines (when they come depends on how the two players' frames
+// fall against each other).
+std::string WithoutTyping(const std::string& log)
+{
+    std::istringstream lines(log);
+    std::string line, kept;
+    while (std::getline(lines, line))
+        if (line.find("view host: the other player ") == std::string::npos)
+            kept += line + "\n";
+    return kept;
+}
+
+// The log up to and with its game-over line; empty without one.
+std::string UpToWinner(const std::string& log)
+{
+    return UpTo(log, kGameOver);
 }
 
 // The frame numbers of the captures in `folder`, in order.
@@ -122,6 +153,8 @@ protected:
     {
         const fs::path folder = root / name;
         fs::create_directories(folder / "captures");
+        const fs::path console = folder / "console.txt";
+        std::ofstream(console) << (name == "A" ? kConsoleA : kConsoleB);
         std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
                                               "-bundle",
                                               (root / "bundle").string(),
@@ -151,7 +184,9 @@ protected:
                                               "-profile.points",
                                               "400",
                                               "-profile.statistics",
-                                              Statistics()};
+                                              Statistics(),
+                                              "-console",
+                                              console.string()};
         if (name == "A")
         {
             arguments.insert(arguments.end(), {"-screenshot", (folder / "captures").string(), "-screenshot-every",
@@ -205,7 +240,7 @@ protected:
     Clock::time_point began = Clock::now();
 };
 
-TEST_F(OnlineRoomWalk, BJoinsFromTheListSeesTheChoicesChatsMaskedAndBothChooseFleetsAndReachTheOwnersLevel)
+TEST_F(OnlineRoomWalk, BJoinsSeesTheChoicesChatsFiveLinesAndBothPlayOneBattleFromTheOwnersLevelToItsEnd)
 {
     began = Clock::now();
     RunningChild a, b;
@@ -214,8 +249,14 @@ TEST_F(OnlineRoomWalk, BJoinsFromTheListSeesTheChoicesChatsMaskedAndBothChooseFl
                         "A made its choices"))
         << a.Output();
     StartPlayer(b, "B");
-    ASSERT_TRUE(WaitFor([&] { return a.Lines("[menu] ").find(kChatLine) != std::string::npos; }, {&a, &b},
-                        "B's chat line reached A"))
+    // B's five lines, then its typing mark for the sixth.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::string log = a.Lines("[menu] ");
+            const size_t last = log.find(kLastChatLine);
+            return last != std::string::npos && log.find(kTypingMark, last) != std::string::npos;
+        },
+        {&a, &b}, "B's lines and typing mark reached A"))
         << "--- A\n"
         << a.Output() << "\n--- B\n"
         << b.Output();
@@ -234,9 +275,9 @@ TEST_F(OnlineRoomWalk, BJoinsFromTheListSeesTheChoicesChatsMaskedAndBothChooseFl
             chosen = fresh[1];
             return true;
         },
-        {&a, &b}, "A drew the line"));
-    ASSERT_TRUE(WaitFor([&] { return b.Lines("[menu] ").find(kChatLine) != std::string::npos; }, {&a, &b},
-                        "B's chat line came back to B"))
+        {&a, &b}, "A drew the lines and the mark"));
+    ASSERT_TRUE(WaitFor([&] { return b.Lines("[menu] ").find(kLastChatLine) != std::string::npos; }, {&a, &b},
+                        "B's chat lines came back to B"))
         << b.Output();
 
     // The start: A's Start opens both fleet menus; each player's script is held until its own menu
@@ -259,17 +300,25 @@ TEST_F(OnlineRoomWalk, BJoinsFromTheListSeesTheChoicesChatsMaskedAndBothChooseFl
         << "--- A\n"
         << a.Output() << "\n--- B\n"
         << b.Output();
+    const double toBattle = std::chrono::duration<double>(Clock::now() - began).count();
+    // One battle: the consoles play it to A's concession on both devices.
+    auto over = [](RunningChild& player) { return player.Lines("[battle] ").find(kGameOver) != std::string::npos; };
+    ASSERT_TRUE(WaitFor([&] { return over(a) && over(b); }, {&a, &b}, "both players' battle ended"))
+        << "--- A\n"
+        << a.Output() << "\n--- B\n"
+        << b.Output();
     a.Stop(std::chrono::seconds(20));
     b.Stop(std::chrono::seconds(20));
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
-    std::printf("the walk took %.1f s\n", seconds);
+    std::printf("the walk took %.1f s (%.1f s to both battles loaded)\n", seconds, toBattle);
     RecordProperty("seconds", std::to_string(seconds));
     EXPECT_EQ(a.Status(), 0) << a.Output();
     EXPECT_EQ(b.Status(), 0) << b.Output();
     for (const RunningChild* player : {&a, &b})
         EXPECT_EQ(player->Output().find("Exception"), std::string::npos) << player->Output();
 
-    const std::string logA = UpTo(a.Lines("[menu] "), kOwnerStarts), logB = UpTo(b.Lines("[menu] "), kGuestChose);
+    const std::string logA = WithoutTyping(UpTo(a.Lines("[menu] "), kOwnerStarts)),
+                      logB = WithoutTyping(UpTo(b.Lines("[menu] "), kGuestChose));
     // What the walk is for, said outright before the kept logs: the word is masked on A, and B
     // holds the owner's level and budget.
     EXPECT_NE(logA.find("[menu] view host: chat B: You b******\n"), std::string::npos) << logA;
@@ -280,8 +329,22 @@ TEST_F(OnlineRoomWalk, BJoinsFromTheListSeesTheChoicesChatsMaskedAndBothChooseFl
     EXPECT_NE(logB.find("[menu] view host: the fleet of player 0 arrived, 2 ships\n"), std::string::npos) << logB;
     for (const RunningChild* player : {&a, &b})
         EXPECT_NE(player->Output().find("Level change requested: coral_strait"), std::string::npos) << player->Output();
+    // The battle was one: each device found its opponent, both logs agree up to the winner, B
+    // (side 1) wins on both, and the concession was A's.
+    const std::string battleA = UpToWinner(a.Lines("[battle] ")), battleB = UpToWinner(b.Lines("[battle] "));
+    for (const RunningChild* player : {&a, &b})
+    {
+        EXPECT_EQ(player->Output().find("finds no connected opponent"), std::string::npos) << player->Output();
+        EXPECT_NE(player->Output().find("[online] the room's battle is shared"), std::string::npos) << player->Output();
+        EXPECT_NE(player->Output().find("[online] both devices are ready for the battle"), std::string::npos)
+            << player->Output();
+    }
+    EXPECT_NE(a.Output().find("[console] concede: conceded"), std::string::npos) << a.Output();
+    EXPECT_NE(battleA.find("[battle] game over winner side 1 "), std::string::npos) << battleA;
+    EXPECT_EQ(battleA, battleB) << "the two devices' battle logs differ";
+    std::printf("the shared battle, as A logged it:\n%s", battleA.c_str());
     const fs::path captured = root / "A" / "captures" / FrameName(chosen);
-    const fs::path reference = kFolder / "look" / "room-a.png";
+    const fs::path reference = kFolder / "look" / "room-chat-a.png";
     if (std::getenv(kUpdate) != nullptr)
     {
         std::ofstream(kFolder / "room-a.log", std::ios::binary) << logA;

@@ -15,7 +15,9 @@
 #include "Game/AppFlow/ViewMenus/MnHostMenu.h"
 #include "Game/AppFlow/ViewMenus/Tests/ViewMenuFixture.h"
 #include "Game/DataBinding/CensorService.h"
+#include "Game/Online/BackendClient.h"
 #include "Game/Online/Lobby/LobbyServices.h"
+#include "Game/Online/Match/MatchNetworkManager.h"
 #include "Kits/Multiplayer/Client.h"
 #include "Kits/Multiplayer/RoomServer.h"
 #include "Kits/Packages/Multiplayer/Multiplayer.h"
@@ -300,6 +302,34 @@ TEST_F(MnHostMenuLoopbackTest, TheOtherPlayersCallsArriveCheckedAndTheStartGoesT
     EXPECT_EQ(fleetMenu->get_EditorMode(), MnHostMenu::kOwnerEditor);
     fleetMenu->Close();
     Frame();
+}
+
+// Both fleets in on a guest's device: the match manager takes the room over for the battle with
+// the host menu's numbering (the owner 0, this guest 1), so the battle set-up finds its opponent;
+// one fleet in hands nothing over.
+TEST_F(MnHostMenuLoopbackTest, BothFleetsInHandTheRoomToTheMatchManagerWithTheHostMenusNumbering)
+{
+    Meet(false);
+    host->RefreshPlayers();
+    host->RebuildPlayers();
+    ASSERT_EQ(state->players->get_Count(), 2);
+    Ref<Game::BackendClient> backend = Game::BackendClient::get_Instance();
+    backend->MatchPlayers = nullptr;
+    backend->LocalPlayerInfo = nullptr;
+    host->TryStartMatch();
+    EXPECT_EQ(backend->LocalPlayerInfo, nullptr) << "one fleet in is no battle yet";
+    LogRecorder log;
+    host->TryStartMatch();
+    EXPECT_EQ(log.Count("this device plays player 1 of 2"), 1u);
+    ASSERT_NE(backend->LocalPlayerInfo, nullptr);
+    EXPECT_EQ(backend->LocalPlayerInfo->Index, 1);
+    EXPECT_EQ(backend->MatchPlayers->get_Count(), 2);
+    EXPECT_TRUE(backend->MatchPlayers->get_Item(0)->IsMaster);
+    EXPECT_NE(state->matchNetwork, nullptr) << "the battle set-up finds the match";
+    EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
+    QuellinEngine::Object::DestroyImmediate(Game::MatchNetworkManager::get_Instance()->get_gameObject());
+    backend->MatchPlayers = nullptr;
+    backend->LocalPlayerInfo = nullptr;
 }
 
 TEST_F(MnHostMenuLoopbackTest, AGuestAppliesTheOwnersSettingsAndKeepsItsOwn)

@@ -6,6 +6,7 @@
 // keep-alive's silence limit and the recovery's outcomes, and the backend client's room actions.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -13,17 +14,21 @@
 #include <vector>
 
 #include "Game/BattleFlow/BattleSnapshot.h"
+#include "Game/BattleUnits/BattleUnit.h"
 #include "Game/BattleFlow/Tests/BattleFixture.h"
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Online/AchievementManager.h"
 #include "Game/Online/BackendClient.h"
 #include "Game/Online/Match/MatchNetworkManager.h"
+#include "Game/Online/Match/RoomBattleWatcher.h"
 #include "Game/Online/OnlineServices.h"
+#include "Game/Records/PlayerRecord.h"
 #include "Kits/Multiplayer/Client.h"
 #include "Kits/Multiplayer/RoomServer.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "ScriptAPI/JsonUtility.h"
+#include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/Transform.h"
 #include "Tests/Support/LogRecorder.h"
@@ -892,6 +897,142 @@ TEST_F(MatchNetworkManagerTest, ARoomAnotherMenuAskedForIsLeftToThatMenu)
     EXPECT_EQ(log.Count("resumes in the menu"), 1u);
     EXPECT_FALSE(match->KeepAliveRunning);
     EXPECT_FALSE(match->ConnectionLost);
+}
+
+// The host menu's room handed over for its battle: the roster takes the host menu's numbering
+// (here the room's owner, this device, is entry 1, as after the owner's place changed hands) and
+// its sides, nothing is sent and no screen shown (the room phase stays the host menu's), and a
+// set of entries that does not match the room's players changes nothing.
+TEST_F(MatchNetworkManagerTest, AHostMenuRoomHandedOverTakesTheHostMenusNumberingOrIsRefused)
+{
+    ScreenRecorder::Shown().clear();
+    Game::OnlineServices::S().menus = Ref<Game::IMenuScreens>(ScreenRecorder::New());
+    SetPhase(Game::PlatformMode::kMenu);
+    {
+        LogRecorder log;
+        EXPECT_FALSE(match->TakeOverRoom()) << "outside a room there is nothing to take over";
+        EXPECT_EQ(log.Count(kLogTypeError, "only in a room"), 1u);
+    }
+    backend->PendingRoomAction = 9; // an action that does nothing keeps the connection
+    ASSERT_TRUE(MultiplayerNetwork::ConnectUsingSettings(BackendClient::get_GameVersion()));
+    ASSERT_TRUE(PumpUntil([] { return backend->PendingRoomAction == 0; }));
+    backend->RoomForMatch = false;
+    Ref<Multiplayer::RoomOptions> options = Multiplayer::RoomOptions::New();
+    options->maxPlayers = 2;
+    options->isOpen = true;
+    ASSERT_TRUE(MultiplayerNetwork::CreateRoom("HostMenuRoom"_s, options));
+    ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_inRoom(); }));
+    ASSERT_TRUE(peer.client.Connect("127.0.0.1", server.Port(), "Quellin", BackendClient::get_GameVersion()->ToUTF8()));
+    ASSERT_TRUE(PumpUntil([&] { return peer.client.ConnectedAndReady(); }));
+    ASSERT_TRUE(peer.client.JoinRoom("HostMenuRoom"));
+    ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_playerList()->get_Length() == 2; }));
+    Settle();
+    peer.calls.clear();
+    const int32_t own = MultiplayerNetwork::get_player()->get_ID();
+    int32_t other = -1;
+    for (const Ref<Multiplayer::MultiplayerPlayer>& p : *MultiplayerNetwork::get_playerList())
+        if (p->get_ID() != own)
+            other = p->get_ID();
+    ASSERT_NE(other, -1);
+    auto entries = [](std::vector<std::array<int32_t, 3>> rows) { // index, slot, faction
+        auto list = System::Collections::Generic::List<Ref<Game::PlayerRecord>>::New();
+        for (const auto& row : rows)
+        {
+            Ref<Game::PlayerRecord> entry = Game::PlayerRecord::New();
+            entry->index = row[0];
+            entry->side = row[0];
+            entry->slot = row[1];
+            entry->faction = row[2];
+            list->Add(entry);
+        }
+        return list;
+    };
+
+    const struct
+    {
+        const char* what;
+        std::vector<std::array<int32_t, 3>> rows;
+        const char* error;
+    } refused[] = {
+        {"one entry for two players", {{0, own, 1}}, "2 players and the battle 1 entries"},
+        {"an entry for an actor not in the room", {{0, own, 1}, {1, other + 40, 3}}, "has no battle entry"},
+        {"two entries numbered alike", {{0, own, 1}, {0, other, 3}}, "not numbered 0 to 1"},
+    };
+    for (const auto& c : refused)
+    {
+        state->players = entries(c.rows);
+        backend->MatchPlayers = nullptr;
+        backend->LocalPlayerInfo = nullptr;
+        LogRecorder log;
+        EXPECT_FALSE(match->TakeOverRoom()) << c.what;
+        EXPECT_EQ(log.Count(kLogTypeError, c.error), 1u) << c.what;
+        EXPECT_EQ(backend->MatchPlayers, nullptr) << c.what << ": the roster stays as it was";
+        EXPECT_EQ(match->GetComponent<Game::RoomBattleWatcher>(), nullptr) << c.what;
+    }
+
+    state->players = entries({{1, own, 3}, {0, other, 1}});
+    match->BattleSyncDone = true;
+    LogRecorder log;
+    ASSERT_TRUE(match->TakeOverRoom());
+    EXPECT_EQ(log.Count("this device plays player 1 of 2"), 1u);
+    ASSERT_EQ(backend->MatchPlayers->get_Count(), 2);
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(backend->MatchPlayers->get_Item(i)->Index, i) << "the roster is in the entries' order";
+    EXPECT_EQ(backend->MatchPlayers->get_Item(0)->ActorNumber, other);
+    EXPECT_EQ(backend->MatchPlayers->get_Item(0)->Side, 1);
+    EXPECT_FALSE(backend->MatchPlayers->get_Item(0)->IsLocal);
+    EXPECT_EQ(backend->LocalPlayerInfo->ActorNumber, own);
+    EXPECT_EQ(backend->LocalPlayerInfo->Index, 1);
+    EXPECT_EQ(backend->LocalPlayerInfo->Side, 3);
+    EXPECT_EQ(state->gameMode, 3);
+    EXPECT_FALSE(match->BattleSyncDone) << "the hand-shake starts afresh for the battle";
+    EXPECT_FALSE(match->OwnRoom) << "the room phase stays the host menu's";
+    ASSERT_NE(match->GetComponent<Game::RoomBattleWatcher>(), nullptr);
+    EXPECT_TRUE(match->GetComponent<Game::RoomBattleWatcher>()->watching);
+    Settle();
+    EXPECT_EQ(ScreenRecorder::Shown(), std::vector<int32_t>{});
+    EXPECT_EQ(peer.Methods(), std::vector<std::string>{}) << "the hand-over sends the other device nothing";
+    MultiplayerNetwork::LeaveRoom();
+    ASSERT_TRUE(PumpUntil([] { return !MultiplayerNetwork::get_inRoom(); }));
+}
+
+// The watcher of a handed-over battle: its turn log from the start, and with "OnlineAutoplay" the
+// computer on this device's player once both devices are ready, until the game over.
+TEST_F(MatchNetworkManagerTest, TheHandedOverBattlesWatcherLogsItAndWithAutoplayHandsThisSideToTheComputer)
+{
+    const struct
+    {
+        const char* autoplay;
+        int32_t owner; // while the battle runs
+    } cases[] = {{nullptr, -1}, {"0", -1}, {"1", 1}};
+    for (const auto& c : cases)
+    {
+        const std::string name = c.autoplay == nullptr ? "no switch" : c.autoplay;
+        if (c.autoplay == nullptr)
+            QuellinEngine::PlayerPrefs::DeleteKey("OnlineAutoplay"_s);
+        else
+            QuellinEngine::PlayerPrefs::SetString("OnlineAutoplay"_s, String::FromUTF8(c.autoplay));
+        backend->LocalPlayerInfo = OnlinePlayerInfo::New();
+        backend->LocalPlayerInfo->Index = 1;
+        manager->gameOver = false;
+        manager->currentPlayer = 0;
+        match->BattleSyncDone = false;
+        Ref<Game::RoomBattleWatcher> watcher = match->get_gameObject()->AddComponent<Game::RoomBattleWatcher>();
+        watcher->Follow();
+        ASSERT_NE(watcher->log, nullptr) << name << ": the battle stands, so its log is written";
+        Frame();
+        EXPECT_EQ(Game::BattleUnit::S().autoplayOwner, -1) << name << ": nothing before both devices are ready";
+        match->BattleSyncDone = true;
+        Frame();
+        EXPECT_EQ(Game::BattleUnit::S().autoplayOwner, c.owner) << name;
+        EXPECT_EQ(watcher->autoplay, c.owner != -1) << name;
+        manager->gameOver = true;
+        Frame();
+        EXPECT_EQ(Game::BattleUnit::S().autoplayOwner, -1) << name << ": the game over ends the computer's part";
+        EXPECT_TRUE(watcher->watching) << name << ": the log lasts as long as the battle scene";
+        QuellinEngine::Object::DestroyImmediate(watcher);
+    }
+    QuellinEngine::PlayerPrefs::DeleteKey("OnlineAutoplay"_s);
 }
 
 TEST_F(MatchNetworkManagerTest, PendingRoomActionsRunOnceAndAreCleared)
