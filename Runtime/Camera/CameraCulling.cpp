@@ -285,19 +285,37 @@ void Camera::CalculateCullingParameters(Camera& camera, CullingParameters& param
         }
         parameters.layerCull = kLayerCullPlanar;
     }
+    for (uint32_t set = 0; set < kMaxLODDataSets; ++set)
+    {
+        parameters.lodMaskSets[set] = nullptr;
+        parameters.lodFadeSets[set] = nullptr;
+    }
+    const float* fades = nullptr;
+    parameters.lodMaskSets[0] = s_LODMaskProvider != nullptr ? s_LODMaskProvider(camera, parameters, fades) : nullptr;
+    parameters.lodFadeSets[0] = parameters.lodMaskSets[0] != nullptr ? fades : nullptr;
+    AdoptLODDataSets(parameters);
+}
+
+void AdoptLODDataSets(CullingParameters& parameters)
+{
     parameters.lodMasks = nullptr;
     parameters.lodFades = nullptr;
     parameters.lodDataSetCount = 0;
-    const float* fades = nullptr;
-    parameters.lodMaskSets[0] = s_LODMaskProvider != nullptr ? s_LODMaskProvider(camera, parameters, fades) : nullptr;
-    parameters.lodFadeSets[0] = fades;
-    if (parameters.lodMaskSets[0] != nullptr)
+    bool anyFades = false;
+    for (uint32_t set = 0; set < kMaxLODDataSets; ++set)
     {
-        parameters.lodMasks = parameters.lodMaskSets;
-        parameters.lodDataSetCount = 1;
-        if (fades != nullptr)
-            parameters.lodFades = parameters.lodFadeSets;
+        // A set without masks has no fades either: its groups all pass.
+        if (parameters.lodMaskSets[set] == nullptr)
+            parameters.lodFadeSets[set] = nullptr;
+        else
+            parameters.lodDataSetCount = set + 1;
+        anyFades = anyFades || parameters.lodFadeSets[set] != nullptr;
     }
+    if (parameters.lodDataSetCount == 0)
+        return;
+    parameters.lodMasks = parameters.lodMaskSets;
+    if (anyFades)
+        parameters.lodFades = parameters.lodFadeSets;
 }
 
 void SetLODMaskProvider(LODMaskProvider* provider)
@@ -373,9 +391,9 @@ void Camera::Cull(Camera& camera, uint32_t requestFlags, CullResults& results)
     RendererScene& scene = GetRendererScene();
     scene.UpdateDirtyBounds();
     // Terrains add their patches to the camera's one-frame renderers before those are listed.
-    if (results.parameters.cullingMask != 0)
-        if (ITerrainManager* terrains = GetTerrainManagerInterface())
-            terrains->CullAllTerrains(camera, results.parameters);
+    ITerrainManager* terrains = GetTerrainManagerInterface();
+    if (results.parameters.cullingMask != 0 && terrains != nullptr)
+        terrains->CullAllTerrains(camera, results.parameters);
 
     const uint32_t staticCount = scene.GetStaticCount();
     results.lists[kCullListStatic] = CullingList{scene.GetRecords(), scene.GetBounds(), staticCount};
@@ -383,6 +401,22 @@ void Camera::Cull(Camera& camera, uint32_t requestFlags, CullResults& results)
         CullingList{scene.GetRecords() + staticCount, scene.GetBounds() + staticCount, scene.GetDynamicCount()};
     for (int list = kCullListSceneIntermediate; list < kCullListCount; ++list)
         results.lists[list] = CullingList{};
+    // The terrains' own nodes and the LOD data sets they name, culled with the scene (their
+    // shadow casters too).
+    results.terrainRecords.clear();
+    results.terrainBounds.clear();
+    if (terrains != nullptr)
+    {
+        CullingParameters& parameters = results.parameters;
+        terrains->CollectTreeLODData(camera, parameters.lodMaskSets, parameters.lodFadeSets, kMaxLODDataSets);
+        AdoptLODDataSets(parameters);
+        terrains->CollectTreeSceneNodes(camera, results.terrainRecords, results.terrainBounds);
+        const uint32_t count =
+            static_cast<uint32_t>(std::min(results.terrainRecords.size(), results.terrainBounds.size()));
+        if (count != 0)
+            results.lists[kCullListTerrain] =
+                CullingList{results.terrainRecords.data(), results.terrainBounds.data(), count};
+    }
     const IntermediateRenderers* intermediate[2] = {&GetSceneIntermediateRenderers(),
                                                     FindCameraIntermediateRenderers(camera)};
     for (int i = 0; i < 2; ++i)
@@ -414,7 +448,7 @@ void Camera::Cull(Camera& camera, uint32_t requestFlags, CullResults& results)
         results.visible[kCullListStatic].data(), static_cast<uint32_t>(results.visible[kCullListStatic].size()),
         results.visible[kCullListDynamic].data(), static_cast<uint32_t>(results.visible[kCullListDynamic].size()));
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
-    callbacks.afterSceneCulling.Invoke();
+    callbacks.afterSceneCulling.Invoke(results);
 
     scene.SetRendering(true);
     for (BaseRenderer* renderer : results.willRenderObject)

@@ -10,6 +10,7 @@
 // place and keeping their order. They run in culling jobs; their inputs are read-only.
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Geometry/Plane.h"
@@ -45,6 +46,12 @@ enum LayerCullMode
     kLayerCullSpherical = 2,
 };
 
+// The LOD data sets one cull can tell apart: the scene's and those of tree renderers.
+enum
+{
+    kMaxLODDataSets = 16,
+};
+
 struct CullingParameters
 {
     bool isOrthographic;
@@ -62,14 +69,15 @@ struct CullingParameters
     Vector3f layerCullPlaneNormal;
     Matrix4x4f cullingMatrix;
     Vector3f position;
-    // Per LOD data set, the active-LOD mask of each LOD group (null: no LOD data, all pass).
+    // Per LOD data set, the active-LOD mask of each LOD group (null: no LOD data, all pass). Set 0
+    // is the scene's; the others are what the terrain's tree renderers hand in for their trees.
     const uint8_t* const* lodMasks;
     uint32_t lodDataSetCount;
-    // The storage lodMasks points into when a provider answered.
-    const uint8_t* lodMaskSets[1];
+    // The storage lodMasks points into when a set answered.
+    const uint8_t* lodMaskSets[kMaxLODDataSets];
     // Per LOD data set, the fade value of each LOD group beside its mask (null: no fades).
     const float* const* lodFades;
-    const float* lodFadeSets[1];
+    const float* lodFadeSets[kMaxLODDataSets];
 };
 
 // Where the level-of-detail masks of a camera come from (the groups are their own module): the
@@ -78,6 +86,9 @@ struct CullingParameters
 class Camera;
 typedef const uint8_t* LODMaskProvider(Camera& camera, const CullingParameters& parameters, const float*& outFades);
 void SetLODMaskProvider(LODMaskProvider* provider);
+// Points the parameters' lodMasks and lodFades at their set arrays as far as the last set that
+// has masks (null when none has); a set without masks gets no fades.
+void AdoptLODDataSets(CullingParameters& parameters);
 
 // The fade a renderer's shader gets: `rendererMask` the levels the renderer belongs to, `visible`
 // the group's shown levels, `fade` its fade value. Never exactly 0.5 in a two-level fade.
@@ -130,6 +141,9 @@ public:
     // above point here, so a renderer added later in the render cannot move what they read.
     dynamic_array<SceneRendererRecord> intermediateRecords[2];
     dynamic_array<AABB> intermediateBounds[2];
+    // The terrain's scene nodes of this cull (its trees), the terrain list's records and bounds.
+    std::vector<SceneRendererRecord> terrainRecords;
+    std::vector<AABB> terrainBounds;
     // Light culling (request bit 2): what it read of the camera, its lights and shadowed lights.
     LightCullingParameters lightParameters;
     ActiveLights activeLights;

@@ -15,6 +15,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/Tests/CameraTestClasses.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
 
@@ -312,3 +313,103 @@ TEST(RendererLODFade, CrossFadingLevelsGetComplementaryFadesAndRenderersWithoutA
     }
 }
 } // namespace
+
+namespace
+{
+// A terrain module whose trees are the given records: one LOD data set of its own at index 1.
+struct TreeNodesModule : ITerrainManager
+{
+    std::vector<SceneRendererRecord> records;
+    std::vector<AABB> bounds;
+    uint8_t masks[2] = {0, 0};
+    float fades[2] = {0, 0};
+    int collected = 0;
+    void CollectTreeSceneNodes(Camera&, std::vector<SceneRendererRecord>& outRecords,
+                               std::vector<AABB>& outBounds) override
+    {
+        ++collected;
+        outRecords.insert(outRecords.end(), records.begin(), records.end());
+        outBounds.insert(outBounds.end(), bounds.begin(), bounds.end());
+    }
+    void CollectTreeLODData(Camera&, const uint8_t** outMasks, const float** outFades, uint32_t count) override
+    {
+        if (count > 1)
+        {
+            outMasks[1] = masks;
+            outFades[1] = fades;
+        }
+    }
+};
+
+std::vector<std::string> s_AfterCullingTerrainNames;
+void RecordTerrainListAfterCulling(const CullResults& results)
+{
+    s_AfterCullingTerrainNames.clear();
+    for (int32_t index : results.visible[kCullListTerrain])
+        s_AfterCullingTerrainNames.push_back(
+            results.lists[kCullListTerrain].records[index].renderer->GetRendererName());
+}
+} // namespace
+
+TEST(CameraCulling, TheTerrainsNodesAreCulledWithTheSceneUnderTheirOwnLODDataSet)
+{
+    CullScene s;
+    s.Add("scene ahead", Vector3f(0, 0, 10));
+    s.camera->SetCullingMask(~(1u << 3));
+    TreeNodesModule module;
+    std::vector<GameObject*> owners;
+    struct Node
+    {
+        const char* name;
+        Vector3f position;
+        uint32_t layer;
+        uint64_t lodReference;
+        uint8_t flags;
+    };
+    // Set 1, group 1 shows level 0 only.
+    module.masks[1] = 1;
+    const Node nodes[] = {
+        {"tree ahead", Vector3f(0, 0, 10), 0, 0, 0},
+        {"tree behind", Vector3f(0, 0, -10), 0, 0, 0},
+        {"tree disabled", Vector3f(0, 0, 10), 0, 0, SceneRendererRecord::kRemovalPending},
+        {"tree on a masked layer", Vector3f(0, 0, 10), 3, 0, 0},
+        {"tree level 0", Vector3f(1, 0, 10), 0, (uint64_t(1) << 32) | (1u << 16) | 1u, 0},
+        {"tree level 1", Vector3f(1, 0, 10), 0, (uint64_t(2) << 32) | (1u << 16) | 1u, 0},
+    };
+    for (const Node& n : nodes)
+    {
+        TestRenderer* r = MakeRenderer(n.name, n.position, n.layer);
+        // Out of the scene's lists: the terrain's list alone names it.
+        r->SetEnabled(false);
+        owners.push_back(r->GetGameObjectPtr());
+        module.records.push_back(SceneRendererRecord{r, n.layer, -1, n.lodReference, n.flags});
+        module.bounds.push_back(AABB(n.position, Vector3f(0.5f, 0.5f, 0.5f)));
+    }
+    ITerrainManager* installed = GetTerrainManagerInterface();
+    SetTerrainManagerInterface(&module);
+    GetGlobalCallbacks().afterSceneCulling.Register(&RecordTerrainListAfterCulling);
+    s_AfterCullingTerrainNames.clear();
+
+    CullResults results;
+    Camera::CullForRender(*s.camera, results, 0);
+    EXPECT_EQ(1, module.collected);
+    EXPECT_EQ((std::vector<std::string>{"scene ahead", "tree ahead", "tree level 0"}), CullScene::Visible(results));
+    // The tree set is the second one; the scene has no LOD groups, so its set stays empty and
+    // its renderers pass.
+    EXPECT_EQ(2u, results.parameters.lodDataSetCount);
+    EXPECT_EQ(nullptr, results.parameters.lodMaskSets[0]);
+    EXPECT_EQ(module.masks, results.parameters.lodMasks[1]);
+    // The callbacks after the scene's culling see the terrain list's visible nodes in list order.
+    EXPECT_EQ((std::vector<std::string>{"tree ahead", "tree level 0"}), s_AfterCullingTerrainNames);
+
+    // Level 1 shown instead: the other node of the group is drawn.
+    module.masks[1] = 2;
+    CullResults again;
+    Camera::CullForRender(*s.camera, again, 0);
+    EXPECT_EQ((std::vector<std::string>{"scene ahead", "tree ahead", "tree level 1"}), CullScene::Visible(again));
+
+    GetGlobalCallbacks().afterSceneCulling.Unregister(&RecordTerrainListAfterCulling);
+    SetTerrainManagerInterface(installed);
+    for (GameObject* go : owners)
+        DestroyObject(go);
+}

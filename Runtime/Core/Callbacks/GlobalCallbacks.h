@@ -18,6 +18,7 @@
 
 class BaseRenderer;
 class Camera;
+class CullResults;
 class GenericSlowGarbageCollector;
 class LoadedObjectLists;
 class Matrix4x4f;
@@ -72,7 +73,8 @@ struct GlobalCallbacks
     CallbackArray<> beforeFirstSceneLoad;                                // 32
     CallbackArray<Camera&> beforeCameraRender;                           // 33: Camera::Render
     CallbackArray<Camera&> beforeStandaloneRender;                       // 34: Camera::StandaloneRender
-    CallbackArray<> afterSceneCulling;                                   // 35
+    // After the scene's culling: what the cull found visible in each list, before any of it is drawn.
+    CallbackArray<const CullResults&> afterSceneCulling; // 35
     // 36-45: (visible renderers, count, camera, world-to-camera matrix), indexed by renderer type
     CallbackArray<BaseRenderer* const*, int32_t, Camera&, const Matrix4x4f&> rendererTypeVisible[kRendererTypeCount];
     LogCallbackArray logMessage;                        // 46: every log entry

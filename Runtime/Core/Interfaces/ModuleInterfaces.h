@@ -357,6 +357,7 @@ class Terrain;
 class TerrainData;
 class Object;
 struct CullingParameters;
+struct SceneRendererRecord;
 class ITerrainManager
 {
 public:
@@ -406,6 +407,14 @@ public:
     virtual Vector3f GetTerrainPosition(Terrain&) { return Vector3f(0, 0, 0); } // 20
     // A unit quad in XZ with uv, for drawing the base map flat (global illumination).
     virtual Mesh* GetQuadMesh(Terrain&) { return nullptr; } // 21
+    // The terrains' own scene nodes for this camera's cull (their trees), appended to the terrain
+    // list culling reads: a record and a world box each. A record's LOD reference names the data
+    // set that CollectTreeLODData filled.
+    virtual void CollectTreeSceneNodes(Camera&, std::vector<SceneRendererRecord>& records, std::vector<AABB>& bounds) {
+    } // 22
+    // The visible-level masks and fades of the terrains' LOD data sets for this camera, written at
+    // each set's index (below `count`; index 0 is the scene's and is never written).
+    virtual void CollectTreeLODData(Camera&, const uint8_t** masks, const float** fades, uint32_t count) {} // 23
     // Lightmap indices of the terrains among a merged scene's renderers move past the
     // lightmaps already there (0xFFFE and 0xFFFF stay).
     virtual void ShiftLightmapIndices(const std::vector<int32_t>& renderers, int32_t baked, int32_t realtime) {} // 24

@@ -293,6 +293,16 @@ bool GlslGpuProgramGLES::Build(GlesApi& api, const std::string& text, int32_t& c
     api.LinkProgram(m_Program);
     if (!api.CheckProgram(m_Program))
         return false;
+    // The device feeds the n-th input the program reads from location n. An input the compiler
+    // dropped (declared, never read: a meta pass places its vertices by a lightmap coordinate set
+    // and reads no position) would leave a gap there and shift every later input by one, so the
+    // inputs still read are bound again without gaps.
+    if (RebindReadVertexInputs(api, stages.vertex, m_Program))
+    {
+        api.LinkProgram(m_Program);
+        if (!api.CheckProgram(m_Program))
+            return false;
+    }
 
     m_StagePresent[0] = true;
     m_StagePresent[1] = true;
@@ -346,6 +356,41 @@ bool GlslGpuProgramGLES::BindVertexInputs(GlesApi& api, const std::string& verte
         channelMask |= 1 << input.channel;
         ++location;
     }
+    return true;
+}
+
+bool GlslGpuProgramGLES::RebindReadVertexInputs(GlesApi& api, const std::string& vertexText, uint32_t program)
+{
+    struct Bound
+    {
+        const char* name;
+        GLint location;
+    };
+    Bound bound[sizeof(kVertexInputs) / sizeof(kVertexInputs[0])];
+    size_t count = 0;
+    bool gap = false;
+    for (const VertexInput& input : kVertexInputs)
+    {
+        const GLint location = api.gl.glGetAttribLocation(program, input.name);
+        if (location < 0)
+            continue;
+        bound[count++] = Bound{input.name, location};
+    }
+    // Bound in table order at link: the read ones keep that order, so a gap shows as a location
+    // past its rank.
+    for (size_t i = 0; i < count; ++i)
+        if (bound[i].location != GLint(i))
+            gap = true;
+    if (!gap)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        api.gl.glBindAttribLocation(program, GLuint(i), bound[i].name);
+    // The dropped ones keep a binding of their own past the read ones: two inputs bound to one
+    // location do not link, even when one of them is never read.
+    GLuint next = GLuint(count);
+    for (const VertexInput& input : kVertexInputs)
+        if (vertexText.find(input.name) != std::string::npos && api.gl.glGetAttribLocation(program, input.name) < 0)
+            api.gl.glBindAttribLocation(program, next++, input.name);
     return true;
 }
 

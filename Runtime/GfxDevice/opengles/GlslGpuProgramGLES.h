@@ -58,6 +58,9 @@ public:
     // Binds the engine's vertex input names found in the text to locations 0, 1, ...; sets their
     // channel bits. False when the device has too few attribute slots.
     static bool BindVertexInputs(GlesApi& api, const std::string& vertexText, int32_t& channelMask, uint32_t program);
+    // After a link: binds the inputs the program still reads to locations 0, 1, ... in order when a
+    // dropped input left a gap; true when it did (the program must be linked again).
+    static bool RebindReadVertexInputs(GlesApi& api, const std::string& vertexText, uint32_t program);
 
 private:
     bool Build(GlesApi& api, const std::string& text, int32_t& channelMask);
