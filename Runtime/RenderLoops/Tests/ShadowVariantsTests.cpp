@@ -5,11 +5,15 @@
 // device (Mesa, surfaceless) with the project's shaders.
 #include "Runtime/RenderLoops/Tests/DrawnScene.h"
 
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Shadows/ShadowKeywords.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/RenderLoops/ForwardShadows.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/GraphicsHelper.h"
+#include "Runtime/Textures/Image/ImageReference.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {
@@ -237,3 +241,101 @@ TEST_F(ShadowVariantsDrawn, ASingleCascadeMapKeepsItsOuterTexelRingCleared)
     }
 }
 } // namespace
+
+namespace
+{
+// A world-to-shadow matrix that puts every point near `u`, `v` of the map at depth 0.5 (a
+// thousandth of a texture unit per world unit across).
+Matrix4x4f NearlyConstantShadowMatrix(float u, float v)
+{
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 0) = 1e-3f;
+    m.Get(1, 1) = 1e-3f;
+    m.Get(2, 2) = 0.0f;
+    m.Get(0, 3) = u;
+    m.Get(1, 3) = v;
+    m.Get(2, 3) = 0.5f;
+    return m;
+}
+} // namespace
+
+// The screen-space mask picks each pixel's cascade by its keywords. The map's left tile is
+// shadowed everywhere, its right one lit; the view depth of every pixel lies in the second
+// cascade's split distances, while the first split sphere holds every point. Close fit reads the
+// second tile (lit), SHADOWS_SPLIT_SPHERES (stable fit) the first (shadowed), and
+// SHADOWS_SINGLE_CASCADE reads the first without a choice (shadowed).
+TEST_F(ShadowVariantsDrawn, TheScreenSpaceMaskPicksItsCascadeByItsKeywords)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    BuildAndLoad(kSunCubeAndFloor);
+    if (HasFatalFailure())
+        return;
+    Frame(); // the camera's matrices for the mask
+    Camera& camera = *Named("Eye")->QueryComponent<Camera>();
+    const SharedLightData& sun = *Named("Sun")->QueryComponent<Light>()->GetSharedLightData();
+    GfxDevice& device = GetGfxDevice();
+    GlobalShaderState& passContext = *GetGlobalShaderState();
+    RenderTexturePool& pool = GetRenderTextureTempManager();
+    const float white[4] = {1, 1, 1, 1};
+    // Every pixel's surface halfway into the depth range.
+    RenderTexture* depth = pool.GetTemporary(kWidth, kHeight, kDepthFormat16, kRTFormatDepth, 0, 1, 0, 1);
+    ASSERT_NE(nullptr, depth);
+    ASSERT_TRUE(RenderTexture::SetActive(depth, 0, -1, 0, 0));
+    device.SetViewport({0, 0, kWidth, kHeight});
+    GraphicsHelper::Clear(kGfxClearDepth, white, 0.5f, 0);
+    ShaderTextureInfo depthInfo;
+    depth->GetShaderTextureInfo(depthInfo);
+    passContext.properties.SetTexture(FastPropertyName("_CameraDepthTexture"), &depthInfo);
+
+    struct Case
+    {
+        const char* name;
+        int32_t projection, cascades;
+        int expected;
+    } cases[] = {
+        {"close fit, two cascades: by the view depth", 0, 2, 255},
+        {"stable fit, two cascades: by the split spheres", 1, 2, 0},
+        {"close fit, one cascade: no choice", 0, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderTexture* map = pool.GetTemporary(64, 32, kDepthFormat16, kRTFormatShadowmap, 0, 1, 0, 1);
+        ASSERT_NE(nullptr, map);
+        ASSERT_TRUE(RenderTexture::SetActive(map, 0, -1, 0, 0));
+        device.SetViewport({0, 0, 64, 32});
+        GraphicsHelper::Clear(kGfxClearDepth, white, 1.0f, 0);
+        device.SetScissorRect({0, 0, 32, 32});
+        GraphicsHelper::Clear(kGfxClearDepth, white, 0.0f, 0);
+        device.DisableScissor();
+
+        BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+        values.matrices[6] = NearlyConstantShadowMatrix(0.25f, 0.5f);
+        values.matrices[7] = NearlyConstantShadowMatrix(0.75f, 0.5f);
+        const Vector3f eye = camera.GetPosition();
+        values.vectors[53] = Vector4f(eye.x, eye.y, eye.z, 1e4f);
+        for (int i = 1; i < 4; ++i)
+            values.vectors[53 + i] = Vector4f(0, 0, 0, -1);
+        values.vectors[52] = Vector4f(1e-3f, 1e4f, 1e4f, 1e4f); // "_LightSplitsFar"
+        values.vectors[49] = Vector4f(0, 0, 0, 0);              // full strength, no fade
+        values.vectors[50] = Vector4f(0, 0, 0, 0);              // no bias
+        values.vectors[34] = Vector4f(0, 0, -1, 0);
+        passContext.properties.SetVector(FastPropertyName("_ShadowCascadeLayout"), Vector4f(2, 1, 0, 0), 0);
+        SetCascadeKeyword(passContext.keywords, c.cascades);
+        RenderTexture* mask = CollectScreenSpaceShadows(camera, sun, map, c.projection, false, passContext);
+        ASSERT_NE(nullptr, mask);
+        ASSERT_TRUE(RenderTexture::SetActive(mask, 0, -1, 0, 0));
+        std::vector<uint8_t> pixels(size_t(mask->GetWidth() * mask->GetHeight() * 4));
+        ImageReference image(mask->GetWidth(), mask->GetHeight(), mask->GetWidth() * 4, kTexFormatRGBA32,
+                             pixels.data());
+        ASSERT_TRUE(device.ReadbackImage(image, 0, 0, mask->GetWidth(), mask->GetHeight(), 0, 0));
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        pool.ReleaseTemporary(mask);
+        const size_t middle = size_t((mask->GetHeight() / 2 * mask->GetWidth() + mask->GetWidth() / 2) * 4);
+        EXPECT_EQ(c.expected, int(pixels[middle]));
+        ClearShadowKeywords(passContext.keywords);
+    }
+    pool.ReleaseTemporary(depth);
+}
