@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshDrawing.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
 #include "Runtime/Camera/Shadows/ShadowMapJob.h"
 #include "Runtime/RenderLoops/ForwardShadows.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
@@ -586,18 +587,20 @@ void DrawDeferredLight(LightPassState& state, const ActiveLight& active)
         // the viewport covers it whole).
         setup.shadows->SetForwardShadowParameters(shadowed ? &active : nullptr, device, passState, true);
     else
-        passState.keywords.Disable(kKeywordShadowsScreen);
+        ClearShadowKeywords(passState.keywords);
     if (shadowed)
         ++state.stats->shadowed;
     const Vector4f shadowData = device.GetBuiltinParamValues().vectors[49];
     // The shaders' variant without a shadow keyword leaves the lookup out: on a software
     // rasteriser every pixel would run all of it even where it returns "lit" at once. It is taken
-    // where the lookup's first test (shadow data x at least 1) would return exactly that.
-    if (!passState.keywords.IsEnabled(kKeywordShadowsScreen) &&
-        (!s_Options.shadowlessVariants || !(shadowData.x >= 1.0f)))
+    // where the lookup's first test (shadow data x at least 1) would return exactly that; with
+    // the switch off, a light without a map takes the depth variant's lookup, which returns
+    // "lit" at that test.
+    const bool mapKeyword = passState.keywords.IsEnabled(kKeywordShadowsScreen) ||
+                            passState.keywords.IsEnabled(kKeywordShadowsCube) ||
+                            passState.keywords.IsEnabled(kKeywordShadowsDepth);
+    if (!mapKeyword && !s_Options.shadowlessVariants)
         passState.keywords.Enable(kKeywordShadowsDepth);
-    else
-        passState.keywords.Disable(kKeywordShadowsDepth);
 
     BindLightBuffer(state, device, passState.jobifiedRendering);
 
@@ -742,8 +745,8 @@ DeferredLightPassStats DrawLights(const DeferredLightPassSetup& setup, const Lig
         draw(entry);
     draw(lights.mainLight);
 
-    for (int32_t keyword = kKeywordShadowsDepth; keyword <= kKeywordShadowsCube; ++keyword)
-        passState.keywords.Disable(keyword);
+    // After the pass every shadow keyword is off.
+    ClearShadowKeywords(passState.keywords);
     device.SetStencilState(neutral, 0);
     if (setup.legacy)
     {

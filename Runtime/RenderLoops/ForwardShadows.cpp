@@ -589,6 +589,8 @@ void ForwardShadows::CollectLightMask(ForwardShadowedLight& record, RenderLoopCo
     const Vector3f toLight = -light.GetForward();
     device.GetBuiltinParamValues().vectors[kWorldSpaceLightPos0] = Vector4f(toLight.x, toLight.y, toLight.z, 0);
     WriteShadowValues(record, device, passContext);
+    // The screen-space shader reads one cascade without a choice when only one is drawn.
+    SetCascadeKeyword(passContext.keywords, record.cascadeCount);
     record.map = CollectScreenSpaceShadows(*context.camera, light, record.map, quality.shadowProjection,
                                            SoftShadowsAllowed(quality), passContext);
     collected = true;

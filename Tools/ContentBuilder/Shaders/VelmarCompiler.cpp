@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -748,6 +749,18 @@ int FirstErrorLine(const std::string& log, std::string& message)
     return 0;
 }
 
+std::string WithoutEmptyLines(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.find_first_not_of(" \t\r") != std::string::npos)
+            out += line + "\n";
+    return out;
+}
+
 std::string JoinKeywords(const std::vector<std::string>& keywords)
 {
     std::string text;
@@ -785,6 +798,11 @@ void Parser::CompilePass(SerializedPass& pass, const ProgramSource& program)
     }
 
     pass.m_ProgramMask = 6;
+    // A combination whose extra keywords change nothing in the program's text (after the
+    // preprocessor) is the program of an earlier one with the "_" alternatives in their place: it
+    // is left out, and the runtime's best match takes that earlier variant for it. Lines of
+    // keywords that matter only together (a filter only where a map is read) so stay bounded.
+    std::map<std::pair<std::string, std::string>, std::vector<std::vector<std::string>>> programs;
     for (std::vector<std::string>& keywords : combinations)
     {
         std::sort(keywords.begin(), keywords.end());
@@ -794,15 +812,44 @@ void Parser::CompilePass(SerializedPass& pass, const ProgramSource& program)
         const std::string body = "#line " + std::to_string(restLine) + "\n" + rest;
         const std::string stored = header + defines + body;
 
-        glslang::TShader vertex(EShLangVertex);
-        glslang::TShader fragment(EShLangFragment);
         const std::string vertexText = header + defines + "#define VERTEX 1\n" + body;
         const std::string fragmentText = header + defines + "#define FRAGMENT 1\n" + body;
         const char* vertexSource = vertexText.c_str();
         const char* fragmentSource = fragmentText.c_str();
+        const EShMessages messages = EShMsgDefault;
+        if (program.variantLines.size() > 1)
+        {
+            std::string preprocessed[2];
+            glslang::TShader::ForbidIncluder includer;
+            glslang::TShader vertexOnly(EShLangVertex), fragmentOnly(EShLangFragment);
+            vertexOnly.setStrings(&vertexSource, 1);
+            fragmentOnly.setStrings(&fragmentSource, 1);
+            // A program the preprocessor refuses is kept, for the compile below to report. Only
+            // an earlier variant with a part of these keywords stands in: the best match prefers
+            // it, where one with other keywords would lose to variants without them.
+            if (vertexOnly.preprocess(GetDefaultResources(), 300, EEsProfile, false, false, messages, &preprocessed[0],
+                                      includer) &&
+                fragmentOnly.preprocess(GetDefaultResources(), 300, EEsProfile, false, false, messages,
+                                        &preprocessed[1], includer))
+            {
+                // The preprocessor keeps a line for each line it read, the defines' too.
+                for (std::string& text : preprocessed)
+                    text = WithoutEmptyLines(text);
+                std::vector<std::vector<std::string>>& same =
+                    programs[{std::move(preprocessed[0]), std::move(preprocessed[1])}];
+                const bool covered = std::any_of(same.begin(), same.end(), [&](const std::vector<std::string>& kept) {
+                    return std::includes(keywords.begin(), keywords.end(), kept.begin(), kept.end());
+                });
+                if (covered)
+                    continue;
+                same.push_back(keywords);
+            }
+        }
+
+        glslang::TShader vertex(EShLangVertex);
+        glslang::TShader fragment(EShLangFragment);
         vertex.setStrings(&vertexSource, 1);
         fragment.setStrings(&fragmentSource, 1);
-        const EShMessages messages = EShMsgDefault;
         for (glslang::TShader* shader : {&vertex, &fragment})
         {
             if (!shader->parse(GetDefaultResources(), 300, EEsProfile, false, false, messages))

@@ -81,10 +81,12 @@ TEST(VelmarCompiler, EveryContentShaderBuildsTheSameBytesTwice)
 
 TEST(VelmarCompiler, VariantLinesExpandIntoDefinesAfterTheHeader)
 {
+    // Both keywords change the program, alone and together.
+    const std::string glsl =
+        ReplaceAll(kGoodGlsl, "#endif\n}\n", "#endif\n#ifdef FOG_LINEAR\n  c.a = 0.0;\n#endif\n}\n");
     CompiledShader compiled;
     ASSERT_EQ(
-        CompileVelmar(Source("Test/Two", "Variants _ RED\nVariants _ FOG_LINEAR\n", kGoodGlsl), "two.velmar", compiled),
-        "");
+        CompileVelmar(Source("Test/Two", "Variants _ RED\nVariants _ FOG_LINEAR\n", glsl), "two.velmar", compiled), "");
     const SerializedPass& pass = compiled.parsed.m_SubShaders.at(0).m_Passes.at(0);
     ASSERT_EQ(pass.programs[1].m_SubPrograms.size(), 4u);
     ASSERT_EQ(pass.programs[2].m_SubPrograms.size(), 4u);
@@ -111,6 +113,57 @@ TEST(VelmarCompiler, VariantLinesExpandIntoDefinesAfterTheHeader)
             << code;
         EXPECT_EQ(entry->keywords, pass.programs[1].m_SubPrograms[i].keywords);
         EXPECT_EQ(pass.programs[1].m_SubPrograms[i].m_BlobIndex, i);
+    }
+}
+
+// A combination whose extra keywords leave the preprocessed program as an earlier combination
+// with a part of its keywords has it is left out (the runtime's best match takes that one); the
+// same program under other keywords is kept, as is every combination where a keyword matters.
+TEST(VelmarCompiler, CombinationsWhoseExtraKeywordsChangeNothingAreLeftOut)
+{
+    struct Case
+    {
+        const char* name;
+        const char* lines;
+        std::string glsl;
+        std::vector<std::string> keptDefines;
+    } cases[] = {
+        {"a filter that matters only with a map",
+         "Variants _ RED\nVariants _ SOFT\n",
+         ReplaceAll(kGoodGlsl, "  c = vec4(1.0);\n", "  c = vec4(1.0);\n#ifdef SOFT\n  c.a = 0.5;\n#endif\n"),
+         {"", "#define RED 1\n", "#define RED 1\n#define SOFT 1\n"}},
+        {"two keywords with one program, neither a part of the other",
+         "Variants _ RED BLUE\n",
+         ReplaceAll(kGoodGlsl, "#ifdef RED\n", "#if defined(RED) || defined(BLUE)\n"),
+         {"", "#define RED 1\n", "#define BLUE 1\n"}},
+        {"a keyword the program never reads",
+         "Variants _ RED\nVariants _ UNUSED\n",
+         kGoodGlsl,
+         {"", "#define RED 1\n"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CompiledShader compiled;
+        ASSERT_EQ(CompileVelmar(Source("Test/Kept", c.lines, c.glsl), "kept.velmar", compiled), "");
+        const SerializedPass& pass = compiled.parsed.m_SubShaders.at(0).m_Passes.at(0);
+        ASSERT_EQ(pass.programs[1].m_SubPrograms.size(), c.keptDefines.size());
+        std::vector<uint8_t> blob;
+        const ShaderPlatformData& platform = compiled.platform;
+        DecompressPlatformBlob(platform.compressedBlob, blob, platform.decompressedLengths[0],
+                               platform.compressedLengths[0], platform.offsets[0]);
+        ASSERT_EQ(GetBlobEntryCount(blob), uint32_t(c.keptDefines.size()));
+        for (uint32_t i = 0; i < uint32_t(c.keptDefines.size()); ++i)
+        {
+            const uint8_t* begin = nullptr;
+            const uint8_t* end = nullptr;
+            ASSERT_TRUE(GetBlobEntry(blob, i, begin, end));
+            std::unique_ptr<SerializedSubProgram> entry(ParseBlobEntry(begin, end));
+            ASSERT_NE(entry, nullptr);
+            const std::string code(entry->code.begin(), entry->code.end());
+            EXPECT_EQ(code.rfind("#version 300 es\n" + c.keptDefines[i] + "#line ", 0), 0u) << code;
+            EXPECT_EQ(pass.programs[1].m_SubPrograms[i].m_BlobIndex, i);
+        }
     }
 }
 
