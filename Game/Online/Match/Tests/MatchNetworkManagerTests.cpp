@@ -255,6 +255,28 @@ protected:
         SetPhase(mode);
         peer.calls.clear();
     }
+    // The host menu's lobby opens a room of its own while the client is connected and no room
+    // action of the match flow waits (the lobby's own request leaves the match flag clear); the
+    // peer joins it.
+    void MeetInAHostMenuRoom()
+    {
+        backend->PendingRoomAction = 9; // an action that does nothing keeps the connection
+        ASSERT_TRUE(MultiplayerNetwork::ConnectUsingSettings(BackendClient::get_GameVersion()));
+        ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_connectedAndReady(); }));
+        ASSERT_TRUE(PumpUntil([] { return backend->PendingRoomAction == 0; }));
+        backend->RoomForMatch = false;
+        Ref<Multiplayer::RoomOptions> options = Multiplayer::RoomOptions::New();
+        options->maxPlayers = 2;
+        options->isOpen = true;
+        ASSERT_TRUE(MultiplayerNetwork::CreateRoom("HostMenuRoom"_s, options));
+        ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_inRoom(); }));
+        ASSERT_TRUE(
+            peer.client.Connect("127.0.0.1", server.Port(), "Quellin", BackendClient::get_GameVersion()->ToUTF8()));
+        ASSERT_TRUE(PumpUntil([&] { return peer.client.ConnectedAndReady(); }));
+        ASSERT_TRUE(peer.client.JoinRoom("HostMenuRoom"));
+        ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_playerList()->get_Length() == 2; }));
+        Settle();
+    }
     // Waits for the peer to have received `method`.
     bool PeerGot(const std::string& method)
     {
@@ -857,22 +879,8 @@ TEST_F(MatchNetworkManagerTest, ARoomAnotherMenuAskedForIsLeftToThatMenu)
     ScreenRecorder::Shown().clear();
     Game::OnlineServices::S().menus = Ref<Game::IMenuScreens>(ScreenRecorder::New());
     SetPhase(Game::PlatformMode::kMenu);
-    backend->PendingRoomAction = 9; // an action that does nothing keeps the connection
-    ASSERT_TRUE(MultiplayerNetwork::ConnectUsingSettings(BackendClient::get_GameVersion()));
-    ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_connectedAndReady(); }));
-    ASSERT_TRUE(PumpUntil([] { return backend->PendingRoomAction == 0; }));
-    backend->RoomForMatch = false; // as the lobby's own request leaves it
     LogRecorder log;
-    Ref<Multiplayer::RoomOptions> options = Multiplayer::RoomOptions::New();
-    options->maxPlayers = 2;
-    options->isOpen = true;
-    ASSERT_TRUE(MultiplayerNetwork::CreateRoom("HostMenuRoom"_s, options));
-    ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_inRoom(); }));
-    ASSERT_TRUE(peer.client.Connect("127.0.0.1", server.Port(), "Quellin", BackendClient::get_GameVersion()->ToUTF8()));
-    ASSERT_TRUE(PumpUntil([&] { return peer.client.ConnectedAndReady(); }));
-    ASSERT_TRUE(peer.client.JoinRoom("HostMenuRoom"));
-    ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_playerList()->get_Length() == 2; }));
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(MeetInAHostMenuRoom());
     EXPECT_EQ(ScreenRecorder::Shown(), std::vector<int32_t>{}) << "no screen 11 behind the host menu";
     EXPECT_FALSE(match->OwnRoom);
     EXPECT_EQ(log.Count("another menu asked for"), 1u);
@@ -913,20 +921,7 @@ TEST_F(MatchNetworkManagerTest, AHostMenuRoomHandedOverTakesTheHostMenusNumberin
         EXPECT_FALSE(match->TakeOverRoom()) << "outside a room there is nothing to take over";
         EXPECT_EQ(log.Count(kLogTypeError, "only in a room"), 1u);
     }
-    backend->PendingRoomAction = 9; // an action that does nothing keeps the connection
-    ASSERT_TRUE(MultiplayerNetwork::ConnectUsingSettings(BackendClient::get_GameVersion()));
-    ASSERT_TRUE(PumpUntil([] { return backend->PendingRoomAction == 0; }));
-    backend->RoomForMatch = false;
-    Ref<Multiplayer::RoomOptions> options = Multiplayer::RoomOptions::New();
-    options->maxPlayers = 2;
-    options->isOpen = true;
-    ASSERT_TRUE(MultiplayerNetwork::CreateRoom("HostMenuRoom"_s, options));
-    ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_inRoom(); }));
-    ASSERT_TRUE(peer.client.Connect("127.0.0.1", server.Port(), "Quellin", BackendClient::get_GameVersion()->ToUTF8()));
-    ASSERT_TRUE(PumpUntil([&] { return peer.client.ConnectedAndReady(); }));
-    ASSERT_TRUE(peer.client.JoinRoom("HostMenuRoom"));
-    ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_playerList()->get_Length() == 2; }));
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(MeetInAHostMenuRoom());
     peer.calls.clear();
     const int32_t own = MultiplayerNetwork::get_player()->get_ID();
     int32_t other = -1;
