@@ -103,41 +103,49 @@ Ref<GameObject> Child(const Ref<GameObject>& parent, const char* name)
     return o;
 }
 
+// A campaign map of `territories` territories from `table` as map `mapIndex`, with the screen's
+// labels, on the computer's turn's difficulty, its first frame run.
+void BuildMapScene(int32_t mapIndex, const std::string& table, int territories)
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    state->difficulty = 1;
+    state->campaignMapIndex = mapIndex;
+    state->territories = nullptr;
+    state->allShips = List<Ref<ShipData>>::New();
+    Ref<Game::ShipFactory> factory = Game::ShipFactory::get_Instance();
+    factory->territoryTables = scriptrt::Array<Ref<String>>::New(4);
+    (*factory->territoryTables)[mapIndex] = String::FromUTF8(table);
+    Ref<GameObject> prefabs = Child(nullptr, "Prefabs");
+    prefabs->SetActive(false);
+    Ref<GameObject> label = Child(prefabs, "Label");
+    label->AddComponent<Game::UnitInfoPanel>();
+    for (const char* name : {"Name", "Flag", "Id", "Ships"})
+        Child(label, name)->AddComponent<QuellinEngine::UI::Text>();
+    Ref<GameObject> screenObject = Child(nullptr, "Screen");
+    screenObject->SetActive(false);
+    Ref<Game::MainSceneController> screen = screenObject->AddComponent<Game::MainSceneController>();
+    screen->territoryLabelPrefab = label;
+    screen->labelRoot = Child(nullptr, "Labels")->get_transform();
+    screenObject->SetActive(true);
+    Ref<GameObject> layout = Child(prefabs, "Layout");
+    for (int i = 0; i < territories; ++i)
+        Child(layout, ("Territory" + std::to_string(i)).c_str())->AddComponent<Game::Territory>()->id = i;
+    Ref<GameObject> holder = GameObject::New("Map"_s);
+    holder->SetActive(false);
+    Scene::map = holder->AddComponent<Game::CampaignMapController>();
+    Scene::map->mapIndex = mapIndex;
+    Scene::map->territoryLayouts = scriptrt::Array<Ref<GameObject>>::New(4);
+    (*Scene::map->territoryLayouts)[mapIndex] = layout;
+    holder->SetActive(true);
+    Scene::world->Frame(0.02);
+}
+
 void EnsureScene()
 {
     if (StartScene(1))
     {
+        BuildMapScene(1, Table(), kTerritories);
         Ref<AppBootstrap> state = AppBootstrap::get_Instance();
-        state->difficulty = 1;
-        state->campaignMapIndex = 1;
-        state->territories = nullptr;
-        state->allShips = List<Ref<ShipData>>::New();
-        Ref<Game::ShipFactory> factory = Game::ShipFactory::get_Instance();
-        factory->territoryTables = scriptrt::Array<Ref<String>>::New(4);
-        (*factory->territoryTables)[1] = String::FromUTF8(Table());
-        Ref<GameObject> prefabs = Child(nullptr, "Prefabs");
-        prefabs->SetActive(false);
-        Ref<GameObject> label = Child(prefabs, "Label");
-        label->AddComponent<Game::UnitInfoPanel>();
-        for (const char* name : {"Name", "Flag", "Id", "Ships"})
-            Child(label, name)->AddComponent<QuellinEngine::UI::Text>();
-        Ref<GameObject> screenObject = Child(nullptr, "Screen");
-        screenObject->SetActive(false);
-        Ref<Game::MainSceneController> screen = screenObject->AddComponent<Game::MainSceneController>();
-        screen->territoryLabelPrefab = label;
-        screen->labelRoot = Child(nullptr, "Labels")->get_transform();
-        screenObject->SetActive(true);
-        Ref<GameObject> layout = Child(prefabs, "Layout");
-        for (int i = 0; i < kTerritories; ++i)
-            Child(layout, ("Territory" + std::to_string(i)).c_str())->AddComponent<Game::Territory>()->id = i;
-        Ref<GameObject> holder = GameObject::New("Map"_s);
-        holder->SetActive(false);
-        Scene::map = holder->AddComponent<Game::CampaignMapController>();
-        Scene::map->mapIndex = 1;
-        Scene::map->territoryLayouts = scriptrt::Array<Ref<GameObject>>::New(4);
-        (*Scene::map->territoryLayouts)[1] = layout;
-        holder->SetActive(true);
-        Scene::world->Frame(0.02);
         // Ships: the source holds three, every neighbour some (none in every third).
         for (int i = 0; i < kTerritories; ++i)
         {
@@ -1075,38 +1083,9 @@ void EnsureTurnScene()
 {
     if (!StartScene(2))
         return;
+    AppBootstrap::get_Instance()->currentSave = nullptr;
+    BuildMapScene(kTurnMap, TurnTable(), kTurnTerritories);
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
-    state->difficulty = 1;
-    state->campaignMapIndex = kTurnMap;
-    state->currentSave = nullptr;
-    state->territories = nullptr;
-    state->allShips = List<Ref<ShipData>>::New();
-    Ref<Game::ShipFactory> factory = Game::ShipFactory::get_Instance();
-    factory->territoryTables = scriptrt::Array<Ref<String>>::New(4);
-    (*factory->territoryTables)[kTurnMap] = String::FromUTF8(TurnTable());
-    Ref<GameObject> prefabs = Child(nullptr, "Prefabs");
-    prefabs->SetActive(false);
-    Ref<GameObject> label = Child(prefabs, "Label");
-    label->AddComponent<Game::UnitInfoPanel>();
-    for (const char* name : {"Name", "Flag", "Id", "Ships"})
-        Child(label, name)->AddComponent<QuellinEngine::UI::Text>();
-    Ref<GameObject> screenObject = Child(nullptr, "Screen");
-    screenObject->SetActive(false);
-    Ref<Game::MainSceneController> screen = screenObject->AddComponent<Game::MainSceneController>();
-    screen->territoryLabelPrefab = label;
-    screen->labelRoot = Child(nullptr, "Labels")->get_transform();
-    screenObject->SetActive(true);
-    Ref<GameObject> layout = Child(prefabs, "Layout");
-    for (int i = 0; i < kTurnTerritories; ++i)
-        Child(layout, ("Territory" + std::to_string(i)).c_str())->AddComponent<Game::Territory>()->id = i;
-    Ref<GameObject> holder = GameObject::New("Map"_s);
-    holder->SetActive(false);
-    Scene::map = holder->AddComponent<Game::CampaignMapController>();
-    Scene::map->mapIndex = kTurnMap;
-    Scene::map->territoryLayouts = scriptrt::Array<Ref<GameObject>>::New(4);
-    (*Scene::map->territoryLayouts)[kTurnMap] = layout;
-    holder->SetActive(true);
-    Scene::world->Frame(0.02);
     // The ships, placed by hand over the starting ones: the computer's side holds most of them.
     Ref<List<Ref<Game::Territory>>> territories = Scene::map->mapTerritories;
     for (int32_t i = 0; i < territories->get_Count(); ++i)
