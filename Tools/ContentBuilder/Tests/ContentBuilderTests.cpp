@@ -56,8 +56,9 @@ namespace fs = std::filesystem;
 // The scenes Content/engine/BuildSettings.json lists: Boot, OpenSea, Menu, OpenSeaFlyIn, Narrows,
 // then the 28 other maps of the map table (scripts/make-map-scenes), then Intro and the campaign map under
 // its three names (scripts/make-campaign-scene), then Coast (scripts/make-map-scenes), then the sound
-// package's demonstration, SoundDemo, and the effect preview, EffectPreview.
-constexpr int kBuiltScenes = 40;
+// package's demonstration, SoundDemo, the effect preview, EffectPreview, and the campaign map's
+// VR form, CampaignVR.
+constexpr int kBuiltScenes = 41;
 
 EngineStartupOptions Options()
 {
@@ -227,14 +228,15 @@ TEST_F(ContentBuilder, TheStartUpLoaderReadsTheSourcesValues)
     EXPECT_EQ(build.m_Scenes[4], "Assets/Scenes/Narrows.quellin");
     EXPECT_EQ(build.m_Scenes[5], "Assets/Scenes/Training.quellin") << "then the maps in the map table's order";
     EXPECT_EQ(build.m_Scenes[6], "Assets/Scenes/CoralStrait.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 8], "Assets/Scenes/OuterShoals.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 7], "Assets/Scenes/Intro.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 6], "Assets/Scenes/Campaign.quellin") << "then the campaign map";
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 5], "Assets/Scenes/Campaign1.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 4], "Assets/Scenes/Campaign2.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 3], "Assets/Scenes/Coast.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 2], "Assets/Scenes/SoundDemo.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 1], "Assets/Scenes/EffectPreview.quellin") << "last: no other index moves";
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 9], "Assets/Scenes/OuterShoals.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 8], "Assets/Scenes/Intro.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 7], "Assets/Scenes/Campaign.quellin") << "then the campaign map";
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 6], "Assets/Scenes/Campaign1.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 5], "Assets/Scenes/Campaign2.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 4], "Assets/Scenes/Coast.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 3], "Assets/Scenes/SoundDemo.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 2], "Assets/Scenes/EffectPreview.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 1], "Assets/Scenes/CampaignVR.quellin") << "last: no other index moves";
     EXPECT_EQ(build.GetSceneIndex("boot"), 0);
     EXPECT_EQ(build.GetSceneIndex("opensea"), 1);
     EXPECT_EQ(build.GetSceneIndex("menu"), 2);
@@ -717,8 +719,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // shot, the falling debris and its spawner, the ship's reactivator, the event receiver and the
     // three instruction labels). The battle visuals add nine (the units' highlighter, the hulls'
     // deformer, the cameras' highlight effect, the chart's zoom fade, the effect sequence and the
-    // play-once destroyer, and the effect preview's tool, click placer and fly camera).
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 198u);
+    // play-once destroyer, and the effect preview's tool, click placer and fly camera). The
+    // campaign map's touch input and its VR form's panels add three.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 201u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(
             localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
