@@ -24,6 +24,7 @@
 
 #include "Tests/Support/BuiltBundleTest.h"
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/PlayerPreferences.h"
 #include "Game/AppFlow/Tests/EndToEnd/CaptureReferences.h"
 
 namespace fs = std::filesystem;
@@ -55,6 +56,9 @@ protected:
     {
         const fs::path folder = root / name;
         fs::create_directories(folder / "home");
+        // At the options' "Fast", as a person on a slow device would choose: the walk checks the menus
+        // and their flow, and the software rasterizer spends a third of a drawn frame on shadows.
+        WriteFastQualityChoice(folder / "container");
         std::vector<std::string> arguments = HeadlessWalkArguments(
             QUELLIN_PLAYER_PROGRAM, (folder / "container").string(), (kFolder / "menu-walk-input.txt").string());
         arguments.insert(arguments.end(), {"-Autoplay", "1", "-BattleRounds", "1", "-BattleSeed", "7", "-BattleBudget",

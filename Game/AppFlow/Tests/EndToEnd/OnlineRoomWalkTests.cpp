@@ -44,6 +44,7 @@
 
 #include "Tests/Support/BuiltBundleTest.h"
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/PlayerPreferences.h"
 #include "Tools/ImageDiff/ImageDiff.h"
 
 namespace fs = std::filesystem;
@@ -155,6 +156,9 @@ protected:
         fs::create_directories(folder / "captures");
         const fs::path console = folder / "console.txt";
         std::ofstream(console) << (name == "A" ? kConsoleA : kConsoleB);
+        // At the options' "Fast", as a person on a slow device would choose: the walk checks the menus
+        // and their flow, and the software rasterizer spends a third of a drawn frame on shadows.
+        WriteFastQualityChoice(folder / "container");
         std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
                                               "-bundle",
                                               (root / "bundle").string(),

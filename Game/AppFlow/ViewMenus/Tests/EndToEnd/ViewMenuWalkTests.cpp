@@ -35,6 +35,7 @@
 #include "Game/AppFlow/Tests/EndToEnd/CaptureReferences.h"
 #include "Tests/Support/BuiltBundleTest.h"
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/PlayerPreferences.h"
 #include "Tests/Support/LoopbackHttpServer.h"
 
 namespace fs = std::filesystem;
@@ -88,6 +89,9 @@ protected:
         fs::create_directories(folder / "home");
         fs::create_directories(captures);
         WriteSettings(folder / "container");
+        // At the options' "Fast", as a person on a slow device would choose: the walk checks the menus
+        // and their flow, and the software rasterizer spends a third of a drawn frame on shadows.
+        WriteFastQualityChoice(folder / "container");
         std::string frameList;
         for (int frame : walk.frames)
             frameList += (frameList.empty() ? "" : ",") + std::to_string(frame);

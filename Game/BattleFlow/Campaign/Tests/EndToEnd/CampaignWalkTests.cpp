@@ -23,6 +23,7 @@
 #include "Game/AppFlow/Tests/EndToEnd/CaptureReferences.h"
 #include "Tests/Support/BuiltBundleTest.h"
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/PlayerPreferences.h"
 
 namespace fs = std::filesystem;
 
@@ -108,6 +109,9 @@ protected:
 TEST_F(CampaignWalk, ANewCampaignIsPlayedIntoABattleAndBackThenSavedAndContinuedWithTheSameTerritories)
 {
     const bool update = std::getenv("QUELLIN_UPDATE_CAMPAIGN_WALK") != nullptr;
+    // At the options' "Fast", as a person on a slow device would choose: the walk checks the menus
+    // and their flow, and the software rasterizer spends a third of a drawn frame on shadows.
+    WriteFastQualityChoice(root / "container");
     const WalkRun walk = Run("walk", "walk-input.txt", "4700", kWalkFrames);
     std::printf("the walk took %.1f s\n", walk.seconds);
     ASSERT_EQ(walk.status, 0) << walk.output;

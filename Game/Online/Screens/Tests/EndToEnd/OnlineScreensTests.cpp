@@ -30,6 +30,7 @@
 #include "Game/AppFlow/Tests/EndToEnd/CaptureReferences.h"
 #include "Tests/Support/BuiltBundleTest.h"
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/PlayerPreferences.h"
 
 namespace fs = std::filesystem;
 
@@ -112,6 +113,9 @@ TEST_F(OnlineScreens, TheOnlineMenuAccountViewsAndAchievementsFromTheHomeScreen)
 
     const fs::path folder = root / "run";
     fs::create_directories(folder / "home");
+    // At the options' "Fast", as a person on a slow device would choose: the walk checks the menus
+    // and their flow, and the software rasterizer spends a third of a drawn frame on shadows.
+    WriteFastQualityChoice(folder / "container");
     const std::vector<std::string> arguments = {
         QUELLIN_PLAYER_PROGRAM,
         "-bundle",
