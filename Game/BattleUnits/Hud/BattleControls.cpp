@@ -959,8 +959,17 @@ Ref<System::Collections::IEnumerator> BattleControls::CaptureAtEndOfFrame(Ref<St
 
 Ref<String> BattleControls::CommandQuit()
 {
-    if (BattleManager::Existing() == nullptr)
+    Ref<BattleManager> manager = BattleManager::Existing();
+    if (manager == nullptr)
         return "no battle"_s;
+    // Once the battle is over no turn comes back to this device (an online guest's never would),
+    // so the line leaves as the game-over window's button does, through its notices first.
+    if (manager->gameOver)
+    {
+        const bool notice = ProgressNoticeQueue::get_Instance()->get_Count() > 0;
+        LeaveOrContinue();
+        return notice ? "next notice"_s : "leaving"_s;
+    }
     if (LocalManager() == nullptr)
     {
         ExitBattle();

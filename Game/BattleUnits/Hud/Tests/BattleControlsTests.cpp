@@ -646,6 +646,44 @@ TEST_F(BattleControlsTest, ContinuingAfterTheGameOverStepsThroughTheNoticesBefor
     QuellinEngine::Object::DestroyImmediate(queue->get_gameObject());
 }
 
+// The console's quit: before the game over only on this device's turn (elsewhere the options'
+// notice); after it on any device, as the game-over window's button, its notices first.
+TEST_F(BattleControlsTest, TheConsoleQuitLeavesOnTheLocalTurnOrOnceTheBattleIsOverOnAnyDevice)
+{
+    Ref<Game::ProgressNoticeQueue> queue = Game::ProgressNoticeQueue::get_Instance();
+    LogRecorder log; // the menu scene is not part of the tests' data
+    struct Case
+    {
+        bool interactive, over;
+        int32_t notices;
+        std::string answer;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {true, false, 0, "leaving", true},           {false, false, 0, "leave on your turn", false},
+        {false, true, 0, "leaving", true},           {true, true, 0, "leaving", true},
+        {false, true, 1, "next notice", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.answer + (c.interactive ? " interactive" : "") + (c.over ? " over" : ""));
+        for (int32_t i = 0; i < c.notices; ++i)
+            queue->EnqueueRankUp(3 + i);
+        if (c.notices > 0)
+            queue->ShowCurrent();
+        manager->interactive = c.interactive;
+        manager->gameOver = c.over;
+        TakeTrace();
+        EXPECT_EQ(Line("quit"), c.answer);
+        EXPECT_EQ(Starting(TakeTrace(), "view.ShowLoadingIndicator").size(), c.leaves ? 1u : 0u);
+        while (queue->get_Count() > 0)
+            queue->ShowNext();
+    }
+    manager->gameOver = false;
+    manager->interactive = true;
+    QuellinEngine::Object::DestroyImmediate(queue->get_gameObject());
+}
+
 // The on-screen touch controls are for a screen: the controls' wake-up shows them outside a VR
 // build and hides them in one, whichever state the scene left them in.
 TEST_F(BattleControlsTest, TheTouchControlsShowOnlyOutsideAVrBuild)
