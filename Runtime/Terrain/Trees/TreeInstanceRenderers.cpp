@@ -47,9 +47,9 @@ int32_t AddMeshNode(BaseRenderer& renderer, Mesh* mesh, uint32_t batchingFlags, 
 } // namespace
 
 TreeInstanceRendererPools::TreeInstanceRendererPools()
-    : legacy(false, "LegacyTreeInstanceRenderer", int(sizeof(LegacyTreeInstanceRenderer)), kBlockSize, kMemTerrain),
-      lod(false, "LODTreeInstanceRenderer", int(sizeof(LODTreeInstanceRenderer)), kBlockSize, kMemTerrain),
-      billboard(false, "BillboardTreeInstanceRenderer", int(sizeof(BillboardTreeInstanceRenderer)), kBlockSize,
+    : legacy(false, "LegacyTreeInstanceRenderer", int(sizeof(LegacyTreeInstanceRenderer)), kBlockSize, kMemTerrain)
+    , lod(false, "LODTreeInstanceRenderer", int(sizeof(LODTreeInstanceRenderer)), kBlockSize, kMemTerrain)
+    , billboard(false, "BillboardTreeInstanceRenderer", int(sizeof(BillboardTreeInstanceRenderer)), kBlockSize,
                 kMemTerrain)
 {
 }

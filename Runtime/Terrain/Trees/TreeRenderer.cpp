@@ -358,8 +358,8 @@ void TreeRenderer::BuildLegacyTrees()
                                   std::fabs(p.boundsExtent.z * scale.z)));
         Matrix4x4f matrix;
         matrix.SetTranslate(WorldPosition(tree));
-        LegacyTreeInstanceRenderer* renderer = LegacyTreeInstanceRenderer::Make(
-            *m_Pools, this, matrix, local, s.mesh, s.materials, m_LastLayer, int32_t(i));
+        LegacyTreeInstanceRenderer* renderer = LegacyTreeInstanceRenderer::Make(*m_Pools, this, matrix, local, s.mesh,
+                                                                                s.materials, m_LastLayer, int32_t(i));
         if (renderer == nullptr)
             continue;
         renderer->SetLightProbe(s.lightProbeUsage, -1);

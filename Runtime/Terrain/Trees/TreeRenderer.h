@@ -111,8 +111,8 @@ struct LODTreeInstance
     uint32_t group; // in the tree renderer's own LOD data
     Matrix4x4f matrix;
     AABB bounds;
-    bool disabled;     // a width or height scale of 0
-    int32_t windEntry; // -1 without a wind asset
+    bool disabled;      // a width or height scale of 0
+    int32_t windEntry;  // -1 without a wind asset
     uint32_t firstNode; // its renderers in the LOD node list
     uint32_t nodeCount;
 };

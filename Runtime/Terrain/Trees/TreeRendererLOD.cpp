@@ -267,9 +267,9 @@ void TreeRenderer::BuildLODTrees()
             {
                 if (part.materials[m] == 0)
                     continue;
-                LODTreeInstanceRenderer* renderer = LODTreeInstanceRenderer::Make(
-                    *m_Pools, this, matrix, mesh, part.materials[m], int32_t(m), layer, part.castShadows,
-                    part.receiveShadows, int32_t(i), part.windDisabled);
+                LODTreeInstanceRenderer* renderer =
+                    LODTreeInstanceRenderer::Make(*m_Pools, this, matrix, mesh, part.materials[m], int32_t(m), layer,
+                                                  part.castShadows, part.receiveShadows, int32_t(i), part.windDisabled);
                 if (renderer == nullptr)
                     continue;
                 renderer->SetLightProbe(part.lightProbeUsage, -1);
@@ -330,8 +330,8 @@ void TreeRenderer::PrepareVisibleNode(TreeIntermediateRenderer& renderer)
     if (renderer.GetTreeKind() == TreeIntermediateRenderer::kLOD)
         static_cast<LODTreeInstanceRenderer&>(renderer).SetWind(entry.meshSheet, entry.active);
     else if (renderer.GetTreeKind() == TreeIntermediateRenderer::kBillboard)
-        static_cast<BillboardTreeInstanceRenderer&>(renderer)
-            .SetWind(entry.billboardSheet, entry.active, entry.times.times[0]);
+        static_cast<BillboardTreeInstanceRenderer&>(renderer).SetWind(entry.billboardSheet, entry.active,
+                                                                      entry.times.times[0]);
 }
 
 void TreeRenderer::UpdateLODTrees(Camera& camera, int32_t layer, float treeDistance)

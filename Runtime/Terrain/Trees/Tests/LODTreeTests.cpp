@@ -234,14 +234,15 @@ TEST(TreeRenderer, WindGoesOnlyToTheTreesCullingKeptOnceAFrame)
     wind->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
     LODPrefab prefab(s, wind);
     // The detailed level's material drives wind: its meshes batch apart and carry the sheet.
-    Shader* windShader = MakeShader(ShaderForm("Test/WindTree", {{"_WindQuality", kSerializedPropertyFloat, {2, 0, 0, 0}}}));
+    Shader* windShader =
+        MakeShader(ShaderForm("Test/WindTree", {{"_WindQuality", kSerializedPropertyFloat, {2, 0, 0, 0}}}));
     s.shaders.push_back(windShader);
     Material* windMaterial = Material::CreateMaterial(windShader, 0);
     s.scene.objects.push_back(windMaterial->GetInstanceID());
     prefab.high->SetMaterial(windMaterial->GetInstanceID(), 0);
     prefab.trunk->SetMaterial(windMaterial->GetInstanceID(), 0);
-    s.SetTrees({LODTree(0.5f, 0.100f, 2.0f, 2.0f), LODTree(0.5f, 0.050f, 1.0f, 1.0f),
-                LODTree(0.5f, 0.102f, 1.0f, 1.0f)});
+    s.SetTrees(
+        {LODTree(0.5f, 0.100f, 2.0f, 2.0f), LODTree(0.5f, 0.050f, 1.0f, 1.0f), LODTree(0.5f, 0.102f, 1.0f, 1.0f)});
     s.PlaceCamera(Vector3f(500, 0, 90));
     s.MakeTreeTerrain(1000, 300, 10, 3);
     std::map<int32_t, Handed> handed = Kept(s.CullTrees());

@@ -24,6 +24,7 @@
 #include "Runtime/Terrain/Trees/TreeImposterAtlas.h"
 #include "Runtime/Terrain/Trees/TreeInstanceRenderers.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/RenderLoops/RenderJobState.h"
 #include "Runtime/Terrain/Trees/TreeRenderer.h"
 
 namespace
@@ -502,6 +503,18 @@ TEST(TreeRenderer, ANearTreeWithAProbeOfItsOwnIsLitByIt)
     s.SetTrees(TreesAhead({10, 12, 14}));
     TreeRenderer trees(s.data->GetTreeDatabase(), Vector3f(0, 0, 0), Vector3f(1000, 100, 1000));
     trees.Render(*s.camera, kNoLights, 50, 0, 400, 30, 10);
+    // 30 baked probes, probe k's first coefficient k + 1 and its last -k.
+    std::vector<float> coefficients(30 * SphericalHarmonicsL2::kFloatCount, 0.5f);
+    for (int32_t k = 0; k < 30; ++k)
+    {
+        coefficients[size_t(k) * SphericalHarmonicsL2::kFloatCount] = float(k) + 1.0f;
+        coefficients[size_t(k) * SphericalHarmonicsL2::kFloatCount + 26] = -float(k);
+    }
+    LightProbeData probes;
+    probes.bakedCoefficients = coefficients.data();
+    probes.probeCount = 30;
+    probes.sceneHasProbes = true;
+    probes.assetHasData = true;
     const struct
     {
         int32_t base, count;
@@ -527,6 +540,13 @@ TEST(TreeRenderer, ANearTreeWithAProbeOfItsOwnIsLitByIt)
             const RenderNode& drawn = queue.GetNode(0);
             EXPECT_EQ(drawn.lightProbeTetrahedron, c.probes[instance]);
             EXPECT_EQ((drawn.rendererData.m_Flags & BaseRenderer::kOwnProbeDataBit) != 0, c.probes[instance] >= 0);
+            // Lit by the probe: its coefficients are the node's light; without one the node
+            // blends the cell around it, of which this scene has none.
+            EXPECT_TRUE(IsNodeProbeLit(drawn, probes));
+            SphericalHarmonicsL2 light;
+            GetNodeProbeSH(probes, drawn, light);
+            EXPECT_FLOAT_EQ(light.sh[0], c.probes[instance] >= 0 ? float(c.probes[instance]) + 1.0f : 0.0f);
+            EXPECT_FLOAT_EQ(light.sh[26], c.probes[instance] >= 0 ? -float(c.probes[instance]) : 0.0f);
             EXPECT_EQ(drawn.batchingFlags, 3u);
             EXPECT_EQ(drawn.materialCount, 1);
             if (drawn.cleanup != nullptr)
