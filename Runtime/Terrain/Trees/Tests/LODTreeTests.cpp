@@ -371,3 +371,43 @@ TEST(TreeRenderer, LODTreeRenderersTakeTheirPrefabRenderersProbeUsageAndTheTrees
         }
     }
 }
+
+// Two terrains' level-of-detail trees in one cull: each tree renderer has a data set of its own,
+// and culling reads each node's levels in its own renderer's set (the near terrain's tree shows
+// its meshes, the far one's the billboard, though both are group 1 of their sets).
+TEST(TreeRenderer, EachTerrainsLODTreesAreCulledInTheirOwnDataSet)
+{
+    TreeTestScene s;
+    LODPrefab prefab(s);
+    s.SetTrees({LODTree(0.5f, 0.100f, 1.5f, 2.0f)});
+    s.PlaceCamera(Vector3f(500, 0, 90));
+    Terrain& nearTerrain = s.MakeTreeTerrain(5000, 300, 10);
+    // The same trees on a terrain 1000 farther along the view.
+    Terrain& farTerrain = s.scene.MakeTerrain("Far", s.data, Vector3f(0, 0, 1000));
+    farTerrain.m_DrawHeightmap = false;
+    farTerrain.m_DetailObjectDistance = 0;
+    farTerrain.m_TreeDistance = 5000;
+    farTerrain.m_TreeBillboardDistance = 300;
+    CullResults results;
+    const std::vector<TreeIntermediateRenderer*> kept = s.CullTrees(results);
+    ASSERT_EQ(nearTerrain.GetRendererSets().size(), 1u);
+    ASSERT_EQ(farTerrain.GetRendererSets().size(), 1u);
+    const TreeRenderer& nearTrees = *nearTerrain.GetRendererSets()[0].trees;
+    const TreeRenderer& farTrees = *farTerrain.GetRendererSets()[0].trees;
+    EXPECT_EQ(nearTrees.GetLODDataSet(), 1u);
+    EXPECT_EQ(farTrees.GetLODDataSet(), 2u);
+    ASSERT_EQ(results.parameters.lodDataSetCount, 3u);
+    EXPECT_EQ(results.parameters.lodMasks[1], nearTrees.GetCullLODMasks());
+    EXPECT_EQ(results.parameters.lodMasks[2], farTrees.GetCullLODMasks());
+    int nearMeshes = 0, nearBillboards = 0, farMeshes = 0, farBillboards = 0;
+    for (const TreeIntermediateRenderer* tree : kept)
+    {
+        const bool isNear = tree->GetOwner() == &nearTrees;
+        const bool billboard = tree->GetTreeKind() == TreeIntermediateRenderer::kBillboard;
+        (isNear ? (billboard ? nearBillboards : nearMeshes) : (billboard ? farBillboards : farMeshes)) += 1;
+    }
+    EXPECT_EQ(nearMeshes, 2);
+    EXPECT_EQ(nearBillboards, 0);
+    EXPECT_EQ(farMeshes, 0);
+    EXPECT_EQ(farBillboards, 1);
+}
