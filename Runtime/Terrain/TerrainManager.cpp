@@ -61,6 +61,13 @@ void TerrainManager::CollectTreeLODData(Camera& camera, const uint8_t** masks, c
             return;
         if (next >= count)
         {
+            // Culling reads a node of no known set as without levels: every level shows.
+            static bool s_Warned = false;
+            if (!s_Warned)
+                LogMessage("More terrains with level-of-detail trees in one cull than culling has LOD data sets: "
+                           "the trees of the rest show all their levels.",
+                           0, __FILE__, __LINE__, kLogModeWarning, 0);
+            s_Warned = true;
             trees.SetLODDataSet(0xFFFF);
             return;
         }

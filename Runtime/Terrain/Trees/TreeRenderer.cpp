@@ -573,7 +573,9 @@ void TreeRenderer::Render(Camera& camera, const dynamic_array<Light*>& lights, i
     if (m_Database == nullptr)
         return;
     ReleaseNearTrees();
-    if (m_Reinitialise)
+    // A prefab whose level-of-detail renderers resolve to other objects than its trees' nodes
+    // were made from (a mesh, billboard or wind asset swapped) has its trees laid out again.
+    if (m_Reinitialise || LODPrototypesChanged())
     {
         BuildInstanceRenderers();
         m_Reinitialise = false;

@@ -234,6 +234,7 @@ private:
     void ReleaseInstanceRenderers();
     void BuildLegacyTrees();
     void BuildLODTrees();
+    bool LODPrototypesChanged() const;
     void ApplyLightProbes();
     void UpdateLODTrees(Camera& camera, int32_t layer, float treeDistance);
     void PrepareVisibleNode(TreeIntermediateRenderer& renderer);

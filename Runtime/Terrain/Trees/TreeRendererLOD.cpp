@@ -175,6 +175,20 @@ double LODClock()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+// Whether two descriptions of a prototype make the same renderers (the objects they resolve
+// to, the levels that show them, their materials, the wind asset).
+bool SameRenderers(const LODTreePrototype& a, const LODTreePrototype& b)
+{
+    if (a.usable != b.usable || a.billboardAsset != b.billboardAsset || a.billboardMaterial != b.billboardMaterial ||
+        a.windAsset != b.windAsset || a.parts.size() != b.parts.size() ||
+        a.description.levels.size() != b.description.levels.size())
+        return false;
+    for (size_t i = 0; i < a.parts.size(); ++i)
+        if (a.parts[i].mesh != b.parts[i].mesh || a.parts[i].levelMask != b.parts[i].levelMask ||
+            a.parts[i].materials != b.parts[i].materials)
+            return false;
+    return true;
+}
 } // namespace
 
 void TreeRenderer::ReleaseInstanceRenderers()
@@ -203,6 +217,22 @@ void TreeRenderer::ReleaseInstanceRenderers()
     m_LODData.ClearGroups();
     m_CullMasks.clear();
     m_CullFades.clear();
+}
+
+bool TreeRenderer::LODPrototypesChanged() const
+{
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetPrototypes();
+    if (prototypes.size() != m_LODPrototypes.size())
+        return true;
+    for (size_t i = 0; i < prototypes.size(); ++i)
+    {
+        if (prototypes[i].kind != TreeDatabase::kKindLODGroup && !m_LODPrototypes[i].usable)
+            continue;
+        AABB bounds;
+        if (!SameRenderers(DescribePrototype(prototypes[i], bounds), m_LODPrototypes[i]))
+            return true;
+    }
+    return false;
 }
 
 void TreeRenderer::BuildLODTrees()

@@ -411,3 +411,41 @@ TEST(TreeRenderer, EachTerrainsLODTreesAreCulledInTheirOwnDataSet)
     EXPECT_EQ(farMeshes, 0);
     EXPECT_EQ(farBillboards, 1);
 }
+
+// A prefab whose renderers change after its trees were laid out (another billboard asset, another
+// mesh) has its trees' nodes made again at the next render; an unchanged one keeps them.
+TEST(TreeRenderer, LODTreeNodesFollowTheirPrefabsRenderers)
+{
+    TreeTestScene s;
+    LODPrefab prefab(s);
+    s.SetTrees({LODTree(0.5f, 0.100f, 1.5f, 2.0f), LODTree(0.5f, 0.490f, 1.0f, 1.0f)});
+    s.PlaceCamera(Vector3f(500, 0, 90));
+    s.MakeTreeTerrain(1000, 300, 10);
+    std::map<int32_t, Handed> handed = Kept(s.CullTrees());
+    ASSERT_EQ(handed[1].billboards.size(), 1u);
+    EXPECT_EQ(handed[1].billboards[0]->GetData(), prefab.asset->GetData());
+    const std::vector<TreeIntermediateRenderer*> before = s.Trees()->GetLODNodes().renderers;
+    Kept(s.CullTrees());
+    EXPECT_EQ(s.Trees()->GetLODNodes().renderers, before) << "nothing changed: the same nodes";
+
+    BillboardAsset* other = NewObject<BillboardAsset>();
+    s.scene.objects.push_back(other->GetInstanceID());
+    other->SetSize(5, 9, 0);
+    other->SetMaterial(s.material->GetInstanceID());
+    prefab.billboard->SetBillboard(other->GetInstanceID());
+    handed = Kept(s.CullTrees());
+    ASSERT_EQ(handed[1].billboards.size(), 1u);
+    EXPECT_EQ(handed[1].billboards[0]->GetData(), other->GetData());
+
+    Mesh* bigger = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    bigger->ResetToDefaults();
+    bigger->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
+    s.scene.objects.push_back(bigger->GetInstanceID());
+    prefab.high->GetGameObject().QueryComponent<MeshFilter>()->SetSharedMesh(bigger->GetInstanceID());
+    handed = Kept(s.CullTrees());
+    ASSERT_EQ(handed[0].meshes.size(), 2u);
+    int onBigger = 0;
+    for (const LODTreeInstanceRenderer* mesh : handed[0].meshes)
+        onBigger += mesh->GetMesh() == bigger ? 1 : 0;
+    EXPECT_EQ(onBigger, 1) << "the high part draws the new mesh, the trunk its own";
+}
