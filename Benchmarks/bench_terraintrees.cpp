@@ -137,7 +137,8 @@ void BM_TreeRendererRender(benchmark::State& state)
 BENCHMARK(BM_TreeRendererRender);
 
 // Every tree tested every frame: distance, frustum, the billboards sorted farthest first into one
-// mesh, the near trees' properties filled and their renderers made (as the renderer does).
+// mesh, the near trees' properties filled and handed to each tree's lasting node with its shadow
+// mode (as the renderer does).
 void BM_PlainTreeLoop(benchmark::State& state)
 {
     Forest& f = Trees();
@@ -148,12 +149,14 @@ void BM_PlainTreeLoop(benchmark::State& state)
     Mesh* billboards = CreateTreeBillboardMesh("plain billboards");
     billboards->MarkDynamic();
     const TreeDatabase::Prototype& p = database.GetPrototypes()[0];
-    const int32_t material = p.materials[0]->GetInstanceID();
     const FastPropertyName colour("_TreeInstanceColor"), scale("_TreeInstanceScale"), wind("_Wind"),
         bend("_TerrainEngineBendTree"), squash("_SquashPlaneNormal"), squashAmount("_SquashAmount");
     const float nearLimit = kBillboardDistance + kFade;
     std::vector<int32_t> near, far;
     std::vector<ShaderPropertySheet*> sheets;
+    // Each tree's node: the sheet it holds and whether it casts shadows.
+    std::vector<ShaderPropertySheet*> held(size_t(kTrees), nullptr);
+    std::vector<uint8_t> casts(size_t(kTrees), 0);
     int64_t frame = 0;
     for (auto _ : state)
     {
@@ -209,16 +212,23 @@ void BM_PlainTreeLoop(benchmark::State& state)
             sheet->SetMatrix(bend, TreeRenderer::ComputeBendMatrix(w, force, fade, p.bendFactor, 0), 0);
             sheet->SetVector(squash, Vector4f(forward.x, forward.y, forward.z, p.treeWidth * 0.05f), 0);
             sheet->SetFloat(squashAmount, 0, fade + (1 - fade) * 0.04f);
-            Matrix4x4f matrix;
-            matrix.SetTranslate(w);
-            if (MeshIntermediateRenderer* r =
-                    MeshIntermediateRenderer::Create(matrix, f.mesh, material, 0, fade >= 1 ? 1 : 0, true, 0, f.camera))
-                r->SetPropertySheet(sheet);
+            ShaderPropertySheet*& slot = held[size_t(i)];
+            if (slot != sheet)
+            {
+                if (slot != nullptr)
+                    slot->Release(kMemShader);
+                slot = sheet;
+                sheet->AddRef();
+            }
+            casts[size_t(i)] = fade >= 1 ? 1 : 0;
         }
         ClearAllIntermediateRenderers();
     }
     for (ShaderPropertySheet* sheet : sheets)
         sheet->Release(kMemShader);
+    for (ShaderPropertySheet* sheet : held)
+        if (sheet != nullptr)
+            sheet->Release(kMemShader);
     Object::Destroy(billboards);
     state.counters["near"] = double(near.size());
     state.counters["billboards"] = double(far.size());

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/BaseClasses/GameClock.h"
@@ -29,8 +30,76 @@
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Terrain/Wind/TreeWind.h"
 
-TerrainManager::TerrainManager() = default;
-TerrainManager::~TerrainManager() = default;
+TerrainManager::TerrainManager()
+{
+    GetGlobalCallbacks().afterSceneCulling.Register(&TerrainManager::PrepareVisibleTrees);
+}
+
+TerrainManager::~TerrainManager()
+{
+    GetGlobalCallbacks().afterSceneCulling.Unregister(&TerrainManager::PrepareVisibleTrees);
+}
+
+template<class F>
+void TerrainManager::ForEachTreeRenderer(Camera& camera, F&& f)
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+    {
+        if (!terrain->m_DrawTreesAndFoliage || !(terrain->m_TreeDistance > 0.001f))
+            continue;
+        TerrainRendererSet* set = terrain->GetRenderersForCamera(camera, false);
+        if (set != nullptr && set->trees != nullptr)
+            f(*set->trees);
+    }
+}
+
+void TerrainManager::CollectTreeLODData(Camera& camera, const uint8_t** masks, const float** fades, uint32_t count)
+{
+    uint32_t next = 1;
+    ForEachTreeRenderer(camera, [&](TreeRenderer& trees) {
+        if (trees.GetCullLODMasks() == nullptr)
+            return;
+        if (next >= count)
+        {
+            // Culling reads a node of no known set as without levels: every level shows.
+            static bool s_Warned = false;
+            if (!s_Warned)
+                LogMessage("More terrains with level-of-detail trees in one cull than culling has LOD data sets: "
+                           "the trees of the rest show all their levels.",
+                           0, __FILE__, __LINE__, kLogModeWarning, 0);
+            s_Warned = true;
+            trees.SetLODDataSet(0xFFFF);
+            return;
+        }
+        trees.SetLODDataSet(next);
+        masks[next] = trees.GetCullLODMasks();
+        fades[next] = trees.GetCullLODFades();
+        ++next;
+    });
+}
+
+void TerrainManager::CollectTreeSceneNodes(Camera& camera, std::vector<SceneRendererRecord>& records,
+                                           std::vector<AABB>& bounds)
+{
+    const size_t first = records.size();
+    ForEachTreeRenderer(camera, [&](TreeRenderer& trees) { trees.CollectSceneNodes(records, bounds); });
+    m_TreeMarks.assign(records.size(), 0);
+    // Nodes listed before the trees' are not the terrains' to prepare.
+    std::fill(m_TreeMarks.begin(), m_TreeMarks.begin() + std::ptrdiff_t(first), uint8_t(1));
+}
+
+void TerrainManager::PrepareVisibleTrees(const CullResults& results)
+{
+    // Another module may stand in for the terrain manager (tests do): its nodes are not ours.
+    auto* manager = dynamic_cast<TerrainManager*>(GetTerrainManagerInterface());
+    if (manager == nullptr)
+        return;
+    const CullingList& list = results.lists[kCullListTerrain];
+    const size_t count = std::min<size_t>(list.count, manager->m_TreeMarks.size());
+    const dynamic_array<int32_t>& visible = results.visible[kCullListTerrain];
+    TreeRenderer::UpdateVisibleTreeWind(visible.data(), visible.size(), list.records, manager->m_TreeMarks.data(),
+                                        count);
+}
 
 void* TerrainManager::GetPhysicsHeightField(Heightmap& heightmap)
 {

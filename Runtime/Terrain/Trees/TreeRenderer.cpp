@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Geometry/ProjectionPlanes.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshIntermediateRenderer.h"
+#include "Runtime/Terrain/Trees/TreeInstanceRenderers.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Material.h"
@@ -134,14 +136,16 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& terrainPositi
         m_BillboardMaterial->SetTexture(Names().mainTex, m_Atlas->GetCurrentTexture());
     m_BillboardProperties = new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, 16, __FILE__, __LINE__))
         ShaderPropertySheet(kMemShader);
+    m_Pools = new TreeInstanceRendererPools();
     BuildPartition();
-    BuildLODTrees();
+    BuildInstanceRenderers();
 }
 
 TreeRenderer::~TreeRenderer()
 {
     ReleaseNearTrees();
-    ReleaseLODTrees();
+    ReleaseInstanceRenderers();
+    delete m_Pools;
     delete m_Root;
     m_Root = nullptr;
     for (Mesh* mesh : m_BillboardMeshes)
@@ -292,8 +296,122 @@ Matrix4x4f TreeRenderer::ComputeBendMatrix(const Vector3f& world, const Vector4f
 
 void TreeRenderer::SetLightProbeRange(int32_t base, int32_t count)
 {
+    if (base == m_LightProbeBase && count == m_LightProbeCount)
+        return;
     m_LightProbeBase = base;
     m_LightProbeCount = count;
+    ApplyLightProbes();
+}
+
+void TreeRenderer::ApplyLightProbes()
+{
+    for (const TreeSceneNodes* nodes : {&m_LegacyNodes, &m_LODNodes})
+        for (TreeIntermediateRenderer* renderer : nodes->renderers)
+            renderer->SetLightProbe(renderer->GetLightProbeUsage(), GetLightProbeIndex(renderer->GetTreeInstance()));
+}
+
+void TreeRenderer::BuildInstanceRenderers()
+{
+    ReleaseInstanceRenderers();
+    m_InstanceNodes.assign(m_Database->GetInstances().size(), -1);
+    BuildLegacyTrees();
+    BuildLODTrees();
+    ApplyLightProbes();
+}
+
+void TreeRenderer::BuildLegacyTrees()
+{
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetPrototypes();
+    // What every tree of a mesh prototype shares: its mesh, materials and the prefab renderer's
+    // light-probe use.
+    struct Shared
+    {
+        Mesh* mesh = nullptr;
+        std::vector<int32_t> materials;
+        uint32_t lightProbeUsage = 0;
+    };
+    std::vector<Shared> shared(prototypes.size());
+    for (size_t i = 0; i < prototypes.size(); ++i)
+    {
+        const TreeDatabase::Prototype& p = prototypes[i];
+        if (p.kind != TreeDatabase::kKindMesh)
+            continue;
+        shared[i].mesh = ResolveMesh(p.mesh);
+        for (Material* material : p.materials)
+            shared[i].materials.push_back(material != nullptr ? material->GetInstanceID() : 0);
+        Object* prefab = p.prefab != 0 ? Object::IDToPointer(p.prefab) : nullptr;
+        GameObject* go = prefab != nullptr ? dynamic_cast<GameObject*>(prefab) : nullptr;
+        Renderer* source = go != nullptr ? go->QueryComponent<Renderer>() : nullptr;
+        shared[i].lightProbeUsage = source != nullptr ? source->GetLightProbeUsage() : 0;
+    }
+    const dynamic_array<TreeInstance>& trees = m_Database->GetInstances();
+    for (size_t i = 0; i < trees.size(); ++i)
+    {
+        const TreeInstance& tree = trees[i];
+        if (!IsMeshTree(*m_Database, tree) || shared[size_t(tree.index)].mesh == nullptr)
+            continue;
+        const TreeDatabase::Prototype& p = prototypes[size_t(tree.index)];
+        const Shared& s = shared[size_t(tree.index)];
+        const Vector3f scale(tree.widthScale, tree.heightScale, tree.widthScale);
+        const AABB local(Vector3f(p.boundsCenter.x * scale.x, p.boundsCenter.y * scale.y, p.boundsCenter.z * scale.z),
+                         Vector3f(std::fabs(p.boundsExtent.x * scale.x), std::fabs(p.boundsExtent.y * scale.y),
+                                  std::fabs(p.boundsExtent.z * scale.z)));
+        Matrix4x4f matrix;
+        matrix.SetTranslate(WorldPosition(tree));
+        LegacyTreeInstanceRenderer* renderer = LegacyTreeInstanceRenderer::Make(*m_Pools, this, matrix, local, s.mesh,
+                                                                                s.materials, m_LastLayer, int32_t(i));
+        if (renderer == nullptr)
+            continue;
+        renderer->SetLightProbe(s.lightProbeUsage, -1);
+        m_InstanceNodes[i] = int32_t(m_LegacyNodes.renderers.size());
+        // A tree of no width or height keeps its node, disabled: it is never drawn as a mesh.
+        const uint8_t flags =
+            tree.widthScale == 0.0f || tree.heightScale == 0.0f ? uint8_t(SceneRendererRecord::kRemovalPending) : 0;
+        m_LegacyNodes.renderers.push_back(renderer);
+        m_LegacyNodes.records.push_back(SceneRendererRecord{renderer, renderer->GetLayer(), -1, 0, flags});
+        m_LegacyNodes.bounds.push_back(renderer->GetRendererData().m_WorldAABB);
+    }
+}
+
+void TreeRenderer::CollectSceneNodes(std::vector<SceneRendererRecord>& records, std::vector<AABB>& bounds) const
+{
+    if (m_Database == nullptr)
+        return;
+    for (int32_t instance : m_NearList)
+    {
+        const int32_t node = GetInstanceNode(instance);
+        if (node < 0)
+            continue;
+        records.push_back(m_LegacyNodes.records[size_t(node)]);
+        bounds.push_back(m_LegacyNodes.bounds[size_t(node)]);
+    }
+    records.insert(records.end(), m_LODNodes.records.begin(), m_LODNodes.records.end());
+    bounds.insert(bounds.end(), m_LODNodes.bounds.begin(), m_LODNodes.bounds.end());
+}
+
+void TreeRenderer::SetLODDataSet(uint32_t set)
+{
+    set &= 0xFFFFu;
+    if (set == m_LODDataSet)
+        return;
+    m_LODDataSet = set;
+    for (SceneRendererRecord& record : m_LODNodes.records)
+        record.lodReference = (record.lodReference & ~uint64_t(0xFFFF)) | set;
+}
+
+void TreeRenderer::UpdateVisibleTreeWind(const int32_t* visible, size_t visibleCount,
+                                         const SceneRendererRecord* records, uint8_t* marks, size_t markCount)
+{
+    for (size_t i = 0; i < visibleCount; ++i)
+    {
+        const int32_t index = visible[i];
+        if (index < 0 || size_t(index) >= markCount || marks[index] != 0)
+            continue;
+        marks[index] = 1;
+        auto* tree = dynamic_cast<TreeIntermediateRenderer*>(records[index].renderer);
+        if (tree != nullptr && tree->GetOwner() != nullptr && tree->GetTreeKind() != TreeIntermediateRenderer::kLegacy)
+            tree->GetOwner()->PrepareVisibleNode(*tree);
+    }
 }
 
 int32_t TreeRenderer::GetLightProbeIndex(int32_t instance) const
@@ -455,15 +573,17 @@ void TreeRenderer::Render(Camera& camera, const dynamic_array<Light*>& lights, i
     if (m_Database == nullptr)
         return;
     ReleaseNearTrees();
-    if (m_Reinitialise)
+    // A prefab whose level-of-detail renderers resolve to other objects than its trees' nodes
+    // were made from (a mesh, billboard or wind asset swapped) has its trees laid out again.
+    if (m_Reinitialise || LODPrototypesChanged())
     {
-        BuildLODTrees();
+        BuildInstanceRenderers();
         m_Reinitialise = false;
     }
+    UpdateLODTrees(camera, layer, treeDistance);
     m_LastLayer = layer;
     TreeFrustum frustum;
     ExtractProjectionPlanes(camera.GetWorldToClipMatrix(), frustum.planes);
-    RenderLODTrees(camera, layer, treeDistance, frustum);
     if (m_Root == nullptr)
     {
         m_NearList.clear();
@@ -539,13 +659,14 @@ void TreeRenderer::Render(Camera& camera, const dynamic_array<Light*>& lights, i
         drawBillboards(m_BillboardMeshes[k]);
     }
 
-    // The near filter: trees with a mesh, nearer than the near limit, in list order.
+    // The near filter: trees with a node (their mesh resolved), nearer than the near limit, in
+    // list order.
     const float nearLimit2 = m_NearLimit * m_NearLimit;
     size_t kept = 0;
     for (int32_t i : m_NearList)
     {
         const TreeInstance& tree = trees[size_t(i)];
-        if (ResolveMesh(m_Database->GetPrototypes()[size_t(tree.index)].mesh) == nullptr)
+        if (GetInstanceNode(i) < 0)
             continue;
         if (!(tree.temporaryDistance < nearLimit2))
             continue;
@@ -596,20 +717,13 @@ void TreeRenderer::DrawNearTrees(Camera& camera, int32_t layer)
         // would draw a run of trees, their shadows among them, with the first tree's scale, bend
         // and squash.
         sheet->ComputeHash();
-        // A tree of no width or height is never drawn as a mesh.
-        if (tree.widthScale == 0.0f || tree.heightScale == 0.0f)
-            continue;
-        Mesh* mesh = ResolveMesh(p.mesh);
-        Matrix4x4f matrix;
-        matrix.SetTranslate(world);
-        for (size_t m = 0; m < p.materials.size(); ++m)
-        {
-            if (p.materials[m] == nullptr)
-                continue;
-            MeshIntermediateRenderer* renderer = MeshIntermediateRenderer::Create(
-                matrix, mesh, p.materials[m]->GetInstanceID(), layer, shadows ? 1u : 0u, shadows, int32_t(m), &camera);
-            if (renderer != nullptr)
-                renderer->SetPropertySheet(sheet);
-        }
+        // The tree's node takes the sheet, the layer and, while it is not fading, its shadows (a
+        // tree of no width or height has its node disabled: it is never drawn as a mesh).
+        const size_t node = size_t(GetInstanceNode(i));
+        LegacyTreeInstanceRenderer* renderer = static_cast<LegacyTreeInstanceRenderer*>(m_LegacyNodes.renderers[node]);
+        renderer->SetPropertySheet(sheet);
+        renderer->SetTreeLayer(layer);
+        renderer->SetShadows(shadows ? 1u : 0u, shadows);
+        m_LegacyNodes.records[node].layer = renderer->GetLayer();
     }
 }

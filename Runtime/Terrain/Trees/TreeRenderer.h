@@ -8,8 +8,17 @@
 // when the camera moves into another region around it; the trees of leaves that reach into the
 // near range are taken one by one.
 //
-//     TreeRenderer trees(data->GetTreeDatabase(), terrainPosition);
+// Near mesh trees and level-of-detail trees are lasting scene nodes: one renderer a mesh tree,
+// one a mesh renderer and material slot of a level-of-detail prefab (and one for its billboard
+// level), made when the trees are laid out and kept until they change. Each cull the terrain
+// manager hands culling the nodes of the near mesh trees and every level-of-detail node, the
+// latter under the renderer's own LOD data set; the nodes culling keeps are then prepared (the
+// level-of-detail trees take their wind) before anything is drawn.
+//
+//     TreeRenderer trees(data->GetTreeDatabase(), terrainPosition, terrainSize);
 //     trees.Render(camera, lights, 50, layer, 400, 30, 10);   // every frame the camera culls the terrain
+//     trees.CollectSceneNodes(records, bounds);               // the cull's terrain list
+//     TreeRenderer::UpdateVisibleTreeWind(visible, count, records, marks, count);  // after culling
 //     trees.ReloadTrees();                                    // after the heights or the trees change
 //
 // Main thread only.
@@ -17,6 +26,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -33,7 +43,10 @@ class Mesh;
 class ShaderPropertySheet;
 class TreeDatabase;
 class TreeImposterAtlas;
+class TreeIntermediateRenderer;
+class LegacyTreeInstanceRenderer;
 struct TreeInstance;
+struct TreeInstanceRendererPools;
 
 // A node of the partition of mesh trees (leaves hold instance indices, inner nodes two children).
 struct TreePartitionNode
@@ -98,8 +111,10 @@ struct LODTreeInstance
     uint32_t group; // in the tree renderer's own LOD data
     Matrix4x4f matrix;
     AABB bounds;
-    bool disabled;     // a width or height scale of 0
-    int32_t windEntry; // -1 without a wind asset
+    bool disabled;      // a width or height scale of 0
+    int32_t windEntry;  // -1 without a wind asset
+    uint32_t firstNode; // its renderers in the LOD node list
+    uint32_t nodeCount;
 };
 
 // The wind of one level-of-detail tree: its oscillators and the two sheets its nodes take.
@@ -113,6 +128,20 @@ struct TreeWindEntry
     ShaderPropertySheet* billboardSheet = nullptr; // one reference held
     bool visited = false;                          // its sheets were filled this frame
     bool active = false;                           // the last fill found a wind
+};
+
+// One scene node list of a tree renderer: the renderers and, beside them, what culling reads.
+struct TreeSceneNodes
+{
+    std::vector<TreeIntermediateRenderer*> renderers;
+    std::vector<SceneRendererRecord> records;
+    std::vector<AABB> bounds;
+    void Clear()
+    {
+        renderers.clear();
+        records.clear();
+        bounds.clear();
+    }
 };
 
 class TreeRenderer
@@ -158,16 +187,31 @@ public:
     const std::vector<LODTreeInstance>& GetLODTrees() const { return m_LODTrees; }
     const std::vector<LODTreePrototype>& GetLODPrototypes() const { return m_LODPrototypes; }
     const std::vector<TreeWindEntry>& GetWindEntries() const { return m_WindEntries; }
-    // The LOD trees drawn by the last render and the levels each showed.
-    struct DrawnLODTree
+    // Appends the nodes of this render's near mesh trees, in near-list order, then every
+    // level-of-detail node, to a cull's terrain list.
+    void CollectSceneNodes(std::vector<SceneRendererRecord>& records, std::vector<AABB>& bounds) const;
+    // The index culling knows this renderer's LOD data by: its level-of-detail nodes name it.
+    void SetLODDataSet(uint32_t set);
+    uint32_t GetLODDataSet() const { return m_LODDataSet; }
+    // The visible levels and fades of the renderer's groups for the camera of the last render
+    // (null without level-of-detail trees).
+    const uint8_t* GetCullLODMasks() const { return m_CullMasks.empty() ? nullptr : m_CullMasks.data(); }
+    const float* GetCullLODFades() const { return m_CullFades.empty() ? nullptr : m_CullFades.data(); }
+    // After culling: every visible node of a cull's terrain list whose mark is 0 is prepared
+    // for drawing and marked, so each is prepared once a cull. Level-of-detail and billboard
+    // trees take their wind: each wind entry's sheets are filled once a frame, and only for trees
+    // culling kept. Nodes of other kinds (and other modules) are only marked.
+    static void UpdateVisibleTreeWind(const int32_t* visible, size_t visibleCount, const SceneRendererRecord* records,
+                                      uint8_t* marks, size_t markCount);
+    // The lasting nodes: the near mesh trees' (one a mesh tree, by instance through
+    // GetInstanceNode) and the level-of-detail trees'.
+    const TreeSceneNodes& GetLegacyNodes() const { return m_LegacyNodes; }
+    const TreeSceneNodes& GetLODNodes() const { return m_LODNodes; }
+    // The first node of an instance in its kind's list (-1: none).
+    int32_t GetInstanceNode(int32_t instance) const
     {
-        int32_t tree; // index into GetLODTrees()
-        uint8_t levels;
-    };
-    const std::vector<DrawnLODTree>& GetDrawnLODTrees() const { return m_DrawnLODTrees; }
-    // Fills the wind sheets of the drawn LOD trees that have a wind entry, each entry once until
-    // the next frame: trees out of view or out of range get none.
-    void UpdateVisibleTreeWind();
+        return instance >= 0 && size_t(instance) < m_InstanceNodes.size() ? m_InstanceNodes[size_t(instance)] : -1;
+    }
 
     bool HasDatabase() const { return m_Database != nullptr; }
     const TreePartitionNode* GetRoot() const { return m_Root; }
@@ -186,9 +230,14 @@ public:
 
 private:
     void BuildPartition();
+    void BuildInstanceRenderers();
+    void ReleaseInstanceRenderers();
+    void BuildLegacyTrees();
     void BuildLODTrees();
-    void ReleaseLODTrees();
-    void RenderLODTrees(Camera& camera, int32_t layer, float treeDistance, const struct TreeFrustum& frustum);
+    bool LODPrototypesChanged() const;
+    void ApplyLightProbes();
+    void UpdateLODTrees(Camera& camera, int32_t layer, float treeDistance);
+    void PrepareVisibleNode(TreeIntermediateRenderer& renderer);
     TreePartitionNode* BuildNode(dynamic_array<int32_t>& instances);
     void ComputeNodeBounds(TreePartitionNode& node) const;
     void Traverse(TreePartitionNode& node, const Vector3f& camera, const struct TreeFrustum& frustum);
@@ -223,7 +272,13 @@ private:
     std::vector<LODTreePrototype> m_LODPrototypes; // one per database prototype
     std::vector<LODTreeInstance> m_LODTrees;
     std::vector<TreeWindEntry> m_WindEntries;
-    std::vector<DrawnLODTree> m_DrawnLODTrees;
+    TreeInstanceRendererPools* m_Pools = nullptr;
+    std::vector<int32_t> m_InstanceNodes;
+    TreeSceneNodes m_LegacyNodes;
+    TreeSceneNodes m_LODNodes;
+    uint32_t m_LODDataSet = 0;
+    std::vector<uint8_t> m_CullMasks;
+    std::vector<float> m_CullFades;
     int32_t m_WindFrame = -1;
     double m_LODTime = 0;
     float m_BillboardStart = 0, m_NearLimit = 0, m_FadeLength = 0, m_TreeDistance = 0;

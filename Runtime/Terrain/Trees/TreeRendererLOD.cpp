@@ -1,6 +1,7 @@
 // The tree renderer's level-of-detail trees: prototypes whose prefab has a LODGroup. Every tree
-// is one group of the renderer's own LOD data; each frame the camera's selection there decides
-// which prefab renderers are drawn for it, as one-frame renderers of the camera.
+// is one group of the renderer's own LOD data and one lasting node a prefab mesh renderer and
+// material slot (and one for the billboard level), each node naming the levels that show it;
+// culling keeps the nodes whose levels the camera's selection shows.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,11 +29,6 @@
 #include "Runtime/Terrain/Trees/TreeInstanceRenderers.h"
 #include "Runtime/Terrain/Trees/TreeRenderer.h"
 #include "Runtime/Terrain/Wind/TreeWindAsset.h"
-
-struct TreeFrustum
-{
-    Plane planes[kPlaneFrustumCount];
-};
 
 namespace
 {
@@ -179,10 +175,31 @@ double LODClock()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+// Whether two descriptions of a prototype make the same renderers (the objects they resolve
+// to, the levels that show them, their materials, the wind asset).
+bool SameRenderers(const LODTreePrototype& a, const LODTreePrototype& b)
+{
+    if (a.usable != b.usable || a.billboardAsset != b.billboardAsset || a.billboardMaterial != b.billboardMaterial ||
+        a.windAsset != b.windAsset || a.parts.size() != b.parts.size() ||
+        a.description.levels.size() != b.description.levels.size())
+        return false;
+    for (size_t i = 0; i < a.parts.size(); ++i)
+        if (a.parts[i].mesh != b.parts[i].mesh || a.parts[i].levelMask != b.parts[i].levelMask ||
+            a.parts[i].materials != b.parts[i].materials)
+            return false;
+    return true;
+}
 } // namespace
 
-void TreeRenderer::ReleaseLODTrees()
+void TreeRenderer::ReleaseInstanceRenderers()
 {
+    for (TreeSceneNodes* nodes : {&m_LegacyNodes, &m_LODNodes})
+    {
+        for (TreeIntermediateRenderer* renderer : nodes->renderers)
+            renderer->Destroy();
+        nodes->Clear();
+    }
+    m_InstanceNodes.clear();
     TreeWindManager* manager = GetTreeWindManager();
     for (TreeWindEntry& entry : m_WindEntries)
     {
@@ -197,19 +214,43 @@ void TreeRenderer::ReleaseLODTrees()
     m_WindEntries.clear();
     m_LODTrees.clear();
     m_LODPrototypes.clear();
-    m_DrawnLODTrees.clear();
     m_LODData.ClearGroups();
+    m_CullMasks.clear();
+    m_CullFades.clear();
+}
+
+bool TreeRenderer::LODPrototypesChanged() const
+{
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetPrototypes();
+    if (prototypes.size() != m_LODPrototypes.size())
+        return true;
+    for (size_t i = 0; i < prototypes.size(); ++i)
+    {
+        if (prototypes[i].kind != TreeDatabase::kKindLODGroup && !m_LODPrototypes[i].usable)
+            continue;
+        AABB bounds;
+        if (!SameRenderers(DescribePrototype(prototypes[i], bounds), m_LODPrototypes[i]))
+            return true;
+    }
+    return false;
 }
 
 void TreeRenderer::BuildLODTrees()
 {
-    ReleaseLODTrees();
     const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetPrototypes();
     std::vector<AABB> localBounds(prototypes.size(), AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)));
     m_LODPrototypes.reserve(prototypes.size());
     for (size_t i = 0; i < prototypes.size(); ++i)
         m_LODPrototypes.push_back(DescribePrototype(prototypes[i], localBounds[i]));
     const dynamic_array<TreeInstance>& trees = m_Database->GetInstances();
+    const int32_t layer = m_LastLayer;
+    auto addNode = [&](TreeIntermediateRenderer* renderer, uint32_t group, uint32_t levelMask, bool disabled) {
+        const uint64_t lodReference = (uint64_t(levelMask) << 32) | (uint64_t(group & 0xFFFFu) << 16) | m_LODDataSet;
+        m_LODNodes.renderers.push_back(renderer);
+        m_LODNodes.records.push_back(SceneRendererRecord{renderer, renderer->GetLayer(), -1, lodReference,
+                                                         uint8_t(disabled ? SceneRendererRecord::kRemovalPending : 0)});
+        m_LODNodes.bounds.push_back(renderer->GetRendererData().m_WorldAABB);
+    };
     for (size_t i = 0; i < trees.size(); ++i)
     {
         const TreeInstance& tree = trees[i];
@@ -218,7 +259,8 @@ void TreeRenderer::BuildLODTrees()
         const LODTreePrototype& lp = m_LODPrototypes[size_t(tree.index)];
         if (!lp.usable)
             continue;
-        const Vector3f scale = prototypes[size_t(tree.index)].scale;
+        const TreeDatabase::Prototype& p = prototypes[size_t(tree.index)];
+        const Vector3f scale = p.scale;
         const Vector3f world = WorldPosition(tree);
         const float w = tree.widthScale, h = tree.heightScale;
         LODTreeInstance out;
@@ -242,12 +284,59 @@ void TreeRenderer::BuildLODTrees()
                 ShaderPropertySheet(kMemShader);
             m_WindEntries.push_back(entry);
         }
+        out.firstNode = uint32_t(m_LODNodes.renderers.size());
+        m_InstanceNodes[i] = int32_t(out.firstNode);
+        for (const LODTreePrototype::Part& part : lp.parts)
+        {
+            Mesh* mesh = Resolve<Mesh>(part.mesh);
+            if (mesh == nullptr)
+                continue;
+            Matrix4x4f matrix;
+            MultiplyMatrices4x4(out.matrix, part.local, matrix);
+            for (size_t m = 0; m < part.materials.size(); ++m)
+            {
+                if (part.materials[m] == 0)
+                    continue;
+                LODTreeInstanceRenderer* renderer =
+                    LODTreeInstanceRenderer::Make(*m_Pools, this, matrix, mesh, part.materials[m], int32_t(m), layer,
+                                                  part.castShadows, part.receiveShadows, int32_t(i), part.windDisabled);
+                if (renderer == nullptr)
+                    continue;
+                renderer->SetLightProbe(part.lightProbeUsage, -1);
+                renderer->SetWindEntry(out.windEntry);
+                addNode(renderer, out.group, part.levelMask, out.disabled);
+            }
+        }
+        BillboardAsset* asset = Resolve<BillboardAsset>(lp.billboardAsset);
+        if (asset != nullptr)
+        {
+            const BillboardTreeInstanceRenderer::Parameters parameters = {p.scale.x * w, p.scale.y * h, tree.rotation,
+                                                                          0.0f};
+            // The billboard turns to the camera itself: its matrix keeps the scale, not the rotation.
+            Matrix4x4f matrix;
+            matrix.SetTRS(world, Quaternionf::identity(), Vector3f(p.scale.x * w, p.scale.y * h, p.scale.z * w));
+            BillboardTreeInstanceRenderer* renderer = BillboardTreeInstanceRenderer::Make(
+                *m_Pools, this, matrix, *asset, lp.billboardMaterial, parameters, layer, lp.billboardCastShadows,
+                lp.billboardReceiveShadows, int32_t(i), lp.billboardWindDisabled);
+            if (renderer != nullptr)
+            {
+                renderer->SetLightProbe(lp.billboardLightProbeUsage, -1);
+                renderer->SetWindEntry(out.windEntry);
+                addNode(renderer, out.group, 1u << (lp.description.levels.size() - 1), out.disabled);
+            }
+        }
+        out.nodeCount = uint32_t(m_LODNodes.renderers.size()) - out.firstNode;
+        if (out.nodeCount == 0)
+            m_InstanceNodes[i] = -1;
         m_LODTrees.push_back(out);
     }
 }
 
-void TreeRenderer::UpdateVisibleTreeWind()
+void TreeRenderer::PrepareVisibleNode(TreeIntermediateRenderer& renderer)
 {
+    const int32_t index = renderer.GetWindEntry();
+    if (index < 0 || size_t(index) >= m_WindEntries.size())
+        return;
     const int32_t frame = GetGameClock().GetFrameCount();
     if (frame != m_WindFrame)
     {
@@ -255,16 +344,11 @@ void TreeRenderer::UpdateVisibleTreeWind()
             entry.visited = false;
         m_WindFrame = frame;
     }
-    TreeWindManager* manager = GetTreeWindManager();
-    for (const DrawnLODTree& drawn : m_DrawnLODTrees)
+    TreeWindEntry& entry = m_WindEntries[size_t(index)];
+    if (!entry.visited)
     {
-        const LODTreeInstance& tree = m_LODTrees[size_t(drawn.tree)];
-        if (tree.windEntry < 0)
-            continue;
-        TreeWindEntry& entry = m_WindEntries[size_t(tree.windEntry)];
-        if (entry.visited)
-            continue;
         entry.visited = true;
+        TreeWindManager* manager = GetTreeWindManager();
         TreeWindAsset* asset = Resolve<TreeWindAsset>(entry.asset);
         const TreeWindState* wind = manager != nullptr && asset != nullptr
                                         ? manager->GetInstanceWind(entry.times, entry.local, entry.key, asset)
@@ -273,13 +357,23 @@ void TreeRenderer::UpdateVisibleTreeWind()
         FillWindPropertySheet(*entry.meshSheet, kTreeWindMeshSheet, wind, &entry.times);
         FillWindPropertySheet(*entry.billboardSheet, kTreeWindBillboardSheet, wind, &entry.times);
     }
+    if (renderer.GetTreeKind() == TreeIntermediateRenderer::kLOD)
+        static_cast<LODTreeInstanceRenderer&>(renderer).SetWind(entry.meshSheet, entry.active);
+    else if (renderer.GetTreeKind() == TreeIntermediateRenderer::kBillboard)
+        static_cast<BillboardTreeInstanceRenderer&>(renderer).SetWind(entry.billboardSheet, entry.active,
+                                                                      entry.times.times[0]);
 }
 
-void TreeRenderer::RenderLODTrees(Camera& camera, int32_t layer, float treeDistance, const TreeFrustum& frustum)
+void TreeRenderer::UpdateLODTrees(Camera& camera, int32_t layer, float treeDistance)
 {
-    m_DrawnLODTrees.clear();
     if (m_LODTrees.empty())
         return;
+    if (layer != m_LastLayer)
+        for (size_t i = 0; i < m_LODNodes.renderers.size(); ++i)
+        {
+            m_LODNodes.renderers[i]->SetTreeLayer(layer);
+            m_LODNodes.records[i].layer = m_LODNodes.renderers[i]->GetLayer();
+        }
     const LODGroupManager& scene = GetLODGroupManager();
     m_LODData.SetLODBias(scene.GetLODBias() * m_LODBiasMultiplier);
     m_LODData.SetMaximumLODLevel(scene.GetMaximumLODLevel());
@@ -290,78 +384,20 @@ void TreeRenderer::RenderLODTrees(Camera& camera, int32_t layer, float treeDista
     m_LODData.RemoveStaleCameras(m_LODTime);
     const LODCameraData& selection =
         m_LODData.GetCameraLODData(view, camera.GetInstanceID(), GetGameClock().GetDeltaTime(), m_LODTime);
+    // Culling reads the selection after this render: a copy of its own keeps it still while
+    // another camera selects.
+    m_CullMasks.assign(selection.masks.begin(), selection.masks.end());
+    m_CullFades.assign(selection.fades.begin(), selection.fades.end());
+    m_CullFades.resize(m_CullMasks.size(), 0.0f);
+    // Trees past the tree distance, and trees of no width or height, have their nodes disabled.
     const float limit2 = treeDistance * treeDistance;
-    for (size_t i = 0; i < m_LODTrees.size(); ++i)
+    for (const LODTreeInstance& tree : m_LODTrees)
     {
-        const LODTreeInstance& tree = m_LODTrees[i];
-        if (tree.disabled || tree.group >= selection.masks.size())
-            continue;
-        const uint8_t levels = selection.masks[tree.group];
-        if (levels == 0)
-            continue;
         const Vector3f p = tree.matrix.GetPosition();
         const float dx = p.x - eye.x, dz = p.z - eye.z;
-        if (dx * dx + dz * dz >= limit2)
-            continue;
-        if (!IntersectAABBFrustum(tree.bounds, frustum.planes))
-            continue;
-        m_DrawnLODTrees.push_back(DrawnLODTree{int32_t(i), levels});
-    }
-    UpdateVisibleTreeWind();
-
-    const dynamic_array<TreeInstance>& trees = m_Database->GetInstances();
-    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetPrototypes();
-    for (const DrawnLODTree& drawn : m_DrawnLODTrees)
-    {
-        const LODTreeInstance& tree = m_LODTrees[size_t(drawn.tree)];
-        const TreeInstance& source = trees[size_t(tree.instance)];
-        const LODTreePrototype& lp = m_LODPrototypes[size_t(source.index)];
-        const TreeWindEntry* wind = tree.windEntry >= 0 ? &m_WindEntries[size_t(tree.windEntry)] : nullptr;
-        for (const LODTreePrototype::Part& part : lp.parts)
-        {
-            if ((part.levelMask & drawn.levels) == 0)
-                continue;
-            Mesh* mesh = Resolve<Mesh>(part.mesh);
-            if (mesh == nullptr)
-                continue;
-            Matrix4x4f matrix;
-            MultiplyMatrices4x4(tree.matrix, part.local, matrix);
-            const bool windActive = wind != nullptr && wind->active && !part.windDisabled;
-            for (size_t m = 0; m < part.materials.size(); ++m)
-            {
-                if (part.materials[m] == 0)
-                    continue;
-                LODTreeInstanceRenderer* renderer = LODTreeInstanceRenderer::Create(
-                    matrix, mesh, part.materials[m], int32_t(m), layer, part.castShadows, part.receiveShadows,
-                    tree.instance, windActive, &camera);
-                if (renderer == nullptr)
-                    continue;
-                renderer->SetLightProbe(part.lightProbeUsage, GetLightProbeIndex(tree.instance));
-                if (windActive)
-                    renderer->SetPropertySheet(wind->meshSheet);
-            }
-        }
-        const uint32_t billboardLevel = 1u << (lp.description.levels.size() - 1);
-        BillboardAsset* asset = Resolve<BillboardAsset>(lp.billboardAsset);
-        if (asset == nullptr || (drawn.levels & billboardLevel) == 0)
-            continue;
-        const TreeDatabase::Prototype& p = prototypes[size_t(source.index)];
-        const bool windActive = wind != nullptr && wind->active && !lp.billboardWindDisabled;
-        const BillboardTreeInstanceRenderer::Parameters parameters = {p.scale.x * source.widthScale,
-                                                                      p.scale.y * source.heightScale, source.rotation,
-                                                                      wind != nullptr ? wind->times.times[0] : 0.0f};
-        // The billboard turns to the camera itself: its matrix keeps the scale, not the rotation.
-        Matrix4x4f matrix;
-        matrix.SetTRS(
-            tree.matrix.GetPosition(), Quaternionf::identity(),
-            Vector3f(p.scale.x * source.widthScale, p.scale.y * source.heightScale, p.scale.z * source.widthScale));
-        BillboardTreeInstanceRenderer* renderer = BillboardTreeInstanceRenderer::Create(
-            matrix, *asset, lp.billboardMaterial, parameters, layer, lp.billboardCastShadows,
-            lp.billboardReceiveShadows, tree.instance, &camera);
-        if (renderer == nullptr)
-            continue;
-        renderer->SetLightProbe(lp.billboardLightProbeUsage, GetLightProbeIndex(tree.instance));
-        if (windActive)
-            renderer->SetPropertySheet(wind->billboardSheet);
+        const bool disabled = tree.disabled || !(dx * dx + dz * dz < limit2);
+        const uint8_t flags = disabled ? uint8_t(SceneRendererRecord::kRemovalPending) : uint8_t(0);
+        for (uint32_t n = tree.firstNode; n < tree.firstNode + tree.nodeCount; ++n)
+            m_LODNodes.records[n].flags = flags;
     }
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Billboards/BillboardAsset.h"
 #include "Runtime/Camera/Billboards/BillboardRenderer.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -21,6 +22,8 @@
 #include "Runtime/Meshes/Renderers/LODGroup.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TreeDatabase.h"
 #include "Runtime/Terrain/Trees/Tests/TreeTestSupport.h"
@@ -92,28 +95,23 @@ TreeInstance LODTree(float x, float z, float width, float height, float rotation
     return tree;
 }
 
-// What the camera was handed for each tree instance.
+// What culling kept of each tree instance.
 struct Handed
 {
     std::vector<const LODTreeInstanceRenderer*> meshes;
     std::vector<const BillboardTreeInstanceRenderer*> billboards;
 };
 
-std::map<int32_t, Handed> HandedTo(const Camera& camera)
+std::map<int32_t, Handed> Kept(const std::vector<TreeIntermediateRenderer*>& kept)
 {
     std::map<int32_t, Handed> out;
-    if (const IntermediateRenderers* list = FindCameraIntermediateRenderers(camera))
-        for (uint32_t i = 0; i < list->GetCount(); ++i)
-        {
-            auto* tree = dynamic_cast<const TreeIntermediateRenderer*>(list->GetRenderer(i));
-            if (tree == nullptr)
-                continue;
-            if (tree->GetTreeKind() == TreeIntermediateRenderer::kLOD)
-                out[tree->GetTreeInstance()].meshes.push_back(static_cast<const LODTreeInstanceRenderer*>(tree));
-            else if (tree->GetTreeKind() == TreeIntermediateRenderer::kBillboard)
-                out[tree->GetTreeInstance()].billboards.push_back(
-                    static_cast<const BillboardTreeInstanceRenderer*>(tree));
-        }
+    for (const TreeIntermediateRenderer* tree : kept)
+    {
+        if (tree->GetTreeKind() == TreeIntermediateRenderer::kLOD)
+            out[tree->GetTreeInstance()].meshes.push_back(static_cast<const LODTreeInstanceRenderer*>(tree));
+        else if (tree->GetTreeKind() == TreeIntermediateRenderer::kBillboard)
+            out[tree->GetTreeInstance()].billboards.push_back(static_cast<const BillboardTreeInstanceRenderer*>(tree));
+    }
     return out;
 }
 } // namespace
@@ -132,7 +130,10 @@ TEST(TreeRenderer, LODTreesAreGroupsAtTheTreesWithTheirRenderersLevels)
         LODTree(0.5f, 0.110f, 0.0f, 1.0f),       // no width: never drawn
     });
     s.PlaceCamera(Vector3f(500, 0, 90));
-    TreeRenderer trees(s.data->GetTreeDatabase(), Vector3f(0, 0, 0), Vector3f(1000, 100, 1000));
+    Terrain& terrain = s.MakeTreeTerrain(1000, 300, 10, 3);
+    std::map<int32_t, Handed> handed = Kept(s.CullTrees());
+    ASSERT_NE(s.Trees(), nullptr);
+    const TreeRenderer& trees = *s.Trees();
     ASSERT_TRUE(trees.HasDatabase());
 
     // One group a tree (index 0 is none), at the tree, its size the group's times the larger of
@@ -159,8 +160,6 @@ TEST(TreeRenderer, LODTreesAreGroupsAtTheTreesWithTheirRenderersLevels)
     EXPECT_EQ(prototype.billboardAsset, prefab.asset->GetInstanceID());
     EXPECT_TRUE(prototype.description.endsInBillboard);
 
-    trees.Render(*s.camera, kNoLights, 50, 3, 1000, 300, 10);
-    std::map<int32_t, Handed> handed = HandedTo(*s.camera);
     ASSERT_EQ(handed[0].meshes.size(), 2u) << "level 0: both renderers";
     EXPECT_TRUE(handed[0].billboards.empty());
     ASSERT_EQ(handed[1].meshes.size(), 1u) << "level 1: the trunk";
@@ -195,30 +194,30 @@ TEST(TreeRenderer, LODTreesAreGroupsAtTheTreesWithTheirRenderersLevels)
     Billboard::ReleaseNode(queue, 0);
 
     // Nearer, the far tree turns into meshes; past the tree distance nothing is drawn.
-    ClearAllIntermediateRenderers();
     s.PlaceCamera(Vector3f(500, 0, 485));
-    trees.Render(*s.camera, kNoLights, 50, 3, 1000, 300, 10);
-    handed = HandedTo(*s.camera);
+    handed = Kept(s.CullTrees());
     EXPECT_EQ(handed[2].meshes.size(), 2u);
     EXPECT_TRUE(handed[2].billboards.empty());
-    ClearAllIntermediateRenderers();
     s.PlaceCamera(Vector3f(500, 0, 90));
-    trees.Render(*s.camera, kNoLights, 50, 3, 100, 30, 10);
-    handed = HandedTo(*s.camera);
+    terrain.m_TreeDistance = 100;
+    terrain.m_TreeBillboardDistance = 30;
+    handed = Kept(s.CullTrees());
     EXPECT_EQ(handed.count(2), 0u);
     EXPECT_EQ(handed[0].meshes.size(), 2u);
 
-    // A reload rebuilds the groups at the next render.
-    ClearAllIntermediateRenderers();
+    // A reload rebuilds the groups and nodes at the next render.
+    terrain.m_TreeDistance = 1000;
+    terrain.m_TreeBillboardDistance = 300;
     s.SetTrees({LODTree(0.5f, 0.100f, 2.0f, 2.0f)});
-    trees.ReloadTrees();
-    trees.Render(*s.camera, kNoLights, 50, 3, 1000, 300, 10);
-    EXPECT_EQ(trees.GetLODData().GetGroupCount(), 2u);
-    EXPECT_EQ(HandedTo(*s.camera)[0].meshes.size(), 2u);
+    handed = Kept(s.CullTrees());
+    EXPECT_EQ(s.Trees()->GetLODData().GetGroupCount(), 2u);
+    EXPECT_EQ(s.Trees()->GetLODNodes().renderers.size(), 3u);
+    EXPECT_EQ(handed[0].meshes.size(), 2u);
 }
 
-// Wind sheets are filled only for the trees drawn, and once a frame however many cameras draw.
-TEST(TreeRenderer, WindGoesOnlyToTheTreesDrawnOnceAFrame)
+// Wind sheets are filled only for the trees culling kept, once a frame however often the camera
+// culls; the kept trees' nodes take their sheets, the others none.
+TEST(TreeRenderer, WindGoesOnlyToTheTreesCullingKeptOnceAFrame)
 {
     TreeWindManager* manager = GetTreeWindManager();
     ASSERT_NE(manager, nullptr) << "the terrain module makes the manager";
@@ -234,36 +233,95 @@ TEST(TreeRenderer, WindGoesOnlyToTheTreesDrawnOnceAFrame)
     s.scene.objects.push_back(wind->GetInstanceID());
     wind->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
     LODPrefab prefab(s, wind);
-    s.SetTrees({LODTree(0.5f, 0.100f, 2.0f, 2.0f), LODTree(0.5f, 0.050f, 1.0f, 1.0f)});
+    // The detailed level's material drives wind: its meshes batch apart and carry the sheet.
+    Shader* windShader =
+        MakeShader(ShaderForm("Test/WindTree", {{"_WindQuality", kSerializedPropertyFloat, {2, 0, 0, 0}}}));
+    s.shaders.push_back(windShader);
+    Material* windMaterial = Material::CreateMaterial(windShader, 0);
+    s.scene.objects.push_back(windMaterial->GetInstanceID());
+    prefab.high->SetMaterial(windMaterial->GetInstanceID(), 0);
+    prefab.trunk->SetMaterial(windMaterial->GetInstanceID(), 0);
+    s.SetTrees(
+        {LODTree(0.5f, 0.100f, 2.0f, 2.0f), LODTree(0.5f, 0.050f, 1.0f, 1.0f), LODTree(0.5f, 0.102f, 1.0f, 1.0f)});
     s.PlaceCamera(Vector3f(500, 0, 90));
-    TreeRenderer trees(s.data->GetTreeDatabase(), Vector3f(0, 0, 0), Vector3f(1000, 100, 1000));
+    s.MakeTreeTerrain(1000, 300, 10, 3);
+    std::map<int32_t, Handed> handed = Kept(s.CullTrees());
+    ASSERT_NE(s.Trees(), nullptr);
+    const TreeRenderer& trees = *s.Trees();
     ASSERT_EQ(trees.GetLODPrototypes()[0].windAsset, wind->GetInstanceID());
-    ASSERT_EQ(trees.GetWindEntries().size(), 2u);
+    ASSERT_EQ(trees.GetWindEntries().size(), 3u);
 
-    trees.Render(*s.camera, kNoLights, 50, 3, 1000, 300, 10);
     const TreeWindEntry& seen = trees.GetWindEntries()[0];
     const TreeWindEntry& behind = trees.GetWindEntries()[1];
     EXPECT_TRUE(seen.visited);
     EXPECT_TRUE(seen.active);
-    EXPECT_FALSE(behind.visited) << "a tree out of view takes no wind";
+    EXPECT_TRUE(trees.GetWindEntries()[2].visited);
+    EXPECT_FALSE(behind.visited) << "a tree culling dropped takes no wind";
     EXPECT_EQ(behind.times.lastManagerTime, -1.0f);
     const float taken = seen.times.lastManagerTime;
-    // The seen tree's meshes carry its mesh sheet (the test material drives no wind, so the
-    // nodes batch as windless).
-    std::map<int32_t, Handed> handed = HandedTo(*s.camera);
     ASSERT_EQ(handed[0].meshes.size(), 2u);
-    EXPECT_FALSE(handed[0].meshes[0]->IsWindActive());
+    for (const LODTreeInstanceRenderer* mesh : handed[0].meshes)
+    {
+        EXPECT_TRUE(mesh->IsWindActive());
+        EXPECT_EQ(mesh->GetRendererData().m_CustomProperties, seen.meshSheet);
+    }
+    // The dropped tree's nodes were never prepared: no sheet, no wind.
+    const LODTreeInstance& dropped = trees.GetLODTrees()[1];
+    for (uint32_t n = dropped.firstNode; n < dropped.firstNode + dropped.nodeCount; ++n)
+    {
+        const TreeIntermediateRenderer* node = trees.GetLODNodes().renderers[n];
+        EXPECT_EQ(node->GetRendererData().m_CustomProperties, nullptr);
+        if (node->GetTreeKind() == TreeIntermediateRenderer::kLOD)
+            EXPECT_FALSE(static_cast<const LODTreeInstanceRenderer*>(node)->IsWindActive());
+    }
 
-    // A second render in the same frame (another camera) fills nothing again.
+    // A second cull in the same frame fills nothing again.
     manager->Update(manager->GetTime() + 1.0f);
-    trees.Render(*s.camera, kNoLights, 50, 3, 1000, 300, 10);
+    Kept(s.CullTrees());
     EXPECT_EQ(trees.GetWindEntries()[0].times.lastManagerTime, taken);
-    ClearAllIntermediateRenderers();
 }
 
-// LOD trees take each prefab renderer's light-probe usage; while it is on, a tree whose instance
-// index lies in the renderer's probe range gets the probe base + index, others none; a renderer
-// whose usage is off takes no probe whatever the range.
+// A tree renderer's level-of-detail nodes are lasting: the same renderers from cull to cull
+// (the camera's one-frame lists cleared between), each record naming the renderer's LOD data set,
+// which culling reads at that index.
+TEST(TreeRenderer, LODTreeNodesLastFromCullToCullUnderTheirOwnDataSet)
+{
+    TreeTestScene s;
+    LODPrefab prefab(s);
+    s.SetTrees({LODTree(0.5f, 0.100f, 1.5f, 2.0f), LODTree(0.5f, 0.490f, 1.0f, 1.0f)});
+    s.PlaceCamera(Vector3f(500, 0, 90));
+    s.MakeTreeTerrain(1000, 300, 10);
+    CullResults first;
+    const std::vector<TreeIntermediateRenderer*> kept = s.CullTrees(first);
+    const TreeRenderer& trees = *s.Trees();
+    const std::vector<TreeIntermediateRenderer*> nodes = trees.GetLODNodes().renderers;
+    ASSERT_EQ(nodes.size(), 6u) << "high, trunk and the billboard for each tree";
+    const uint32_t set = trees.GetLODDataSet();
+    EXPECT_EQ(set, 1u);
+    ASSERT_LT(set, first.parameters.lodDataSetCount);
+    EXPECT_EQ(first.parameters.lodMasks[set], trees.GetCullLODMasks());
+    for (const SceneRendererRecord& record : trees.GetLODNodes().records)
+        EXPECT_EQ(record.lodReference & 0xFFFF, set);
+    // The near tree at level 0 (high and trunk), the far one at its billboard.
+    std::map<int32_t, Handed> handed = Kept(kept);
+    EXPECT_EQ(handed[0].meshes.size(), 2u);
+    EXPECT_TRUE(handed[0].billboards.empty());
+    EXPECT_TRUE(handed[1].meshes.empty());
+    EXPECT_EQ(handed[1].billboards.size(), 1u);
+
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        ClearAllIntermediateRenderers();
+        const std::vector<TreeIntermediateRenderer*> again = s.CullTrees();
+        EXPECT_EQ(s.Trees()->GetLODNodes().renderers, nodes) << frame;
+        EXPECT_EQ(again, kept) << frame;
+    }
+}
+
+// Tree renderers take each prefab renderer's light-probe usage; while it is on, a tree whose
+// instance index lies in the renderer's probe range gets the probe base + index, others none; a
+// renderer whose usage is off takes no probe whatever the range. A tree with a probe of its own is
+// drawn by that probe: its node carries the probe and the own-probe flag.
 TEST(TreeRenderer, LODTreeRenderersTakeTheirPrefabRenderersProbeUsageAndTheTreesProbe)
 {
     TreeTestScene s;
@@ -281,33 +339,113 @@ TEST(TreeRenderer, LODTreeRenderersTakeTheirPrefabRenderersProbeUsageAndTheTrees
     struct Case
     {
         int32_t base, count;
-        int32_t probes[3]; // of the high renderer of trees 0 and 1, and of tree 2's billboard
+        int32_t probes[3]; // of each tree's renderers that use probes
     };
     const Case cases[] = {
         {-1, 0, {-1, -1, -1}}, // no range: blended probes, none of the tree's own
         {10, 3, {10, 11, 12}},
         {10, 2, {10, 11, -1}}, // tree 2 is past the count
+        {-1, 0, {-1, -1, -1}}, // and back
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.base * 100 + c.count);
-        ClearAllIntermediateRenderers();
         trees.SetLightProbeRange(c.base, c.count);
-        trees.Render(*s.camera, kNoLights, 50, 3, 1000, 300, 10);
-        std::map<int32_t, Handed> handed = HandedTo(*s.camera);
-        for (int32_t tree = 0; tree < 2; ++tree)
+        for (int32_t tree = 0; tree < 3; ++tree)
         {
-            ASSERT_EQ(handed[tree].meshes.size(), 2u) << tree;
-            for (const LODTreeInstanceRenderer* renderer : handed[tree].meshes)
+            const LODTreeInstance& lod = trees.GetLODTrees()[size_t(tree)];
+            ASSERT_EQ(lod.nodeCount, 3u) << tree;
+            for (uint32_t n = lod.firstNode; n < lod.firstNode + lod.nodeCount; ++n)
             {
-                const bool isHigh = renderer->GetRendererData().m_WorldMatrix.GetPosition().y < 0.5f;
-                EXPECT_EQ(renderer->GetLightProbeUsage(), isHigh ? 1u : 0u) << tree;
-                EXPECT_EQ(renderer->GetLightProbeIndex(), isHigh ? c.probes[tree] : -1) << tree;
+                const TreeIntermediateRenderer* renderer = trees.GetLODNodes().renderers[n];
+                const bool isTrunk = renderer->GetTreeKind() == TreeIntermediateRenderer::kLOD &&
+                                     renderer->GetRendererData().m_WorldMatrix.GetPosition().y > 0.5f;
+                const bool isBillboard = renderer->GetTreeKind() == TreeIntermediateRenderer::kBillboard;
+                EXPECT_EQ(renderer->GetLightProbeUsage(), isTrunk ? 0u : 1u) << tree;
+                const int32_t expected = isTrunk ? -1 : c.probes[tree];
+                EXPECT_EQ(renderer->GetLightProbeIndex(), expected) << tree << " node " << n;
+                const bool own = (renderer->GetRendererData().m_Flags & BaseRenderer::kOwnProbeDataBit) != 0;
+                EXPECT_EQ(own, expected >= 0) << tree << " node " << n;
+                EXPECT_EQ(renderer->GetRendererData().m_TetrahedronHint, expected) << tree << " node " << n;
             }
         }
-        ASSERT_EQ(handed[2].billboards.size(), 1u);
-        EXPECT_EQ(handed[2].billboards[0]->GetLightProbeUsage(), 1u);
-        EXPECT_EQ(handed[2].billboards[0]->GetLightProbeIndex(), c.probes[2]);
     }
-    ClearAllIntermediateRenderers();
+}
+
+// Two terrains' level-of-detail trees in one cull: each tree renderer has a data set of its own,
+// and culling reads each node's levels in its own renderer's set (the near terrain's tree shows
+// its meshes, the far one's the billboard, though both are group 1 of their sets).
+TEST(TreeRenderer, EachTerrainsLODTreesAreCulledInTheirOwnDataSet)
+{
+    TreeTestScene s;
+    LODPrefab prefab(s);
+    s.SetTrees({LODTree(0.5f, 0.100f, 1.5f, 2.0f)});
+    s.PlaceCamera(Vector3f(500, 0, 90));
+    Terrain& nearTerrain = s.MakeTreeTerrain(5000, 300, 10);
+    // The same trees on a terrain 1000 farther along the view.
+    Terrain& farTerrain = s.scene.MakeTerrain("Far", s.data, Vector3f(0, 0, 1000));
+    farTerrain.m_DrawHeightmap = false;
+    farTerrain.m_DetailObjectDistance = 0;
+    farTerrain.m_TreeDistance = 5000;
+    farTerrain.m_TreeBillboardDistance = 300;
+    CullResults results;
+    const std::vector<TreeIntermediateRenderer*> kept = s.CullTrees(results);
+    ASSERT_EQ(nearTerrain.GetRendererSets().size(), 1u);
+    ASSERT_EQ(farTerrain.GetRendererSets().size(), 1u);
+    const TreeRenderer& nearTrees = *nearTerrain.GetRendererSets()[0].trees;
+    const TreeRenderer& farTrees = *farTerrain.GetRendererSets()[0].trees;
+    EXPECT_EQ(nearTrees.GetLODDataSet(), 1u);
+    EXPECT_EQ(farTrees.GetLODDataSet(), 2u);
+    ASSERT_EQ(results.parameters.lodDataSetCount, 3u);
+    EXPECT_EQ(results.parameters.lodMasks[1], nearTrees.GetCullLODMasks());
+    EXPECT_EQ(results.parameters.lodMasks[2], farTrees.GetCullLODMasks());
+    int nearMeshes = 0, nearBillboards = 0, farMeshes = 0, farBillboards = 0;
+    for (const TreeIntermediateRenderer* tree : kept)
+    {
+        const bool isNear = tree->GetOwner() == &nearTrees;
+        const bool billboard = tree->GetTreeKind() == TreeIntermediateRenderer::kBillboard;
+        (isNear ? (billboard ? nearBillboards : nearMeshes) : (billboard ? farBillboards : farMeshes)) += 1;
+    }
+    EXPECT_EQ(nearMeshes, 2);
+    EXPECT_EQ(nearBillboards, 0);
+    EXPECT_EQ(farMeshes, 0);
+    EXPECT_EQ(farBillboards, 1);
+}
+
+// A prefab whose renderers change after its trees were laid out (another billboard asset, another
+// mesh) has its trees' nodes made again at the next render; an unchanged one keeps them.
+TEST(TreeRenderer, LODTreeNodesFollowTheirPrefabsRenderers)
+{
+    TreeTestScene s;
+    LODPrefab prefab(s);
+    s.SetTrees({LODTree(0.5f, 0.100f, 1.5f, 2.0f), LODTree(0.5f, 0.490f, 1.0f, 1.0f)});
+    s.PlaceCamera(Vector3f(500, 0, 90));
+    s.MakeTreeTerrain(1000, 300, 10);
+    std::map<int32_t, Handed> handed = Kept(s.CullTrees());
+    ASSERT_EQ(handed[1].billboards.size(), 1u);
+    EXPECT_EQ(handed[1].billboards[0]->GetData(), prefab.asset->GetData());
+    const std::vector<TreeIntermediateRenderer*> before = s.Trees()->GetLODNodes().renderers;
+    Kept(s.CullTrees());
+    EXPECT_EQ(s.Trees()->GetLODNodes().renderers, before) << "nothing changed: the same nodes";
+
+    BillboardAsset* other = NewObject<BillboardAsset>();
+    s.scene.objects.push_back(other->GetInstanceID());
+    other->SetSize(5, 9, 0);
+    other->SetMaterial(s.material->GetInstanceID());
+    prefab.billboard->SetBillboard(other->GetInstanceID());
+    handed = Kept(s.CullTrees());
+    ASSERT_EQ(handed[1].billboards.size(), 1u);
+    EXPECT_EQ(handed[1].billboards[0]->GetData(), other->GetData());
+
+    Mesh* bigger = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    bigger->ResetToDefaults();
+    bigger->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
+    s.scene.objects.push_back(bigger->GetInstanceID());
+    prefab.high->GetGameObject().QueryComponent<MeshFilter>()->SetSharedMesh(bigger->GetInstanceID());
+    handed = Kept(s.CullTrees());
+    ASSERT_EQ(handed[0].meshes.size(), 2u);
+    int onBigger = 0;
+    for (const LODTreeInstanceRenderer* mesh : handed[0].meshes)
+        onBigger += mesh->GetMesh() == bigger ? 1 : 0;
+    EXPECT_EQ(onBigger, 1) << "the high part draws the new mesh, the trunk its own";
 }

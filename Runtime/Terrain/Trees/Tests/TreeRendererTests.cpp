@@ -22,6 +22,9 @@
 #include "Runtime/Terrain/Trees/Tests/TreeTestSupport.h"
 #include "Runtime/Terrain/Trees/TreeBillboards.h"
 #include "Runtime/Terrain/Trees/TreeImposterAtlas.h"
+#include "Runtime/Terrain/Trees/TreeInstanceRenderers.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/RenderLoops/RenderJobState.h"
 #include "Runtime/Terrain/Trees/TreeRenderer.h"
 
 namespace
@@ -155,21 +158,41 @@ TEST(TreeRenderer, NearTreesAreMeshesAndFadingOnesCastNoShadows)
     EXPECT_NEAR(squash.z, 1, 1e-5f);
     EXPECT_NEAR(squash.w, 1.9f * 0.5f * 0.1f, 1e-5f);
 
-    // Drawn: two mesh trees (the zero-width one not), one billboard mesh, on the layer.
-    int meshes = 0, billboards = 0, shadowCasters = 0;
+    // Culling is handed the three near trees' nodes in near-list order, on the layer, the
+    // zero-width one disabled; the fading one casts no shadow; each node carries its tree's sheet.
+    std::vector<SceneRendererRecord> records;
+    std::vector<AABB> bounds;
+    trees.CollectSceneNodes(records, bounds);
+    ASSERT_EQ(records.size(), 3u);
+    ASSERT_EQ(bounds.size(), 3u);
+    const int32_t order[3] = {0, 1, 4};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        auto* r = static_cast<LegacyTreeInstanceRenderer*>(records[i].renderer);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->GetTreeKind(), TreeIntermediateRenderer::kLegacy);
+        EXPECT_EQ(r->GetTreeInstance(), order[i]);
+        EXPECT_EQ(r->GetMesh(), s.mesh);
+        EXPECT_EQ(r->GetMaterialInstanceID(0),
+                  s.data->GetTreeDatabase().GetPrototypes()[0].materials[0]->GetInstanceID()); // its copy
+        EXPECT_EQ(records[i].layer, 3u);
+        EXPECT_EQ(r->GetLayer(), 3u);
+        EXPECT_EQ(records[i].flags, i == 2 ? uint8_t(SceneRendererRecord::kRemovalPending) : uint8_t(0)) << i;
+        EXPECT_EQ(r->GetRendererData().m_CustomProperties, near[i].properties) << i;
+        // The box stands on the ground at the tree: 2 wide, 4 high times its scales.
+        EXPECT_FLOAT_EQ(bounds[i].GetCenter().z, order[i] == 4 ? 12.0f : (i == 0 ? 10.0f : 35.0f)) << i;
+    }
+    EXPECT_EQ(records[0].renderer->GetShadowCastingMode(), 1u);
+    EXPECT_TRUE(records[0].renderer->GetReceiveShadows());
+    EXPECT_EQ(records[1].renderer->GetShadowCastingMode(), 0u);
+    EXPECT_FALSE(records[1].renderer->GetReceiveShadows());
+    // The billboards stay one-frame meshes of the camera.
+    int billboards = 0;
     for (const MeshIntermediateRenderer* r : Drawn(*s.camera))
     {
         EXPECT_EQ(r->GetLayer(), 3u);
-        if (r->GetMesh() == s.mesh)
-        {
-            ++meshes;
-            shadowCasters += r->GetShadowCastingMode() != 0 ? 1 : 0;
-        }
-        else if (r->GetMaterialInstanceID(0) == trees.GetBillboardMaterial()->GetInstanceID())
-            ++billboards;
+        billboards += r->GetMaterialInstanceID(0) == trees.GetBillboardMaterial()->GetInstanceID() ? 1 : 0;
     }
-    EXPECT_EQ(meshes, 2);
-    EXPECT_EQ(shadowCasters, 1);
     EXPECT_EQ(billboards, 1);
     ASSERT_EQ(trees.GetBillboardMeshes().size(), 1u);
     EXPECT_EQ(trees.GetBillboardMeshes()[0]->GetVertexCount(), 8u);
@@ -397,26 +420,19 @@ TEST(TreeRenderer, TheTerrainManagersCullDrawsTheTrees)
 {
     TreeTestScene s;
     s.SetTrees(TreesAhead({10, 100}));
-    Terrain& terrain = s.scene.MakeTerrain("Land", s.data);
-    terrain.m_DrawHeightmap = false;
-    terrain.m_TreeDistance = 400;
-    terrain.m_TreeBillboardDistance = 30;
-    terrain.m_TreeCrossFadeLength = 5;
-    CullingParameters all = {};
-    all.cullingMask = 0xFFFFFFFFu;
+    Terrain& terrain = s.MakeTreeTerrain(400, 30, 5);
     const auto meshTrees = [&] {
         int count = 0;
-        for (const MeshIntermediateRenderer* r : Drawn(*s.camera))
-            count += r->GetMesh() == s.mesh ? 1 : 0;
+        for (const TreeIntermediateRenderer* r : s.CullTrees())
+            count += r->GetTreeKind() == TreeIntermediateRenderer::kLegacy ? 1 : 0;
         return count;
     };
-    GetTerrainManagerInterface()->CullAllTerrains(*s.camera, all);
+    EXPECT_EQ(meshTrees(), 1);
     ASSERT_EQ(terrain.GetRendererSets().size(), 1u);
     const TreeRenderer& trees = *terrain.GetRendererSets()[0].trees;
     EXPECT_EQ(trees.GetNearLimit(), 35.0f);
     EXPECT_EQ(trees.GetNearList(), std::vector<int32_t>({0}));
     EXPECT_EQ(trees.GetBillboardList(), std::vector<int32_t>({1}));
-    EXPECT_EQ(meshTrees(), 1);
     const struct
     {
         float distance;
@@ -428,7 +444,113 @@ TEST(TreeRenderer, TheTerrainManagersCullDrawsTheTrees)
         ClearAllIntermediateRenderers();
         terrain.m_TreeDistance = c.distance;
         terrain.m_DrawTreesAndFoliage = c.draw;
-        GetTerrainManagerInterface()->CullAllTerrains(*s.camera, all);
         EXPECT_EQ(meshTrees(), c.meshes) << c.distance << " " << c.draw;
+    }
+}
+
+// A terrain's mesh trees culled as a frame culls them: near trees in view are kept; near trees
+// outside the view, trees past the near limit (billboards) and past the tree distance are not;
+// a zero-scale tree never. The nodes kept are the lasting ones, the same from frame to frame.
+TEST(TreeRenderer, TheTerrainsNearTreesAreCulledAgainstTheView)
+{
+    TreeTestScene s;
+    s.PlaceCamera(Vector3f(500, 2, 500));
+    std::vector<TreeInstance> list = {
+        TreeTestScene::Tree(0.5f, 0.51f),         // 10 ahead
+        TreeTestScene::Tree(0.5f, 0.49f),         // 10 behind: near, out of view
+        TreeTestScene::Tree(0.53f, 0.5f),         // 30 to the right: out of a 60 degree view
+        TreeTestScene::Tree(0.5f, 0.56f),         // 60 ahead: a billboard
+        TreeTestScene::Tree(0.5f, 0.95f),         // 450 ahead: past the tree distance
+        TreeTestScene::Tree(0.505f, 0.52f, 0, 1), // no width
+        TreeTestScene::Tree(0.495f, 0.515f),      // 15 ahead, a little left
+    };
+    s.SetTrees(list);
+    s.MakeTreeTerrain(400, 30, 10);
+    std::vector<int32_t> kept;
+    std::vector<TreeIntermediateRenderer*> first = s.CullTrees();
+    for (const TreeIntermediateRenderer* r : first)
+        kept.push_back(r->GetTreeInstance());
+    EXPECT_EQ(kept, std::vector<int32_t>({0, 6}));
+    const TreeRenderer& trees = *s.Trees();
+    EXPECT_EQ(trees.GetBillboardList(), std::vector<int32_t>({3}));
+    EXPECT_EQ(trees.GetLegacyNodes().renderers.size(), list.size()) << "one node a mesh tree";
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        ClearAllIntermediateRenderers();
+        EXPECT_EQ(s.CullTrees(), first) << frame;
+    }
+    // Turned around, the tree behind is kept instead.
+    s.PlaceCamera(Vector3f(500, 2, 500), Vector3f(0, 180, 0));
+    kept.clear();
+    for (const TreeIntermediateRenderer* r : s.CullTrees())
+        kept.push_back(r->GetTreeInstance());
+    EXPECT_EQ(kept, std::vector<int32_t>({1}));
+    // Changed trees are laid out again: new nodes for the new trees.
+    s.SetTrees(std::vector<TreeInstance>{TreeTestScene::Tree(0.5f, 0.48f)});
+    kept.clear();
+    for (const TreeIntermediateRenderer* r : s.CullTrees())
+        kept.push_back(r->GetTreeInstance());
+    EXPECT_EQ(kept, std::vector<int32_t>({0}));
+    EXPECT_EQ(s.Trees()->GetLegacyNodes().renderers.size(), 1u);
+}
+
+// A near mesh tree with a probe of its own (the range the terrain's probe data give) is drawn by
+// that probe: its node carries the probe index and the own-probe flag, which the render loops
+// read instead of blending the probes around it; without a range it blends like any renderer.
+TEST(TreeRenderer, ANearTreeWithAProbeOfItsOwnIsLitByIt)
+{
+    TreeTestScene s;
+    s.SetTrees(TreesAhead({10, 12, 14}));
+    TreeRenderer trees(s.data->GetTreeDatabase(), Vector3f(0, 0, 0), Vector3f(1000, 100, 1000));
+    trees.Render(*s.camera, kNoLights, 50, 0, 400, 30, 10);
+    // 30 baked probes, probe k's first coefficient k + 1 and its last -k.
+    std::vector<float> coefficients(30 * SphericalHarmonicsL2::kFloatCount, 0.5f);
+    for (int32_t k = 0; k < 30; ++k)
+    {
+        coefficients[size_t(k) * SphericalHarmonicsL2::kFloatCount] = float(k) + 1.0f;
+        coefficients[size_t(k) * SphericalHarmonicsL2::kFloatCount + 26] = -float(k);
+    }
+    LightProbeData probes;
+    probes.bakedCoefficients = coefficients.data();
+    probes.probeCount = 30;
+    probes.sceneHasProbes = true;
+    probes.assetHasData = true;
+    const struct
+    {
+        int32_t base, count;
+        int32_t probes[3];
+    } cases[] = {{-1, 0, {-1, -1, -1}}, {20, 3, {20, 21, 22}}, {4, 2, {4, 5, -1}}, {-1, 0, {-1, -1, -1}}};
+    for (const auto& c : cases)
+    {
+        trees.SetLightProbeRange(c.base, c.count);
+        for (int32_t instance = 0; instance < 3; ++instance)
+        {
+            SCOPED_TRACE(c.base * 100 + instance);
+            const int32_t node = trees.GetInstanceNode(instance);
+            ASSERT_GE(node, 0);
+            auto* r = static_cast<LegacyTreeInstanceRenderer*>(trees.GetLegacyNodes().renderers[size_t(node)]);
+            EXPECT_EQ(r->GetLightProbeUsage(), 1u) << "the prefab's mesh renderer blends probes";
+            EXPECT_EQ(r->GetLightProbeIndex(), c.probes[instance]);
+            // The node the render loops draw.
+            RenderNodeQueue queue(kMemRenderer);
+            PageAllocatorCursor cursor(queue.GetPageAllocator());
+            queue.GetNodeStorage().resize_uninitialized(1);
+            const RenderNodeRequest request = {r, 0.0f, 0, &cursor};
+            ASSERT_EQ(r->AddAsRenderNode(queue, request), 0);
+            const RenderNode& drawn = queue.GetNode(0);
+            EXPECT_EQ(drawn.lightProbeTetrahedron, c.probes[instance]);
+            EXPECT_EQ((drawn.rendererData.m_Flags & BaseRenderer::kOwnProbeDataBit) != 0, c.probes[instance] >= 0);
+            // Lit by the probe: its coefficients are the node's light; without one the node
+            // blends the cell around it, of which this scene has none.
+            EXPECT_TRUE(IsNodeProbeLit(drawn, probes));
+            SphericalHarmonicsL2 light;
+            GetNodeProbeSH(probes, drawn, light);
+            EXPECT_FLOAT_EQ(light.sh[0], c.probes[instance] >= 0 ? float(c.probes[instance]) + 1.0f : 0.0f);
+            EXPECT_FLOAT_EQ(light.sh[26], c.probes[instance] >= 0 ? -float(c.probes[instance]) : 0.0f);
+            EXPECT_EQ(drawn.batchingFlags, 3u);
+            EXPECT_EQ(drawn.materialCount, 1);
+            if (drawn.cleanup != nullptr)
+                drawn.cleanup(queue, 0);
+        }
     }
 }

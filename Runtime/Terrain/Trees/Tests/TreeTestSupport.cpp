@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -14,6 +15,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/Trees/TreeInstanceRenderers.h"
 #include "Runtime/Terrain/Trees/TreeRenderer.h"
 #include "Tests/Support/StoredRecords.h"
 
@@ -73,6 +76,10 @@ TreeTestScene::TreeTestScene()
 TreeTestScene::~TreeTestScene()
 {
     ClearAllIntermediateRenderers();
+    // A test that drew the tree mesh uploaded it to the fake device: it goes while that device is
+    // still there.
+    if (Object* uploaded = Object::IDToPointer(mesh->GetInstanceID()))
+        DestroyObjectChecked(uploaded, true);
     SetManagerPtrInContext(ManagerContext::kScriptMapper, previousMapper);
     Object::Destroy(mapper);
     for (Shader* shader : shaders)
@@ -113,4 +120,40 @@ void TreeTestScene::PlaceCamera(const Vector3f& position, const Vector3f& degree
     t->SetPosition(position);
     const float k = 3.14159265f / 180.0f;
     t->SetLocalRotation(EulerToQuaternion(Vector3f(degrees.x * k, degrees.y * k, degrees.z * k), kOrderZXY));
+}
+
+Terrain& TreeTestScene::MakeTreeTerrain(float treeDistance, float billboardDistance, float crossFade, int32_t layer)
+{
+    terrain = &scene.MakeTerrain("Land", data);
+    terrain->m_DrawHeightmap = false;
+    terrain->m_DetailObjectDistance = 0;
+    terrain->m_TreeDistance = treeDistance;
+    terrain->m_TreeBillboardDistance = billboardDistance;
+    terrain->m_TreeCrossFadeLength = crossFade;
+    terrain->GetGameObject().SetLayer(uint32_t(layer));
+    return *terrain;
+}
+
+std::vector<TreeIntermediateRenderer*> TreeTestScene::CullTrees(CullResults& results)
+{
+    Camera::Cull(*camera, 1u, results);
+    std::vector<TreeIntermediateRenderer*> out;
+    const CullingList& list = results.lists[kCullListTerrain];
+    for (int32_t index : results.visible[kCullListTerrain])
+        if (auto* tree = dynamic_cast<TreeIntermediateRenderer*>(list.records[index].renderer))
+            out.push_back(tree);
+    return out;
+}
+
+std::vector<TreeIntermediateRenderer*> TreeTestScene::CullTrees()
+{
+    CullResults results;
+    return CullTrees(results);
+}
+
+TreeRenderer* TreeTestScene::Trees() const
+{
+    if (terrain == nullptr || terrain->GetRendererSets().empty())
+        return nullptr;
+    return terrain->GetRendererSets()[0].trees;
 }

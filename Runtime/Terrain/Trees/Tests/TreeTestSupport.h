@@ -10,7 +10,11 @@
 #include "Runtime/Terrain/Tests/TerrainTestSupport.h"
 
 class Camera;
+class CullResults;
 class Material;
+class Terrain;
+class TreeIntermediateRenderer;
+class TreeRenderer;
 class Mesh;
 class ScriptMapper;
 class Shader;
@@ -28,6 +32,14 @@ struct TreeTestScene
     void PlaceCamera(const Vector3f& position, const Vector3f& degrees = Vector3f(0, 0, 0));
     // A tree at normalised (x, z) on the ground.
     static TreeInstance Tree(float x, float z, float width = 1, float height = 1);
+    // A terrain of the scene's data that draws only its trees, at these distances, on a layer.
+    Terrain& MakeTreeTerrain(float treeDistance, float billboardDistance, float crossFade, int32_t layer = 0);
+    // The camera's cull as a frame runs it (the terrain manager lays the trees out, culling takes
+    // their nodes, the kept ones are prepared): the tree nodes kept, in list order.
+    std::vector<TreeIntermediateRenderer*> CullTrees(CullResults& results);
+    std::vector<TreeIntermediateRenderer*> CullTrees();
+    // The tree terrain's tree renderer for the camera (null before its first cull).
+    TreeRenderer* Trees() const;
 
     ShaderDeviceScope* device = nullptr;
     GfxDevice* previousDevice = nullptr;
@@ -40,4 +52,5 @@ struct TreeTestScene
     Mesh* mesh = nullptr;
     Material* material = nullptr;
     Camera* camera = nullptr;
+    Terrain* terrain = nullptr;
 };
