@@ -1254,16 +1254,22 @@ Drawable* MetalLayer::nextDrawable()
         Trace(this, "nextDrawable -> nil");
         return nullptr;
     }
-    TextureDescriptor d;
-    d.width = m_DrawableWidth;
-    d.height = m_DrawableHeight;
-    d.pixelFormat = m_PixelFormat;
-    // The drawable's texture is the layer's own storage: made without a trace line of the device.
-    Texture* texture = new Texture(d);
     const std::string label = "drawable " + std::to_string(++m_Made);
-    texture->TakeLabel(label + " texture");
+    Texture* texture = nullptr;
+    if (!m_NextWithoutTexture)
+    {
+        TextureDescriptor d;
+        d.width = m_DrawableWidth;
+        d.height = m_DrawableHeight;
+        d.pixelFormat = m_PixelFormat;
+        // The drawable's texture is the layer's own storage: made without a trace line of the device.
+        texture = new Texture(d);
+        texture->TakeLabel(label + " texture");
+    }
+    m_NextWithoutTexture = false;
     Drawable* drawable = new Drawable(texture);
-    texture->release();
+    if (texture != nullptr)
+        texture->release();
     drawable->TakeLabel(label);
     drawable->m_Layer = static_cast<MetalLayer*>(retain());
     {

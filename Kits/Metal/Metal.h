@@ -680,6 +680,7 @@ public:
 
     // ---- Scripting for tests ----
     void SetFeatureSets(uint32_t mask) { m_FeatureSets = mask; }
+    // Bit k of the mask: 2^(k+1) samples are supported (1 always is).
     void SetSampleCountAnswers(bool responds, uint32_t supportedMask);
     // The next library compile fails with this text (and failure reason).
     void ScriptCompileError(const std::string& message, const std::string& reason = std::string())
@@ -792,6 +793,11 @@ public:
     uint32_t presentCount() const;
     Texture* lastPresentedTexture() const;
 
+    // ---- Scripting for tests ----
+    // The next drawable comes without a texture, as the platform's may when the layer cannot
+    // back it.
+    void ScriptDrawableWithoutTexture() { m_NextWithoutTexture = true; }
+
 private:
     friend class Drawable;
     friend class CommandBuffer;
@@ -808,6 +814,7 @@ private:
     ClearColor m_Background;
     uint32_t m_Maximum;
     uint32_t m_Made = 0;
+    bool m_NextWithoutTexture = false;
 };
 
 // The framework itself: loading "Metal" succeeds only while a test has switched the recording

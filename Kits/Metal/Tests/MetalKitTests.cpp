@@ -413,8 +413,7 @@ TEST_F(MetalLayerFixture, DrawablesAreTexturesOfTheLayersSizeAndFormat)
         bool expectDrawable;
     };
     const Case cases[] = {
-        {true, 64, 32, mtl::PixelFormatBGRA8Unorm, true},
-        {true, 64, 32, mtl::PixelFormatBGRA8Unorm_sRGB, true},
+        {true, 64, 32, mtl::PixelFormatBGRA8Unorm, true},   {true, 64, 32, mtl::PixelFormatBGRA8Unorm_sRGB, true},
         {false, 64, 32, mtl::PixelFormatBGRA8Unorm, false}, // no device: nothing to make it with
         {true, 0, 32, mtl::PixelFormatBGRA8Unorm, false},   // an empty layer has no drawable
         {true, 64, 32, mtl::PixelFormatInvalid, false},
