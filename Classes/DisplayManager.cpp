@@ -431,6 +431,16 @@ plat::GLContext* GetMainDisplayEAGLContext()
     return surface != nullptr ? surface->context.get() : nullptr;
 }
 
+void ReleaseDisplayEngineSurfaces()
+{
+    if (!DisplayManager::Exists())
+        return;
+    DisplayManager::Instance().enumerateDisplays([](DisplayConnection& d) {
+        if (d.surface()->renderingAPI == apiMetal)
+            DestroyEngineSurfacesMTL(*d.surfaceMTL());
+    });
+}
+
 void ShellBeginFrame()
 {
     if (DisplayManager::Exists())

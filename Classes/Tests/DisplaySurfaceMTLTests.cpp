@@ -526,6 +526,13 @@ TEST_F(MetalDisplays, TheMainDisplayGetsAMetalRecordAndItsSurfacesReachTheDevice
     EXPECT_EQ(GetMainDisplaySurfaceA(), main->surface()->engineColorBuffer->device);
     EXPECT_EQ(GetMainDisplaySurfaceB(), main->surface()->engineDepthBuffer->device);
     EXPECT_EQ(GetMainDisplayEAGLContext(), nullptr);
+
+    // At shut-down the engine surfaces go before the device: none is left, the record stays.
+    ReleaseDisplayEngineSurfaces();
+    EXPECT_EQ(EngineFakeLiveSurfaces(), 0);
+    EXPECT_EQ(main->surface()->engineColorBuffer, nullptr);
+    EXPECT_EQ(GetMainDisplaySurfaceA(), nullptr);
+    ASSERT_NE(main->surfaceMTL(), nullptr);
 }
 
 TEST(DisplayConnectionDeathTest, InitRenderingGLESStopsOnMetal)

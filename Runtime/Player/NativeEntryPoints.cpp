@@ -272,6 +272,7 @@ void QuellinShutdownEngine()
     ShellUnmountAssetCatalog();
     PlayerCleanup(true);
     NotePlayerLifeCycleStep("ReleaseDisplayEngineSurfaces");
+    ReleaseDisplayEngineSurfaces();
     SetDisplayCountFunction(nullptr);
     NotePlayerLifeCycleStep("DestroyGfxDevice");
     StopEngineGraphicsDevice();

@@ -38,6 +38,9 @@ mtl::Bundle* ShellGetMetalBundle();
 mtl::CommandQueue* ShellGetMainDisplaySurface();
 RenderSurfaceBase* GetMainDisplaySurfaceA();
 RenderSurfaceBase* GetMainDisplaySurfaceB();
+// The engine shuts down: every display's engine surfaces made through the device go before the
+// device does (the Metal records'; an OpenGL ES record's are its own and go with it).
+void ReleaseDisplayEngineSurfaces();
 // The rendering API the shell selected: 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal, 0 none yet.
 int32_t QuellinSelectedRenderingAPI();
 int32_t ShellGetRenderingValue();

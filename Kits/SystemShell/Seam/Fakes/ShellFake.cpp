@@ -76,6 +76,11 @@ RenderSurfaceBase* GetMainDisplaySurfaceA()
     return s_FakeMetal.color;
 }
 
+void ReleaseDisplayEngineSurfaces()
+{
+    ShellFakeRecorder().record("ReleaseDisplayEngineSurfaces");
+}
+
 RenderSurfaceBase* GetMainDisplaySurfaceB()
 {
     ShellFakeRecorder().record("GetMainDisplaySurfaceB");
