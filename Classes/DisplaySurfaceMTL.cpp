@@ -256,9 +256,9 @@ void CreateEngineSurfacesMTL(QuellinDisplaySurfaceMTL& s)
         SetColor(s.engineColorBuffer, s.targetColorTexture, nullptr, target);
     else
         Placeholder(s.engineColorBuffer, true, system); // the drawable's, wrapped at each frame start
-    s.engineDepthBuffer =
-        Record(s.engineDepthBuffer, false,
-               SetDepthSurfaceMTL(DeviceSurface(s.engineDepthBuffer), s.depthTexture, s.stencilTexture, target), target);
+    s.engineDepthBuffer = Record(
+        s.engineDepthBuffer, false,
+        SetDepthSurfaceMTL(DeviceSurface(s.engineDepthBuffer), s.depthTexture, s.stencilTexture, target), target);
     Placeholder(s.systemColorBuffer, true, system);
     Placeholder(s.systemDepthBuffer, false, system);
 }

@@ -385,7 +385,7 @@ TEST(MetalSupportsSampleCount, ADeviceThatCannotSayTakesOneAndFour)
         bool silent, answering, none;
     };
     const Case cases[] = {
-        {1, true, true, true}, {2, false, true, false}, {4, true, false, true},
+        {1, true, true, true},   {2, false, true, false},   {4, true, false, true},
         {8, false, true, false}, {16, false, false, false}, {0, false, false, false},
     };
     for (const Case& c : cases)

@@ -58,8 +58,8 @@ void DetachCamerasFromSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* dept
     for (Object* object : cameras)
     {
         Camera* camera = static_cast<Camera*>(object);
-        const bool onColor = color != nullptr && camera->GetTargetColorBufferCount() > 0 &&
-                             camera->GetTargetColorBuffer(0) == color;
+        const bool onColor =
+            color != nullptr && camera->GetTargetColorBufferCount() > 0 && camera->GetTargetColorBuffer(0) == color;
         const bool onDepth = depth != nullptr && camera->GetTargetDepthBuffer() == depth;
         if (onColor || onDepth)
             camera->SetTargetTexture(0);

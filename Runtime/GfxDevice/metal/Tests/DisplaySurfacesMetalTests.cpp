@@ -223,8 +223,8 @@ TEST(ShellMetalDisplay, TheDeviceTakesItsQueueAndDrawablesFromTheShell)
         DestroyTextureIdMap();
         delete display;
     }
-    const std::vector<std::string> expected = {"init", "begin", "present", "end", "begin", "present",
-                                               "end",  "begin", "present", "end"};
+    const std::vector<std::string> expected = {"init",    "begin", "present", "end",     "begin",
+                                               "present", "end",   "begin",   "present", "end"};
     EXPECT_EQ(shell.calls, expected);
     SetMetalShellHooks(MetalShellHooks());
     ShellStandIn::current = nullptr;
