@@ -24,6 +24,18 @@
 #include "Kits/SystemShell/AVFoundation/MovieFile.h"
 #include "Kits/SystemShell/Foundation/RunLoop.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Kits/SystemShell/Seam/ShellFunctions.h"
+
+// The texture cache asks the shell for its rendering API: the benchmark runs it on OpenGL ES.
+int32_t QuellinSelectedRenderingAPI()
+{
+    return 3;
+}
+
+mtl::Device* GetRenderingSurfaceObject()
+{
+    return nullptr;
+}
 
 namespace
 {

@@ -1,12 +1,15 @@
 #include "Classes/CVTextureCache.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Kits/Metal/Metal.h"
 #include "Kits/SystemShell/AVFoundation/Media.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Kits/SystemShell/Seam/ShellFunctions.h"
 
 namespace
 {
@@ -58,10 +61,85 @@ void DeleteNames(Cache& cache)
         cache.gl.DeleteTextures(int32_t(cache.released.size()), cache.released.data());
     cache.released.clear();
 }
+
+// The Metal form: textures of the shell's Metal device, filled from the pixel buffer when made.
+struct MetalCache
+{
+    mtl::Device* device = nullptr;
+    int live = 0;
+    bool releasedCache = false;
+};
+
+struct MetalCacheTexture
+{
+    MetalCache* cache = nullptr;
+    mtl::Texture* texture = nullptr;
+};
+
+bool MetalSelected()
+{
+    return QuellinSelectedRenderingAPI() == 4;
+}
+
+// The two accessors are only for their own API: the wrong one stops the application.
+void AssertAPI(bool holds, int line, const char* condition)
+{
+    if (holds)
+        return;
+    std::fflush(stdout);
+    std::fprintf(stderr, "*** Assertion failure in Classes/Quellin/CVTextureCache:%d, %s\n", line, condition);
+    std::fflush(stderr);
+    std::abort();
+}
+
+bool PixelBufferHolds(const plat::PixelBuffer* buffer, int32_t width, int32_t height)
+{
+    return buffer != nullptr && width > 0 && height > 0 && buffer->width >= uint32_t(width) &&
+           buffer->height >= uint32_t(height) && buffer->bgra.size() >= size_t(buffer->width) * buffer->height * 4;
+}
+
+void* CreateMetalTextureFromCache(MetalCache* cache, plat::PixelBuffer* buffer, int32_t width, int32_t height)
+{
+    if (cache == nullptr || cache->device == nullptr || !PixelBufferHolds(buffer, width, height))
+    {
+        std::fprintf(stderr, "Error at CVOpenGLESTextureCacheCreateTextureFromImage: %d\n", -6661);
+        return nullptr;
+    }
+    mtl::TextureDescriptor descriptor;
+    descriptor.pixelFormat = mtl::PixelFormatBGRA8Unorm;
+    descriptor.width = uint32_t(width);
+    descriptor.height = uint32_t(height);
+    mtl::Texture* texture = cache->device->newTextureWithDescriptor(&descriptor);
+    if (texture == nullptr)
+    {
+        std::fprintf(stderr, "Error at CVOpenGLESTextureCacheCreateTextureFromImage: %d\n", -6661);
+        return nullptr;
+    }
+    // The buffer's first image, top row first, rows of the buffer's width.
+    texture->replaceRegion({{0, 0, 0}, {uint32_t(width), uint32_t(height), 1}}, 0, buffer->bgra.data(),
+                           size_t(buffer->width) * 4);
+    auto* handle = new MetalCacheTexture();
+    handle->cache = cache;
+    handle->texture = texture;
+    ++cache->live;
+    return handle;
+}
 } // namespace
 
 void* CreateCVTextureCache()
 {
+    if (MetalSelected())
+    {
+        mtl::Device* device = GetRenderingSurfaceObject();
+        if (device == nullptr)
+        {
+            std::fprintf(stderr, "Error at CVOpenGLESTextureCacheCreate: %d\n", -6660);
+            return nullptr;
+        }
+        auto* cache = new MetalCache();
+        cache->device = device;
+        return cache;
+    }
     if (plat::GLContext::currentContext() == nullptr)
     {
         std::fprintf(stderr, "Error at CVOpenGLESTextureCacheCreate: %d\n", -6660);
@@ -88,6 +166,17 @@ void* CreateCVTextureCache()
 
 void ReleaseCVTextureCache(void* handle)
 {
+    if (MetalSelected())
+    {
+        auto* metal = static_cast<MetalCache*>(handle);
+        if (metal == nullptr)
+            return;
+        if (metal->live == 0)
+            delete metal;
+        else
+            metal->releasedCache = true;
+        return;
+    }
     auto* cache = static_cast<Cache*>(handle);
     if (!cache)
         return;
@@ -101,12 +190,18 @@ void ReleaseCVTextureCache(void* handle)
 
 void FlushCVTextureCache(void* handle)
 {
+    // Metal textures go when their cache texture is released: nothing waits for a flush.
+    if (MetalSelected())
+        return;
     if (auto* cache = static_cast<Cache*>(handle))
         DeleteNames(*cache);
 }
 
 void* CreateTextureFromCVTextureCache(void* handle, void* pixelBuffer, int32_t width, int32_t height)
 {
+    if (MetalSelected())
+        return CreateMetalTextureFromCache(static_cast<MetalCache*>(handle),
+                                           static_cast<plat::PixelBuffer*>(pixelBuffer), width, height);
     auto* cache = static_cast<Cache*>(handle);
     auto* buffer = static_cast<plat::PixelBuffer*>(pixelBuffer);
     if (!cache || !buffer || width <= 0 || height <= 0 || buffer->width < uint32_t(width) ||
@@ -157,6 +252,18 @@ void* CreateTextureFromCVTextureCache(void* handle, void* pixelBuffer, int32_t w
 
 void ReleaseCVTextureCacheTexture(void* handle)
 {
+    if (MetalSelected())
+    {
+        auto* metal = static_cast<MetalCacheTexture*>(handle);
+        if (metal == nullptr)
+            return;
+        MetalCache* cache = metal->cache;
+        mtl::ReleaseAndClear(metal->texture);
+        delete metal;
+        if (--cache->live == 0 && cache->releasedCache)
+            delete cache;
+        return;
+    }
     auto* texture = static_cast<CacheTexture*>(handle);
     if (!texture)
         return;
@@ -173,12 +280,22 @@ void ReleaseCVTextureCacheTexture(void* handle)
 
 uint32_t GetGLTextureFromCVTextureCache(void* handle)
 {
+    AssertAPI(!MetalSelected(), 1, "QuellinSelectedRenderingAPI() != apiMetal");
     auto* texture = static_cast<CacheTexture*>(handle);
     return texture ? texture->name : 0;
 }
 
+mtl::Texture* GetMetalTextureFromCVTextureCache(void* handle)
+{
+    AssertAPI(MetalSelected(), 2, "QuellinSelectedRenderingAPI() == apiMetal");
+    auto* texture = static_cast<MetalCacheTexture*>(handle);
+    return texture != nullptr ? texture->texture : nullptr;
+}
+
 void* GetTextureFromCVTextureCache(void* handle)
 {
+    if (MetalSelected())
+        return GetMetalTextureFromCVTextureCache(handle);
     return reinterpret_cast<void*>(uintptr_t(GetGLTextureFromCVTextureCache(handle)));
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// The texture cache over OpenGL ES: pixel buffers (32-bit BGRA pictures in memory) made into GL
-// textures on the current context. A context that has GL_EXT_texture_format_BGRA8888 takes the
+// The texture cache over the selected rendering API: pixel buffers (32-bit BGRA pictures in
+// memory) made into textures. With Metal selected the cache makes BGRA8Unorm textures of the
+// shell's Metal device, filled from the buffer when made; otherwise GL textures on the current
+// context. A context that has GL_EXT_texture_format_BGRA8888 takes the
 // bytes as they are (format GL_BGRA_EXT); any other gets them swizzled to RGBA first. Every texture
 // gets linear filters and clamp-to-edge wrapping, and the 2-D binding of the caller is restored.
 //
@@ -22,8 +24,15 @@ void FlushCVTextureCache(void* cache);
 // Null (and a line on the standard error) for a buffer smaller than width x height or a failed upload.
 void* CreateTextureFromCVTextureCache(void* cache, void* pixelBuffer, int32_t width, int32_t height);
 void ReleaseCVTextureCacheTexture(void* texture);
+// The texture's GL name; stops the application with Metal selected.
 uint32_t GetGLTextureFromCVTextureCache(void* texture);
-// The GL name as a pointer-sized value: this system has no Metal device.
+// The texture's Metal texture; stops the application unless Metal is selected.
+namespace mtl
+{
+class Texture;
+}
+mtl::Texture* GetMetalTextureFromCVTextureCache(void* texture);
+// The one of the two that fits the selected API, as a pointer-sized value.
 void* GetTextureFromCVTextureCache(void* texture);
 // A new BGRA pixel buffer (plat::PixelBuffer, zeroed; release with ReleasePixelBuffer).
 void* CreatePixelBufferForTextureCache(int32_t width, int32_t height);

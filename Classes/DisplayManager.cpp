@@ -7,6 +7,7 @@
 #include "Classes/QuellinAppController.h"
 #include "Classes/QuellinView.h"
 #include "Classes/QuellinViewControllers.h"
+#include "Kits/Metal/Metal.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Kits/SystemShell/Seam/ShellFunctions.h"
@@ -32,6 +33,11 @@ DisplayConnection::DisplayConnection(std::shared_ptr<plat::Screen> screen) : m_S
 
 DisplayConnection::~DisplayConnection()
 {
+    if (m_SurfaceMTL)
+    {
+        DestroySurfaceMTL(*m_SurfaceMTL);
+        m_SurfaceMTL.reset();
+    }
     if (m_Surface)
     {
         DestroySurfaceGLES(*m_Surface);
@@ -91,17 +97,41 @@ void DisplayConnection::requestRenderingResolution(plat::Size size)
     m_NeedRecreateSurface = true;
 }
 
+QuellinDisplaySurfaceBase* DisplayConnection::surface() const
+{
+    if (m_SurfaceMTL)
+        return m_SurfaceMTL.get();
+    return m_Surface.get();
+}
+
 QuellinDisplaySurfaceGLES* DisplayConnection::surfaceGLES() const
 {
-    if (m_Surface && m_Surface->renderingAPI == apiMetal)
+    if (m_SurfaceMTL || (m_Surface && m_Surface->renderingAPI == apiMetal))
         ShellAssertionFailure("Classes/Quellin/DisplayManager", 2, "_surface->api != apiMetal");
     return m_Surface.get();
 }
 
-void DisplayConnection::initRendering()
+QuellinDisplaySurfaceMTL* DisplayConnection::surfaceMTL() const
 {
     if (m_Surface)
+        ShellAssertionFailure("Classes/Quellin/DisplayManager", 4, "_surface->api == apiMetal");
+    return m_SurfaceMTL.get();
+}
+
+void DisplayConnection::initRendering()
+{
+    if (m_Surface || m_SurfaceMTL)
         return;
+    if (DisplayManager::RenderingAPI() == apiMetal)
+    {
+        // The view's layer is a Metal layer; the record draws with the shell's Metal device.
+        mtl::MetalLayer* layer = new mtl::MetalLayer();
+        layer->setLabel(m_Screen->isMain() ? "main display layer" : "external display layer");
+        m_SurfaceMTL = std::make_unique<QuellinDisplaySurfaceMTL>();
+        InitSurfaceMTL(*m_SurfaceMTL, layer, GetRenderingSurfaceObject());
+        layer->release();
+        return;
+    }
     m_Surface = std::make_unique<QuellinDisplaySurfaceGLES>();
     *m_Surface = QuellinDisplaySurfaceGLES{};
     m_Surface->layer = m_View ? &m_View->layer() : nullptr;
@@ -124,6 +154,19 @@ void DisplayConnection::initRendering()
 SurfaceRecreation DisplayConnection::recreateSurface(const RenderingSurfaceParams& params)
 {
     initRendering();
+    if (m_SurfaceMTL)
+    {
+        // The view sets its layer's drawable size: its bounds times its scale.
+        if (m_View && m_SurfaceMTL->layer != nullptr)
+        {
+            const plat::Size pixels = m_View->layer().pixelSize();
+            m_SurfaceMTL->layer->setDrawableSize(pixels.width > 0 ? uint32_t(pixels.width) : 0,
+                                                 pixels.height > 0 ? uint32_t(pixels.height) : 0);
+        }
+        const SurfaceRecreation done = RecreateSurfaceMTL(*m_SurfaceMTL, params);
+        m_ScreenSize = {double(m_SurfaceMTL->systemWidth), double(m_SurfaceMTL->systemHeight)};
+        return done;
+    }
     if (m_View)
         m_Surface->layer = &m_View->layer();
     const SurfaceRecreation done = RecreateSurfaceGLES(*m_Surface, params);
@@ -133,21 +176,32 @@ SurfaceRecreation DisplayConnection::recreateSurface(const RenderingSurfaceParam
 
 bool DisplayConnection::present(const PresentHooks& hooks)
 {
-    if (!m_Surface)
+    QuellinDisplaySurfaceBase* record = surface();
+    if (record == nullptr)
         return true;
-    PreparePresentGLES(*m_Surface, hooks);
-    const bool shown = PresentGLES(*m_Surface);
+    bool shown = true;
+    if (m_SurfaceMTL)
+    {
+        // A frame without a drawable shows nothing; the layer is still there.
+        PreparePresentMTL(*m_SurfaceMTL, hooks);
+        PresentMTL(*m_SurfaceMTL);
+    }
+    else
+    {
+        PreparePresentGLES(*m_Surface, hooks);
+        shown = PresentGLES(*m_Surface);
+    }
     if (m_NeedRecreateSurface)
     {
-        const RenderingSurfaceParams params = {m_Surface->sampleCount,
+        const RenderingSurfaceParams params = {record->sampleCount,
                                                int32_t(m_RequestedRenderingSize.width),
                                                int32_t(m_RequestedRenderingSize.height),
-                                               m_Surface->srgb,
-                                               m_Surface->noDepthStencil,
-                                               m_Surface->useTextureCache};
+                                               record->srgb,
+                                               record->noDepthStencil,
+                                               record->useTextureCache};
         recreateSurface(params);
         m_NeedRecreateSurface = false;
-        m_RequestedRenderingSize = {double(m_Surface->targetWidth), double(m_Surface->targetHeight)};
+        m_RequestedRenderingSize = {double(record->targetWidth), double(record->targetHeight)};
     }
     return shown;
 }
@@ -254,12 +308,22 @@ void DisplayManager::enumerateDisplays(const std::function<void(DisplayConnectio
 
 void DisplayManager::startFrameRendering()
 {
-    enumerateDisplays([](DisplayConnection& d) { StartFrameGLES(*d.surfaceGLES()); });
+    enumerateDisplays([](DisplayConnection& d) {
+        if (d.surface()->renderingAPI == apiMetal)
+            StartFrameMTL(*d.surfaceMTL());
+        else
+            StartFrameGLES(*d.surfaceGLES());
+    });
 }
 
 void DisplayManager::endFrameRendering()
 {
-    enumerateDisplays([](DisplayConnection& d) { EndFrameGLES(*d.surfaceGLES()); });
+    enumerateDisplays([](DisplayConnection& d) {
+        if (d.surface()->renderingAPI == apiMetal)
+            EndFrameMTL(*d.surfaceMTL());
+        else
+            EndFrameGLES(*d.surfaceGLES());
+    });
 }
 
 bool DisplayManager::present(const PresentHooks& mainHooks)
@@ -311,6 +375,16 @@ void EnsureDisplayRendering(DisplayConnection& display)
 {
     if (!display.view())
         display.createView(true);
+    if (DisplayManager::RenderingAPI() == apiMetal)
+    {
+        // The record is made at the first query; the display's drawable comes at the next frame
+        // start, so the main display's frame goes on untouched.
+        const QuellinDisplaySurfaceBase* record = display.surface();
+        if (record != nullptr && record->systemWidth != 0)
+            return;
+        display.recreateSurface({0, -1, -1, 0, int32_t(GetNoDepthStencilSetting()), 0});
+        return;
+    }
     const QuellinDisplaySurfaceGLES* surface = display.surfaceGLES();
     if (surface != nullptr && surface->systemFramebuffer != 0)
         return;
@@ -351,8 +425,20 @@ plat::GLContext* GetMainDisplayEAGLContext()
     if (!DisplayManager::Exists())
         return nullptr;
     DisplayConnection* main = DisplayManager::Instance().mainDisplay();
-    const QuellinDisplaySurfaceGLES* surface = main != nullptr ? main->surfaceGLES() : nullptr;
+    if (main == nullptr || main->surface() == nullptr || main->surface()->renderingAPI == apiMetal)
+        return nullptr;
+    const QuellinDisplaySurfaceGLES* surface = main->surfaceGLES();
     return surface != nullptr ? surface->context.get() : nullptr;
+}
+
+void ReleaseDisplayEngineSurfaces()
+{
+    if (!DisplayManager::Exists())
+        return;
+    DisplayManager::Instance().enumerateDisplays([](DisplayConnection& d) {
+        if (d.surface()->renderingAPI == apiMetal)
+            DestroyEngineSurfacesMTL(*d.surfaceMTL());
+    });
 }
 
 void ShellBeginFrame()

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Classes/DisplaySurfaceGLES.h"
+#include "Classes/DisplaySurfaceMTL.h"
 #include "Kits/SystemShell/Foundation/NotificationCenter.h"
 #include "Kits/SystemShell/UIKit/Geometry.h"
 
@@ -56,8 +57,10 @@ public:
     plat::Size screenSize() const { return m_ScreenSize; }
     plat::Size requestedRenderingSize() const { return m_RequestedRenderingSize; }
     bool needRecreateSurface() const { return m_NeedRecreateSurface; }
-    QuellinDisplaySurfaceBase* surface() const { return m_Surface.get(); }
+    QuellinDisplaySurfaceBase* surface() const;
+    // The record in its API's form: asking for the other form stops the application.
     QuellinDisplaySurfaceGLES* surfaceGLES() const;
+    QuellinDisplaySurfaceMTL* surfaceMTL() const;
 
 private:
     std::shared_ptr<plat::Screen> m_Screen;
@@ -65,6 +68,8 @@ private:
     std::shared_ptr<plat::View> m_View;
     plat::Size m_ScreenSize;
     std::unique_ptr<QuellinDisplaySurfaceGLES> m_Surface;
+    // With Metal the record is this one instead (its layer is the view's Metal layer).
+    std::unique_ptr<QuellinDisplaySurfaceMTL> m_SurfaceMTL;
     plat::Size m_RequestedRenderingSize{-1, -1};
     bool m_NeedRecreateSurface = false;
 };

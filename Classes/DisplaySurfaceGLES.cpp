@@ -1,4 +1,5 @@
 #include "Classes/DisplaySurfaceGLES.h"
+#include "Classes/DisplaySurfaceRecreation.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -642,45 +643,26 @@ SurfaceRecreation RecreateSurfaceGLES(QuellinDisplaySurfaceGLES& s, const Render
 {
     uint32_t w = 0, h = 0;
     DrawableSize(s, w, h);
-    const bool msaa = s_Caps.msaaSupported;
-    const bool systemChanged = s.systemWidth != w || s.systemHeight != h;
-    const bool targetChanged = (p.renderWidth > 0 && s.targetWidth != uint32_t(p.renderWidth)) ||
-                               (p.renderHeight > 0 && s.targetHeight != uint32_t(p.renderHeight)) ||
-                               (p.renderWidth <= 0 && s.targetWidth != s.systemWidth) ||
-                               (p.renderHeight <= 0 && s.targetHeight != s.systemHeight);
-    const bool msaaChanged = msaa && s.sampleCount != p.sampleCount;
-    const bool cacheChanged = s.useTextureCache != p.useTextureCache;
-    const bool depthChanged = s.noDepthStencil != p.noDepthStencil;
-
-    s.noDepthStencil = p.noDepthStencil;
-    s.systemWidth = w;
-    s.systemHeight = h;
-    s.targetWidth = p.renderWidth > 0 ? uint32_t(p.renderWidth) : w;
-    s.targetHeight = p.renderHeight > 0 ? uint32_t(p.renderHeight) : h;
-    s.sampleCount = msaa ? p.sampleCount : 0;
-    s.useTextureCache = p.useTextureCache;
-    s.srgb = p.srgb;
+    const SurfaceRecreation plan = DecideSurfaceRecreation(s, w, h, p, s_Caps.msaaSupported, s.systemFramebuffer == 0);
 
     SurfaceRecreation done;
     EAGLContextScope scope(s);
-    if (systemChanged || s.systemFramebuffer == 0)
+    if (plan.system)
     {
         CreateSystemBuffersGLES(s);
         done.system = true;
     }
-    if (msaaChanged || cacheChanged || systemChanged || targetChanged)
+    if (plan.target)
     {
         CreateTargetBuffersGLES(s);
         done.target = true;
     }
-    // A rebuilt target is a new framebuffer: the depth buffer is attached to it again, or the
-    // engine would draw without depth after the texture cache was switched on or off.
-    if (msaaChanged || depthChanged || systemChanged || targetChanged || cacheChanged)
+    if (plan.depth)
     {
         CreateDepthBufferGLES(s);
         done.depth = true;
     }
-    if (done.system || done.target)
+    if (plan.engine)
     {
         CreateEngineSurfacesGLES(s);
         done.engine = true;

@@ -28,6 +28,7 @@ namespace plat
 class GLContext;
 class Layer;
 } // namespace plat
+struct RenderSurfaceBase;
 
 enum
 {
@@ -47,6 +48,9 @@ struct DisplayRenderSurface
     int32_t height = 0;
     int32_t samples = 1;
     bool color = true;
+    // Metal: the device's own surface over the display's textures, which the engine renders into
+    // (the record keeps its size and kind here).
+    RenderSurfaceBase* device = nullptr;
     bool HasStorage() const { return texture != 0 || renderbuffer != 0; }
 };
 

@@ -19,6 +19,8 @@
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/Sensors.h"
 #include "Classes/PlayerSwitches.h"
+#include "Kits/Metal/Metal.h"
+#include "Kits/SystemShell/GameKit/GameKit.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 
 #include "Kits/SystemShell/Foundation/NotificationCenter.h"
@@ -37,12 +39,31 @@ constexpr int32_t kMaximumRenderingCandidates = 3;
 
 std::shared_ptr<plat::GLContext> s_MainContext;
 MainDisplaySurface s_MainDisplay;
+mtl::Bundle* s_MetalBundle = nullptr;
+mtl::Device* s_MetalDevice = nullptr;
+
+// Metal (value 4): the framework's bundle and its system default device. The framework loads only
+// while a test has switched the recording Metal kit on, so the player keeps OpenGL ES.
+bool TryMetal()
+{
+    if (!plat::Frameworks::load("Metal"))
+        return false;
+    s_MetalBundle = mtl::MetalFrameworkBundle();
+    s_MetalDevice = mtl::CreateSystemDefaultDevice();
+    if (s_MetalDevice == nullptr)
+    {
+        s_MetalBundle = nullptr; // unloaded: the next candidate is tried
+        return false;
+    }
+    return true;
+}
 
 // OpenGL ES 3 (value 3) or 2 (value 2) on a surfaceless EGL context made current on the main
-// thread; no Metal device exists on this system. "-gles2-context" makes every context an ES 2.0
-// one, so value 3 is not offered then.
+// thread. "-gles2-context" makes every context an ES 2.0 one, so value 3 is not offered then.
 bool TryRenderingAPI(int32_t api)
 {
+    if (api == apiMetal)
+        return TryMetal();
     if (api != 2 && api != 3)
         return false;
     const bool gles2 = GetPlayerSwitches().gles2Context;
@@ -60,6 +81,19 @@ bool TryRenderingAPI(int32_t api)
 
 bool QuellinAppController::initMainDisplayRendering(uint32_t flags)
 {
+    if (m_RenderingAPI == apiMetal)
+    {
+        // The device asks for the main display's record; its buffers come with the first
+        // recreation once graphics are ready.
+        if ((flags & 2) == 0 || s_MetalDevice == nullptr)
+            return false;
+        DisplayManager::SetRendering(nullptr, apiMetal);
+        DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+        if (main == nullptr)
+            return false;
+        main->initRendering();
+        return main->surface() != nullptr;
+    }
     if (!s_MainContext || (flags & 2) == 0)
         return false;
     if (m_Windowed)
@@ -143,6 +177,14 @@ bool QuellinAppController::readPresentedFrame(std::vector<uint8_t>& rgba, int32_
 
 void QuellinAppController::releaseMainDisplay()
 {
+    if (m_RenderingAPI == apiMetal)
+    {
+        // The displays' records keep their own references to the device.
+        s_MetalDevice = nullptr;
+        s_MetalBundle = nullptr;
+        DisplayManager::SetRendering(nullptr, 0);
+        return;
+    }
     if (!s_MainContext)
         return;
     ReleaseBlitProgramGLES();
@@ -484,10 +526,22 @@ void QuellinAppController::callbackFramerateChange(int32_t framesPerSecond)
 
 void QuellinAppController::callbackGfxInited()
 {
-    // The rendering set-up of the main display comes with the surfaces; a run without a
-    // graphics device has nothing to set up.
+    // On OpenGL ES the rendering set-up of the main display comes with the surfaces; a run
+    // without a graphics device has nothing to set up.
+    if (m_RenderingAPI == apiMetal)
+        InitRenderingMTL();
     m_GfxReady = true;
     shouldAttachRenderDelegate();
+    if (m_RenderingAPI != apiMetal || !DisplayManager::Exists())
+        return;
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    if (main == nullptr || main->surface() == nullptr)
+        return;
+    if (m_RenderDelegate)
+        m_RenderDelegate->mainDisplayInited(main->surface());
+    main->recreateSurface(
+        {GetQualityAntiAliasing(), -1, -1, int32_t(IsLinearColorSpace()), int32_t(GetNoDepthStencilSetting()), 0});
+    main->surface()->allowCapture = 1;
 }
 
 void QuellinAppController::callbackPresent()
@@ -496,6 +550,16 @@ void QuellinAppController::callbackPresent()
     if (flags.presentSuppressed || flags.inactive)
         return;
     ++m_PresentCount;
+    if (m_RenderingAPI == apiMetal)
+    {
+        // Every display with a surface prepares and presents on the device's command buffer.
+        PresentHooks hooks;
+        if (m_RenderDelegate && m_RenderDelegate->implements(RenderPluginDelegate::kOnFrameResolved))
+            hooks.frameResolved = [delegate = m_RenderDelegate] { delegate->onFrameResolved(); };
+        if (DisplayManager::Exists())
+            DisplayManager::Instance().present(hooks);
+        return;
+    }
     if (!m_Windowed)
         s_MainDisplay.resolve();
     if (!m_Windowed || !DisplayManager::Exists())
@@ -516,6 +580,8 @@ void QuellinAppController::selectRenderingAPI()
         ShellAssertionFailure("Classes/QuellinAppController+Rendering", 106,
                               "[QuellinAppController selectRenderingApi] called twice");
     m_RenderingAPI = 0;
+    s_MetalDevice = nullptr;
+    s_MetalBundle = nullptr;
     // A run without a graphics device takes no API, untried.
     if (ShellNoGraphicsDeviceRequested())
         return;
@@ -538,4 +604,47 @@ int32_t QuellinAppController::renderingAPI() const
                               "[QuellinAppController renderingAPI] called before [QuellinAppController "
                               "selectRenderingApi]");
     return m_RenderingAPI;
+}
+
+// ---- The Metal objects the graphics back end takes from the shell -----------------------------------
+
+mtl::Device* GetRenderingSurfaceObject()
+{
+    return s_MetalDevice;
+}
+
+mtl::Bundle* ShellGetMetalBundle()
+{
+    return s_MetalBundle;
+}
+
+namespace
+{
+QuellinDisplaySurfaceMTL* MainMetalSurface()
+{
+    if (!DisplayManager::Exists() || DisplayManager::Instance().mainDisplay() == nullptr)
+        return nullptr;
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    if (main->surface() == nullptr || main->surface()->renderingAPI != apiMetal)
+        return nullptr;
+    return main->surfaceMTL();
+}
+} // namespace
+
+mtl::CommandQueue* ShellGetMainDisplaySurface()
+{
+    QuellinDisplaySurfaceMTL* surface = MainMetalSurface();
+    return surface != nullptr ? surface->commandQueue : nullptr;
+}
+
+RenderSurfaceBase* GetMainDisplaySurfaceA()
+{
+    QuellinDisplaySurfaceMTL* surface = MainMetalSurface();
+    return surface != nullptr && surface->engineColorBuffer != nullptr ? surface->engineColorBuffer->device : nullptr;
+}
+
+RenderSurfaceBase* GetMainDisplaySurfaceB()
+{
+    QuellinDisplaySurfaceMTL* surface = MainMetalSurface();
+    return surface != nullptr && surface->engineDepthBuffer != nullptr ? surface->engineDepthBuffer->device : nullptr;
 }

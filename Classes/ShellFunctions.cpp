@@ -43,6 +43,14 @@ void ShellPresentMainDisplaySurface()
 
 void ShellEndFrame()
 {
+    if (DisplayManager::Exists())
+        DisplayManager::Instance().endFrameRendering();
+}
+
+void ShellPresentCallback()
+{
+    if (QuellinAppController* controller = QuellinAppController::current())
+        controller->callbackPresent();
 }
 
 int32_t QuellinSelectedRenderingAPI()

@@ -812,6 +812,8 @@ CommandBuffer::~CommandBuffer()
 {
     for (Object* object : m_Owned)
         object->release();
+    for (Object* object : m_Presents)
+        object->release();
 }
 
 void CommandBuffer::enqueue()
@@ -845,6 +847,8 @@ void CommandBuffer::addCompletedHandler(Handler handler)
 void CommandBuffer::presentDrawable(Object* drawable)
 {
     Trace(this, "presentDrawable:" + Name(drawable));
+    if (drawable != nullptr)
+        m_Presents.push_back(drawable->retain());
 }
 
 RenderCommandEncoder* CommandBuffer::renderCommandEncoderWithDescriptor(RenderPassDescriptor* descriptor)
@@ -884,6 +888,16 @@ BlitCommandEncoder* CommandBuffer::blitCommandEncoder()
 
 void CommandBuffer::Complete()
 {
+    // The drawables show before the handlers hear of completion, as the platform presents at
+    // the end of the buffer's work.
+    for (Object* object : m_Presents)
+    {
+        Drawable* drawable = dynamic_cast<Drawable*>(object);
+        if (drawable != nullptr && drawable->layer() != nullptr)
+            drawable->layer()->Presented(drawable);
+        object->release();
+    }
+    m_Presents.clear();
     for (Handler& handler : m_Handlers)
         handler(this);
     m_Handlers.clear();
@@ -1134,5 +1148,170 @@ Bundle* MetalFrameworkBundle()
 {
     static Bundle* bundle = new Bundle();
     return bundle;
+}
+
+namespace
+{
+std::atomic<bool> g_FrameworkInstalled{false};
+} // namespace
+
+void SetFrameworkInstalled(bool installed)
+{
+    g_FrameworkInstalled.store(installed);
+}
+
+bool FrameworkInstalled()
+{
+    return g_FrameworkInstalled.load();
+}
+
+// ---- The display layer ------------------------------------------------------------------------------
+
+struct MetalLayer::State
+{
+    mutable std::mutex mutex;
+    uint32_t out = 0;
+    uint32_t presents = 0;
+    Texture* lastPresented = nullptr;
+};
+
+Drawable::~Drawable()
+{
+    ReleaseAndClear(m_Texture);
+    if (m_Layer != nullptr)
+    {
+        m_Layer->DrawableGone();
+        m_Layer->release();
+    }
+}
+
+MetalLayer::MetalLayer(uint32_t maximumDrawableCount) : m_State(new State()), m_Maximum(maximumDrawableCount)
+{
+}
+
+MetalLayer::~MetalLayer()
+{
+    ReleaseAndClear(m_State->lastPresented);
+    ReleaseAndClear(m_Device);
+    delete m_State;
+}
+
+void MetalLayer::setDevice(Device* device)
+{
+    Trace(this, "setDevice:" + Name(device));
+    Retain(device);
+    ReleaseAndClear(m_Device);
+    m_Device = device;
+}
+
+void MetalLayer::setPixelFormat(uint32_t pixelFormat)
+{
+    Trace(this, Format("setPixelFormat:%u", pixelFormat));
+    m_PixelFormat = pixelFormat;
+}
+
+void MetalLayer::setDrawableSize(uint32_t width, uint32_t height)
+{
+    Trace(this, Format("setDrawableSize:(%u,%u)", width, height));
+    m_DrawableWidth = width;
+    m_DrawableHeight = height;
+}
+
+void MetalLayer::setFramebufferOnly(bool framebufferOnly)
+{
+    Trace(this, Format("setFramebufferOnly:%d", framebufferOnly ? 1 : 0));
+    m_FramebufferOnly = framebufferOnly;
+}
+
+void MetalLayer::setPresentsWithTransaction(bool presentsWithTransaction)
+{
+    Trace(this, Format("setPresentsWithTransaction:%d", presentsWithTransaction ? 1 : 0));
+    m_PresentsWithTransaction = presentsWithTransaction;
+}
+
+void MetalLayer::setDrawsAsynchronously(bool drawsAsynchronously)
+{
+    Trace(this, Format("setDrawsAsynchronously:%d", drawsAsynchronously ? 1 : 0));
+    m_DrawsAsynchronously = drawsAsynchronously;
+}
+
+void MetalLayer::setBackgroundColor(const ClearColor& color)
+{
+    Trace(this, Format("setBackgroundColor:(%g,%g,%g,%g)", color.red, color.green, color.blue, color.alpha));
+    m_Background = color;
+}
+
+Drawable* MetalLayer::nextDrawable()
+{
+    bool poolEmpty = false;
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        poolEmpty = m_State->out >= m_Maximum;
+    }
+    if (m_Device == nullptr || m_DrawableWidth == 0 || m_DrawableHeight == 0 || BytesPerPixel(m_PixelFormat) == 0 ||
+        poolEmpty)
+    {
+        Trace(this, "nextDrawable -> nil");
+        return nullptr;
+    }
+    const std::string label = "drawable " + std::to_string(++m_Made);
+    Texture* texture = nullptr;
+    if (!m_NextWithoutTexture)
+    {
+        TextureDescriptor d;
+        d.width = m_DrawableWidth;
+        d.height = m_DrawableHeight;
+        d.pixelFormat = m_PixelFormat;
+        // The drawable's texture is the layer's own storage: made without a trace line of the device.
+        texture = new Texture(d);
+        texture->TakeLabel(label + " texture");
+    }
+    m_NextWithoutTexture = false;
+    Drawable* drawable = new Drawable(texture);
+    if (texture != nullptr)
+        texture->release();
+    drawable->TakeLabel(label);
+    drawable->m_Layer = static_cast<MetalLayer*>(retain());
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        ++m_State->out;
+    }
+    Trace(this, Format("nextDrawable -> %s (%ux%u format=%u)", drawable->traceName().c_str(), m_DrawableWidth,
+                       m_DrawableHeight, m_PixelFormat));
+    return drawable;
+}
+
+uint32_t MetalLayer::drawablesOut() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->out;
+}
+
+uint32_t MetalLayer::presentCount() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->presents;
+}
+
+Texture* MetalLayer::lastPresentedTexture() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->lastPresented;
+}
+
+void MetalLayer::DrawableGone()
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    if (m_State->out > 0)
+        --m_State->out;
+}
+
+void MetalLayer::Presented(Drawable* drawable)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    ++m_State->presents;
+    Retain(drawable->texture());
+    ReleaseAndClear(m_State->lastPresented);
+    m_State->lastPresented = drawable->texture();
 }
 } // namespace mtl

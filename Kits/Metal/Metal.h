@@ -53,6 +53,7 @@ public:
     std::string traceName() const;
 
 protected:
+    friend class MetalLayer;
     Object();
     // A label the object is made with (a state taking its descriptor's label): not traced.
     void TakeLabel(const std::string& label) { m_Label = label; }
@@ -628,6 +629,8 @@ private:
     std::atomic<uint32_t> m_Status{0};
     std::vector<Handler> m_Handlers;
     std::vector<Object*> m_Owned;
+    // Drawables to show once the buffer completed (retained).
+    std::vector<Object*> m_Presents;
 };
 
 class CommandQueue : public Object
@@ -677,6 +680,7 @@ public:
 
     // ---- Scripting for tests ----
     void SetFeatureSets(uint32_t mask) { m_FeatureSets = mask; }
+    // Bit k of the mask: 2^(k+1) samples are supported (1 always is).
     void SetSampleCountAnswers(bool responds, uint32_t supportedMask);
     // The next library compile fails with this text (and failure reason).
     void ScriptCompileError(const std::string& message, const std::string& reason = std::string())
@@ -728,16 +732,93 @@ private:
 // Lives for the process.
 Bundle* MetalFrameworkBundle();
 
-// A drawable as the platform's display layer hands it out: a texture to render into.
+class MetalLayer;
+
+// A drawable as the platform's display layer hands it out: a texture to render into. One made by
+// a layer counts as out of the layer's pool until it goes; presenting it (a command buffer's
+// presentDrawable:) shows its texture on the layer once that buffer completed.
 class Drawable : public Object
 {
 public:
     explicit Drawable(Texture* texture) : m_Texture(Retain(texture)) {}
-    ~Drawable() override { ReleaseAndClear(m_Texture); }
+    ~Drawable() override;
     const char* className() const override { return "CAMetalDrawable"; }
     Texture* texture() const { return m_Texture; }
+    MetalLayer* layer() const { return m_Layer; }
 
 private:
+    friend class MetalLayer;
     Texture* m_Texture;
+    MetalLayer* m_Layer = nullptr;
 };
+
+// The display layer a Metal view draws through (CAMetalLayer): its device, pixel format and
+// drawable size, and a pool of drawables over kit textures of that size and format. At most
+// `maximumDrawableCount` drawables are out at once; asking for another answers nil, as the
+// platform's layer does when none comes free in time. Every setter and nextDrawable is traced;
+// each present is recorded with the texture it showed.
+class MetalLayer : public Object
+{
+public:
+    explicit MetalLayer(uint32_t maximumDrawableCount = 3);
+    ~MetalLayer() override;
+    const char* className() const override { return "CAMetalLayer"; }
+
+    // Retained.
+    void setDevice(Device* device);
+    Device* device() const { return m_Device; }
+    void setPixelFormat(uint32_t pixelFormat);
+    uint32_t pixelFormat() const { return m_PixelFormat; }
+    void setDrawableSize(uint32_t width, uint32_t height);
+    uint32_t drawableWidth() const { return m_DrawableWidth; }
+    uint32_t drawableHeight() const { return m_DrawableHeight; }
+    void setFramebufferOnly(bool framebufferOnly);
+    bool framebufferOnly() const { return m_FramebufferOnly; }
+    void setPresentsWithTransaction(bool presentsWithTransaction);
+    bool presentsWithTransaction() const { return m_PresentsWithTransaction; }
+    void setDrawsAsynchronously(bool drawsAsynchronously);
+    bool drawsAsynchronously() const { return m_DrawsAsynchronously; }
+    void setBackgroundColor(const ClearColor& color);
+    const ClearColor& backgroundColor() const { return m_Background; }
+
+    // A new drawable (the caller owns one reference) over a new texture of the drawable size and
+    // pixel format, labelled "drawable N" in the order they were made; nil without a device, with
+    // an empty size or an invalid format, or while the pool is empty.
+    Drawable* nextDrawable();
+    uint32_t maximumDrawableCount() const { return m_Maximum; }
+    // Drawables made and not yet gone.
+    uint32_t drawablesOut() const;
+
+    // Presents that reached the layer, and the texture the last one showed (null before any).
+    uint32_t presentCount() const;
+    Texture* lastPresentedTexture() const;
+
+    // ---- Scripting for tests ----
+    // The next drawable comes without a texture, as the platform's may when the layer cannot
+    // back it.
+    void ScriptDrawableWithoutTexture() { m_NextWithoutTexture = true; }
+
+private:
+    friend class Drawable;
+    friend class CommandBuffer;
+    void DrawableGone();
+    void Presented(Drawable* drawable);
+    struct State;
+    State* m_State;
+    Device* m_Device = nullptr;
+    uint32_t m_PixelFormat = PixelFormatBGRA8Unorm;
+    uint32_t m_DrawableWidth = 0, m_DrawableHeight = 0;
+    bool m_FramebufferOnly = true;
+    bool m_PresentsWithTransaction = false;
+    bool m_DrawsAsynchronously = false;
+    ClearColor m_Background;
+    uint32_t m_Maximum;
+    uint32_t m_Made = 0;
+    bool m_NextWithoutTexture = false;
+};
+
+// The framework itself: loading "Metal" succeeds only while a test has switched the recording
+// framework on; the player never does, so it keeps OpenGL ES.
+void SetFrameworkInstalled(bool installed);
+bool FrameworkInstalled();
 } // namespace mtl

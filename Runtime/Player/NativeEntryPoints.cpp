@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/ShellMetalDisplay.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Player/DisplayBindings.h"
 #include "Runtime/Player/EngineStartup.h"
@@ -173,6 +174,25 @@ void QuellinStartGraphics(bool forceDirect)
     gles.renderingValue = &ShellGetRenderingValue;
     gles.initMainDisplayRendering = &ShellInitMainDisplayRendering;
     gles.presentMainDisplaySurface = &ShellPresentMainDisplaySurface;
+    // The Metal device takes the shell's device, queue, drawables and surfaces through these; with
+    // Metal selected and no display registered, the shell's main display is the one it presents to.
+    MetalShellHooks metal;
+    metal.initMainDisplayRendering = &ShellInitMainDisplayRendering;
+    metal.device = &GetRenderingSurfaceObject;
+    metal.commandQueue = &ShellGetMainDisplaySurface;
+    metal.beginFrame = &ShellBeginFrame;
+    metal.colorSurface = &GetMainDisplaySurfaceA;
+    metal.depthSurface = &GetMainDisplaySurfaceB;
+    metal.present = &ShellPresentCallback;
+    metal.endFrame = &ShellEndFrame;
+    SetMetalShellHooks(metal);
+    static ShellMetalDisplay* s_ShellDisplay = nullptr;
+    if (QuellinSelectedRenderingAPI() == 4 && GetMetalDisplay() == nullptr && (flags & kGfxCreateNoRealDevice) == 0)
+    {
+        if (s_ShellDisplay == nullptr)
+            s_ShellDisplay = CreateShellMetalDisplay();
+        SetMetalDisplay(s_ShellDisplay);
+    }
     if (!StartEngineGraphicsDevice(flags))
         FailStartup("gfx device intialization failed");
     SetDisplayCountFunction(&DisplayManagerDisplayCount);
@@ -252,6 +272,7 @@ void QuellinShutdownEngine()
     ShellUnmountAssetCatalog();
     PlayerCleanup(true);
     NotePlayerLifeCycleStep("ReleaseDisplayEngineSurfaces");
+    ReleaseDisplayEngineSurfaces();
     SetDisplayCountFunction(nullptr);
     NotePlayerLifeCycleStep("DestroyGfxDevice");
     StopEngineGraphicsDevice();

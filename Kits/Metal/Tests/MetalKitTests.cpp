@@ -384,3 +384,146 @@ TEST_F(KitFixture, FeatureSetAndSampleCountAnswersAreScriptable)
     EXPECT_FALSE(device->respondsToSupportsTextureSampleCount());
 }
 } // namespace
+
+namespace
+{
+struct MetalLayerFixture : ::testing::Test
+{
+    MetalLayerFixture()
+    {
+        mtl::ClearTrace();
+        layer->setLabel("view layer");
+        mtl::ClearTrace();
+    }
+    ~MetalLayerFixture() override
+    {
+        layer->release();
+        device->release();
+    }
+    mtl::Device* device = new mtl::Device("Test GPU");
+    mtl::MetalLayer* layer = new mtl::MetalLayer();
+};
+
+TEST_F(MetalLayerFixture, DrawablesAreTexturesOfTheLayersSizeAndFormat)
+{
+    struct Case
+    {
+        bool withDevice;
+        uint32_t width, height, format;
+        bool expectDrawable;
+    };
+    const Case cases[] = {
+        {true, 64, 32, mtl::PixelFormatBGRA8Unorm, true},   {true, 64, 32, mtl::PixelFormatBGRA8Unorm_sRGB, true},
+        {false, 64, 32, mtl::PixelFormatBGRA8Unorm, false}, // no device: nothing to make it with
+        {true, 0, 32, mtl::PixelFormatBGRA8Unorm, false},   // an empty layer has no drawable
+        {true, 64, 32, mtl::PixelFormatInvalid, false},
+    };
+    for (const Case& c : cases)
+    {
+        mtl::MetalLayer* own = new mtl::MetalLayer();
+        if (c.withDevice)
+            own->setDevice(device);
+        own->setDrawableSize(c.width, c.height);
+        own->setPixelFormat(c.format);
+        mtl::Drawable* drawable = own->nextDrawable();
+        EXPECT_EQ(drawable != nullptr, c.expectDrawable) << c.width << "x" << c.height << " format " << c.format;
+        if (drawable != nullptr)
+        {
+            ASSERT_NE(drawable->texture(), nullptr);
+            EXPECT_EQ(drawable->texture()->width(), c.width);
+            EXPECT_EQ(drawable->texture()->height(), c.height);
+            EXPECT_EQ(drawable->texture()->pixelFormat(), c.format);
+            EXPECT_EQ(drawable->layer(), own);
+            drawable->release();
+        }
+        EXPECT_EQ(own->drawablesOut(), 0u);
+        own->release();
+    }
+}
+
+TEST_F(MetalLayerFixture, ThePoolRunsDryUntilADrawableGoes)
+{
+    layer->setDevice(device);
+    layer->setDrawableSize(8, 8);
+    std::vector<mtl::Drawable*> drawables;
+    for (uint32_t i = 0; i < layer->maximumDrawableCount(); ++i)
+        drawables.push_back(layer->nextDrawable());
+    for (mtl::Drawable* drawable : drawables)
+        ASSERT_NE(drawable, nullptr);
+    EXPECT_EQ(layer->nextDrawable(), nullptr);
+    drawables[1]->release();
+    mtl::Drawable* again = layer->nextDrawable();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->label(), "drawable 4");
+    again->release();
+    drawables[0]->release();
+    drawables[2]->release();
+    EXPECT_EQ(layer->drawablesOut(), 0u);
+}
+
+TEST_F(MetalLayerFixture, APresentShowsTheDrawableOnceItsBufferCompleted)
+{
+    layer->setDevice(device);
+    layer->setDrawableSize(4, 2);
+    mtl::Drawable* drawable = layer->nextDrawable();
+    ASSERT_NE(drawable, nullptr);
+    const uint32_t red = 0xFFFF0000u;
+    std::vector<uint32_t> row(4, red);
+    drawable->texture()->replaceRegion({{0, 0, 0}, {4, 1, 1}}, 0, row.data(), 16);
+
+    mtl::CommandQueue* queue = device->newCommandQueue();
+    device->SetHoldCompletion(true);
+    mtl::CommandBuffer* commands = queue->commandBuffer();
+    commands->presentDrawable(drawable);
+    // The layer holds its drawable through the present: the caller may let go at once.
+    drawable->release();
+    commands->commit();
+    EXPECT_EQ(layer->presentCount(), 0u);
+    EXPECT_EQ(device->CompleteHeld(1), 1);
+    device->SetHoldCompletion(false);
+    commands->release();
+
+    EXPECT_EQ(layer->presentCount(), 1u);
+    mtl::Texture* shown = layer->lastPresentedTexture();
+    ASSERT_NE(shown, nullptr);
+    uint32_t pixel = 0;
+    shown->getBytes(&pixel, 4, 0, {{3, 0, 0}, {1, 1, 1}}, 0, 0);
+    EXPECT_EQ(pixel, red);
+    EXPECT_EQ(layer->drawablesOut(), 0u);
+    queue->release();
+}
+
+TEST_F(MetalLayerFixture, SettersAndDrawablesAreTraced)
+{
+    layer->setPresentsWithTransaction(false);
+    layer->setDrawsAsynchronously(true);
+    layer->setBackgroundColor({0, 0, 0, 1});
+    layer->setDevice(device);
+    layer->setPixelFormat(81);
+    layer->setFramebufferOnly(false);
+    layer->setDrawableSize(16, 8);
+    mtl::Drawable* drawable = layer->nextDrawable();
+    const std::vector<std::string> expected = {
+        "CAMetalLayer\"view layer\" setPresentsWithTransaction:0",
+        "CAMetalLayer\"view layer\" setDrawsAsynchronously:1",
+        "CAMetalLayer\"view layer\" setBackgroundColor:(0,0,0,1)",
+        "CAMetalLayer\"view layer\" setDevice:" + device->traceName(),
+        "CAMetalLayer\"view layer\" setPixelFormat:81",
+        "CAMetalLayer\"view layer\" setFramebufferOnly:0",
+        "CAMetalLayer\"view layer\" setDrawableSize:(16,8)",
+        "CAMetalLayer\"view layer\" nextDrawable -> CAMetalDrawable\"drawable 1\" (16x8 format=81)",
+    };
+    EXPECT_EQ(mtl::TraceLines(), expected);
+    EXPECT_EQ(drawable->texture()->label(), "drawable 1 texture");
+    drawable->release();
+}
+
+TEST(MetalFramework, LoadsOnlyWhileSwitchedOn)
+{
+    EXPECT_FALSE(mtl::FrameworkInstalled());
+    mtl::SetFrameworkInstalled(true);
+    EXPECT_TRUE(mtl::FrameworkInstalled());
+    mtl::SetFrameworkInstalled(false);
+    EXPECT_FALSE(mtl::FrameworkInstalled());
+}
+} // namespace

@@ -1,4 +1,5 @@
 #include "Kits/SystemShell/GameKit/GameKit.h"
+#include "Kits/Metal/Metal.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,7 +33,12 @@ std::string FolderOf(const std::string& path)
 
 bool Frameworks::load(const char* name)
 {
-    if (name == nullptr || std::strcmp(name, "GameKit") != 0)
+    if (name == nullptr)
+        return false;
+    // The recording Metal kit stands in for the framework only while a test switched it on.
+    if (std::strcmp(name, "Metal") == 0)
+        return mtl::FrameworkInstalled();
+    if (std::strcmp(name, "GameKit") != 0)
         return false;
     return gk::GameCenter::current() != nullptr;
 }

@@ -46,8 +46,8 @@ namespace plat
 {
 class OperationQueue;
 
-// System frameworks loaded at run time. Only "GameKit" exists, and only while the substitute is
-// installed.
+// System frameworks loaded at run time: "GameKit" while the substitute is installed, and "Metal"
+// while a test has switched the recording Metal kit on (mtl::SetFrameworkInstalled).
 class Frameworks
 {
 public:

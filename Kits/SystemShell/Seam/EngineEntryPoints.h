@@ -16,6 +16,12 @@ namespace plat
 {
 class Value;
 }
+namespace mtl
+{
+class CommandBuffer;
+class Texture;
+} // namespace mtl
+struct RenderSurfaceBase;
 
 // Life cycle, in the order the shell calls them.
 void QuellinStartProcess(int argc, const char* const* argv);
@@ -87,6 +93,39 @@ void QuellinForwardTouches(int32_t phase, const QuellinTouchRecord* changed, int
 void QuellinPublishDisplayList(const void* const* handles, int32_t count);
 // Cameras rendering to display `displayIndex` (by their target display) go back to the main one.
 void QuellinDetachCamerasFromDisplay(int32_t displayIndex);
+
+// ---- Engine surfaces over a display's Metal textures ------------------------------------------------
+// The size of an engine surface the shell makes over a display buffer: width, height, depth,
+// samples and mip levels (a display's are (w, h, 1, samples, 1)).
+struct QuellinSurfaceDescriptor
+{
+    int32_t width = 0, height = 0, depth = 1, samples = 1, levels = 1;
+};
+// A 2-D engine surface over `texture` (colour or depth) of the descriptor's size and its sample
+// count clamped to 1..4, made (`existing` null) or updated in place: it keeps its texture
+// identifier (a new one from the device when it had none), which then names `texture`.
+RenderSurfaceBase* CreateRenderSurfaceMTL(RenderSurfaceBase* existing, bool color, mtl::Texture* texture,
+                                          const QuellinSurfaceDescriptor& descriptor);
+// The colour form with the texture a multisampled one resolves into (null: none), and the depth
+// form with its stencil texture.
+RenderSurfaceBase* SetColorSurfaceMTL(RenderSurfaceBase* surface, mtl::Texture* texture, mtl::Texture* resolveTexture,
+                                      const QuellinSurfaceDescriptor& descriptor);
+RenderSurfaceBase* SetDepthSurfaceMTL(RenderSurfaceBase* surface, mtl::Texture* depthTexture,
+                                      mtl::Texture* stencilTexture, const QuellinSurfaceDescriptor& descriptor);
+// A surface of the descriptor's size without storage of its own (2-D, one sample); an existing
+// one lets go of its texture identifier and is set up again in place.
+RenderSurfaceBase* CreatePlaceholderRenderSurface(RenderSurfaceBase* existing, bool color,
+                                                  const QuellinSurfaceDescriptor& descriptor);
+// Releases the surface's texture identifier and frees it (null: nothing).
+void DestroyDisplayRenderSurface(RenderSurfaceBase* surface);
+// Every camera whose target colour buffer is `color` or whose target depth buffer is `depth`
+// loses its target texture.
+void DetachCamerasFromSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+// Draws the source surface's colour (its resolve texture when it has one) scaled over the system
+// colour surface. False when the device cannot (no pipeline, no textures).
+bool BlitToSystemBufferMTL(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth);
+// The Metal device's current command buffer, which presents the frame's drawables (null: none).
+mtl::CommandBuffer* GetMetalCurrentCommandBuffer();
 
 // ---- Sensors, location and game controllers ----------------------------------------------------------
 // One accelerometer sample in g (any thread; the engine keeps the frame's samples).

@@ -20,8 +20,27 @@ void ShellFramerateChangeCallback(int32_t framesPerSecond);
 bool ShellInitMainDisplayRendering(uint32_t flags);
 // The OpenGL ES back end presents the main display (resolve, pending capture, present count).
 void ShellPresentMainDisplaySurface();
-// The Metal back end presented a frame.
+// The Metal back end presented a frame: every display ends its frame (its drawable goes).
 void ShellEndFrame();
+// The present of either back end: the application's present callback (the displays present).
+void ShellPresentCallback();
+// Metal: the shell's device, the loaded framework's bundle, the main display's command queue and
+// the main display's engine colour (A) and depth (B) surfaces; null before they exist.
+namespace mtl
+{
+class Bundle;
+class CommandQueue;
+class Device;
+} // namespace mtl
+struct RenderSurfaceBase;
+mtl::Device* GetRenderingSurfaceObject();
+mtl::Bundle* ShellGetMetalBundle();
+mtl::CommandQueue* ShellGetMainDisplaySurface();
+RenderSurfaceBase* GetMainDisplaySurfaceA();
+RenderSurfaceBase* GetMainDisplaySurfaceB();
+// The engine shuts down: every display's engine surfaces made through the device go before the
+// device does (the Metal records'; an OpenGL ES record's are its own and go with it).
+void ReleaseDisplayEngineSurfaces();
 // The rendering API the shell selected: 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal, 0 none yet.
 int32_t QuellinSelectedRenderingAPI();
 int32_t ShellGetRenderingValue();

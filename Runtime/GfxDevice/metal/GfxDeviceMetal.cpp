@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/DisplaySurfacesMetal.h"
 
 #include <algorithm>
 #include <new>
@@ -138,8 +139,19 @@ GfxDeviceMetal* CreateGfxDeviceMetal(MetalDisplay& display)
     return new GfxDeviceMetal(display);
 }
 
+namespace
+{
+GfxDeviceMetal* s_CurrentMetalDevice = nullptr;
+} // namespace
+
+GfxDeviceMetal* GfxDeviceMetal::Current()
+{
+    return s_CurrentMetalDevice;
+}
+
 GfxDeviceMetal::GfxDeviceMetal(MetalDisplay& display) : m_Display(display)
 {
+    s_CurrentMetalDevice = this;
     if (s_MetalClasses[0] == nullptr)
         LoadMetalClasses();
     m_Renderer = kGfxRendererMetal;
@@ -179,6 +191,7 @@ GfxDeviceMetal::GfxDeviceMetal(MetalDisplay& display) : m_Display(display)
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
+    ReleaseDisplayBlitMetal();
     InvokeGfxDeviceEventCallbacks(nullptr, kGfxRendererMetal, kGfxDeviceEventShutdown);
     if (m_RenderEncoder != nullptr || m_ParallelEncoder != nullptr)
         EndRenderEncoding();
@@ -221,6 +234,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
         delete entry.second;
     for (auto& entry : m_RasterCache)
         delete entry.second;
+    if (s_CurrentMetalDevice == this)
+        s_CurrentMetalDevice = nullptr;
 }
 
 // ---- Command context ------------------------------------------------------------------------------

@@ -83,10 +83,13 @@ public:
     RenderSurfaceBase* GetColorSurface() const { return m_Color; }
     RenderSurfaceBase* GetDepthSurface() const { return m_Depth; }
     // Frees the surfaces (the device calls it before it goes away).
-    void ReleaseSurfaces(GfxDeviceMetal& device);
+    virtual void ReleaseSurfaces(GfxDeviceMetal& device);
     int32_t GetPresentCount() const { return m_PresentCount; }
 
-private:
+protected:
+    // A display over a device (not retained, as above) and a command queue it takes over (one
+    // reference).
+    MetalDisplay(mtl::Device* device, mtl::CommandQueue* queue, int32_t width, int32_t height);
     mtl::Device* m_Device;
     mtl::CommandQueue* m_Queue;
     int32_t m_Width, m_Height, m_Samples;
@@ -119,6 +122,9 @@ class GfxDeviceMetal : public GfxThreadableDevice
 public:
     explicit GfxDeviceMetal(MetalDisplay& display);
     ~GfxDeviceMetal() override;
+    // The device being made or running (null: none); the platform layer's surfaces reach it so
+    // while the device asks for them during its own creation.
+    static GfxDeviceMetal* Current();
 
     // ---- Command context ----
     void BeginCommandBuffer();

@@ -304,6 +304,11 @@ MetalDisplay::MetalDisplay(mtl::Device* device, int32_t width, int32_t height, i
 {
 }
 
+MetalDisplay::MetalDisplay(mtl::Device* device, mtl::CommandQueue* queue, int32_t width, int32_t height)
+    : m_Device(device), m_Queue(queue), m_Width(width), m_Height(height), m_Samples(1)
+{
+}
+
 MetalDisplay::~MetalDisplay()
 {
     mtl::ReleaseAndClear(m_NextDrawable);

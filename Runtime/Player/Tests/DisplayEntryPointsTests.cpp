@@ -47,6 +47,27 @@ TEST(DisplayEntryPoints, CamerasOfAGoneDisplayGoBackToTheMainOne)
         Object::Destroy(camera);
 }
 
+TEST(DisplayEntryPoints, CamerasDrawingIntoADisplaysSurfacesLoseThemWhenItHasNoDrawable)
+{
+    RenderSurfaceBase color = {}, depth = {}, other = {};
+    Camera* onColor = NewObject<Camera>();
+    Camera* onDepth = NewObject<Camera>();
+    Camera* elsewhere = NewObject<Camera>();
+    RenderSurfaceBase* colors[] = {&color, &other, &other};
+    onColor->SetTargetBuffers(0, 1, &colors[0], &other, nullptr);
+    onDepth->SetTargetBuffers(0, 1, &colors[1], &depth, nullptr);
+    elsewhere->SetTargetBuffers(0, 1, &colors[2], &other, nullptr);
+    DetachCamerasFromSurfaces(nullptr, nullptr); // nothing to match
+    EXPECT_EQ(onColor->GetTargetColorBuffer(0), &color);
+    DetachCamerasFromSurfaces(&color, &depth);
+    EXPECT_NE(onColor->GetTargetColorBuffer(0), &color);
+    EXPECT_NE(onDepth->GetTargetDepthBuffer(), &depth);
+    EXPECT_EQ(elsewhere->GetTargetColorBuffer(0), &other);
+    EXPECT_EQ(elsewhere->GetTargetDepthBuffer(), &other);
+    for (Camera* camera : {onColor, onDepth, elsewhere})
+        Object::Destroy(camera);
+}
+
 namespace
 {
 // Sizes by handle: the main display 1280 x 720 drawn at 640 x 360, the external one 800 x 600.

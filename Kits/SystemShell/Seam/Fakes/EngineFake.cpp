@@ -1,7 +1,11 @@
 #include "Kits/SystemShell/Seam/Fakes/EngineFake.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
+
+#include "Kits/Metal/Metal.h"
 
 using plat::SeamRecorder;
 using plat::Value;
@@ -65,9 +69,21 @@ void QuellinFeedInput()
     EngineFakeRecorder().record("QuellinFeedInput");
 }
 
+namespace
+{
+std::function<void()> s_Frame;
+} // namespace
+
+void SetEngineFakeFrame(std::function<void()> frame)
+{
+    s_Frame = std::move(frame);
+}
+
 void QuellinRunFrame()
 {
     EngineFakeRecorder().record("QuellinRunFrame");
+    if (s_Frame)
+        s_Frame();
 }
 
 void QuellinQueuePauseMessage()
@@ -326,4 +342,156 @@ void QuellinPublishDisplayList(const void* const* handles, int32_t count)
 void QuellinDetachCamerasFromDisplay(int32_t displayIndex)
 {
     EngineFakeRecorder().record("QuellinDetachCamerasFromDisplay", std::to_string(displayIndex));
+}
+
+// ---- Metal engine surfaces ----------------------------------------------------------------------
+
+namespace
+{
+std::set<EngineFakeSurface*> s_Surfaces;
+int32_t s_NextSurface = 0;
+mtl::CommandBuffer* s_CommandBuffer = nullptr;
+
+std::string TextureName(const mtl::Texture* texture)
+{
+    return texture != nullptr ? texture->traceName() : std::string("nil");
+}
+
+std::string DescriptorText(const QuellinSurfaceDescriptor& d)
+{
+    return std::to_string(d.width) + "x" + std::to_string(d.height) + "x" + std::to_string(d.depth) + " samples " +
+           std::to_string(d.samples);
+}
+
+EngineFakeSurface* Fake(RenderSurfaceBase* surface)
+{
+    auto* fake = reinterpret_cast<EngineFakeSurface*>(surface);
+    return s_Surfaces.count(fake) != 0 ? fake : nullptr;
+}
+
+RenderSurfaceBase* Handle(EngineFakeSurface* surface)
+{
+    return reinterpret_cast<RenderSurfaceBase*>(surface);
+}
+
+void Hold(mtl::Texture*& field, mtl::Texture* texture)
+{
+    mtl::Retain(texture);
+    mtl::ReleaseAndClear(field);
+    field = texture;
+}
+
+EngineFakeSurface* MakeOrReuse(RenderSurfaceBase* existing, bool color)
+{
+    EngineFakeSurface* surface = Fake(existing);
+    if (surface == nullptr)
+    {
+        surface = new EngineFakeSurface();
+        surface->serial = ++s_NextSurface;
+        s_Surfaces.insert(surface);
+    }
+    surface->color = color;
+    return surface;
+}
+
+std::string SurfaceName(RenderSurfaceBase* surface)
+{
+    const EngineFakeSurface* fake = Fake(surface);
+    return fake != nullptr ? "surface " + std::to_string(fake->serial) : std::string("new");
+}
+} // namespace
+
+const EngineFakeSurface* EngineFakeSurfaceOf(const RenderSurfaceBase* surface)
+{
+    return Fake(const_cast<RenderSurfaceBase*>(surface));
+}
+
+int32_t EngineFakeLiveSurfaces()
+{
+    return int32_t(s_Surfaces.size());
+}
+
+void SetEngineFakeMetalCommandBuffer(mtl::CommandBuffer* buffer)
+{
+    s_CommandBuffer = buffer;
+}
+
+RenderSurfaceBase* CreateRenderSurfaceMTL(RenderSurfaceBase* existing, bool color, mtl::Texture* texture,
+                                          const QuellinSurfaceDescriptor& descriptor)
+{
+    EngineFakeRecorder().record("CreateRenderSurfaceMTL", SurfaceName(existing) + ", " + (color ? "colour" : "depth") +
+                                                              ", " + TextureName(texture) + ", " +
+                                                              DescriptorText(descriptor));
+    EngineFakeSurface* surface = MakeOrReuse(existing, color);
+    surface->placeholder = false;
+    Hold(surface->texture, texture);
+    surface->descriptor = descriptor;
+    surface->descriptor.samples = std::min(std::max(descriptor.samples, 1), 4);
+    return Handle(surface);
+}
+
+RenderSurfaceBase* SetColorSurfaceMTL(RenderSurfaceBase* existing, mtl::Texture* texture, mtl::Texture* resolve,
+                                      const QuellinSurfaceDescriptor& descriptor)
+{
+    EngineFakeRecorder().record("SetColorSurfaceMTL", SurfaceName(existing) + ", " + TextureName(texture) +
+                                                          ", resolve " + TextureName(resolve));
+    EngineFakeSurface* surface = Fake(CreateRenderSurfaceMTL(existing, true, texture, descriptor));
+    Hold(surface->secondTexture, resolve);
+    return Handle(surface);
+}
+
+RenderSurfaceBase* SetDepthSurfaceMTL(RenderSurfaceBase* existing, mtl::Texture* depth, mtl::Texture* stencil,
+                                      const QuellinSurfaceDescriptor& descriptor)
+{
+    EngineFakeRecorder().record("SetDepthSurfaceMTL", SurfaceName(existing) + ", " + TextureName(depth) + ", stencil " +
+                                                          TextureName(stencil));
+    EngineFakeSurface* surface = Fake(CreateRenderSurfaceMTL(existing, false, depth, descriptor));
+    Hold(surface->secondTexture, stencil);
+    return Handle(surface);
+}
+
+RenderSurfaceBase* CreatePlaceholderRenderSurface(RenderSurfaceBase* existing, bool color,
+                                                  const QuellinSurfaceDescriptor& descriptor)
+{
+    EngineFakeRecorder().record("CreatePlaceholderRenderSurface", SurfaceName(existing) + ", " +
+                                                                      (color ? "colour" : "depth") + ", " +
+                                                                      DescriptorText(descriptor));
+    EngineFakeSurface* surface = MakeOrReuse(existing, color);
+    surface->placeholder = true;
+    mtl::ReleaseAndClear(surface->texture);
+    mtl::ReleaseAndClear(surface->secondTexture);
+    surface->descriptor = descriptor;
+    surface->descriptor.depth = 1;
+    surface->descriptor.samples = 1;
+    return Handle(surface);
+}
+
+void DestroyDisplayRenderSurface(RenderSurfaceBase* handle)
+{
+    EngineFakeSurface* surface = Fake(handle);
+    if (surface == nullptr)
+        return;
+    EngineFakeRecorder().record("DestroyDisplayRenderSurface", SurfaceName(handle));
+    mtl::ReleaseAndClear(surface->texture);
+    mtl::ReleaseAndClear(surface->secondTexture);
+    s_Surfaces.erase(surface);
+    delete surface;
+}
+
+void DetachCamerasFromSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    EngineFakeRecorder().record("DetachCamerasFromSurfaces", SurfaceName(color) + ", " + SurfaceName(depth));
+}
+
+bool BlitToSystemBufferMTL(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth)
+{
+    EngineFakeRecorder().record("BlitToSystemBufferMTL", SurfaceName(source) + ", " + SurfaceName(systemColor) + ", " +
+                                                             SurfaceName(systemDepth));
+    return EngineFakeRecorder().answer("BlitToSystemBufferMTL", Value::numberWithBool(true)).boolValue();
+}
+
+mtl::CommandBuffer* GetMetalCurrentCommandBuffer()
+{
+    EngineFakeRecorder().record("GetMetalCurrentCommandBuffer");
+    return s_CommandBuffer;
 }

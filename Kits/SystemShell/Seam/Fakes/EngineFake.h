@@ -16,3 +16,26 @@
 #include "Kits/SystemShell/Seam/SeamRecorder.h"
 
 plat::SeamRecorder& EngineFakeRecorder();
+
+#include <functional>
+
+// The frame the fake's QuellinRunFrame runs after recording itself (none by default): a test
+// stands in for the engine's frame with it, as a graphics device would begin, draw and present.
+void SetEngineFakeFrame(std::function<void()> frame);
+
+// The engine surfaces the fake makes for the Metal surface calls: what each holds, so tests can
+// check the textures a display hands the engine. The fake keeps a reference to each texture.
+struct EngineFakeSurface
+{
+    int32_t serial = 0;
+    bool color = true;
+    bool placeholder = false;
+    mtl::Texture* texture = nullptr;
+    mtl::Texture* secondTexture = nullptr;
+    QuellinSurfaceDescriptor descriptor;
+};
+const EngineFakeSurface* EngineFakeSurfaceOf(const RenderSurfaceBase* surface);
+// Surfaces made and not yet destroyed.
+int32_t EngineFakeLiveSurfaces();
+// The command buffer GetMetalCurrentCommandBuffer answers (null by default; not owned).
+void SetEngineFakeMetalCommandBuffer(mtl::CommandBuffer* buffer);

@@ -37,6 +37,56 @@ void ShellEndFrame()
     ShellFakeRecorder().record("ShellEndFrame");
 }
 
+void ShellPresentCallback()
+{
+    ShellFakeRecorder().record("ShellPresentCallback");
+}
+
+namespace
+{
+ShellFakeMetal s_FakeMetal;
+} // namespace
+
+void SetShellFakeMetal(const ShellFakeMetal& metal)
+{
+    s_FakeMetal = metal;
+}
+
+mtl::Device* GetRenderingSurfaceObject()
+{
+    ShellFakeRecorder().record("GetRenderingSurfaceObject");
+    return s_FakeMetal.device;
+}
+
+mtl::Bundle* ShellGetMetalBundle()
+{
+    ShellFakeRecorder().record("ShellGetMetalBundle");
+    return s_FakeMetal.bundle;
+}
+
+mtl::CommandQueue* ShellGetMainDisplaySurface()
+{
+    ShellFakeRecorder().record("ShellGetMainDisplaySurface");
+    return s_FakeMetal.commandQueue;
+}
+
+RenderSurfaceBase* GetMainDisplaySurfaceA()
+{
+    ShellFakeRecorder().record("GetMainDisplaySurfaceA");
+    return s_FakeMetal.color;
+}
+
+void ReleaseDisplayEngineSurfaces()
+{
+    ShellFakeRecorder().record("ReleaseDisplayEngineSurfaces");
+}
+
+RenderSurfaceBase* GetMainDisplaySurfaceB()
+{
+    ShellFakeRecorder().record("GetMainDisplaySurfaceB");
+    return s_FakeMetal.depth;
+}
+
 int32_t QuellinSelectedRenderingAPI()
 {
     ShellFakeRecorder().record("QuellinSelectedRenderingAPI");

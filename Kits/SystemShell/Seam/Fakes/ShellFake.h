@@ -15,3 +15,14 @@
 #include "Kits/SystemShell/Seam/ShellFunctions.h"
 
 plat::SeamRecorder& ShellFakeRecorder();
+
+// What the Metal queries answer (all null by default); the fake does not own them.
+struct ShellFakeMetal
+{
+    mtl::Device* device = nullptr;
+    mtl::Bundle* bundle = nullptr;
+    mtl::CommandQueue* commandQueue = nullptr;
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+};
+void SetShellFakeMetal(const ShellFakeMetal& metal);
