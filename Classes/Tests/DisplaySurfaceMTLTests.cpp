@@ -64,7 +64,7 @@ protected:
         if (surface.renderingAPI == apiMetal)
             DestroySurfaceMTL(surface);
         mtl::ReleaseAndClear(layer);
-        device->SetSampleCountAnswers(true, (1u << 1) | (1u << 2) | (1u << 4));
+        device->SetSampleCountAnswers(true, (1u << 0) | (1u << 1) | (1u << 2));
         SetEngineFakeMetalCommandBuffer(nullptr);
         SetEngineFakeFrame(nullptr);
         ResetRenderingMTLForTests();

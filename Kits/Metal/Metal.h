@@ -708,7 +708,8 @@ private:
     std::string m_Name;
     uint32_t m_FeatureSets = 0xFFFFFFFFu;
     bool m_RespondsToSampleCount = true;
-    uint32_t m_SampleCountMask = (1u << 1) | (1u << 2) | (1u << 4);
+    // 2, 4 and 8 samples, as the desktop GPU families answer.
+    uint32_t m_SampleCountMask = (1u << 0) | (1u << 1) | (1u << 2);
     uint32_t m_MaxThreads = 512;
     std::string m_CompileError;
     std::string m_CompileReason;

@@ -370,7 +370,11 @@ TEST_F(KitFixture, PipelineStatesRecordTheirDescriptorsAndDrawsTheirArguments)
 
 TEST_F(KitFixture, FeatureSetAndSampleCountAnswersAreScriptable)
 {
-    EXPECT_TRUE(device->supportsTextureSampleCount(4));
+    // Unscripted, the device takes 1, 2, 4 and 8 samples and nothing else.
+    for (uint32_t count : {1u, 2u, 4u, 8u})
+        EXPECT_TRUE(device->supportsTextureSampleCount(count)) << count;
+    for (uint32_t count : {3u, 16u, 32u})
+        EXPECT_FALSE(device->supportsTextureSampleCount(count)) << count;
     device->SetFeatureSets(1u << 0);
     EXPECT_TRUE(device->supportsFeatureSet(0));
     EXPECT_FALSE(device->supportsFeatureSet(1));
