@@ -660,8 +660,8 @@ TEST_F(BattleControlsTest, TheConsoleQuitLeavesOnTheLocalTurnOrOnceTheBattleIsOv
         bool leaves;
     };
     const Case cases[] = {
-        {true, false, 0, "leaving", true},           {false, false, 0, "leave on your turn", false},
-        {false, true, 0, "leaving", true},           {true, true, 0, "leaving", true},
+        {true, false, 0, "leaving", true},      {false, false, 0, "leave on your turn", false},
+        {false, true, 0, "leaving", true},      {true, true, 0, "leaving", true},
         {false, true, 1, "next notice", false},
     };
     for (const Case& c : cases)
