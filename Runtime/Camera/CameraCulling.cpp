@@ -23,6 +23,7 @@
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 
 // ---- results -------------------------------------------------------------------------------------
 
@@ -43,8 +44,9 @@ CullResults::CullResults()
 CullResults::~CullResults()
 {
     SyncJobs();
-    if (sharedScene != nullptr)
-        sharedScene->Release(kMemTempJobAlloc);
+    // Loop and chunk records may still hold the scene; the results' reference goes after the
+    // device ran the commands recorded so far.
+    ReleaseAfterDeviceCommands(sharedScene);
     for (ShadowCasterCullRecord* record : shadowCasterRecords)
     {
         record->~ShadowCasterCullRecord();

@@ -406,6 +406,46 @@ void GfxDevice::ReleaseThreadSharedObject(ThreadSharedObject* object)
         object->Release(kMemTempJobAlloc);
 }
 
+namespace
+{
+std::atomic<int32_t> s_LiveAsyncCommandRecords{0};
+}
+
+GfxDeviceAsyncCommand::Arg::Arg()
+{
+    s_LiveAsyncCommandRecords.fetch_add(1, std::memory_order_relaxed);
+}
+
+GfxDeviceAsyncCommand::Arg::~Arg()
+{
+    s_LiveAsyncCommandRecords.fetch_sub(1, std::memory_order_relaxed);
+}
+
+GfxDeviceAsyncCommand::ArgScratch::ArgScratch()
+{
+    s_LiveAsyncCommandRecords.fetch_add(1, std::memory_order_relaxed);
+}
+
+GfxDeviceAsyncCommand::ArgScratch::~ArgScratch()
+{
+    s_LiveAsyncCommandRecords.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int32_t GfxDeviceAsyncCommand::GetLiveRecordCount()
+{
+    return s_LiveAsyncCommandRecords.load(std::memory_order_relaxed);
+}
+
+void ReleaseAfterDeviceCommands(ThreadSharedObject* object)
+{
+    if (object == nullptr)
+        return;
+    if (IsGfxDevice())
+        GetGfxDevice().ReleaseThreadSharedObject(object);
+    else
+        object->Release(kMemTempJobAlloc);
+}
+
 // ---- Geometry jobs ----------------------------------------------------------------------------
 
 void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc* jobFunction, const GeometryJobInstruction* jobs, uint32_t count)

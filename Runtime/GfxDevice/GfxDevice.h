@@ -39,16 +39,32 @@ struct GfxDeviceAsyncCommand
     // loop that made it and the commands that read it each drop their own reference.
     class Arg : public ThreadSharedObject
     {
+    public:
+        Arg();
+
+    protected:
+        ~Arg() override;
     };
-    // One command's working record: the device it runs on, released after the call.
-    struct ArgScratch
+    // One command's working record: the device it runs on. Reference counted like the Arg and
+    // allocated with the job-temporary label; the loop that made it hands it to the device's
+    // ReleaseThreadSharedObject, so it goes only after the device ran the command.
+    struct ArgScratch : ThreadSharedObject
     {
-        virtual ~ArgScratch() = default;
-        // Drops the scratch's reference to its Arg.
+        // The record's own reference (ThreadSharedObject); Release() below is the command's.
+        using ThreadSharedObject::Release;
+        // Drops the scratch's reference to what its Arg shares (called once the command ran).
         virtual void Release() = 0;
         GfxDevice* device = nullptr;
+
+        ArgScratch();
+
+    protected:
+        ~ArgScratch() override;
     };
     typedef void Func(ArgScratch* scratch, const Arg* userData);
+    // Arg and ArgScratch records alive now: loops, passes, chunks, shadow-map jobs (tests check
+    // that none survives a frame).
+    static int32_t GetLiveRecordCount();
 };
 
 typedef void GfxPluginRenderingEvent(int32_t eventId);
@@ -72,6 +88,10 @@ void DestroyRealGfxDevice();
 void SetGfxThreadingMode(int32_t mode);
 int32_t GetGfxThreadingMode();
 void SyncGfxDeviceAsyncJobs();
+// Hands one reference of a job-temporary record (a loop, pass, scratch or shared scene) to the
+// main device's ReleaseThreadSharedObject, so it goes once the device ran the commands recorded
+// before it; released at once when no device exists. Main thread.
+void ReleaseAfterDeviceCommands(ThreadSharedObject* object);
 // The frame phase the player loop runs (position kPlayerLoopGfxDeviceAsyncJobs).
 void SyncGfxDeviceAsyncJobsForFrame();
 

@@ -506,6 +506,12 @@ DeferredRenderLoopScratch::DeferredRenderLoopScratch(const GlobalShaderState& st
     context->AddRef();
 }
 
+DeferredRenderLoopScratch::DeferredRenderLoopScratch(RenderLoopContext& context_, uint32_t first_, uint32_t end_)
+    : context(&context_), first(first_), end(end_)
+{
+    context->AddRef();
+}
+
 DeferredRenderLoopScratch::~DeferredRenderLoopScratch()
 {
     if (context != nullptr)
@@ -532,7 +538,21 @@ void TriageDeferredObjectsJob(void* data)
     input.objects = loop.objects.data();
     input.order = loop.order.data();
     input.count = int32_t(loop.order.size());
+    if (loop.lightPass != nullptr)
+        input.mainLightBaked = loop.lightPass->mainLightBaked;
     TriageDeferredObjects(input, loop.triage);
+}
+
+void DeferredLightPassJob(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDeviceAsyncCommand::Arg* arg)
+{
+    auto& record = *static_cast<DeferredRenderLoopScratch*>(argScratch);
+    const auto& loop = *static_cast<const DeferredRenderLoop*>(arg);
+    if (record.device == nullptr || loop.lightList == nullptr)
+        return;
+    DeferredLightPassSetup setup = loop.lightSetup;
+    setup.passState = &record.passState;
+    // The main thread reads the figures once the command ran.
+    loop.lightStats = DrawLightsIntoLightBuffer(setup, *loop.lightList);
 }
 
 void GBufferChunkJob(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDeviceAsyncCommand::Arg* arg)
@@ -556,12 +576,13 @@ uint32_t FillGBuffer(DeferredRenderLoop& loop, const JobFence& triageFence, cons
                          ranges);
     dynamic_array<DeferredRenderLoopScratch*> chunks(kMemTempAlloc);
     for (const ForwardChunkRange& range : ranges)
-        chunks.push_back(new DeferredRenderLoopScratch(passState, *loop.context, range.begin, range.end));
+        chunks.push_back(
+            NewRenderLoopRecord<DeferredRenderLoopScratch>(passState, *loop.context, range.begin, range.end));
     GetGfxDevice().ExecuteAsync(int32_t(chunks.size()), &GBufferChunkJob,
                                 reinterpret_cast<GfxDeviceAsyncCommand::ArgScratch**>(chunks.data()), &loop,
                                 triageFence);
     for (DeferredRenderLoopScratch* chunk : chunks)
-        delete chunk;
+        ReleaseAfterDeviceCommands(chunk);
     return uint32_t(chunks.size());
 }
 
@@ -848,9 +869,7 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     GlobalShaderState passState;
     passState.CopyFrom(*global);
 
-    auto* loopRecord = new (LabeledNew(sizeof(DeferredRenderLoop), kMemTempJobAlloc, 16, __FILE__, __LINE__))
-        DeferredRenderLoop(context);
-    DeferredRenderLoop& deferred = *loopRecord;
+    DeferredRenderLoop& deferred = *NewRenderLoopRecord<DeferredRenderLoop>(context);
     deferred.opaqueObjects = &opaqueObjects;
     deferred.compare = &CompareDeferredShading;
     dynamic_array<RenderObjectData>& objects = deferred.objects;
@@ -864,26 +883,34 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     const ActiveLight* mainLight = lights.hasMainLight && !lights.lights.empty() ? &lights.lights[0] : nullptr;
     const float shadowDistance = camera.GetShadowDistance();
     DeferredTriageInput triageInput(context, objects, order, probes);
-    triageInput.mainLightBaked = mainLight != nullptr && mainLight->light != nullptr &&
-                                 mainLight->light->m_Type != kLightArea && mainLight->light->m_Lightmapping == 1;
     deferred.triageInput = &triageInput;
+    // The light pass's record comes first: the triage reads its main-light-baked flag. Its pass
+    // state is taken later, once the G-buffer and depth textures are on the render's.
+    DeferredRenderLoopScratch& lightPass =
+        *NewRenderLoopRecord<DeferredRenderLoopScratch>(context, 0u, uint32_t(opaqueObjects.size()));
+    lightPass.mainLightBaked = mainLight != nullptr && mainLight->light != nullptr &&
+                               mainLight->light->m_Type != kLightArea && mainLight->light->m_Lightmapping == 1;
+    deferred.lightPass = &lightPass;
     DeferredTriageOutput& triage = deferred.triage;
     triage.leftovers = output.leftovers;
     // The sort, then the triage after it, beside the G-buffer's set-up below.
     JobFence sorted, triaged;
     ScheduleJob(sorted, &SortDeferredObjectsJob, &deferred);
     ScheduleJobDepends(triaged, &TriageDeferredObjectsJob, &deferred, sorted);
-    // Every path below reads the triage or the leftovers: the record goes after them.
-    struct ReleaseRecord
+    // Every path below reads the triage or the leftovers: the records go after them, and after
+    // the device ran the commands that read them.
+    struct ReleaseRecords
     {
-        DeferredRenderLoop& record;
+        DeferredRenderLoop& loop;
+        DeferredRenderLoopScratch& lightPass;
         JobFence& fence;
-        ~ReleaseRecord()
+        ~ReleaseRecords()
         {
             WaitForJobFence(fence);
-            record.Release(kMemTempJobAlloc);
+            ReleaseAfterDeviceCommands(&lightPass);
+            ReleaseAfterDeviceCommands(&loop);
         }
-    } releaseRecord{deferred, triaged};
+    } releaseRecords{deferred, lightPass, triaged};
 
     stats.layerMask = ComputeDeferredLayerMask(lights);
     BuildLayerStencilMap(stats.layerStencilMap, stats.layerMask);
@@ -1047,10 +1074,10 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
         stats.events |= (1u << kCameraEventBeforeReflections) | (1u << kCameraEventAfterReflections);
     }
     SetBuiltinVector(device, "quellin_LightmapFade", fade);
-    DeferredLightPassSetup lightSetup;
+    DeferredLightPassSetup& lightSetup = deferred.lightSetup;
     lightSetup.context = &context;
     lightSetup.material = material;
-    lightSetup.passState = &passState;
+    lightSetup.passState = nullptr; // the record's
     lightSetup.lightBuffer = gbuffer.colors[3];
     lightSetup.depth = cameraDepth;
     lightSetup.normals = gbuffer.textures[2];
@@ -1062,7 +1089,14 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     // The light buffer with the camera's depth and stencil (forced: the shadow maps rebound).
     RenderTexture::SetActiveSurfaces(1, &gbuffer.colors[3], cameraDepth,
                                      lightBufferTexture != nullptr ? &gbuffer.textures[3] : nullptr, 0, -1, 0, 0);
-    stats.lights = DrawLightsIntoLightBuffer(lightSetup, lightList);
+    // One command for all lights, reading the G-buffer, depth and reflections now on the pass
+    // state; what it sets (light keywords and values) stays in its copy.
+    deferred.lightList = &lightList;
+    lightPass.TakePassState(passState);
+    GfxDeviceAsyncCommand::ArgScratch* lightCommand = &lightPass;
+    device.ExecuteAsync(1, &DeferredLightPassJob, &lightCommand, &deferred, JobFence());
+    stats.lights = deferred.lightStats;
+    deferred.lightList = nullptr;
     // The maps the pass drew stay in the camera's cache for the objects drawn forward.
     ReleaseLightEntries(lightList);
     stats.events |= (1u << kCameraEventBeforeLighting) | (1u << kCameraEventAfterLighting);

@@ -12,7 +12,8 @@
 //     RenderCameraDeferredShading(context, context.opaqueObjects, results, out);
 //     // out.depthTexture: the depth the lights read; draw `leftovers` with the forward loop
 //
-// Main thread; the G-buffer objects are drawn on the calling thread through one BatchRenderer.
+// Main thread; the G-buffer chunks and the light pass are device commands (GfxDevice::ExecuteAsync)
+// whose records go through the device's ReleaseThreadSharedObject.
 
 #include <atomic>
 #include <cstdint>
@@ -145,8 +146,11 @@ DeferredObjectPassCounts DrawDeferredObjectPasses(const DeferredObjectPasses& se
                                                   const dynamic_array<uint8_t>& triage, GlobalShaderState& passState,
                                                   GfxDevice& device, size_t first = 0, size_t end = SIZE_MAX);
 
-// The G-buffer pass of one deferred camera render, shared with its chunks: the sorted objects,
-// their triage and the object-pass set-up. Holds a context reference and one on the shared scene.
+struct DeferredRenderLoopScratch;
+
+// One deferred camera render, shared with its device commands: the sorted objects, their triage
+// and the object-pass set-up the G-buffer chunks read, and the inputs of the light pass. Holds a
+// context reference and one on the shared scene.
 class DeferredRenderLoop : public GfxDeviceAsyncCommand::Arg
 {
 public:
@@ -160,31 +164,51 @@ public:
     dynamic_array<int32_t> order;
     // The triage job's input (the caller's), pointed at the sorted objects once they are.
     DeferredTriageInput* triageInput = nullptr;
+    // The light-pass record, whose main-light-baked flag the triage reads (no reference: the
+    // render keeps the record until the triage is done).
+    const DeferredRenderLoopScratch* lightPass = nullptr;
     DeferredTriageOutput triage;
     DeferredObjectPasses objectPasses;
     mutable std::atomic<uint32_t> gbufferObjects{0}; // drawn by the chunks, each adding its own
+    // What the light pass draws (its pass state is its record's) and what it drew.
+    const LightPassList* lightList = nullptr;
+    DeferredLightPassSetup lightSetup;
+    mutable DeferredLightPassStats lightStats;
 
 protected:
     ~DeferredRenderLoop() override;
 };
 
-// One G-buffer chunk: a copy of the pass state, its range of sorted positions, a context reference
-// released once the device ran it.
+// One device command of a deferred render: a G-buffer chunk (its range of sorted positions) or the
+// light pass (all of them), with a copy of the pass state and a context reference released once
+// the device ran it. The light pass's record is made before the G-buffer and takes its pass state
+// once the G-buffer and depth textures are on the render's (TakePassState).
 struct DeferredRenderLoopScratch : GfxDeviceAsyncCommand::ArgScratch
 {
     DeferredRenderLoopScratch(const GlobalShaderState& state, RenderLoopContext& context, uint32_t first, uint32_t end);
-    ~DeferredRenderLoopScratch() override;
+    DeferredRenderLoopScratch(RenderLoopContext& context, uint32_t first, uint32_t end);
+    void TakePassState(const GlobalShaderState& state) { passState.CopyFrom(state); }
+    using ArgScratch::Release;
     void Release() override;
 
     GlobalShaderState passState;
     RenderLoopContext* context;
     uint32_t first;
     uint32_t end;
+    // Light-pass record only: the main light is baked (not an area light, lightmapping 1), so the
+    // triage hands baked objects to the forward loop.
+    bool mainLightBaked = false;
+
+protected:
+    ~DeferredRenderLoopScratch() override;
 };
 
 // The sort, then the triage after it, as jobs on `fence`.
 void SortDeferredObjectsJob(void* loop);
 void TriageDeferredObjectsJob(void* loop);
+// The light pass of the render: every light of `loop.lightList` into the light buffer with the
+// record's pass state; the figures go to `loop.lightStats`.
+void DeferredLightPassJob(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* loop);
 // The G-buffer chunks (max(128, objects / n + 1) positions each, n the workers when the pass is
 // split into jobs) drawn after `triageFence`; returns the chunk count.
 uint32_t FillGBuffer(DeferredRenderLoop& loop, const JobFence& triageFence, const GlobalShaderState& passState);

@@ -277,13 +277,13 @@ void ExecuteDepthOrReplacementPass(Pass& pass, JobFunc sort, GfxDeviceAsyncComma
                            ranges);
     dynamic_array<DepthOrReplacementPassScratch*> chunks(kMemTempAlloc);
     for (const DepthPassChunkRange& range : ranges)
-        chunks.push_back(new DepthOrReplacementPassScratch(passContext, range.first, range.count));
+        chunks.push_back(NewRenderLoopRecord<DepthOrReplacementPassScratch>(passContext, range.first, range.count));
     GetGfxDevice().ExecuteAsync(int32_t(chunks.size()), chunkFunction,
                                 reinterpret_cast<GfxDeviceAsyncCommand::ArgScratch**>(chunks.data()), &pass,
                                 pass.fence);
     WaitForJobFence(pass.fence);
     for (DepthOrReplacementPassScratch* chunk : chunks)
-        delete chunk;
+        ReleaseAfterDeviceCommands(chunk);
 }
 } // namespace
 
@@ -408,7 +408,7 @@ void DrawDepthItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamer
     RunDepthPass(*pass, false, passContext);
     // The caller sees its items in the order they were drawn.
     items.swap(pass->items);
-    pass->Release(kMemTempJobAlloc);
+    ReleaseAfterDeviceCommands(pass);
 }
 
 void DrawReplacementItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
@@ -418,7 +418,7 @@ void DrawReplacementItems(const RenderNodeQueue& queue, const Matrix4x4f& worldT
     pass->items.swap(items);
     RunReplacementPass(*pass, passContext);
     items.swap(pass->items);
-    pass->Release(kMemTempJobAlloc);
+    ReleaseAfterDeviceCommands(pass);
 }
 
 void RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& worldToCamera, const ReplacementShader& replacement,
@@ -429,7 +429,7 @@ void RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& worldToCamera
     DepthPass* pass = NewPass<DepthPass>(&scene, scene.renderNodes, worldToCamera);
     BuildDepthItems(scene.renderNodes, worldToCamera, replacement, pass->items);
     RunDepthPass(*pass, noBatching, passContext);
-    pass->Release(kMemTempJobAlloc);
+    ReleaseAfterDeviceCommands(pass);
 }
 
 void RenderDepthPassForObjects(const dynamic_array<RenderObjectData>& objects, SharedRendererScene& scene,
@@ -441,7 +441,7 @@ void RenderDepthPassForObjects(const dynamic_array<RenderObjectData>& objects, S
     DepthPass* pass = NewPass<DepthPass>(&scene, scene.renderNodes, worldToCamera);
     BuildDepthItemsForObjects(scene.renderNodes, objects, replacement, pass->items);
     RunDepthPass(*pass, noBatching, passContext);
-    pass->Release(kMemTempJobAlloc);
+    ReleaseAfterDeviceCommands(pass);
 }
 
 void RenderReplacementPass(SharedRendererScene& scene, const Matrix4x4f& worldToCamera, Shader& shader,
@@ -452,7 +452,7 @@ void RenderReplacementPass(SharedRendererScene& scene, const Matrix4x4f& worldTo
     ReplacementPass* pass = NewPass<ReplacementPass>(&scene, scene.renderNodes, worldToCamera);
     BuildReplacementItems(scene.renderNodes, worldToCamera, shader, ReplacementTagIndex(tagName), pass->items);
     RunReplacementPass(*pass, passContext);
-    pass->Release(kMemTempJobAlloc);
+    ReleaseAfterDeviceCommands(pass);
 }
 
 void RenderReplacementPassForObjects(const dynamic_array<RenderObjectData>& objects, SharedRendererScene& scene,
@@ -464,7 +464,7 @@ void RenderReplacementPassForObjects(const dynamic_array<RenderObjectData>& obje
     ReplacementPass* pass = NewPass<ReplacementPass>(&scene, scene.renderNodes, worldToCamera);
     BuildReplacementItemsForObjects(scene.renderNodes, objects, shader, ReplacementTagIndex(tagName), pass->items);
     RunReplacementPass(*pass, passContext);
-    pass->Release(kMemTempJobAlloc);
+    ReleaseAfterDeviceCommands(pass);
 }
 
 uint32_t RenderForwardObjectsIntoDepthTextures(RenderLoopContext& context, RenderTexture* depth,

@@ -124,11 +124,15 @@ protected:
 struct DepthOrReplacementPassScratch : GfxDeviceAsyncCommand::ArgScratch
 {
     DepthOrReplacementPassScratch(const GlobalShaderState& state, uint32_t first, uint32_t count);
+    using ArgScratch::Release;
     void Release() override;
 
     GlobalShaderState passContext;
     uint32_t first;
     uint32_t count;
+
+protected:
+    ~DepthOrReplacementPassScratch() override = default;
 };
 void DepthPassChunk(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* pass);
 void ReplacementPassChunk(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* pass);

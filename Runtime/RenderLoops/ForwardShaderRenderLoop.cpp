@@ -604,7 +604,8 @@ uint32_t SplitForwardChunks(ForwardShaderRenderLoop& loop, JobFence& fence, Glob
     dynamic_array<ForwardShaderRenderLoopScratch*> chunks(kMemTempAlloc);
     for (const ForwardChunkRange& range : ranges)
     {
-        auto* chunk = new ForwardShaderRenderLoopScratch(passState, *loop.context, range.begin, range.end);
+        auto* chunk =
+            NewRenderLoopRecord<ForwardShaderRenderLoopScratch>(passState, *loop.context, range.begin, range.end);
         chunk->customStart = customStart;
         chunk->lastQueue = firstQueue - 1;
         chunk->firstQueue = firstQueue;
@@ -625,7 +626,7 @@ uint32_t SplitForwardChunks(ForwardShaderRenderLoop& loop, JobFence& fence, Glob
                                 *dependency);
     WaitForJobFence(fixed);
     for (ForwardShaderRenderLoopScratch* chunk : chunks)
-        delete chunk;
+        ReleaseAfterDeviceCommands(chunk);
     return uint32_t(chunks.size());
 }
 
@@ -1032,6 +1033,8 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
     else
         ScheduleForwardTransparentSort(loop, sorted);
     DrawForwardPasses(loop, sorted, afterDeferred, clearsTarget, stats);
-    loop.Release(kMemTempJobAlloc);
+    // The maps go back to the pool here, on the main thread; the record may go on the device's.
+    loop.shadows.ReleaseForwardShadowMaps();
+    ReleaseAfterDeviceCommands(&loop);
     return stats;
 }

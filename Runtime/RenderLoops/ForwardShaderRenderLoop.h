@@ -176,7 +176,7 @@ struct ForwardShaderRenderLoopScratch : GfxDeviceAsyncCommand::ArgScratch
 {
     ForwardShaderRenderLoopScratch(const GlobalShaderState& state, RenderLoopContext& context, uint32_t begin,
                                    uint32_t end);
-    ~ForwardShaderRenderLoopScratch() override;
+    using ArgScratch::Release;
     void Release() override;
 
     GlobalShaderState passState;
@@ -188,6 +188,9 @@ struct ForwardShaderRenderLoopScratch : GfxDeviceAsyncCommand::ArgScratch
     int32_t firstQueue = 0;   // the pass's queues [first, end)
     int32_t endQueue = 0;
     bool lastChunk = false;
+
+protected:
+    ~ForwardShaderRenderLoopScratch() override;
 };
 
 // The sort jobs of a loop's pass entries (the opaque or the transparent order).

@@ -377,10 +377,11 @@ void ExecuteMotionVectorLoop(MotionVectorRenderLoop& loop, const JobFence& fence
     ComputeMotionVectorChunks(uint32_t(loop.records.size()), JobQueue::GetWorkerThreadCount(), chunks);
     dynamic_array<GfxDeviceAsyncCommand::ArgScratch*> scratches(kMemTempAlloc);
     for (const MotionVectorChunkRange& chunk : chunks)
-        scratches.push_back(new MotionVectorRenderLoopScratch(*global, *loop.context, chunk.begin, chunk.end));
+        scratches.push_back(
+            NewRenderLoopRecord<MotionVectorRenderLoopScratch>(*global, *loop.context, chunk.begin, chunk.end));
     GetGfxDevice().ExecuteAsync(int32_t(scratches.size()), &MotionVectorChunk, scratches.data(), &loop, fence);
     for (GfxDeviceAsyncCommand::ArgScratch* scratch : scratches)
-        delete static_cast<MotionVectorRenderLoopScratch*>(scratch);
+        ReleaseAfterDeviceCommands(scratch);
 }
 
 // ==== The loop ====================================================================================
@@ -468,7 +469,7 @@ bool RenderMotionVectors(RenderLoopContext& context)
         ScheduleJob(sorted, &SortMotionVectorRecordsJob, loop);
         ExecuteMotionVectorLoop(*loop, sorted);
         WaitForJobFence(sorted);
-        loop->Release(kMemTempJobAlloc);
+        ReleaseAfterDeviceCommands(loop);
         materialData->Release(kMemMaterial);
     }
 

@@ -90,13 +90,16 @@ struct MotionVectorRenderLoopScratch : GfxDeviceAsyncCommand::ArgScratch
 {
     MotionVectorRenderLoopScratch(const GlobalShaderState& global, RenderLoopContext& context, uint32_t begin,
                                   uint32_t end);
-    ~MotionVectorRenderLoopScratch() override;
+    using ArgScratch::Release;
     void Release() override;
 
     GlobalShaderState passContext;
     RenderLoopContext* context;
     uint32_t begin;
     uint32_t end;
+
+protected:
+    ~MotionVectorRenderLoopScratch() override;
 };
 
 // A graphics-settings motion-vector shader that the device runs, and a device that renders two

@@ -53,8 +53,7 @@ RenderLoopContext::~RenderLoopContext()
 
 RenderLoop::~RenderLoop()
 {
-    if (m_Context != nullptr)
-        m_Context->Release(kMemTempJobAlloc);
+    ReleaseAfterDeviceCommands(m_Context);
 }
 
 void RenderLoop::SetBuiltinTexture(int32_t slot, RenderTexture* texture)
@@ -83,8 +82,7 @@ RenderLoopContext* CreateRenderLoopContext(Camera& camera, RenderNodeQueue* node
     context->camera = &camera;
     context->nodeQueue = nodeQueue;
     context->renderLoop = &loop;
-    if (loop.GetContext() != nullptr)
-        loop.GetContext()->Release(kMemTempJobAlloc);
+    ReleaseAfterDeviceCommands(loop.GetContext());
     loop.SetContext(context);
     return context;
 }
@@ -363,7 +361,8 @@ void CleanupAfterRenderLoop(RenderLoop& loop)
     if (RenderLoopContext* context = loop.GetContext())
     {
         loop.SetContext(nullptr);
-        context->Release(kMemTempJobAlloc);
+        // The chunk records hold their own references; the render's goes after its commands.
+        ReleaseAfterDeviceCommands(context);
     }
 }
 

@@ -16,11 +16,14 @@
 // context and lists, which jobs read once they are built.
 
 #include <cstdint>
+#include <new>
+#include <utility>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Utilities/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -111,6 +114,16 @@ private:
     RenderLoopContext* m_Context = nullptr;
     RenderTexture* m_BuiltinTextures[kBuiltinTextureCount] = {};
 };
+
+// A loop, pass or chunk record of a device command, allocated with the job-temporary label (one
+// reference, the caller's). Records are handed back through ReleaseAfterDeviceCommands
+// (GfxDevice.h), so each goes only after the device ran the commands that read it.
+template<class Record, class... Args>
+Record* NewRenderLoopRecord(Args&&... args)
+{
+    return new (LabeledNew(sizeof(Record), kMemTempJobAlloc, 16, __FILE__, __LINE__))
+        Record(std::forward<Args>(args)...);
+}
 
 // The holder of a camera, made on first use and dropped with the camera's clean-up.
 RenderLoop& GetRenderLoopOf(Camera& camera);

@@ -107,6 +107,8 @@ GfxDeviceClient::~GfxDeviceClient()
     m_RecordingDisplayList = false;
     m_CurrentStream = &m_Stream;
     m_RecordIntoStream = RingActive();
+    // What it released goes as if released outside it: after the commands before the recording.
+    ReleaseKeptObjects(m_RecordedReleases);
     // Constant buffers the engine left go with the client, through the worker while it runs.
     std::vector<ComputeBufferID> constantBuffers;
     for (const auto& entry : m_ConstantBuffers)
@@ -1267,10 +1269,11 @@ void GfxDeviceClient::AddSetPassCallStat()
 
 void GfxDeviceClient::ReleaseSharedMeshData(ThreadSharedObject* data)
 {
+    if (KeepForRecording(data, ThreadedDisplayList::kKeptMeshData))
+        return;
     if (m_RecordIntoStream && data != nullptr)
     {
         // The caller's reference travels with the command: released once, by the worker.
-        MarkUnreplayable();
         BeginCommand(kGfxCmdReleaseSharedMeshData).WriteValueType<void*>(data, 8);
         return;
     }
@@ -1283,10 +1286,11 @@ void GfxDeviceClient::ReleaseSharedMeshData(ThreadSharedObject* data)
 
 void GfxDeviceClient::ReleaseSharedTextureData(ThreadSharedObject* data)
 {
+    if (KeepForRecording(data, ThreadedDisplayList::kKeptTextureData))
+        return;
     if (m_RecordIntoStream && data != nullptr)
     {
         // The caller's reference travels with the command: released once, by the worker.
-        MarkUnreplayable();
         BeginCommand(kGfxCmdReleaseSharedTextureData).WriteValueType<void*>(data, 8);
         return;
     }
@@ -1297,12 +1301,37 @@ void GfxDeviceClient::ReleaseSharedTextureData(ThreadSharedObject* data)
         GfxDevice::ReleaseSharedTextureData(data);
 }
 
+bool GfxDeviceClient::KeepForRecording(ThreadSharedObject* object, ThreadedDisplayList::KeptKind kind)
+{
+    if (!m_RecordingDisplayList || object == nullptr)
+        return false;
+    // A release command in the list would run once per call: the list keeps the reference instead.
+    m_RecordedReleases.push_back({object, kind});
+    return true;
+}
+
+void GfxDeviceClient::ReleaseKeptObjects(std::vector<ThreadedDisplayList::KeptRelease>& kept)
+{
+    std::vector<ThreadedDisplayList::KeptRelease> releases;
+    releases.swap(kept);
+    for (const ThreadedDisplayList::KeptRelease& release : releases)
+    {
+        if (release.kind == ThreadedDisplayList::kKeptMeshData)
+            ReleaseSharedMeshData(release.object);
+        else if (release.kind == ThreadedDisplayList::kKeptTextureData)
+            ReleaseSharedTextureData(release.object);
+        else
+            ReleaseThreadSharedObject(release.object);
+    }
+}
+
 void GfxDeviceClient::ReleaseThreadSharedObject(ThreadSharedObject* object)
 {
+    if (KeepForRecording(object, ThreadedDisplayList::kKeptThreadSharedObject))
+        return;
     if (m_RecordIntoStream && object != nullptr)
     {
         // The caller's reference travels with the command: released once, by the worker.
-        MarkUnreplayable();
         BeginCommand(kGfxCmdReleaseThreadSharedObject).WriteValueType<void*>(object, 8);
         return;
     }
@@ -3082,6 +3111,13 @@ void GfxDeviceClient::ExecuteAsync(int32_t count, GfxDeviceAsyncCommand::Func* f
                                    GfxDeviceAsyncCommand::ArgScratch** scratches,
                                    const GfxDeviceAsyncCommand::Arg* userData, const JobFence& dependsOn)
 {
+    if (m_RecordingDisplayList)
+    {
+        // Recorded like any other call: the commands run now with this client as their device, so
+        // what they draw lands in the list and each call of the list draws it again.
+        GfxDevice::ExecuteAsync(count, function, scratches, userData, dependsOn);
+        return;
+    }
     DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->ExecuteAsync(count, function, scratches, userData, dependsOn);
@@ -3204,6 +3240,7 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outDisplayList, const S
     list->stencilRefBits = m_StencilRefMask;
     list->nesting = m_RecordedNesting + 1;
     list->children.swap(m_RecordedChildren);
+    list->keptReleases.swap(m_RecordedReleases);
     m_Recording.Clear();
     const bool failed = m_RecordFailed;
 

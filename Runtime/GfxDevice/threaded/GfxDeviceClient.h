@@ -344,7 +344,9 @@ public:
     // while already recording). EndRecording runs the recording once and hands the list back in
     // outDisplayList (one reference, the caller's), or null and false when the recording held a
     // call that cannot be replayed (texture data, names, copies, synchronous calls, calls that
-    // take the device); those calls ran all the same.
+    // take the device); those calls ran all the same. Shared objects released while recording
+    // stay with the list until it is freed; asynchronous commands run at once with the client as
+    // their device, so what they draw is recorded.
     bool BeginRecording();
     bool EndRecording(ThreadedDisplayList** outDisplayList, const ShaderPropertySheet* properties);
     bool IsRecordingDisplayList() const { return m_RecordingDisplayList; }
@@ -370,7 +372,10 @@ private:
 
     RenderSurfaceBase* Real(RenderSurfaceBase* surface) const;
     void ResetTransformsToIdentity();
-    // Starts a command in the ring.
+    // While a display list is recorded, the list being made keeps the caller's reference (true).
+    bool KeepForRecording(ThreadSharedObject* object, ThreadedDisplayList::KeptKind kind);
+    // Releases each through the client's release of its kind and empties the list.
+    void ReleaseKeptObjects(std::vector<ThreadedDisplayList::KeptRelease>& kept);
     // Starts a command in the current stream: the ring, or the display list being recorded.
     CommandStreamBuffer& BeginCommand(uint32_t command)
     {
@@ -531,6 +536,8 @@ private:
     // The deepest nesting of display lists the recording calls.
     int32_t m_RecordedNesting = 0;
     std::vector<ThreadedDisplayList*> m_RecordedChildren;
+    // What the recording released, handed to the list it makes.
+    std::vector<ThreadedDisplayList::KeptRelease> m_RecordedReleases;
     // Where the recording took values a call must bring again.
     RecordingContext m_Recording;
     // Plays display lists on the calling thread when calls are not recorded.

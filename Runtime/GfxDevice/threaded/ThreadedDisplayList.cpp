@@ -318,6 +318,19 @@ ThreadedDisplayList::~ThreadedDisplayList()
 {
     for (ThreadedDisplayList* child : children)
         child->Release();
+    // No call of the list is pending any more: whatever its commands read may go.
+    for (const KeptRelease& kept : keptReleases)
+        kept.object->Release(LabelOfKept(kept.kind));
+}
+
+MemLabelIdentifier ThreadedDisplayList::LabelOfKept(KeptKind kind)
+{
+    switch (kind)
+    {
+        case kKeptMeshData: return kMemVertexData;
+        case kKeptTextureData: return kMemTexture;
+        default: return kMemTempJobAlloc;
+    }
 }
 
 void ThreadedDisplayList::Call(const ShaderPropertySheet* properties)

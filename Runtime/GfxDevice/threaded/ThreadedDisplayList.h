@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Utilities/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxDisplayList.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameters.h"
@@ -90,6 +92,25 @@ public:
     int32_t nesting = 1;
     // The lists this one calls: it holds a reference to each while it lives.
     std::vector<ThreadedDisplayList*> children;
+
+    // What the recording released (ReleaseSharedMeshData, ReleaseSharedTextureData,
+    // ReleaseThreadSharedObject): the list keeps the caller's reference until it is freed, as the
+    // device would have kept it until the commands before the release ran, so that every call of
+    // the list finds what its commands read. Freed with the label the device's release uses. A
+    // list kept for frames keeps them for as long (job-temporary records then outlive their frame).
+    enum KeptKind : uint8_t
+    {
+        kKeptMeshData,
+        kKeptTextureData,
+        kKeptThreadSharedObject,
+    };
+    struct KeptRelease
+    {
+        ThreadSharedObject* object;
+        KeptKind kind;
+    };
+    std::vector<KeptRelease> keptReleases;
+    static MemLabelIdentifier LabelOfKept(KeptKind kind);
 
 private:
     ThreadedDisplayList(uint64_t clientId, const void* bytes, uint32_t size, const RecordingContext& recording);

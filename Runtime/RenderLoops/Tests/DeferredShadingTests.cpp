@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/Lights/LightCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/RenderLoops/DeferredLightPass.h"
@@ -750,5 +751,27 @@ TEST_F(DeferredDrawn, ChunkedGBufferReadsBackLikeOneChunk)
     for (size_t i = 0; i < single.size(); ++i)
         differing += single[i] != chunked[i] ? 1 : 0;
     EXPECT_EQ(0u, differing) << "bytes that differ between one chunk and three";
+}
+
+// The loop, its G-buffer chunks, the light pass's record, the depth and forward passes and the
+// shared scene of a frame all go with it, each once (a second release would free a freed record,
+// a missing one leave it counted).
+TEST_F(DeferredDrawn, NoRecordOrSceneOfAFrameOutlivesIt)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    if (!Load(ManyObjectsScene(3)))
+        GTEST_SKIP() << "the device keeps no deferred path";
+    Frame();
+    SetRenderLoopChunking(kRenderLoopChunkByWorkers, 3);
+    const int32_t records = GfxDeviceAsyncCommand::GetLiveRecordCount();
+    const int32_t scenes = SharedRendererScene::GetLiveCount();
+    Frame();
+    const DeferredShadingStats stats = GetLastDeferredShadingStats();
+    SetRenderLoopChunking(kRenderLoopChunkByWorkers);
+    EXPECT_EQ(3u, stats.gbufferChunks);
+    EXPECT_GT(stats.lights.lights, 0) << "the light pass's command drew";
+    EXPECT_EQ(records, GfxDeviceAsyncCommand::GetLiveRecordCount());
+    EXPECT_EQ(scenes, SharedRendererScene::GetLiveCount());
 }
 } // namespace

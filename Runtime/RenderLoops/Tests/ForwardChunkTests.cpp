@@ -139,7 +139,8 @@ TEST_F(ForwardShaderRenderLoopRecords, ChunkStartsCarryTheCustomDrawNodesTheEarl
         std::vector<ForwardShaderRenderLoopScratch*> chunks;
         for (const ForwardChunkRange& range : ranges)
         {
-            chunks.push_back(new ForwardShaderRenderLoopScratch(state, context, range.begin, range.end));
+            chunks.push_back(
+                NewRenderLoopRecord<ForwardShaderRenderLoopScratch>(state, context, range.begin, range.end));
             chunks.back()->lastQueue = -1;
         }
         FixChunkQueueStarts(records, chunks.data(), int32_t(chunks.size()));
@@ -151,7 +152,7 @@ TEST_F(ForwardShaderRenderLoopRecords, ChunkStartsCarryTheCustomDrawNodesTheEarl
         for (ForwardShaderRenderLoopScratch* chunk : chunks)
         {
             chunk->Release();
-            delete chunk;
+            chunk->Release(kMemTempJobAlloc);
         }
     }
 }

@@ -721,11 +721,14 @@ TEST_F(ForwardDrawn, ChunkedPassesReadBackLikeOneChunk)
         return;
     Frame(); // the first frame's one-time work out of the way
     const int32_t scenesBefore = SharedRendererScene::GetLiveCount();
+    const int32_t recordsBefore = GfxDeviceAsyncCommand::GetLiveRecordCount();
     SetRenderLoopChunking(kRenderLoopChunkSingle);
     const std::vector<uint8_t> single = Frame();
     SetRenderLoopChunking(kRenderLoopChunkByWorkers, 3);
     const std::vector<uint8_t> chunked = Frame();
     EXPECT_EQ(scenesBefore, SharedRendererScene::GetLiveCount()) << "no render's scene outlives it";
+    EXPECT_EQ(recordsBefore, GfxDeviceAsyncCommand::GetLiveRecordCount())
+        << "every loop, pass and chunk record of the frames went, once";
 
     // The passes of that scene really split: three chunks each.
     Camera* camera = Named("Eye")->QueryComponent<Camera>();

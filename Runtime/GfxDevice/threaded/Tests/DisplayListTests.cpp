@@ -218,6 +218,124 @@ TEST_P(DisplayLists, CallingAListAfterItsDeviceIsGoneLogsOnce)
     list->Release();
 }
 
+// A shared record that counts its destruction, allocated with the label its release uses.
+class CountedRecord : public ThreadSharedObject
+{
+public:
+    explicit CountedRecord(int* destroyed) : m_Destroyed(destroyed) {}
+    static CountedRecord* Make(int* destroyed, MemLabelIdentifier label)
+    {
+        return new (LabeledNew(sizeof(CountedRecord), label, 16, __FILE__, __LINE__)) CountedRecord(destroyed);
+    }
+
+protected:
+    ~CountedRecord() override { ++*m_Destroyed; }
+
+private:
+    int* m_Destroyed;
+};
+
+// What a release in a recording would otherwise do: run once per call of the list (a second
+// release of a freed record) or, as before, make the list unreplayable.
+TEST_P(DisplayLists, WhatARecordingReleasesStaysWithTheListUntilItIsFreed)
+{
+    Recorder r(GetParam());
+    int destroyed[3] = {0, 0, 0};
+    ASSERT_TRUE(r.client->BeginRecording());
+    RecordScene(*r.client);
+    r.client->ReleaseThreadSharedObject(CountedRecord::Make(&destroyed[0], kMemTempJobAlloc));
+    r.client->ReleaseSharedMeshData(CountedRecord::Make(&destroyed[1], kMemVertexData));
+    r.client->ReleaseSharedTextureData(CountedRecord::Make(&destroyed[2], kMemTexture));
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(r.client->EndRecording(&list, nullptr)) << "releases leave the list replayable";
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(r.Take(), kScene);
+    list->Call(nullptr);
+    list->Call(nullptr);
+    std::vector<std::string> twice = kScene;
+    twice.insert(twice.end(), kScene.begin(), kScene.end());
+    EXPECT_EQ(r.Take(), twice);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(destroyed[i], 0) << "kept by the list, release " << i;
+    list->Release();
+    r.client->FinishCommands();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(destroyed[i], 1) << "once, with the list, release " << i;
+}
+
+TEST_P(DisplayLists, AnUnreplayableRecordingStillReleasesOnceAfterItsOneRun)
+{
+    Recorder r(GetParam());
+    int destroyed = 0;
+    r.client->BeginRecording();
+    r.client->ReleaseThreadSharedObject(CountedRecord::Make(&destroyed, kMemTempJobAlloc));
+    const uint8_t pixels[16] = {};
+    r.client->UploadTexture2D(5, kTexDim2D, pixels, 16, 2, 2, 4, 1, 0, 0);
+    ThreadedDisplayList* list = nullptr;
+    EXPECT_FALSE(r.client->EndRecording(&list, nullptr));
+    r.Take();
+    EXPECT_EQ(destroyed, 1);
+
+    // A recording dropped with its client releases what it kept, once.
+    int dropped = 0;
+    {
+        Recorder other(GetParam());
+        other.client->BeginRecording();
+        other.client->ReleaseThreadSharedObject(CountedRecord::Make(&dropped, kMemTempJobAlloc));
+    }
+    EXPECT_EQ(dropped, 1);
+}
+
+// Asynchronous commands inside a recording run with the client as their device: what they draw
+// is recorded and drawn again by every call; their records stay with the list.
+struct DrawingScratch : GfxDeviceAsyncCommand::ArgScratch
+{
+    explicit DrawingScratch(int32_t vertices_) : vertices(vertices_) {}
+    void Release() override { ++commandReleases; }
+    int32_t vertices;
+    int32_t commandReleases = 0;
+    GfxDevice* ranOn = nullptr;
+
+protected:
+    ~DrawingScratch() override = default;
+};
+
+TEST_P(DisplayLists, AsynchronousCommandsAreRecordedAndTheirRecordsKept)
+{
+    Recorder r(GetParam());
+    const int32_t recordsBefore = GfxDeviceAsyncCommand::GetLiveRecordCount();
+    GfxDeviceAsyncCommand::ArgScratch* scratches[2];
+    for (int32_t i = 0; i < 2; ++i)
+        scratches[i] =
+            new (LabeledNew(sizeof(DrawingScratch), kMemTempJobAlloc, 16, __FILE__, __LINE__)) DrawingScratch(3 + i);
+    ASSERT_TRUE(r.client->BeginRecording());
+    r.client->ExecuteAsync(
+        2,
+        [](GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg*) {
+            auto& drawing = *static_cast<DrawingScratch*>(scratch);
+            drawing.ranOn = scratch->device;
+            scratch->device->DrawNullGeometry(0, drawing.vertices, 1);
+        },
+        scratches, nullptr, JobFence());
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(static_cast<DrawingScratch*>(scratches[i])->ranOn, r.client.get()) << i;
+        EXPECT_EQ(static_cast<DrawingScratch*>(scratches[i])->commandReleases, 1) << i;
+        r.client->ReleaseThreadSharedObject(scratches[i]);
+    }
+    EXPECT_TRUE(r.device->record.empty()) << "drawn into the list, not on the device";
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(r.client->EndRecording(&list, nullptr));
+    const std::vector<std::string> draws = {"DrawNullGeometry 0 3 1", "DrawNullGeometry 0 4 1"};
+    EXPECT_EQ(r.Take(), draws);
+    list->Call(nullptr);
+    EXPECT_EQ(r.Take(), draws);
+    EXPECT_EQ(GfxDeviceAsyncCommand::GetLiveRecordCount(), recordsBefore + 2);
+    list->Release();
+    r.client->FinishCommands();
+    EXPECT_EQ(GfxDeviceAsyncCommand::GetLiveRecordCount(), recordsBefore);
+}
+
 // Program values: what the device received for each binding, by property name (the layout says
 // each value's size).
 struct ValueDevice : RecordingGfxDevice
