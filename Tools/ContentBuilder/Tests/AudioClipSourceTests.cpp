@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Tools/ContentBuilder/AudioClipSource.h"
 #include "Tools/ContentBuilder/AudioMixerSource.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
@@ -281,17 +282,89 @@ TEST(AudioClipSource, TheGamesSoundsAreAlikeEveryBuildBelowFullScaleAndLoopWitho
     EXPECT_GE(recipes, 17) << "the game's sounds and its two music loops";
 }
 
+namespace
+{
+// A sound file libsndfile writes: a second of a 330 Hz sine, mono at 22,050 Hz.
+void WriteSoundFile(const fs::path& path, int format)
+{
+    fs::create_directories(path.parent_path());
+    SF_INFO info = {};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<float> samples(22050);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.5f * std::sin(2 * M_PI * 330 * i / 22050.0);
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+}
+
+// What the clip step makes of a folder of sources: each clip's name and compression format, the
+// bank the clips fill, and the error; the clips are destroyed.
+struct Collected
+{
+    std::string error;
+    std::vector<std::pair<std::string, int32_t>> clips;
+    std::vector<uint8_t> bank;
+};
+
+Collected Collect(const fs::path& folder)
+{
+    Collected collected;
+    std::vector<AudioClipAsset> clips;
+    collected.error = CollectAudioClips(folder, "sharedassets0.assets.resource", clips, collected.bank);
+    for (const AudioClipAsset& clip : clips)
+    {
+        collected.clips.emplace_back(clip.name, clip.clip->m_CompressionFormat);
+        Object::Destroy(clip.clip);
+    }
+    return collected;
+}
+
+// A WAV, a FLAC and an Ogg Vorbis file in `folder`, and a recipe stored as Ogg Vorbis.
+void WriteSoundFolder(const fs::path& folder)
+{
+    fs::remove_all(folder);
+    WriteSoundFile(folder / "Wave.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    WriteSoundFile(folder / "Lossless.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    WriteSoundFile(folder / "Vorbis.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    WriteText(folder / "Encoded.json", R"({"encoding": "vorbis", "layers": [{"wave": "sine", "hz": 440}]})");
+}
+} // namespace
+
+// Also the sound files beside the recipes (a WAV, a FLAC and an Ogg Vorbis file, and a recipe
+// stored as Vorbis) are stored as clips, FLAC and Vorbis compressed, and rebuilt byte for byte.
 TEST_F(AudioClipSources, ClipsSourcesAndListenersAreStoredDumpedAndRebuiltAlike)
 {
+    WriteSoundFolder(folder / "Content" / "audio" / "sounds");
     ASSERT_EQ(Build(), "");
     std::string listing;
     ASSERT_EQ(DumpContentFolder((folder / "Data").string(), listing), "");
-    for (const char* line :
-         {"AudioClip (class 83", "m_Name = \"Horn\"", "m_LoadType = 1", "m_Frequency = 22050",
-          "m_Source = \"sharedassets0.assets.resource\"", "AudioSource (class 82", "m_Volume = 0.5", "rolloffMode = 2",
-          "AudioListener (class 81", "AudioLowPassFilter (class 169", "AudioEchoFilter (class 168",
-          "AudioMixer (class 240", "AudioMixerGroup (class 273", "AudioMixerSnapshot (class 272", "m_Name = \"Voice\"",
-          "m_Name = \"Quiet\"", "m_UpdateMode = 1", "numSideChainBuffers = 1"})
+    for (const char* line : {"AudioClip (class 83",
+                             "m_Name = \"Horn\"",
+                             "m_LoadType = 1",
+                             "m_Frequency = 22050",
+                             "m_Source = \"sharedassets0.assets.resource\"",
+                             "AudioSource (class 82",
+                             "m_Volume = 0.5",
+                             "rolloffMode = 2",
+                             "AudioListener (class 81",
+                             "AudioLowPassFilter (class 169",
+                             "AudioEchoFilter (class 168",
+                             "AudioMixer (class 240",
+                             "AudioMixerGroup (class 273",
+                             "AudioMixerSnapshot (class 272",
+                             "m_Name = \"Voice\"",
+                             "m_Name = \"Quiet\"",
+                             "m_UpdateMode = 1",
+                             "numSideChainBuffers = 1",
+                             "m_Name = \"Wave\"",
+                             "m_Name = \"Lossless\"",
+                             "m_Name = \"Vorbis\"",
+                             "m_Name = \"Encoded\"",
+                             "m_CompressionFormat = 1"})
         EXPECT_NE(listing.find(line), std::string::npos) << line;
     const std::string bank = ReadBytes(folder / "Data" / "sharedassets0.assets.resource");
     ASSERT_GE(bank.size(), 16u);
@@ -355,44 +428,28 @@ TEST_F(AudioClipSources, BrokenRecipesAndSourcesNameTheFileAndMember)
     }
 }
 
-namespace
+// Sound files beside the recipes are clips too: WAV stored as 16-bit PCM, FLAC and Ogg Vorbis kept
+// as they are (compressed), and a recipe's Vorbis encoding is the same every time. Bytes that are
+// no sound, a file whose contents are not what its extension names and a file named like a recipe
+// are refused with the file's name. Only the clip step reads sound files, so it is run alone here
+// (the whole build stores these clips in ClipsSourcesAndListenersAreStoredDumpedAndRebuiltAlike):
+// five builds of the whole content for this, every shader, mesh and picture of the game that it
+// never looks at, took half a minute here and once more than twelve minutes in a loaded tree.
+TEST(AudioClipSource, SoundFilesBesideTheRecipesAreClipsToo)
 {
-// A sound file libsndfile writes: a second of a 330 Hz sine, mono at 22,050 Hz.
-void WriteSoundFile(const fs::path& path, int format)
-{
-    fs::create_directories(path.parent_path());
-    SF_INFO info = {};
-    info.samplerate = 22050;
-    info.channels = 1;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    std::vector<float> samples(22050);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = 0.5f * std::sin(2 * M_PI * 330 * i / 22050.0);
-    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(file);
-}
-} // namespace
-
-TEST_F(AudioClipSources, SoundFilesBesideTheRecipesAreClipsToo)
-{
-    WriteSoundFile(folder / "Content" / "audio" / "files" / "Wave.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    WriteSoundFile(folder / "Content" / "audio" / "files" / "Lossless.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
-    WriteSoundFile(folder / "Content" / "audio" / "files" / "Vorbis.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS);
-    WriteText(folder / "Content" / "audio" / "files" / "Encoded.json",
-              R"({"encoding": "vorbis", "layers": [{"wave": "sine", "hz": 440}]})");
-    ASSERT_EQ(Build(), "");
-    ASSERT_EQ(Build("Again"), "");
-    EXPECT_EQ(ReadBytes(folder / "Data" / "sharedassets0.assets.resource"),
-              ReadBytes(folder / "Again" / "sharedassets0.assets.resource"))
-        << "the Vorbis encoding is the same on every build";
-    std::string listing;
-    ASSERT_EQ(DumpContentFolder((folder / "Data").string(), listing), "");
-    for (const char* name :
-         {"m_Name = \"Wave\"", "m_Name = \"Lossless\"", "m_Name = \"Vorbis\"", "m_Name = \"Encoded\""})
-        EXPECT_NE(listing.find(name), std::string::npos) << name;
-    EXPECT_NE(listing.find("m_CompressionFormat = 1"), std::string::npos) << "FLAC and Vorbis stay compressed";
+    const fs::path audio = fs::temp_directory_path() / ("quellin-soundfiles-" + std::to_string(getpid())) / "audio";
+    fs::remove_all(audio);
+    WriteSoundFolder(audio / "files");
+    const Collected first = Collect(audio);
+    ASSERT_EQ(first.error, "");
+    EXPECT_EQ(first.clips, (std::vector<std::pair<std::string, int32_t>>{{"audio/files/Encoded", 1},
+                                                                         {"audio/files/Lossless", 1},
+                                                                         {"audio/files/Vorbis", 1},
+                                                                         {"audio/files/Wave", 0}}))
+        << "FLAC and Vorbis stay compressed";
+    const Collected again = Collect(audio);
+    ASSERT_EQ(again.error, "");
+    EXPECT_EQ(again.bank, first.bank) << "the Vorbis encoding is the same on every build";
 
     const struct
     {
@@ -400,22 +457,22 @@ TEST_F(AudioClipSources, SoundFilesBesideTheRecipesAreClipsToo)
         const char* file;
         const char* expected;
     } cases[] = {
-        {"bytes that are no sound", "audio/files/Noise.ogg", "Noise.ogg: not a sound file libsndfile reads"},
-        {"a WAV file named .flac", "audio/files/Named.flac",
-         "Named.flac: its contents are not what its extension names"},
-        {"a recipe and a file of one name", "audio/fx/Horn.wav", "makes audio/fx/Horn too"},
+        {"bytes that are no sound", "files/Noise.ogg", "Noise.ogg: not a sound file libsndfile reads"},
+        {"a WAV file named .flac", "files/Named.flac", "Named.flac: its contents are not what its extension names"},
+        {"a recipe and a file of one name", "files/Encoded.wav", "makes audio/files/Encoded too"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.fault);
         if (std::string(c.fault) == "bytes that are no sound")
-            WriteText(folder / "Content" / c.file, "OggS but not really");
+            WriteText(audio / c.file, "OggS but not really");
         else
-            WriteSoundFile(folder / "Content" / c.file, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-        const std::string error = Build();
+            WriteSoundFile(audio / c.file, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        const std::string error = Collect(audio).error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
-        fs::remove(folder / "Content" / c.file);
+        fs::remove(audio / c.file);
     }
+    fs::remove_all(audio.parent_path());
 }
 
 TEST(AudioMixerSource, TheTreeEffectsSnapshotsAndExposedNamesBecomeTheConstant)
