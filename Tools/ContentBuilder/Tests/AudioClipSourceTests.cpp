@@ -393,6 +393,9 @@ TEST_F(AudioClipSources, ClipsSourcesAndListenersAreStoredDumpedAndRebuiltAlike)
     EXPECT_NE(hornLine("Louder"), first);
 }
 
+// A broken recipe names its file and member (the clip step alone reads recipes); so does a scene's
+// audio component, as the scene read gives it, and a source naming no clip of the build, which
+// only a build knows.
 TEST_F(AudioClipSources, BrokenRecipesAndSourcesNameTheFileAndMember)
 {
     const struct
@@ -401,31 +404,50 @@ TEST_F(AudioClipSources, BrokenRecipesAndSourcesNameTheFileAndMember)
         const char* file;
         const char* text;
         const char* expected;
-    } cases[] = {
-        {"a recipe with an unknown wave", "audio/fx/Horn.json", R"({"layers": [{"wave": "buzz"}]})",
+    } recipes[] = {
+        {"a recipe with an unknown wave", "fx/Horn.json", R"({"layers": [{"wave": "buzz"}]})",
          "Horn.json: layers[0].wave: \"buzz\" is not sine, square, saw, triangle or noise"},
-        {"a recipe that is no JSON", "audio/fx/Horn.json", R"({"layers": )", "Horn.json: offset"},
-        {"a tune naming no instrument of its own", "audio/music/Tune.json",
+        {"a recipe that is no JSON", "fx/Horn.json", R"({"layers": )", "Horn.json: offset"},
+        {"a tune naming no instrument of its own", "music/Tune.json",
          R"({"tempo": 100, "beats": 4, "notes": [{"instrument": "lute", "sequence": "C4:4"}]})",
          "Tune.json: notes[0].instrument: \"lute\" is not one of the instruments"},
-        {"a source naming no clip of the build", "scenes/Boot.json",
-         R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "m_audioClip": "@asset:audio/none"}]}]})",
-         "m_audioClip"},
-        {"a source member that does not exist", "scenes/Boot.json",
-         R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "m_Volum": 1}]}]})", "m_Volum"},
-        {"a filter without a source or listener", "scenes/Boot.json",
-         R"({"objects": [{"name": "S", "components": [{"class": "AudioEchoFilter"}]}]})", "AudioEchoFilter"},
     };
-    for (const auto& c : cases)
+    const fs::path audio = folder / "recipes" / "audio";
+    for (const auto& c : recipes)
     {
         SCOPED_TRACE(c.fault);
-        fs::remove(folder / "Content" / "audio" / "music" / "Tune.json");
-        WriteText(folder / "Content" / "audio" / "fx" / "Horn.json", kHorn);
-        WriteText(folder / "Content" / "scenes" / "Boot.json", kScene);
-        WriteText(folder / "Content" / c.file, c.text);
-        const std::string error = Build();
+        fs::remove_all(audio);
+        WriteText(audio / "fx" / "Horn.json", kHorn);
+        WriteText(audio / c.file, c.text);
+        const std::string error = Collect(audio).error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
     }
+
+    const struct
+    {
+        const char* fault;
+        const char* scene;
+        const char* expected;
+    } scenes[] = {
+        {"a source member that does not exist",
+         R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "m_Volum": 1}]}]})", "m_Volum"},
+        {"a filter without a source or listener",
+         R"({"objects": [{"name": "S", "components": [{"class": "AudioEchoFilter"}]}]})", "AudioEchoFilter"},
+    };
+    for (const auto& c : scenes)
+    {
+        SCOPED_TRACE(c.fault);
+        const std::string error = BuildSceneSource(c.scene, "Boot.json");
+        EXPECT_EQ(error.rfind("Boot.json", 0), 0u) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+
+    WriteText(
+        folder / "Content" / "scenes" / "Boot.json",
+        R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "m_audioClip": "@asset:audio/none"}]}]})");
+    const std::string error = Build();
+    EXPECT_NE(error.find("m_audioClip"), std::string::npos) << error;
+    EXPECT_NE(error.find("no asset \"audio/none\""), std::string::npos) << error;
 }
 
 // Sound files beside the recipes are clips too: WAV stored as 16-bit PCM, FLAC and Ogg Vorbis kept
