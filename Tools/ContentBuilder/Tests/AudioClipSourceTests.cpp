@@ -374,23 +374,23 @@ TEST_F(AudioClipSources, ClipsSourcesAndListenersAreStoredDumpedAndRebuiltAlike)
     for (const char* file : {"sharedassets0.assets", "sharedassets0.assets.resource", "level0"})
         EXPECT_EQ(ReadBytes(folder / "Data" / file), ReadBytes(folder / "Again" / file)) << file;
 
-    // The dump names each clip's samples by a hash: the same for the same recipe, another once
-    // the recipe changes.
-    auto hornLine = [&](const std::string& data) {
-        std::string dump;
-        EXPECT_EQ(DumpContentFolder((folder / data).string(), dump), "");
+    // The dump names each clip's samples by a hash: another once the recipe changes (the same for
+    // the same recipe: the rebuild's files are the same bytes).
+    auto hornLine = [](const std::string& dump) {
         const size_t at = dump.find("    clip Horn: 22050 Hz, 1 channels, 0.500 s, samples ");
         return at == std::string::npos ? std::string() : dump.substr(at, dump.find('\n', at) - at);
     };
-    const std::string first = hornLine("Data");
+    const std::string first = hornLine(listing);
     ASSERT_FALSE(first.empty());
-    EXPECT_EQ(hornLine("Again"), first);
     std::string louder = kHorn;
     const std::string quieter = "\"gain\": 0.4";
     louder.replace(louder.find(quieter), quieter.size(), "\"gain\": 0.5");
     WriteText(folder / "Content" / "audio" / "fx" / "Horn.json", louder);
     ASSERT_EQ(Build("Louder"), "");
-    EXPECT_NE(hornLine("Louder"), first);
+    std::string changed;
+    ASSERT_EQ(DumpContentFolder((folder / "Louder").string(), changed), "");
+    EXPECT_NE(hornLine(changed), first);
+    EXPECT_FALSE(hornLine(changed).empty());
 }
 
 // A broken recipe names its file and member (the clip step alone reads recipes); so does a scene's
