@@ -200,6 +200,7 @@ std::string CheckBattleScene(const std::string& sceneText, const std::string& wh
 
 namespace
 {
+// A drop-down whose chosen text a handler parses as the name of an enumeration value.
 struct EnumeratedField
 {
     const char* script;    // the behaviour that holds the drop-down
@@ -215,71 +216,116 @@ constexpr EnumeratedField kEnumeratedDropdowns[] = {
     {"Game.OptionsWindow", "displayChoiceDropdown", "Game", "DisplayChoice"},
 };
 
-// The object at a path of names from the document's roots ("/Canvas/Options/Quality"), or null.
-const rapidjson::Value* ObjectAt(const rapidjson::Document& document, const std::string& path)
+// A drop-down bound (Game.DropdownBinding) to a view model's property that takes the chosen
+// entry's index as a value of an enumeration: entry i must bear the name of value i, or the page
+// shows one choice and applies another.
+struct IndexedProperty
 {
-    if (!document.IsObject())
-        return nullptr;
-    auto objects = document.FindMember("objects");
-    if (objects == document.MemberEnd())
-        return nullptr;
-    const rapidjson::Value* level = &objects->value;
-    const rapidjson::Value* found = nullptr;
-    size_t at = 0;
-    while (at < path.size() && path[at] == '/')
+    const char* model;     // the view model's class
+    const char* property;  // the bound property
+    const char* nameSpace; // the enumeration its index is a value of
+    const char* name;
+};
+
+constexpr IndexedProperty kIndexedDropdowns[] = {
+    {"Game.MnOptionsMenu", "QualityLevel", "Game", "QualityName"},
+    {"Game.MnOptionsMenu", "InterfaceSize", "Game", "InterfaceSize"},
+};
+
+// Every object of the document with its path of names from the roots ("/Canvas/Options") and its
+// parent's index (-1 for a root), depth first.
+struct DocumentObject
+{
+    std::string path;
+    const rapidjson::Value* object;
+    int parent;
+};
+
+void CollectObjects(const rapidjson::Value& objects, const std::string& parentPath, int parent,
+                    std::vector<DocumentObject>& out)
+{
+    if (!objects.IsArray())
+        return;
+    for (const rapidjson::Value& object : objects.GetArray())
     {
-        const size_t end = path.find('/', at + 1);
-        const std::string name = path.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-        found = nullptr;
-        if (level == nullptr || !level->IsArray())
-            return nullptr;
-        for (const rapidjson::Value& object : level->GetArray())
-            if (object.IsObject())
-                if (auto n = object.FindMember("name");
-                    n != object.MemberEnd() && n->value.IsString() && name == n->value.GetString())
-                {
-                    found = &object;
-                    break;
-                }
-        if (found == nullptr)
-            return nullptr;
-        auto children = found->FindMember("children");
-        level = children != found->MemberEnd() ? &children->value : nullptr;
-        at = end == std::string::npos ? path.size() : end;
+        if (!object.IsObject())
+            continue;
+        auto name = object.FindMember("name");
+        const std::string path =
+            parentPath + "/" + (name != object.MemberEnd() && name->value.IsString() ? name->value.GetString() : "");
+        const int index = static_cast<int>(out.size());
+        out.push_back({path, &object, parent});
+        if (auto children = object.FindMember("children"); children != object.MemberEnd())
+            CollectObjects(children->value, path, index, out);
     }
-    return found;
+}
+
+// The index of the object at `path` (the first of equal paths, as references resolve), or -1.
+int ObjectIndex(const std::vector<DocumentObject>& objects, const std::string& path)
+{
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (objects[i].path == path)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The object's component of the script class `script`, or null.
+const rapidjson::Value* ComponentOf(const rapidjson::Value& object, const char* script)
+{
+    auto components = object.FindMember("components");
+    if (components == object.MemberEnd() || !components->value.IsArray())
+        return nullptr;
+    for (const rapidjson::Value& component : components->value.GetArray())
+        if (component.IsObject())
+            if (auto kind = component.FindMember("script"); kind != component.MemberEnd() && kind->value.IsString() &&
+                                                            std::strcmp(kind->value.GetString(), script) == 0)
+                return &component;
+    return nullptr;
+}
+
+// A component's field as text; empty when absent or not text.
+std::string TextField(const rapidjson::Value* component, const char* name)
+{
+    if (component == nullptr)
+        return std::string();
+    auto fields = component->FindMember("fields");
+    if (fields == component->MemberEnd() || !fields->value.IsObject())
+        return std::string();
+    auto field = fields->value.FindMember(name);
+    return field != fields->value.MemberEnd() && field->value.IsString() ? field->value.GetString() : std::string();
+}
+
+int IntField(const rapidjson::Value* component, const char* name, int fallback)
+{
+    if (component == nullptr)
+        return fallback;
+    auto fields = component->FindMember("fields");
+    if (fields == component->MemberEnd() || !fields->value.IsObject())
+        return fallback;
+    auto field = fields->value.FindMember(name);
+    return field != fields->value.MemberEnd() && field->value.IsInt() ? field->value.GetInt() : fallback;
 }
 
 // The option texts of the object's drop-down component; false when it has none.
 bool DropdownTexts(const rapidjson::Value& object, std::vector<std::string>& texts)
 {
-    auto components = object.FindMember("components");
-    if (components == object.MemberEnd() || !components->value.IsArray())
+    const rapidjson::Value* dropdown = ComponentOf(object, "QuellinEngine.UI.Dropdown");
+    if (dropdown == nullptr)
         return false;
-    for (const rapidjson::Value& component : components->value.GetArray())
-    {
-        if (!component.IsObject())
-            continue;
-        auto script = component.FindMember("script");
-        if (script == component.MemberEnd() || !script->value.IsString() ||
-            std::strcmp(script->value.GetString(), "QuellinEngine.UI.Dropdown") != 0)
-            continue;
-        auto fields = component.FindMember("fields");
-        if (fields == component.MemberEnd() || !fields->value.IsObject())
-            return true;
-        auto outer = fields->value.FindMember("m_Options");
-        if (outer == fields->value.MemberEnd() || !outer->value.IsObject())
-            return true;
-        auto list = outer->value.FindMember("m_Options");
-        if (list == outer->value.MemberEnd() || !list->value.IsArray())
-            return true;
-        for (const rapidjson::Value& option : list->value.GetArray())
-            if (option.IsObject())
-                if (auto text = option.FindMember("m_Text"); text != option.MemberEnd() && text->value.IsString())
-                    texts.emplace_back(text->value.GetString());
+    auto fields = dropdown->FindMember("fields");
+    if (fields == dropdown->MemberEnd() || !fields->value.IsObject())
         return true;
-    }
-    return false;
+    auto outer = fields->value.FindMember("m_Options");
+    if (outer == fields->value.MemberEnd() || !outer->value.IsObject())
+        return true;
+    auto list = outer->value.FindMember("m_Options");
+    if (list == outer->value.MemberEnd() || !list->value.IsArray())
+        return true;
+    for (const rapidjson::Value& option : list->value.GetArray())
+        if (option.IsObject())
+            if (auto text = option.FindMember("m_Text"); text != option.MemberEnd() && text->value.IsString())
+                texts.emplace_back(text->value.GetString());
+    return true;
 }
 
 // The object path of a reference into this document ("@scene:/A/B#Type", "@prefab:name:/A/B#Type"
@@ -301,36 +347,130 @@ std::string ReferencedPath(const std::string& reference, const std::string& ownP
     return rest.substr(0, rest.find('#'));
 }
 
+// The class a reference names after its '#' ("Game.MnOptionsMenu"), empty without one.
+std::string ReferencedClass(const std::string& reference)
+{
+    const size_t hash = reference.rfind('#');
+    return hash == std::string::npos ? std::string() : reference.substr(hash + 1);
+}
+
+// The class of the model the binding context on `object` holds, as far as the document says: the
+// instance's class in mode 1 (Instance), the full type name in modes 2 (TypeOnly) and 4 (Service);
+// empty otherwise (a parent's property, or no model).
+std::string ContextModelClass(const rapidjson::Value& context)
+{
+    switch (IntField(&context, "Mode", 0))
+    {
+        case 1: return ReferencedClass(TextField(&context, "InstanceSource"));
+        case 2:
+        case 4: return TextField(&context, "FullName");
+        default: return std::string();
+    }
+}
+
+// The enumeration's names in value order, as a message lists them ("Fastest, Fast, Simple").
+std::string NamesOf(const scriptrt::ClassInfo& enumeration)
+{
+    std::vector<scriptrt::EnumValue> values(enumeration.enumValues.begin(), enumeration.enumValues.end());
+    std::stable_sort(values.begin(), values.end(),
+                     [](const scriptrt::EnumValue& a, const scriptrt::EnumValue& b) { return a.value < b.value; });
+    std::string names;
+    for (const scriptrt::EnumValue& v : values)
+        names += (names.empty() ? "" : ", ") + std::string(v.name);
+    return names;
+}
+
+const scriptrt::EnumValue* ValueNamed(const scriptrt::ClassInfo& enumeration, const std::string& name)
+{
+    for (const scriptrt::EnumValue& v : enumeration.enumValues)
+        if (name == v.name)
+            return &v;
+    return nullptr;
+}
+
+const scriptrt::ClassInfo* EnumerationNamed(const char* nameSpace, const char* name)
+{
+    const scriptrt::ClassInfo* enumeration = ClassNamed(nameSpace, name);
+    return enumeration != nullptr && enumeration->IsEnum() ? enumeration : nullptr;
+}
 } // namespace
 
-std::string CheckEnumeratedDropdowns(const std::string& text, const std::string& where, const std::string& ownPrefab)
+std::string CheckEnumeratedDropdowns(const std::string& text, const std::string& where, const std::string& ownPrefab,
+                                     std::vector<std::string>* checked)
 {
     rapidjson::Document document;
     document.Parse(text.c_str(), text.size());
-    if (document.HasParseError())
+    if (document.HasParseError() || !document.IsObject())
         return std::string();
-    for (const Component& component : ComponentsOf(document))
-        for (const EnumeratedField& entry : kEnumeratedDropdowns)
-        {
-            if (component.kind != entry.script)
-                continue;
-            const std::string path = ReferencedPath(Field(&component, entry.field), ownPrefab);
-            const scriptrt::ClassInfo* enumeration = ClassNamed(entry.nameSpace, entry.name);
-            if (path.empty() || enumeration == nullptr || !enumeration->IsEnum())
-                continue;
-            const rapidjson::Value* object = ObjectAt(document, path);
-            std::vector<std::string> texts;
-            if (object == nullptr || !DropdownTexts(*object, texts))
-                continue;
-            for (const std::string& option : texts)
+    std::vector<DocumentObject> objects;
+    if (auto roots = document.FindMember("objects"); roots != document.MemberEnd())
+        CollectObjects(roots->value, std::string(), -1, objects);
+
+    for (const DocumentObject& holder : objects)
+    {
+        // The options window's drop-downs, whose chosen text is parsed by name.
+        if (const rapidjson::Value* window = ComponentOf(*holder.object, "Game.OptionsWindow"))
+            for (const EnumeratedField& entry : kEnumeratedDropdowns)
             {
-                const auto& values = enumeration->enumValues;
-                if (std::none_of(values.begin(), values.end(),
-                                 [&](const scriptrt::EnumValue& v) { return option == v.name; }))
-                    return where + ": the drop-down " + path + " offers \"" + option + "\", which names no value of " +
-                           entry.nameSpace + "." + entry.name + " (" + entry.script + "." + entry.field +
-                           " reads the choice by that name)";
+                const std::string path = ReferencedPath(TextField(window, entry.field), ownPrefab);
+                const scriptrt::ClassInfo* enumeration = EnumerationNamed(entry.nameSpace, entry.name);
+                const int at = path.empty() ? -1 : ObjectIndex(objects, path);
+                std::vector<std::string> texts;
+                if (enumeration == nullptr || at < 0 || !DropdownTexts(*objects[at].object, texts))
+                    continue;
+                if (checked != nullptr)
+                    checked->push_back(path);
+                for (const std::string& option : texts)
+                    if (ValueNamed(*enumeration, option) == nullptr)
+                        return where + ": the drop-down " + path + " offers \"" + option +
+                               "\", which names no value of " + entry.nameSpace + "." + entry.name + " (" +
+                               NamesOf(*enumeration) + "; " + entry.script + "." + entry.field +
+                               " reads the choice by that name)";
             }
+
+        // The view models' drop-downs, whose chosen index is the value.
+        const rapidjson::Value* binding = ComponentOf(*holder.object, "Game.DropdownBinding");
+        if (binding == nullptr)
+            continue;
+        const std::string property = TextField(binding, "propertyName");
+        const IndexedProperty* entry = nullptr;
+        for (const IndexedProperty& candidate : kIndexedDropdowns)
+            if (property == candidate.property)
+                entry = &candidate;
+        if (entry == nullptr)
+            continue;
+        // The context is the nearest one at or above the binding's context source (its own
+        // object by default), as the binding finds it.
+        const std::string source = TextField(binding, "ContextSource");
+        int up = source.empty() ? static_cast<int>(&holder - objects.data())
+                                : ObjectIndex(objects, ReferencedPath(source, ownPrefab));
+        const rapidjson::Value* context = nullptr;
+        for (; up >= 0 && context == nullptr; up = objects[up].parent)
+            context = ComponentOf(*objects[up].object, "Game.BindingContext");
+        if (context == nullptr || ContextModelClass(*context) != entry->model)
+            continue;
+        const std::string target = TextField(binding, "Target");
+        const std::string path = target.empty() ? holder.path : ReferencedPath(target, ownPrefab);
+        const scriptrt::ClassInfo* enumeration = EnumerationNamed(entry->nameSpace, entry->name);
+        const int at = path.empty() ? -1 : ObjectIndex(objects, path);
+        std::vector<std::string> texts;
+        if (enumeration == nullptr || at < 0 || !DropdownTexts(*objects[at].object, texts))
+            continue;
+        if (checked != nullptr)
+            checked->push_back(path);
+        const std::string reads =
+            std::string(entry->model) + "." + entry->property + " takes the chosen entry's index as the value";
+        for (size_t i = 0; i < texts.size(); ++i)
+        {
+            const scriptrt::EnumValue* named = ValueNamed(*enumeration, texts[i]);
+            if (named == nullptr)
+                return where + ": the drop-down " + path + " offers \"" + texts[i] + "\", which names no value of " +
+                       entry->nameSpace + "." + entry->name + " (" + NamesOf(*enumeration) + "; " + reads + ")";
+            if (named->value != static_cast<int64_t>(i))
+                return where + ": the drop-down " + path + " offers \"" + texts[i] + "\" as entry " +
+                       std::to_string(i) + ", where " + entry->nameSpace + "." + entry->name + " names value " +
+                       std::to_string(named->value) + " (" + NamesOf(*enumeration) + "; " + reads + ")";
         }
+    }
     return std::string();
 }

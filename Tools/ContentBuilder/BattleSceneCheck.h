@@ -36,14 +36,22 @@ std::string CheckBattleScene(const std::string& sceneText, const std::string& wh
 // no such class is registered.
 std::vector<std::string> ObjectReferenceFields(const char* nameSpace, const char* name);
 
-// Drop-downs whose chosen text the game reads back as the name of an enumeration value (the options
-// window's language, quality, interface size and display choice): a text that names no value would
-// end the handler that reads it, so the builder refuses it. Checked in scenes and prefabs alike,
-// for each such drop-down referenced from the same document (`ownPrefab`: the prefab's own name,
-// which its references into itself carry; empty for a scene); a missing or unregistered
-// enumeration passes.
+// Drop-downs whose entries the game reads back as values of an enumeration, refused when an entry
+// does not say the value it gives:
+//   - the options window's language, quality, interface size and display choice: the chosen
+//     entry's text is parsed as the name of a value, so every entry must name one (a text that
+//     names none would end the handler that reads it);
+//   - the options view model's quality and interface-size drop-downs (a Game.DropdownBinding to
+//     Game.MnOptionsMenu's QualityLevel or InterfaceSize, found through the binding's context):
+//     the chosen entry's index is the value, so entry i must bear the name of value i.
+// Checked in scenes and prefabs alike, for each such drop-down referenced from the same document
+// (`ownPrefab`: the prefab's own name, which its references into itself carry; empty for a
+// scene); a missing or unregistered enumeration passes. The message names the file, the
+// drop-down's object path, the entry's text and the enumeration with its names in value order.
+// `checked`, when given, receives the path of every drop-down looked at.
 //
 //     std::string error = CheckEnumeratedDropdowns(prefabText, "Content/prefabs/menus/MenuCanvas.json",
 //                                                  "menus/MenuCanvas");
 std::string CheckEnumeratedDropdowns(const std::string& text, const std::string& where,
-                                     const std::string& ownPrefab = std::string());
+                                     const std::string& ownPrefab = std::string(),
+                                     std::vector<std::string>* checked = nullptr);

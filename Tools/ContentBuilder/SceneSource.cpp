@@ -245,11 +245,15 @@ std::string BuildSceneSource(const std::string& text, const std::string& where, 
         if (document.GetParseError() != 0)
             error = CutForMessage(where) + ": offset " + std::to_string(document.GetParseErrorOffset()) + ": " +
                     GetJsonParseErrorText(document.GetParseError());
-        else if (!scene.Build(document.GetDocument()))
+        else
+            error = CheckEnumeratedDropdowns(text, CutForMessage(where));
+        // A refused text is not built.
+        if (error.empty() && !scene.Build(document.GetDocument()))
             error = scene.error;
-        else if (error = AddSceneNavigation(document.GetDocument(), scene.Roots(), tags, CutForMessage(where), scene,
-                                            scene, navigation);
-                 error.empty() &&
+        else if (error.empty() &&
+                 (error = AddSceneNavigation(document.GetDocument(), scene.Roots(), tags, CutForMessage(where), scene,
+                                             scene, navigation))
+                     .empty() &&
                  (error = AddSceneManagers(document.GetDocument(), CutForMessage(where), scene, navigation)).empty())
         {
             if (!scene.Write(scene.writer))

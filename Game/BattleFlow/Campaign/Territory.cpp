@@ -80,6 +80,9 @@ void Territory::OnFleetViewChanged(bool open)
         SetSelected(false);
         SetHighlighted(false);
     }
+    // The fleet view's ships stand where the map lies: its hexagons would cover them.
+    if (tintRenderer != nullptr)
+        tintRenderer->set_enabled(!open);
 }
 
 void Territory::OnCampaignTurn()

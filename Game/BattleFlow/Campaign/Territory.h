@@ -10,7 +10,7 @@
 //     territory->SetSelected(true);
 //
 // `selectionVisual` and `highlight` default to the children named "Selection" and "Highlight".
-// While the fleet view is open both are off and taps are ignored.
+// While the fleet view is open both are off, the territory is not drawn and taps are ignored.
 #include <cstdint>
 
 #include "Game/Records/ShipData.h"

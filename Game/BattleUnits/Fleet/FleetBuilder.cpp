@@ -260,7 +260,9 @@ void FleetBuilder::Begin(int32_t budget, int32_t forNation, int32_t builderMode)
     {
         if (slotPositions != nullptr && slotPositions->get_Length() > 0 && (*slotPositions)[0] != nullptr)
             camera->SetView((*slotPositions)[0]->get_position(), kCameraDepth);
-        camera->SetMode(kPresetView);
+        // The preset view turns the pivot only: a mode change would fly the camera back to the
+        // rig's stored distance (the campaign map's, far above the slots), undoing the depth.
+        camera->EnterOverviewMode();
     }
     if (builderRoot != nullptr)
         builderRoot->SetActive(true);
@@ -858,7 +860,7 @@ void FleetBuilder::Close()
             panel->ShowShipCatalog(true, shipCatalog);
         panel->ShowCaptains(false, nullptr);
         if (Ref<CameraController> camera = BuilderCamera())
-            camera->SetMode(kPresetView);
+            camera->EnterOverviewMode();
         selectedSlot = -1;
         return;
     }

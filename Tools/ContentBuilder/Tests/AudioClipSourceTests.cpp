@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Tools/ContentBuilder/AudioClipSource.h"
 #include "Tools/ContentBuilder/AudioMixerSource.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
@@ -281,80 +282,6 @@ TEST(AudioClipSource, TheGamesSoundsAreAlikeEveryBuildBelowFullScaleAndLoopWitho
     EXPECT_GE(recipes, 17) << "the game's sounds and its two music loops";
 }
 
-TEST_F(AudioClipSources, ClipsSourcesAndListenersAreStoredDumpedAndRebuiltAlike)
-{
-    ASSERT_EQ(Build(), "");
-    std::string listing;
-    ASSERT_EQ(DumpContentFolder((folder / "Data").string(), listing), "");
-    for (const char* line :
-         {"AudioClip (class 83", "m_Name = \"Horn\"", "m_LoadType = 1", "m_Frequency = 22050",
-          "m_Source = \"sharedassets0.assets.resource\"", "AudioSource (class 82", "m_Volume = 0.5", "rolloffMode = 2",
-          "AudioListener (class 81", "AudioLowPassFilter (class 169", "AudioEchoFilter (class 168",
-          "AudioMixer (class 240", "AudioMixerGroup (class 273", "AudioMixerSnapshot (class 272", "m_Name = \"Voice\"",
-          "m_Name = \"Quiet\"", "m_UpdateMode = 1", "numSideChainBuffers = 1"})
-        EXPECT_NE(listing.find(line), std::string::npos) << line;
-    const std::string bank = ReadBytes(folder / "Data" / "sharedassets0.assets.resource");
-    ASSERT_GE(bank.size(), 16u);
-    EXPECT_EQ(bank.substr(0, 4), "QSB1");
-
-    ASSERT_EQ(Build("Again"), "");
-    for (const char* file : {"sharedassets0.assets", "sharedassets0.assets.resource", "level0"})
-        EXPECT_EQ(ReadBytes(folder / "Data" / file), ReadBytes(folder / "Again" / file)) << file;
-
-    // The dump names each clip's samples by a hash: the same for the same recipe, another once
-    // the recipe changes.
-    auto hornLine = [&](const std::string& data) {
-        std::string dump;
-        EXPECT_EQ(DumpContentFolder((folder / data).string(), dump), "");
-        const size_t at = dump.find("    clip Horn: 22050 Hz, 1 channels, 0.500 s, samples ");
-        return at == std::string::npos ? std::string() : dump.substr(at, dump.find('\n', at) - at);
-    };
-    const std::string first = hornLine("Data");
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(hornLine("Again"), first);
-    std::string louder = kHorn;
-    const std::string quieter = "\"gain\": 0.4";
-    louder.replace(louder.find(quieter), quieter.size(), "\"gain\": 0.5");
-    WriteText(folder / "Content" / "audio" / "fx" / "Horn.json", louder);
-    ASSERT_EQ(Build("Louder"), "");
-    EXPECT_NE(hornLine("Louder"), first);
-}
-
-TEST_F(AudioClipSources, BrokenRecipesAndSourcesNameTheFileAndMember)
-{
-    const struct
-    {
-        const char* fault;
-        const char* file;
-        const char* text;
-        const char* expected;
-    } cases[] = {
-        {"a recipe with an unknown wave", "audio/fx/Horn.json", R"({"layers": [{"wave": "buzz"}]})",
-         "Horn.json: layers[0].wave: \"buzz\" is not sine, square, saw, triangle or noise"},
-        {"a recipe that is no JSON", "audio/fx/Horn.json", R"({"layers": )", "Horn.json: offset"},
-        {"a tune naming no instrument of its own", "audio/music/Tune.json",
-         R"({"tempo": 100, "beats": 4, "notes": [{"instrument": "lute", "sequence": "C4:4"}]})",
-         "Tune.json: notes[0].instrument: \"lute\" is not one of the instruments"},
-        {"a source naming no clip of the build", "scenes/Boot.json",
-         R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "m_audioClip": "@asset:audio/none"}]}]})",
-         "m_audioClip"},
-        {"a source member that does not exist", "scenes/Boot.json",
-         R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "m_Volum": 1}]}]})", "m_Volum"},
-        {"a filter without a source or listener", "scenes/Boot.json",
-         R"({"objects": [{"name": "S", "components": [{"class": "AudioEchoFilter"}]}]})", "AudioEchoFilter"},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.fault);
-        fs::remove(folder / "Content" / "audio" / "music" / "Tune.json");
-        WriteText(folder / "Content" / "audio" / "fx" / "Horn.json", kHorn);
-        WriteText(folder / "Content" / "scenes" / "Boot.json", kScene);
-        WriteText(folder / "Content" / c.file, c.text);
-        const std::string error = Build();
-        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
-    }
-}
-
 namespace
 {
 // A sound file libsndfile writes: a second of a 330 Hz sine, mono at 22,050 Hz.
@@ -373,26 +300,178 @@ void WriteSoundFile(const fs::path& path, int format)
     sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
     sf_close(file);
 }
+
+// What the clip step makes of a folder of sources: each clip's name and compression format, the
+// bank the clips fill, and the error; the clips are destroyed.
+struct Collected
+{
+    std::string error;
+    std::vector<std::pair<std::string, int32_t>> clips;
+    std::vector<uint8_t> bank;
+};
+
+Collected Collect(const fs::path& folder)
+{
+    Collected collected;
+    std::vector<AudioClipAsset> clips;
+    collected.error = CollectAudioClips(folder, "sharedassets0.assets.resource", clips, collected.bank);
+    for (const AudioClipAsset& clip : clips)
+    {
+        collected.clips.emplace_back(clip.name, clip.clip->m_CompressionFormat);
+        Object::Destroy(clip.clip);
+    }
+    return collected;
+}
+
+// A WAV, a FLAC and an Ogg Vorbis file in `folder`, and a recipe stored as Ogg Vorbis.
+void WriteSoundFolder(const fs::path& folder)
+{
+    fs::remove_all(folder);
+    WriteSoundFile(folder / "Wave.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    WriteSoundFile(folder / "Lossless.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    WriteSoundFile(folder / "Vorbis.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    WriteText(folder / "Encoded.json", R"({"encoding": "vorbis", "layers": [{"wave": "sine", "hz": 440}]})");
+}
 } // namespace
 
-TEST_F(AudioClipSources, SoundFilesBesideTheRecipesAreClipsToo)
+// Also the sound files beside the recipes (a WAV, a FLAC and an Ogg Vorbis file, and a recipe
+// stored as Vorbis) are stored as clips, FLAC and Vorbis compressed, and rebuilt byte for byte.
+TEST_F(AudioClipSources, ClipsSourcesAndListenersAreStoredDumpedAndRebuiltAlike)
 {
-    WriteSoundFile(folder / "Content" / "audio" / "files" / "Wave.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    WriteSoundFile(folder / "Content" / "audio" / "files" / "Lossless.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
-    WriteSoundFile(folder / "Content" / "audio" / "files" / "Vorbis.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS);
-    WriteText(folder / "Content" / "audio" / "files" / "Encoded.json",
-              R"({"encoding": "vorbis", "layers": [{"wave": "sine", "hz": 440}]})");
+    WriteSoundFolder(folder / "Content" / "audio" / "sounds");
     ASSERT_EQ(Build(), "");
-    ASSERT_EQ(Build("Again"), "");
-    EXPECT_EQ(ReadBytes(folder / "Data" / "sharedassets0.assets.resource"),
-              ReadBytes(folder / "Again" / "sharedassets0.assets.resource"))
-        << "the Vorbis encoding is the same on every build";
     std::string listing;
     ASSERT_EQ(DumpContentFolder((folder / "Data").string(), listing), "");
-    for (const char* name :
-         {"m_Name = \"Wave\"", "m_Name = \"Lossless\"", "m_Name = \"Vorbis\"", "m_Name = \"Encoded\""})
-        EXPECT_NE(listing.find(name), std::string::npos) << name;
-    EXPECT_NE(listing.find("m_CompressionFormat = 1"), std::string::npos) << "FLAC and Vorbis stay compressed";
+    for (const char* line : {"AudioClip (class 83",
+                             "m_Name = \"Horn\"",
+                             "m_LoadType = 1",
+                             "m_Frequency = 22050",
+                             "m_Source = \"sharedassets0.assets.resource\"",
+                             "AudioSource (class 82",
+                             "m_Volume = 0.5",
+                             "rolloffMode = 2",
+                             "AudioListener (class 81",
+                             "AudioLowPassFilter (class 169",
+                             "AudioEchoFilter (class 168",
+                             "AudioMixer (class 240",
+                             "AudioMixerGroup (class 273",
+                             "AudioMixerSnapshot (class 272",
+                             "m_Name = \"Voice\"",
+                             "m_Name = \"Quiet\"",
+                             "m_UpdateMode = 1",
+                             "numSideChainBuffers = 1",
+                             "m_Name = \"Wave\"",
+                             "m_Name = \"Lossless\"",
+                             "m_Name = \"Vorbis\"",
+                             "m_Name = \"Encoded\"",
+                             "m_CompressionFormat = 1"})
+        EXPECT_NE(listing.find(line), std::string::npos) << line;
+    const std::string bank = ReadBytes(folder / "Data" / "sharedassets0.assets.resource");
+    ASSERT_GE(bank.size(), 16u);
+    EXPECT_EQ(bank.substr(0, 4), "QSB1");
+
+    ASSERT_EQ(Build("Again"), "");
+    for (const char* file : {"sharedassets0.assets", "sharedassets0.assets.resource", "level0"})
+        EXPECT_EQ(ReadBytes(folder / "Data" / file), ReadBytes(folder / "Again" / file)) << file;
+
+    // The dump names each clip's samples by a hash: another once the recipe changes (the same for
+    // the same recipe: the rebuild's files are the same bytes).
+    auto hornLine = [](const std::string& dump) {
+        const size_t at = dump.find("    clip Horn: 22050 Hz, 1 channels, 0.500 s, samples ");
+        return at == std::string::npos ? std::string() : dump.substr(at, dump.find('\n', at) - at);
+    };
+    const std::string first = hornLine(listing);
+    ASSERT_FALSE(first.empty());
+    std::string louder = kHorn;
+    const std::string quieter = "\"gain\": 0.4";
+    louder.replace(louder.find(quieter), quieter.size(), "\"gain\": 0.5");
+    WriteText(folder / "Content" / "audio" / "fx" / "Horn.json", louder);
+    ASSERT_EQ(Build("Louder"), "");
+    std::string changed;
+    ASSERT_EQ(DumpContentFolder((folder / "Louder").string(), changed), "");
+    EXPECT_NE(hornLine(changed), first);
+    EXPECT_FALSE(hornLine(changed).empty());
+}
+
+// A broken recipe names its file and member (the clip step alone reads recipes); so does a scene's
+// audio component, as the scene read gives it, and a source naming no clip of the build, which
+// only a build knows.
+TEST_F(AudioClipSources, BrokenRecipesAndSourcesNameTheFileAndMember)
+{
+    const struct
+    {
+        const char* fault;
+        const char* file;
+        const char* text;
+        const char* expected;
+    } recipes[] = {
+        {"a recipe with an unknown wave", "fx/Horn.json", R"({"layers": [{"wave": "buzz"}]})",
+         "Horn.json: layers[0].wave: \"buzz\" is not sine, square, saw, triangle or noise"},
+        {"a recipe that is no JSON", "fx/Horn.json", R"({"layers": )", "Horn.json: offset"},
+        {"a tune naming no instrument of its own", "music/Tune.json",
+         R"({"tempo": 100, "beats": 4, "notes": [{"instrument": "lute", "sequence": "C4:4"}]})",
+         "Tune.json: notes[0].instrument: \"lute\" is not one of the instruments"},
+    };
+    const fs::path audio = folder / "recipes" / "audio";
+    for (const auto& c : recipes)
+    {
+        SCOPED_TRACE(c.fault);
+        fs::remove_all(audio);
+        WriteText(audio / "fx" / "Horn.json", kHorn);
+        WriteText(audio / c.file, c.text);
+        const std::string error = Collect(audio).error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+
+    const struct
+    {
+        const char* fault;
+        const char* scene;
+        const char* expected;
+    } scenes[] = {
+        {"a source member that does not exist",
+         R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "m_Volum": 1}]}]})", "m_Volum"},
+        {"a filter without a source or listener",
+         R"({"objects": [{"name": "S", "components": [{"class": "AudioEchoFilter"}]}]})", "AudioEchoFilter"},
+    };
+    for (const auto& c : scenes)
+    {
+        SCOPED_TRACE(c.fault);
+        const std::string error = BuildSceneSource(c.scene, "Boot.json");
+        EXPECT_EQ(error.rfind("Boot.json", 0), 0u) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+
+    WriteText(
+        folder / "Content" / "scenes" / "Boot.json",
+        R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "m_audioClip": "@asset:audio/none"}]}]})");
+    const std::string error = Build();
+    EXPECT_NE(error.find("m_audioClip"), std::string::npos) << error;
+    EXPECT_NE(error.find("no asset \"audio/none\""), std::string::npos) << error;
+}
+
+// Sound files beside the recipes are clips too: WAV stored as 16-bit PCM, FLAC and Ogg Vorbis kept
+// as they are (compressed), and a recipe's Vorbis encoding is the same every time. Bytes that are
+// no sound, a file whose contents are not what its extension names and a file named like a recipe
+// are refused with the file's name. Only the clip step reads sound files, so it is run alone here
+// (the whole build stores these clips in ClipsSourcesAndListenersAreStoredDumpedAndRebuiltAlike):
+// five builds of the whole content for this, every shader, mesh and picture of the game that it
+// never looks at, took half a minute here and once more than twelve minutes in a loaded tree.
+TEST(AudioClipSource, SoundFilesBesideTheRecipesAreClipsToo)
+{
+    const fs::path audio = fs::temp_directory_path() / ("quellin-soundfiles-" + std::to_string(getpid())) / "audio";
+    fs::remove_all(audio);
+    WriteSoundFolder(audio / "files");
+    const Collected first = Collect(audio);
+    ASSERT_EQ(first.error, "");
+    EXPECT_EQ(first.clips, (std::vector<std::pair<std::string, int32_t>>{{"audio/files/Encoded", 1},
+                                                                         {"audio/files/Lossless", 1},
+                                                                         {"audio/files/Vorbis", 1},
+                                                                         {"audio/files/Wave", 0}}))
+        << "FLAC and Vorbis stay compressed";
+    const Collected again = Collect(audio);
+    ASSERT_EQ(again.error, "");
+    EXPECT_EQ(again.bank, first.bank) << "the Vorbis encoding is the same on every build";
 
     const struct
     {
@@ -400,22 +479,22 @@ TEST_F(AudioClipSources, SoundFilesBesideTheRecipesAreClipsToo)
         const char* file;
         const char* expected;
     } cases[] = {
-        {"bytes that are no sound", "audio/files/Noise.ogg", "Noise.ogg: not a sound file libsndfile reads"},
-        {"a WAV file named .flac", "audio/files/Named.flac",
-         "Named.flac: its contents are not what its extension names"},
-        {"a recipe and a file of one name", "audio/fx/Horn.wav", "makes audio/fx/Horn too"},
+        {"bytes that are no sound", "files/Noise.ogg", "Noise.ogg: not a sound file libsndfile reads"},
+        {"a WAV file named .flac", "files/Named.flac", "Named.flac: its contents are not what its extension names"},
+        {"a recipe and a file of one name", "files/Encoded.wav", "makes audio/files/Encoded too"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.fault);
         if (std::string(c.fault) == "bytes that are no sound")
-            WriteText(folder / "Content" / c.file, "OggS but not really");
+            WriteText(audio / c.file, "OggS but not really");
         else
-            WriteSoundFile(folder / "Content" / c.file, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-        const std::string error = Build();
+            WriteSoundFile(audio / c.file, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        const std::string error = Collect(audio).error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
-        fs::remove(folder / "Content" / c.file);
+        fs::remove(audio / c.file);
     }
+    fs::remove_all(audio.parent_path());
 }
 
 TEST(AudioMixerSource, TheTreeEffectsSnapshotsAndExposedNamesBecomeTheConstant)

@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "Tools/ContentBuilder/BattleSceneCheck.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/ContentBundle.h"
 #include "Tools/ContentBuilder/ContentKind.h"
 
 namespace fs = std::filesystem;
@@ -178,9 +183,118 @@ TEST(CheckEnumeratedDropdowns, SceneReferencesAreFollowedAndOtherDropdownsPass)
     EXPECT_EQ(CheckEnumeratedDropdowns(Replaced(scene, "TEXT", "Good"), "Menu.json"), "");
     EXPECT_EQ(CheckEnumeratedDropdowns(Replaced(scene, "TEXT", "Better"), "Menu.json"),
               "Menu.json: the drop-down /Options/Quality offers \"Better\", which names no value of Game.QualityName "
-              "(Game.OptionsWindow.qualityDropdown reads the choice by that name)");
+              "(Fastest, Fast, Simple, Good, Beautiful, Fantastic; Game.OptionsWindow.qualityDropdown reads the "
+              "choice by that name)");
     // A reference to an object that is not there is the scene builder's to report.
     EXPECT_EQ(CheckEnumeratedDropdowns(
                   Replaced(Replaced(scene, "TEXT", "Better"), "/Options/Quality#", "/Options/Gone#"), "Menu.json"),
               "");
+}
+
+// The view-model options page: its quality and interface-size drop-downs are bound to the view
+// model's QualityLevel and InterfaceSize, which take the chosen entry's index as the value, so
+// entry i must name value i: a text naming no value, or naming another value than its index, is
+// refused; the same drop-downs under a context of another model are not the options page's.
+TEST(CheckEnumeratedDropdowns, TheViewModelsDropDownsBearTheNameOfTheValueTheirIndexGives)
+{
+    const std::string where = "Content/prefabs/menus/ViewMnMainMenu.json";
+    const std::string own = "menus/ViewMnMainMenu";
+    const std::string page = Read(kContent / "prefabs/menus/ViewMnMainMenu.json");
+    std::vector<std::string> checked;
+    ASSERT_EQ(CheckEnumeratedDropdowns(page, where, own, &checked), "");
+    const std::string options = "/MnMainMenu/View/Pages/OptionsPage/Options/";
+    EXPECT_EQ(checked, (std::vector<std::string>{options + "QualityDropdown", options + "InterfaceSizeDropdown"}));
+
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::string refused; // empty: passes
+    };
+    const std::string swapped = Replaced(Replaced(Replaced(page, "\"m_Text\": \"Fast\"", "\"m_Text\": \"@1\""),
+                                                  "\"m_Text\": \"Simple\"", "\"m_Text\": \"Fast\""),
+                                         "\"m_Text\": \"@1\"", "\"m_Text\": \"Simple\"");
+    const Case cases[] = {
+        {"a size that names no value", Replaced(page, "\"m_Text\": \"Largest\"", "\"m_Text\": \"Huge\""),
+         where + ": the drop-down " + options +
+             "InterfaceSizeDropdown offers \"Huge\", which names no value of Game.InterfaceSize (Smallest, Small, "
+             "Medium, Large, Larger, Largest; Game.MnOptionsMenu.InterfaceSize takes the chosen entry's index as the "
+             "value)"},
+        {"two qualities in each other's places", swapped,
+         where + ": the drop-down " + options +
+             "QualityDropdown offers \"Simple\" as entry 1, where Game.QualityName names value 2 (Fastest, Fast, "
+             "Simple, Good, Beautiful, Fantastic; Game.MnOptionsMenu.QualityLevel takes the chosen entry's index as "
+             "the value)"},
+        {"a context of another model",
+         Replaced(Replaced(page, "\"m_Text\": \"Largest\"", "\"m_Text\": \"Huge\""),
+                  "OptionsPage/Options#Game.MnOptionsMenu\"\n", "OptionsPage/Options#Game.MnFleetMenu\"\n"),
+         ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CheckEnumeratedDropdowns(c.text, where, own), c.refused);
+    }
+}
+
+// Every scene and prefab the project ships passes, and the check looked at the drop-downs of both
+// options pages: the menu canvas's options window (four), the view-model menu prefab and its copy
+// in the menu scene (two each).
+TEST(CheckEnumeratedDropdowns, TheShippedScenesAndPrefabsPassWithEveryOptionsDropDownLookedAt)
+{
+    std::map<std::string, size_t> looked;
+    for (const char* folder : {"prefabs", "scenes"})
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kContent / folder))
+        {
+            if (entry.path().extension() != ".json")
+                continue;
+            const std::string name = fs::relative(entry.path(), kContent / folder).replace_extension().generic_string();
+            const bool prefab = std::string(folder) == "prefabs";
+            std::vector<std::string> checked;
+            EXPECT_EQ(CheckEnumeratedDropdowns(Read(entry.path()), entry.path().string(), prefab ? name : "", &checked),
+                      "");
+            if (!checked.empty())
+                looked[std::string(folder) + "/" + name] = checked.size();
+        }
+    EXPECT_EQ(looked, (std::map<std::string, size_t>{
+                          {"prefabs/menus/MenuCanvas", 4}, {"prefabs/menus/ViewMnMainMenu", 2}, {"scenes/Menu", 2}}));
+}
+
+// The builder itself refuses: a prefab source (Fixtures/options-panel, an options window whose
+// quality drop-down offers "Very good") fails the build naming the file, the drop-down, the text
+// and the enumeration's names, and writes nothing; with the text mended it builds. A scene with
+// the same window is refused by the scene read as well.
+TEST(CheckEnumeratedDropdowns, TheBuilderRefusesAnOptionsPrefabWhoseEntryNamesNoValue)
+{
+    const fs::path fixture = fs::path(QUELLIN_CONTENT_FIXTURES) / "options-panel";
+    const fs::path folder = fs::temp_directory_path() / ("quellin-options-panel-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    const fs::path bundle = folder / "out" / "options";
+    const std::string refused = BuildContentBundle(bundle.string(), {fixture.string()});
+    EXPECT_NE(refused.find("OptionsPanel.json: the drop-down /OptionsPanel/QualityDropdown offers \"Very good\", "
+                           "which names no value of Game.QualityName (Fastest, Fast, Simple, Good, Beautiful, "
+                           "Fantastic; Game.OptionsWindow.qualityDropdown reads the choice by that name)"),
+              std::string::npos)
+        << refused;
+    EXPECT_FALSE(fs::exists(bundle));
+
+    const std::string source = Read(fixture / "prefabs" / "OptionsPanel.json");
+    const fs::path mended = folder / "options-panel";
+    fs::create_directories(mended / "prefabs");
+    std::ofstream(mended / "prefabs" / "OptionsPanel.json", std::ios::binary)
+        << Replaced(source, "\"Very good\"", "\"Beautiful\"");
+    EXPECT_EQ(BuildContentBundle(bundle.string(), {mended.string()}), "");
+    EXPECT_TRUE(fs::exists(bundle));
+
+    // As a scene: its references into the scene itself.
+    std::string scene = source;
+    for (size_t at; (at = scene.find("@prefab:options-panel/prefabs/optionspanel:")) != std::string::npos;)
+        scene.replace(at, std::string("@prefab:options-panel/prefabs/optionspanel:").size(), "@scene:");
+    EXPECT_EQ(BuildSceneSource(scene, "Options.json")
+                  .rfind("Options.json: the drop-down /OptionsPanel/QualityDropdown "
+                         "offers \"Very good\"",
+                         0),
+              0u);
+    EXPECT_EQ(BuildSceneSource(Replaced(scene, "\"Very good\"", "\"Beautiful\""), "Options.json"), "");
+    fs::remove_all(folder);
 }

@@ -6,6 +6,7 @@
 #include "Game/BattleFlow/Campaign/Tests/CampaignFixture.h"
 #include "Game/BattleUnits/FleetEditing.h"
 #include "Kits/Packages/Console/CommandConsole.h"
+#include "ScriptAPI/MeshRenderer.h"
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Reflect.h"
 
@@ -437,6 +438,40 @@ TEST_F(CampaignOrders, TheShipyardSellsThroughTheFleetScreensAndStationsWhatWasB
     Click(0);
     map->OpenFleetManager();
     EXPECT_EQ(screens->loaded, T(0)->ships);
+}
+
+// The fleet view's ships stand where the map lies: while it is open no territory is drawn (its
+// hexagon would cover them), and the map comes back whole when it closes.
+TEST_F(CampaignOrders, TheTerritoriesAreNotDrawnWhileTheFleetViewIsOpen)
+{
+    Ref<FakeFleetScreens> screens = FakeFleetScreens::New();
+    Game::FleetEditing::S().screens = Ref<Game::IFleetScreens>(screens);
+    std::vector<Ref<QuellinEngine::MeshRenderer>> hexagons;
+    for (int32_t i = 0; i < map->mapTerritories->get_Count(); ++i)
+    {
+        Ref<Game::Territory> territory = map->mapTerritories->get_Item(i);
+        territory->tintRenderer = territory->get_gameObject()->AddComponent<QuellinEngine::MeshRenderer>();
+        hexagons.push_back(territory->get_gameObject()->GetComponent<QuellinEngine::MeshRenderer>());
+    }
+    auto drawn = [&] {
+        std::vector<bool> on;
+        for (const Ref<QuellinEngine::MeshRenderer>& hexagon : hexagons)
+            on.push_back(hexagon->get_enabled());
+        return on;
+    };
+    const std::vector<bool> all(hexagons.size(), true), none(hexagons.size(), false);
+    ASSERT_EQ(drawn(), all);
+    Click(0);
+    map->OpenShipyard();
+    EXPECT_EQ(drawn(), none);
+    screens->state = 1;
+    map->CloseFleetView();
+    EXPECT_EQ(drawn(), all);
+    Click(0);
+    map->OpenFleetManager();
+    EXPECT_EQ(drawn(), none);
+    map->RestoreMapView();
+    EXPECT_EQ(drawn(), all);
 }
 
 TEST_F(CampaignOrders, TheConsoleListsTheTerritoriesAndEndsTheTurn)

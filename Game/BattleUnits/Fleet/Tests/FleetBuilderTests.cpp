@@ -539,7 +539,12 @@ TEST_F(FleetBuilderTest, AnIndexOutsideItsListWarnsAndChangesNothing)
 }
 } // namespace FleetTest
 
+#include <algorithm>
+#include <cmath>
+
 #include "Game/Cameras/CameraController.h"
+#include "ScriptAPI/MeshRenderer.h"
+#include "ScriptAPI/Transform.h"
 
 namespace FleetTest
 {
@@ -589,5 +594,62 @@ TEST_F(FleetBuilderCameraTest, TheCameraStandsAtTheFirstSlotAndMovesToTheSelecte
     camera->SetMode(2);
     builder->Close(); // back to the preset view
     EXPECT_EQ(camera->mode, 5);
+}
+
+// Where a point of the world is in the camera's view: x and y from -1 to 1 across the view (a
+// 50-degree field at 16:9, the campaign map's camera), z its depth in front of the camera.
+QuellinEngine::Vector3 InView(const Ref<QuellinEngine::Transform>& eye, QuellinEngine::Vector3 world)
+{
+    const QuellinEngine::Vector3 p = eye->InverseTransformPoint(world);
+    const float half = std::tan(25.0f * 3.14159265f / 180.0f);
+    return QuellinEngine::Vector3{p.x / (p.z * half * 16.0f / 9.0f), p.y / (p.z * half), p.z};
+}
+
+// The campaign map opens the builder for its shipyard (mode 1) under its own camera, which stands
+// far above the map (its home distance 1150). The builder brings the camera down to the slots and
+// only turns it to the preset view: once every move has ended each bought ship's hull lies whole
+// in the camera's view and fills a fair part of it. (The preset view once flew the camera back to
+// the map's distance, where the ships were specks among the territories.)
+TEST_F(FleetBuilderCameraTest, TheShipyardsCameraComesDownToTheBoughtShipsAndStaysThere)
+{
+    for (int32_t type = 1; type <= 7; ++type)
+    {
+        Ref<GameObject> hull = GameObject::CreatePrimitive(QuellinEngine::PrimitiveType::Cube);
+        hull->get_transform()->SetParent((*models->shipPrefabs)[type]->get_transform(), false);
+        hull->get_transform()->set_localScale(QuellinEngine::Vector3{12, 10, 90});
+    }
+    camera->cameraTransform->set_localPosition(QuellinEngine::Vector3{0, 0, -1150});
+    camera->savedCameraLocalPosition = camera->cameraTransform->get_localPosition();
+    camera->pivotTransform->set_localEulerAngles(QuellinEngine::Vector3{62, 0, 0});
+
+    MakeBuilder()->Begin(5000, 1, FleetBuilder::kReinforcementMode);
+    TakePopups();
+    builder->AddShip(CatalogIndex(1));
+    builder->AddShip(CatalogIndex(2));
+    Run(5.0); // the rig's turn and the flight to the selected ship
+    EXPECT_EQ(camera->mode, 5);
+    EXPECT_FLOAT_EQ(camera->cameraTransform->get_localPosition().z, FleetBuilder::kCameraDepth);
+    for (int32_t slot : {0, 1})
+    {
+        SCOPED_TRACE(slot);
+        Ref<scriptrt::Array<Ref<QuellinEngine::MeshRenderer>>> renderers =
+            (*builder->slotModels)[slot]->GetComponentsInChildren<QuellinEngine::MeshRenderer>(false);
+        ASSERT_EQ(renderers->get_Length(), 1);
+        Ref<QuellinEngine::Transform> hull = (*renderers)[0]->get_transform();
+        float low = 2, high = -2;
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const QuellinEngine::Vector3 local{corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f,
+                                               corner & 4 ? 0.5f : -0.5f};
+            const QuellinEngine::Vector3 seen = InView(camera->cameraTransform, hull->TransformPoint(local));
+            EXPECT_GT(seen.z, 0.0f) << "corner " << corner << " behind the camera";
+            EXPECT_LE(std::fabs(seen.x), 1.0f) << "corner " << corner << " beside the view";
+            EXPECT_LE(std::fabs(seen.y), 1.0f) << "corner " << corner << " above or below the view";
+            low = std::min(low, seen.y);
+            high = std::max(high, seen.y);
+        }
+        EXPECT_GT(high - low, 0.3f) << "the hull spans a fair part of the view's height";
+    }
+    builder->Hide();
 }
 } // namespace FleetTest
