@@ -634,6 +634,27 @@ void GfxDeviceGLES::BindComputeImage(TextureID texture, uint32_t unit)
     m_Api.gl.glBindImageTexture(GLuint(unit), found->second.name, 0, GL_TRUE, 0, GL_READ_WRITE, internalFormat);
 }
 
+void GfxDeviceGLES::BindProgramBuffers(const GpuProgramParameters& parameters, const uint8_t* block)
+{
+    if (block == nullptr)
+        return;
+    // Pairs of (buffer parameter index, buffer handle) up to the end mark. A draw's storage blocks
+    // may be written by its shaders, so each bound buffer counts as written for later readers.
+    const auto& buffers = parameters.GetBufferParams();
+    for (;;)
+    {
+        uint32_t index = 0;
+        std::memcpy(&index, block, 4);
+        if (index == uint32_t(kBufferBlockEnd))
+            return;
+        uint32_t handle = 0;
+        std::memcpy(&handle, block + 4, 4);
+        block += 8;
+        if (handle != 0 && index < buffers.size() && buffers[index].index >= 0)
+            BindComputeBuffer(handle, buffers[index].index, true, buffers[index].extra0, buffers[index].extra1);
+    }
+}
+
 void GfxDeviceGLES::BindRandomWriteTargets()
 {
     for (int32_t slot = 0; slot <= m_RandomWriteHighest; ++slot)
