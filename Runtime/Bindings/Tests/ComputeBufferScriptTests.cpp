@@ -384,9 +384,10 @@ TEST_F(ComputeBufferScript, ABufferNobodyReleasesIsFreedByItsFinaliser)
     std::vector<uint32_t> weak;
     std::vector<ComputeBufferID> ids;
     MakeUnreachableBuffers(weak, ids);
+    // Until none is pending: a buffer a collection finds while finalisers run is finalised too.
     scriptrt::GCCollect();
-    scriptrt::RunPendingFinalizers();
-    scriptrt::GCCollect();
+    for (int round = 0; round < 5 && scriptrt::HasPendingFinalizers(); ++round)
+        scriptrt::RunPendingFinalizers();
     int collected = 0;
     for (size_t i = 0; i < weak.size(); ++i)
     {
