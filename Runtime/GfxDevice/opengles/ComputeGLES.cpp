@@ -443,9 +443,16 @@ void GfxDeviceGLES::SetComputeBufferData(ComputeBufferID id, const void* data, u
     ComputeBufferGLES& buffer = found->second;
     if (buffer.data->IsInUse() || uint32_t(buffer.data->GetSize()) < size)
     {
-        // The GPU may still read the old storage: the data goes into a fresh one.
+        // The GPU may still read the old storage: the data goes into a fresh one of the buffer's
+        // whole size, which takes the old contents past the data (a shorter write once shrank the
+        // buffer to its own size and lost the rest).
+        const int32_t whole = int32_t(std::max<uint64_t>(size, uint64_t(buffer.count) * buffer.stride));
+        DataBufferGLES* fresh = GetBufferManagerGLES().AcquireBuffer(whole, kGlesUsageCompute, false);
+        const int32_t kept = std::min(buffer.data->GetSize(), whole) - int32_t(size);
+        if (kept > 0)
+            fresh->CopySubData(*buffer.data, int32_t(size), int32_t(size), kept);
         buffer.data->Release();
-        buffer.data = GetBufferManagerGLES().AcquireBuffer(int32_t(size), kGlesUsageCompute, false);
+        buffer.data = fresh;
     }
     else
         CheckBarrier(kBarrierBufferUpdate, buffer.writeTime);
