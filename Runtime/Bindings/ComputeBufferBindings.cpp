@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Bindings/ScriptRecordField.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
@@ -14,26 +15,12 @@
 
 namespace
 {
-// The script class implements IDisposable, whose table pointer follows the object's header, so
-// the record field is not the header's neighbour: it is found by name, once per class.
-void** RecordSlot(ScriptingObjectPtr buffer)
-{
-    static ScriptingClassPtr s_Class = nullptr;
-    static int32_t s_Offset = -1;
-    const ScriptingClassPtr klass = ScriptingObjectGetClass(buffer);
-    if (klass != s_Class)
-    {
-        const ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, "m_Ptr");
-        s_Offset = field != nullptr ? ScriptingFieldGetOffset(field) : -1;
-        s_Class = klass;
-    }
-    return s_Offset < 0 ? nullptr : reinterpret_cast<void**>(reinterpret_cast<char*>(buffer) + s_Offset);
-}
+// The script class implements IDisposable: its record field is found by name.
+ScriptRecordField s_Record("m_Ptr");
 
 void SetRecord(ScriptingObjectPtr buffer, ComputeBufferRecord* record)
 {
-    if (void** slot = RecordSlot(buffer))
-        *slot = record;
+    s_Record.Set(buffer, record);
 }
 
 // The device flags the buffer types carry (the same bits as the script's ComputeBufferType).
@@ -184,8 +171,7 @@ intptr_t ComputeBuffer_GetNativeBufferPtr(ScriptingObjectPtr self)
 
 ComputeBufferRecord* GetComputeBufferRecord(ScriptingObjectPtr buffer)
 {
-    void** slot = buffer != nullptr ? RecordSlot(buffer) : nullptr;
-    return slot != nullptr ? static_cast<ComputeBufferRecord*>(*slot) : nullptr;
+    return static_cast<ComputeBufferRecord*>(s_Record.Get(buffer));
 }
 
 const ComputeBufferRecord& RequiredComputeBuffer(ScriptingObjectPtr buffer, const char* name)
