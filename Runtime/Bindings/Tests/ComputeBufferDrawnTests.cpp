@@ -283,7 +283,8 @@ TEST_F(ComputeBufferDrawn, AScriptsArgumentsBufferGivesTheCommandBuffersIndirect
 }
 
 // One colour buffer given to every shader by a command buffer, another by Shader.SetGlobalBuffer
-// and drawn immediately, and a third on the material, which wins over the global one.
+// and drawn immediately, and a third on the material, which wins over the global one until the
+// material's is taken away.
 TEST_F(ComputeBufferDrawn, ABufferGivenToTheShadersIsWhatTheirStorageBlockReads)
 {
     Ref<Q::Material> material = MaterialOf(kBufferColour, "buffercolour.velmar");
@@ -316,6 +317,12 @@ TEST_F(ComputeBufferDrawn, ABufferGivenToTheShadersIsWhatTheirStorageBlockReads)
     ASSERT_TRUE(material->SetPass(0));
     Q::Graphics::DrawProcedural(Q::MeshTopology::Triangles, 3);
     EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), Centre()) << "the material's own buffer first";
+
+    material->SetBuffer("_Colours"_s, nullptr);
+    Clear();
+    ASSERT_TRUE(material->SetPass(0));
+    Q::Graphics::DrawProcedural(Q::MeshTopology::Triangles, 3);
+    EXPECT_EQ((std::vector<int>{0, 0, 255, 255}), Centre()) << "without its own, the global buffer again";
 
     commands->Release();
     green->Release();
