@@ -1,6 +1,7 @@
 #include "ScriptAPI/CommandBuffer.h"
 
 #include "ScriptAPI/BaseFinalizer.h"
+#include "ScriptAPI/ComputeBuffer.h"
 #include "ScriptAPI/Material.h"
 #include "ScriptAPI/Mesh.h"
 #include "ScriptAPI/Renderer.h"
@@ -99,6 +100,16 @@ void CommandBuffer::DrawProcedural(Matrix4x4 matrix, Ref<Material> material, int
                  "QuellinEngine.Material,System.Int32,QuellinEngine.MeshTopology,System.Int32,System.Int32)",
                  void(CommandBuffer*, Matrix4x4*, Material*, int32_t, int32_t, int32_t, int32_t))
     (this, &matrix, material.get(), shaderPass, topology, vertexCount, instanceCount);
+}
+
+void CommandBuffer::DrawProceduralIndirect(Matrix4x4 matrix, Ref<Material> material, int32_t shaderPass,
+                                           int32_t topology, Ref<ComputeBuffer> bufferWithArgs, int32_t argsOffset)
+{
+    SCRIPT_ICALL(
+        "QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_DrawProceduralIndirect(QuellinEngine.Matrix4x4&,"
+        "QuellinEngine.Material,System.Int32,QuellinEngine.MeshTopology,QuellinEngine.ComputeBuffer,System.Int32)",
+        void(CommandBuffer*, Matrix4x4*, Material*, int32_t, int32_t, ComputeBuffer*, int32_t))
+    (this, &matrix, material.get(), shaderPass, topology, bufferWithArgs.get(), argsOffset);
 }
 
 void CommandBuffer::DrawMeshInstanced(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material, int32_t shaderPass,
@@ -241,6 +252,18 @@ void CommandBuffer::SetGlobalMatrixArray(Ref<System::String> name, Ref<scriptrt:
     SetGlobalMatrixArray(Shader::PropertyToID(name), values);
 }
 
+void CommandBuffer::SetGlobalBuffer(int32_t nameID, Ref<ComputeBuffer> value)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::SetGlobalBuffer(System.Int32,QuellinEngine.ComputeBuffer)",
+                 void(CommandBuffer*, int32_t, ComputeBuffer*))
+    (this, nameID, value.get());
+}
+
+void CommandBuffer::SetGlobalBuffer(Ref<System::String> name, Ref<ComputeBuffer> value)
+{
+    SetGlobalBuffer(Shader::PropertyToID(name), value);
+}
+
 void CommandBuffer::SetShadowSamplingMode(RenderTargetIdentifier shadowmap, ShadowSamplingMode mode)
 {
     SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetShadowSamplingMode("
@@ -303,6 +326,6 @@ SCRIPT_REFLECT(QuellinEngine::Rendering::RenderTargetIdentifier, "QuellinEngine.
 SCRIPT_REFLECT(QuellinEngine::Rendering::CommandBuffer, "QuellinEngine.Rendering", SCRIPT_PRIVATE_FIELD(m_Ptr),
                SCRIPT_CTOR(), SCRIPT_METHOD(Release), SCRIPT_METHOD(Dispose), SCRIPT_PROPERTY(name),
                SCRIPT_PROPERTY(sizeInBytes), SCRIPT_METHOD(Clear), SCRIPT_METHOD(DrawMesh), SCRIPT_METHOD(DrawRenderer),
-               SCRIPT_METHOD(DrawProcedural), SCRIPT_METHOD(DrawMeshInstanced), SCRIPT_METHOD(ClearRenderTarget),
-               SCRIPT_METHOD(GetTemporaryRT), SCRIPT_METHOD(ReleaseTemporaryRT), SCRIPT_METHOD(SetShadowSamplingMode),
-               SCRIPT_METHOD(IssuePluginEvent), SCRIPT_FINALIZER());
+               SCRIPT_METHOD(DrawProcedural), SCRIPT_METHOD(DrawProceduralIndirect), SCRIPT_METHOD(DrawMeshInstanced),
+               SCRIPT_METHOD(ClearRenderTarget), SCRIPT_METHOD(GetTemporaryRT), SCRIPT_METHOD(ReleaseTemporaryRT),
+               SCRIPT_METHOD(SetShadowSamplingMode), SCRIPT_METHOD(IssuePluginEvent), SCRIPT_FINALIZER());

@@ -21,6 +21,7 @@
 
 namespace QuellinEngine
 {
+class ComputeBuffer;
 class Material;
 class Mesh;
 class Renderer;
@@ -149,6 +150,13 @@ public:
     // each of `instanceCount` instances; negative counts raise ArgumentException.
     void DrawProcedural(Matrix4x4 matrix, Ref<Material> material, int32_t shaderPass, int32_t topology,
                         int32_t vertexCount, int32_t instanceCount = 1);
+    // DrawProcedural with its counts read on the device from `bufferWithArgs` at byte `argsOffset`:
+    // four 32-bit words (vertex count, instance count, first vertex, first instance), so a shader
+    // can write them. A null buffer raises ArgumentNullException; a released one, or an offset
+    // that is negative, off a word or leaves fewer than four words, ArgumentException. A buffer
+    // released before the command buffer runs draws nothing.
+    void DrawProceduralIndirect(Matrix4x4 matrix, Ref<Material> material, int32_t shaderPass, int32_t topology,
+                                Ref<ComputeBuffer> bufferWithArgs, int32_t argsOffset = 0);
     // `count` instances (-1: the whole array, at most 1023) of the mesh's sub-mesh, instance i at
     // matrices[i], drawn with the instancing keyword.
     void DrawMeshInstanced(Ref<Mesh> mesh, int32_t submeshIndex, Ref<Material> material, int32_t shaderPass,
@@ -185,6 +193,10 @@ public:
     void SetGlobalVectorArray(Ref<System::String> name, Ref<scriptrt::Array<Vector4>> values);
     void SetGlobalMatrixArray(int32_t nameID, Ref<scriptrt::Array<Matrix4x4>> values);
     void SetGlobalMatrixArray(Ref<System::String> name, Ref<scriptrt::Array<Matrix4x4>> values);
+    // The buffer the shaders' storage blocks of that name read from now on (null: none); a
+    // released buffer raises ArgumentException.
+    void SetGlobalBuffer(int32_t nameID, Ref<ComputeBuffer> value);
+    void SetGlobalBuffer(Ref<System::String> name, Ref<ComputeBuffer> value);
     void SetShadowSamplingMode(RenderTargetIdentifier shadowmap, ShadowSamplingMode mode);
     // The device calls the native function `callback` (a plug-in's, as a pointer) with `eventID`.
     void IssuePluginEvent(intptr_t callback, int32_t eventID);

@@ -1,6 +1,7 @@
 #include "ScriptAPI/Graphics.h"
 
 #include "ScriptAPI/Camera.h"
+#include "ScriptAPI/ComputeBuffer.h"
 #include "ScriptAPI/Material.h"
 #include "ScriptAPI/Mesh.h"
 #include "ScriptAPI/RenderTexture.h"
@@ -30,6 +31,21 @@ void Graphics::Blit(Ref<Texture> source, Ref<Material> mat, int32_t pass)
                  void(Texture*, RenderTexture*, Material*, int32_t, bool))
     (source.get(), nullptr, mat.get(), pass, false);
 }
+void Graphics::DrawProcedural(int32_t topology, int32_t vertexCount, int32_t instanceCount)
+{
+    SCRIPT_ICALL("QuellinEngine.Graphics::DrawProcedural(QuellinEngine.MeshTopology,System.Int32,System.Int32)",
+                 void(int32_t, int32_t, int32_t))
+    (topology, vertexCount, instanceCount);
+}
+
+void Graphics::DrawProceduralIndirect(int32_t topology, Ref<ComputeBuffer> bufferWithArgs, int32_t argsOffset)
+{
+    SCRIPT_ICALL("QuellinEngine.Graphics::DrawProceduralIndirect(QuellinEngine.MeshTopology,"
+                 "QuellinEngine.ComputeBuffer,System.Int32)",
+                 void(int32_t, ComputeBuffer*, int32_t))
+    (topology, bufferWithArgs.get(), argsOffset);
+}
+
 int32_t Graphics::get_maxDrawMeshInstanceCount()
 {
     return SCRIPT_ICALL("QuellinEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount()", int32_t())();
@@ -135,7 +151,8 @@ void Gizmos::set_matrix(Matrix4x4 value)
 }
 } // namespace QuellinEngine
 
-SCRIPT_REFLECT(QuellinEngine::Graphics, "QuellinEngine");
+SCRIPT_REFLECT(QuellinEngine::Graphics, "QuellinEngine", SCRIPT_METHOD(DrawProcedural),
+               SCRIPT_METHOD(DrawProceduralIndirect));
 SCRIPT_REFLECT(QuellinEngine::Gizmos, "QuellinEngine", SCRIPT_METHOD(DrawLine), SCRIPT_METHOD(DrawWireSphere),
                SCRIPT_METHOD(DrawSphere), SCRIPT_METHOD(DrawWireCube), SCRIPT_METHOD(DrawCube), SCRIPT_METHOD(DrawIcon),
                SCRIPT_PROPERTY(color), SCRIPT_PROPERTY(matrix));

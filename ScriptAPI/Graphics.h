@@ -23,6 +23,7 @@ namespace QuellinEngine
 using scriptrt::Ref;
 
 class Camera;
+class ComputeBuffer;
 class Material;
 class Mesh;
 class RenderTexture;
@@ -50,6 +51,16 @@ public:
     static void Blit(Ref<Texture> source, Ref<RenderTexture> dest, Ref<Material> mat, int32_t pass = -1);
     static void Blit(Ref<Texture> source, Ref<Material> mat, int32_t pass = -1);
     static int32_t get_maxDrawMeshInstanceCount();
+
+    // Geometry without a mesh, drawn now with the pass the last Material.SetPass set up: the
+    // vertex shader makes `vertexCount` vertices (MeshTopology) for each of `instanceCount`
+    // instances. Negative counts raise ArgumentException.
+    static void DrawProcedural(int32_t topology, int32_t vertexCount, int32_t instanceCount = 1);
+    // The same with the counts read on the device from `bufferWithArgs` at byte `argsOffset` (vertex
+    // count, instance count, first vertex, first instance). A null buffer raises
+    // ArgumentNullException; a released one, or an offset that is negative, off a 32-bit word or
+    // leaves fewer than four words, ArgumentException.
+    static void DrawProceduralIndirect(int32_t topology, Ref<ComputeBuffer> bufferWithArgs, int32_t argsOffset = 0);
 
     // Draws a sub-mesh this frame only, as a renderer on `layer` would be drawn: by `camera` alone,
     // or by every camera that culls the layer when it is null. Call it each frame the mesh should

@@ -1,5 +1,6 @@
 #include "ScriptAPI/Material.h"
 
+#include "ScriptAPI/ComputeBuffer.h"
 #include "ScriptAPI/Shader.h"
 #include "ScriptAPI/Texture.h"
 #include "scriptrt/ICall.h"
@@ -191,6 +192,18 @@ void Material::SetTextureScale(Ref<System::String> name, Vector2 value)
                  "QuellinEngine.Vector2&)",
                  void(Material*, System::String*, Vector2*))
     (this, name.get(), &value);
+}
+
+void Material::SetBuffer(Ref<System::String> name, Ref<ComputeBuffer> value)
+{
+    SetBuffer(Shader::PropertyToID(name), value);
+}
+
+void Material::SetBuffer(int32_t id, Ref<ComputeBuffer> value)
+{
+    SCRIPT_ICALL("QuellinEngine.Material::SetBuffer(System.Int32,QuellinEngine.ComputeBuffer)",
+                 void(Material*, int32_t, ComputeBuffer*))
+    (this, id, value.get());
 }
 
 void Material::SetMatrix(Ref<System::String> name, Matrix4x4 value)

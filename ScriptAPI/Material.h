@@ -19,6 +19,7 @@
 
 namespace QuellinEngine
 {
+class ComputeBuffer;
 class Shader;
 class Texture;
 
@@ -59,6 +60,11 @@ public:
     void SetTextureScale(Ref<System::String> name, Vector2 value);
     void SetMatrix(Ref<System::String> name, Matrix4x4 value);
     void SetMatrix(int32_t id, Matrix4x4 value);
+    // The buffer this material's storage blocks of that name read before any global one (null:
+    // the global one again), kept while the material lives, not saved with it; a released
+    // buffer raises ArgumentException.
+    void SetBuffer(Ref<System::String> name, Ref<ComputeBuffer> value);
+    void SetBuffer(int32_t id, Ref<ComputeBuffer> value);
     float GetFloat(Ref<System::String> name);
     float GetFloat(int32_t id);
     void SetFloat(Ref<System::String> name, float value);

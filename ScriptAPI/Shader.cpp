@@ -1,5 +1,6 @@
 #include "ScriptAPI/Shader.h"
 
+#include "ScriptAPI/ComputeBuffer.h"
 #include "ScriptAPI/Texture.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
@@ -73,6 +74,18 @@ void Shader::SetGlobalTexture(Ref<System::String> name, Ref<Texture> value)
 void Shader::SetGlobalTexture(int32_t id, Ref<Texture> value)
 {
     SCRIPT_ICALL("QuellinEngine.Shader::SetGlobalTexture(System.Int32,QuellinEngine.Texture)", void(int32_t, Texture*))
+    (id, value.get());
+}
+
+void Shader::SetGlobalBuffer(Ref<System::String> name, Ref<ComputeBuffer> value)
+{
+    SetGlobalBuffer(PropertyToID(name), value);
+}
+
+void Shader::SetGlobalBuffer(int32_t id, Ref<ComputeBuffer> value)
+{
+    SCRIPT_ICALL("QuellinEngine.Shader::SetGlobalBuffer(System.Int32,QuellinEngine.ComputeBuffer)",
+                 void(int32_t, ComputeBuffer*))
     (id, value.get());
 }
 

@@ -15,6 +15,7 @@
 
 namespace QuellinEngine
 {
+class ComputeBuffer;
 class Texture;
 
 class Shader : public Object
@@ -38,6 +39,10 @@ public:
     static void SetGlobalFloat(int32_t id, float value);
     static void SetGlobalTexture(Ref<System::String> name, Ref<Texture> value);
     static void SetGlobalTexture(int32_t id, Ref<Texture> value);
+    // The buffer every shader's storage block of that name reads (null: none); a released buffer
+    // raises ArgumentException.
+    static void SetGlobalBuffer(Ref<System::String> name, Ref<ComputeBuffer> value);
+    static void SetGlobalBuffer(int32_t id, Ref<ComputeBuffer> value);
     // Draws every variant of every loaded shader once, so drivers compile them now.
     static void WarmupAllShaders();
 };

@@ -3,6 +3,7 @@
 // (nothing in the player: gizmos are an editing aid), and command buffers: the recording calls of
 // QuellinEngine.Rendering.CommandBuffer and attaching buffers to camera and light events. Without a
 // device the GL and blit calls do nothing.
+#include "Runtime/Bindings/ComputeBufferBindings.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
@@ -107,6 +108,22 @@ void GL_INTERNAL_CALL_Internal_Clear(bool clearDepth, bool clearColor, const Col
 int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount()
 {
     return 1023;
+}
+
+// Drawn with whatever pass Material.SetPass applied last.
+void Graphics_DrawProcedural(int32_t topology, int32_t vertexCount, int32_t instanceCount)
+{
+    if (vertexCount < 0 || instanceCount < 0)
+        RaiseArgumentException("DrawProcedural needs counts of 0 or more (%d vertices, %d instances)", int(vertexCount),
+                               int(instanceCount));
+    Graphics::DrawProceduralInstanced(topology, vertexCount, instanceCount);
+}
+
+void Graphics_DrawProceduralIndirect(int32_t topology, ScriptingObjectPtr arguments, int32_t offset)
+{
+    const ComputeBufferRecord& args = RequiredComputeBuffer(arguments, "bufferWithArgs");
+    CheckIndirectArguments(args, offset, "DrawProceduralIndirect");
+    Graphics::DrawProceduralIndirect(topology, args.id, uint32_t(offset));
 }
 
 void Graphics_Blit(ScriptingObjectPtr source, ScriptingObjectPtr destination)
@@ -265,6 +282,17 @@ void CommandBuffer_INTERNAL_CALL_DrawProcedural(ScriptingObjectPtr self, const M
     buffer->DrawProcedural(*matrix, materialID, pass, topology, vertexCount, instanceCount);
 }
 
+void CommandBuffer_INTERNAL_CALL_DrawProceduralIndirect(ScriptingObjectPtr self, const Matrix4x4f* matrix,
+                                                        ScriptingObjectPtr material, int32_t pass, int32_t topology,
+                                                        ScriptingObjectPtr arguments, int32_t offset)
+{
+    RenderingCommandBuffer* buffer = Buffer(self);
+    const int32_t materialID = RequiredInstanceID<Material>(material, "material");
+    const ComputeBufferRecord& args = RequiredComputeBuffer(arguments, "bufferWithArgs");
+    CheckIndirectArguments(args, offset, "DrawProceduralIndirect");
+    buffer->DrawProceduralIndirect(*matrix, materialID, pass, topology, args.id, uint32_t(offset));
+}
+
 void CommandBuffer_DrawMeshInstanced(ScriptingObjectPtr self, ScriptingObjectPtr mesh, int32_t subMesh,
                                      ScriptingObjectPtr material, int32_t pass, ScriptingArrayPtr matrices,
                                      int32_t count)
@@ -372,6 +400,12 @@ void CommandBuffer_SetGlobalMatrixArray(ScriptingObjectPtr self, int32_t nameID,
     int32_t count = 0;
     const Matrix4x4f* matrices = ArrayValues<Matrix4x4f>(values, count);
     buffer->SetGlobalMatrixArray(PropertyName(nameID), matrices, count);
+}
+
+void CommandBuffer_SetGlobalBuffer(ScriptingObjectPtr self, int32_t nameID, ScriptingObjectPtr value)
+{
+    RenderingCommandBuffer* buffer = Buffer(self);
+    buffer->SetGlobalBuffer(PropertyName(nameID), OptionalComputeBufferID(value, "value"));
 }
 
 void CommandBuffer_INTERNAL_CALL_SetShadowSamplingMode(ScriptingObjectPtr self, const RenderTargetIdentifier* target,
@@ -540,6 +574,8 @@ void RegisterGraphicsInternalCalls()
     RegisterInternalCall("QuellinEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount",
                          &Graphics_Internal_GetMaxDrawMeshInstanceCount);
     RegisterInternalCall("QuellinEngine.Graphics::Blit", &Graphics_Blit);
+    RegisterInternalCall("QuellinEngine.Graphics::DrawProcedural", &Graphics_DrawProcedural);
+    RegisterInternalCall("QuellinEngine.Graphics::DrawProceduralIndirect", &Graphics_DrawProceduralIndirect);
     RegisterInternalCall("QuellinEngine.Graphics::Internal_BlitMaterial", &Graphics_Internal_BlitMaterial);
     RegisterInternalCall("QuellinEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshMatrix",
                          &Graphics_INTERNAL_CALL_Internal_DrawMeshMatrix);
@@ -556,7 +592,10 @@ void RegisterGraphicsInternalCalls()
     RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::DrawRenderer", &CommandBuffer_DrawRenderer);
     RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_DrawProcedural",
                          &CommandBuffer_INTERNAL_CALL_DrawProcedural);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_DrawProceduralIndirect",
+                         &CommandBuffer_INTERNAL_CALL_DrawProceduralIndirect);
     RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::DrawMeshInstanced", &CommandBuffer_DrawMeshInstanced);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::SetGlobalBuffer", &CommandBuffer_SetGlobalBuffer);
     RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetRenderTargetMulti",
                          &CommandBuffer_INTERNAL_CALL_SetRenderTargetMulti);
     RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_Internal_Blit",

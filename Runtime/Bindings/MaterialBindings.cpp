@@ -2,6 +2,7 @@
 // access by id (names turned into ids on the script side), keywords, tags and applying a pass.
 #include <string>
 
+#include "Runtime/Bindings/ComputeBufferBindings.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -113,6 +114,12 @@ int32_t Material_get_passCount(ScriptingObjectPtr self)
     return Self(self).GetPassCount();
 }
 
+void Material_SetBuffer(ScriptingObjectPtr self, int32_t id, ScriptingObjectPtr value)
+{
+    Material& material = Self(self);
+    material.SetBuffer(PropertyFromID(id), OptionalComputeBufferID(value, "value"));
+}
+
 bool Material_SetPass(ScriptingObjectPtr self, int32_t pass)
 {
     Material& material = Self(self);
@@ -177,6 +184,7 @@ void RegisterMaterialInternalCalls()
     RegisterInternalCall("QuellinEngine.Material::GetTag", &Material_GetTag);
     RegisterInternalCall("QuellinEngine.Material::get_passCount", &Material_get_passCount);
     RegisterInternalCall("QuellinEngine.Material::SetPass", &Material_SetPass);
+    RegisterInternalCall("QuellinEngine.Material::SetBuffer", &Material_SetBuffer);
     RegisterInternalCall("QuellinEngine.Material::Internal_CreateWithString", &Material_Internal_CreateWithString);
     RegisterInternalCall("QuellinEngine.Material::Internal_CreateWithShader", &Material_Internal_CreateWithShader);
     RegisterInternalCall("QuellinEngine.Material::Internal_CreateWithMaterial", &Material_Internal_CreateWithMaterial);

@@ -48,6 +48,7 @@ const InternalCallArea kAreas[] = {
     {"Skybox", &RegisterSkyboxInternalCalls},
     {"ParticleSystem", &RegisterParticleSystemInternalCalls},
     {"Graphics", &RegisterGraphicsInternalCalls},
+    {"ComputeBuffer", &RegisterComputeBufferInternalCalls},
     {"GUI", &RegisterGUIInternalCalls},
     {"IMGUI", &RegisterIMGUIInternalCalls},
     {"Text", &RegisterTextInternalCalls},

@@ -69,6 +69,7 @@ void RegisterSkyboxInternalCalls();             // QuellinEngine.Skybox
 void RegisterParticleSystemInternalCalls();     // QuellinEngine.ParticleSystem, ParticleSystemRenderer
 void RegisterGUIInternalCalls();                // QuellinEngine.GUITexture, QuellinEngine.GUILayer
 void RegisterGraphicsInternalCalls();           // QuellinEngine.GL, Graphics (blits), Gizmos
+void RegisterComputeBufferInternalCalls();      // QuellinEngine.ComputeBuffer
 void RegisterUIInternalCalls();                 // QuellinEngine.Canvas, CanvasGroup, CanvasRenderer,
                                                 // RectTransformUtility
 void RegisterTextInternalCalls();               // QuellinEngine.Font, TextGenerator, TextMesh, GUIText

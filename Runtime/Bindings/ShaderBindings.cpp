@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Bindings/ComputeBufferBindings.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
@@ -73,6 +74,14 @@ void Shader_INTERNAL_CALL_SetGlobalVector(int32_t id, const Vector4f* value)
 void Shader_SetGlobalFloat(int32_t id, float value)
 {
     GlobalShaders::SetFloat(PropertyFromID(id), value);
+}
+
+// A null buffer leaves the name without one.
+void Shader_SetGlobalBuffer(int32_t id, ScriptingObjectPtr value)
+{
+    const ComputeBufferID handle = OptionalComputeBufferID(value, "value");
+    if (GlobalShaderState* state = GetGlobalShaderState())
+        state->properties.SetBuffer(PropertyFromID(id), handle, 0);
 }
 
 // A null or destroyed texture clears the entry (no error).
@@ -178,6 +187,7 @@ void RegisterShaderInternalCalls()
     RegisterInternalCall("QuellinEngine.Shader::INTERNAL_CALL_SetGlobalVector", &Shader_INTERNAL_CALL_SetGlobalVector);
     RegisterInternalCall("QuellinEngine.Shader::SetGlobalFloat", &Shader_SetGlobalFloat);
     RegisterInternalCall("QuellinEngine.Shader::SetGlobalTexture", &Shader_SetGlobalTexture);
+    RegisterInternalCall("QuellinEngine.Shader::SetGlobalBuffer", &Shader_SetGlobalBuffer);
     RegisterInternalCall("QuellinEngine.Shader::WarmupAllShaders", &Shader_WarmupAllShaders);
     RegisterInternalCall("QuellinEngine.ShaderVariantCollection::Internal_Create",
                          &ShaderVariantCollection_Internal_Create);

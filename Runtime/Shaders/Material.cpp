@@ -425,6 +425,16 @@ void Material::SetMatrix(FastPropertyName name, const Matrix4x4f& matrix)
     OnPropertyChanged(name);
 }
 
+void Material::SetBuffer(FastPropertyName name, uint32_t handle)
+{
+    BuildIfNeeded();
+    if (m_SharedMaterialData == nullptr)
+        return;
+    UnshareMaterialData();
+    m_SharedMaterialData->properties.SetBuffer(name, handle, 0);
+    OnPropertyChanged(name);
+}
+
 void Material::SetTexture(FastPropertyName name, Object* texture)
 {
     if (auto it = m_SavedProperties.m_TexEnvs.find(name); it != m_SavedProperties.m_TexEnvs.end())

@@ -78,6 +78,9 @@ public:
     void SetColorComponent(FastPropertyName name, int component, float value);
     ColorRGBAf GetColor(FastPropertyName name);
     void SetMatrix(FastPropertyName name, const Matrix4x4f& matrix);
+    // A device compute buffer handle (0: none) for the shaders' storage blocks of that name; like
+    // matrices it lives in the built properties only and is not saved.
+    void SetBuffer(FastPropertyName name, uint32_t handle);
     // texture: a Texture or null.
     void SetTexture(FastPropertyName name, Object* texture);
     Object* GetTexture(FastPropertyName name);

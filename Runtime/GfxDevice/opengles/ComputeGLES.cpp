@@ -443,9 +443,16 @@ void GfxDeviceGLES::SetComputeBufferData(ComputeBufferID id, const void* data, u
     ComputeBufferGLES& buffer = found->second;
     if (buffer.data->IsInUse() || uint32_t(buffer.data->GetSize()) < size)
     {
-        // The GPU may still read the old storage: the data goes into a fresh one.
+        // The GPU may still read the old storage: the data goes into a fresh one of the buffer's
+        // whole size, which takes the old contents past the data (a shorter write once shrank the
+        // buffer to its own size and lost the rest).
+        const int32_t whole = int32_t(std::max<uint64_t>(size, uint64_t(buffer.count) * buffer.stride));
+        DataBufferGLES* fresh = GetBufferManagerGLES().AcquireBuffer(whole, kGlesUsageCompute, false);
+        const int32_t kept = std::min(buffer.data->GetSize(), whole) - int32_t(size);
+        if (kept > 0)
+            fresh->CopySubData(*buffer.data, int32_t(size), int32_t(size), kept);
         buffer.data->Release();
-        buffer.data = GetBufferManagerGLES().AcquireBuffer(int32_t(size), kGlesUsageCompute, false);
+        buffer.data = fresh;
     }
     else
         CheckBarrier(kBarrierBufferUpdate, buffer.writeTime);
@@ -632,6 +639,27 @@ void GfxDeviceGLES::BindComputeImage(TextureID texture, uint32_t unit)
     m_WrittenNow.push_back(&found->second.writeTime);
     const GLenum internalFormat = m_Api.translate.GetFormatRow(found->second.formatRow).internalFormat;
     m_Api.gl.glBindImageTexture(GLuint(unit), found->second.name, 0, GL_TRUE, 0, GL_READ_WRITE, internalFormat);
+}
+
+void GfxDeviceGLES::BindProgramBuffers(const GpuProgramParameters& parameters, const uint8_t* block)
+{
+    if (block == nullptr)
+        return;
+    // Pairs of (buffer parameter index, buffer handle) up to the end mark. A draw's storage blocks
+    // may be written by its shaders, so each bound buffer counts as written for later readers.
+    const auto& buffers = parameters.GetBufferParams();
+    for (;;)
+    {
+        uint32_t index = 0;
+        std::memcpy(&index, block, 4);
+        if (index == uint32_t(kBufferBlockEnd))
+            return;
+        uint32_t handle = 0;
+        std::memcpy(&handle, block + 4, 4);
+        block += 8;
+        if (handle != 0 && index < buffers.size() && buffers[index].index >= 0)
+            BindComputeBuffer(handle, buffers[index].index, true, buffers[index].extra0, buffers[index].extra1);
+    }
 }
 
 void GfxDeviceGLES::BindRandomWriteTargets()

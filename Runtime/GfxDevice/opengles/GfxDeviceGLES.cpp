@@ -612,7 +612,7 @@ void GfxDeviceGLES::SetShadersThreadable(const GpuProgram* const* programs,
     context.constantBuffers = GetGlesCaps().hasUniformBuffer ? &m_ConstantBuffers : nullptr;
     context.device = this;
     if (valueBuffers[1] != nullptr)
-        glsl->ApplyGpuProgram(*parameters[1], valueBuffers[1], context);
+        BindProgramBuffers(*parameters[1], glsl->ApplyGpuProgram(*parameters[1], valueBuffers[1], context));
     else
         m_Api.UseProgram(glsl->GetGLName(), false);
     SetBuiltinMatrixBindings(1, &parameters[1]->GetBuiltinMatrixParams());
@@ -632,7 +632,8 @@ void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& propert
     context.api = &m_Api;
     context.constantBuffers = GetGlesCaps().hasUniformBuffer ? &m_ConstantBuffers : nullptr;
     context.device = this;
-    m_Program->ApplyGpuProgram(*m_ProgramParameters, m_PropertyValues.data(), context);
+    BindProgramBuffers(*m_ProgramParameters,
+                       m_Program->ApplyGpuProgram(*m_ProgramParameters, m_PropertyValues.data(), context));
 }
 
 bool GfxDeviceGLES::IsShaderActive(int32_t shaderStage) const

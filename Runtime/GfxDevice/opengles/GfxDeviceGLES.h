@@ -593,6 +593,8 @@ private:
                            int32_t counterOffset = -1);
     void BindComputeCounter(ComputeBufferID id, ComputeBufferGLES& buffer, int32_t index, int32_t offset);
     void BindComputeImage(TextureID texture, uint32_t unit);
+    // Binds the buffers a value buffer's buffer block names to the program's storage blocks.
+    void BindProgramBuffers(const GpuProgramParameters& parameters, const uint8_t* block);
     void FreeCounterSlot(ComputeBufferGLES& buffer);
     // Vertex input off for draws whose vertices come from the program alone; false for a
     // topology GL cannot draw.

@@ -749,11 +749,11 @@ const uint8_t* GlslGpuProgramGLES::ApplyValueBlock(GlesApi& api, const GpuProgra
     }
 }
 
-void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& parameters, const uint8_t* valueBuffer,
-                                         const GlslApplyContext& context)
+const uint8_t* GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& parameters, const uint8_t* valueBuffer,
+                                                   const GlslApplyContext& context)
 {
     if (m_Program == 0 || context.api == nullptr || valueBuffer == nullptr)
-        return;
+        return nullptr;
     GlesApi& api = *context.api;
     Bind(api);
     if (context.constantBuffers != nullptr)
@@ -780,8 +780,9 @@ void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& parameters,
             cursor = ApplyValueBlock(api, buffer.values, cacheBase, cursor, context.constantBuffers, target);
         cacheBase += int32_t(buffer.values.size());
     }
-    if (context.device != nullptr)
-        ApplyTextureBlock(cursor, *context.device, 2);
+    if (context.device == nullptr)
+        return nullptr;
+    return ApplyTextureBlock(cursor, *context.device, 2);
 }
 
 // ---- Registration ---------------------------------------------------------------------------

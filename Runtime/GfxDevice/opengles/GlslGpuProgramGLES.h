@@ -44,8 +44,10 @@ public:
 
     GlslGpuProgramGLES* AsGlslProgram() override { return this; }
 
-    void ApplyGpuProgram(const GpuProgramParameters& parameters, const uint8_t* valueBuffer,
-                         const GlslApplyContext& context);
+    // Returns where the value buffer's buffer block starts (after the texture block), null when
+    // the texture block was not read (no device in the context).
+    const uint8_t* ApplyGpuProgram(const GpuProgramParameters& parameters, const uint8_t* valueBuffer,
+                                   const GlslApplyContext& context);
 
     uint32_t GetGLName() const { return m_Program; }
     bool HasStage(int32_t stage) const { return m_StagePresent[stage]; }

@@ -776,8 +776,10 @@ void Parser::CompilePass(SerializedPass& pass, const ProgramSource& program)
     std::string rest;
     SplitGlslHeader(program.text, header, rest);
     const int restLine = program.line + int(std::count(header.begin(), header.end(), '\n'));
-    if (header.find("#version 300 es") == std::string::npos)
-        Fail(program.line, "the program must start with \"#version 300 es\"");
+    // 310 es adds storage blocks (compute buffers a draw reads or writes); such a program compiles
+    // only on a device of OpenGL ES 3.1 or later.
+    if (header.find("#version 300 es") == std::string::npos && header.find("#version 310 es") == std::string::npos)
+        Fail(program.line, "the program must start with \"#version 300 es\" or \"#version 310 es\"");
     if (!header.empty() && header.back() != '\n')
         header += '\n';
 

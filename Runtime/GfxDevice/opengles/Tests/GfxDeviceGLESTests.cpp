@@ -1080,6 +1080,30 @@ TEST_F(GfxDeviceGLES31Test, AppendCountersShareOneSlotInTurnAndAreCopiedOut)
     device->DestroyComputeProgram(program);
 }
 
+// A write shorter than the buffer while a dispatch may still read it goes to fresh storage: the
+// words past it keep what the dispatch left there.
+TEST_F(GfxDeviceGLES31Test, AShortWriteToABufferInUseKeepsTheRestOfItsContents)
+{
+    ComputeProgram* program = Compile(*device, kWriteIndices);
+    ASSERT_NE(nullptr, program);
+    const ComputeBufferID buffer = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(buffer, 8, 4, 0);
+    const uint32_t input[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    device->SetComputeBufferData(buffer, input, sizeof(input));
+    device->UpdateComputeResources(0, nullptr, 0, nullptr, 1, &buffer);
+    device->DispatchComputeProgram(program, 2, 1, 1);
+    const uint32_t head[2] = {100, 200};
+    device->SetComputeBufferData(buffer, head, sizeof(head));
+    uint32_t output[8] = {};
+    device->GetComputeBufferData(buffer, output, sizeof(output));
+    EXPECT_EQ(100u, output[0]);
+    EXPECT_EQ(200u, output[1]);
+    for (uint32_t i = 2; i < 8; ++i)
+        EXPECT_EQ(input[i] * 10 + i, output[i]) << i;
+    device->DestroyComputeBuffer(buffer);
+    device->DestroyComputeProgram(program);
+}
+
 TEST_F(GfxDeviceGLES31Test, ConstantBuffersTakeTheirDirtySlicesAndKeepTheLastValuesOtherwise)
 {
     ComputeProgram* program = Compile(*device, kScaleByConstants);
