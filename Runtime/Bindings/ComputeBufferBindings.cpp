@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Bindings/RegisterInternalCalls.h"
-#include "Runtime/Bindings/ScriptRecordField.h"
+#include "Runtime/Scripting/ScriptRecordField.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Scripting/InternalCallConventions.h"

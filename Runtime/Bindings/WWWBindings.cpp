@@ -1,5 +1,5 @@
 // Internal calls of QuellinEngine.WWW over the engine's download object (the script object's
-// first field holds the counted request), and Application.OpenURL.
+// m_Ptr holds the counted request), and Application.OpenURL.
 #include <string>
 
 #include "Runtime/Assets/AssetBundles/AssetBundleLoadFromAsyncOperation.h"
@@ -15,17 +15,21 @@
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "Runtime/Scripting/ScriptRecordField.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {
+// The request lives in the script object's m_Ptr, behind the disposable interface's table.
+ScriptRecordField s_Request("m_Ptr");
+
 const char kDisposed[] = "WWW class has already been disposed.";
 const char kCachedOnly[] = "WWWCached data can only be accessed using the assetBundle property!";
 
 WWW& RequestOrRaise(ScriptingObjectPtr self)
 {
-    WWW* www = static_cast<WWW*>(ScriptingObjectGetRecordPtr(self));
+    WWW* www = static_cast<WWW*>(s_Request.Get(self));
     if (www == nullptr)
         RaiseNullReferenceException("%s", kDisposed);
     return *www;
@@ -70,15 +74,15 @@ void WWW_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArray
         data = length > 0 ? ScriptingArrayElementPtr(postData, 0, 1) : nullptr;
     }
     WWW* www = WWW::Create(address.c_str(), data, length, map, false, Hash128(), 0);
-    ScriptingObjectSetRecordPtr(self, www);
+    s_Request.Set(self, www);
 }
 
 void WWW_DestroyWWW(ScriptingObjectPtr self, bool cancel)
 {
-    WWW* www = static_cast<WWW*>(ScriptingObjectGetRecordPtr(self));
+    WWW* www = static_cast<WWW*>(s_Request.Get(self));
     if (www == nullptr)
         return;
-    ScriptingObjectSetRecordPtr(self, nullptr);
+    s_Request.Set(self, nullptr);
     WWW::ReleaseAsync(www, cancel);
 }
 

@@ -14,6 +14,7 @@
 #include "Runtime/Scripting/ScriptingCall.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptRecordField.h"
 
 namespace
 {
@@ -321,7 +322,9 @@ void Coroutine::ProcessYield(Coroutine* coroutine, ScriptingObjectPtr yielded)
     }
     if (DerivesFrom(klass, common.www))
     {
-        WWW* request = static_cast<WWW*>(ScriptingObjectGetRecordPtr(yielded));
+        // The request sits in the object's m_Ptr, behind the disposable interface's table.
+        static ScriptRecordField s_Request("m_Ptr");
+        WWW* request = static_cast<WWW*>(s_Request.Get(yielded));
         DelayedCallManager* calls = GetDelayedCallManager();
         if (request == nullptr || calls == nullptr || coroutine->behaviour == nullptr)
             return; // a disposed request: the coroutine is not continued

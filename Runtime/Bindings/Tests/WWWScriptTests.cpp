@@ -12,6 +12,7 @@
 #include "Runtime/Assets/WebRequest/WebRequestShellLink.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptRecordField.h"
 #include "ScriptAPI/QuellinException.h"
 #include "ScriptAPI/Texture2D.h"
 #include "ScriptAPI/WWW.h"
@@ -250,6 +251,24 @@ TEST_F(WWWScriptTest, EveryCallAfterDisposeRaises)
     EXPECT_EQ(RaisedBy([&] { www->Dispose(); }), ""); // a second dispose does nothing
 }
 
+// The request is kept in the object's own field: the disposable interface's table, which lies
+// between the object's header and its fields, stays whole, so a dispose through the interface
+// (a `using` block) reaches the request.
+TEST_F(WWWScriptTest, ADisposeThroughTheDisposableInterfaceReleasesTheRequest)
+{
+    Ref<WWW> www = Done(WWW::New(S(server.url("/ok").c_str())));
+    ScriptRecordField request("m_Ptr");
+    ScriptingObjectPtr object = reinterpret_cast<ScriptingObjectPtr>(www.get());
+    EXPECT_NE(request.Get(object), nullptr);
+    ShellFakeRecorder().reset();
+    System::IDisposable* disposable = www.get();
+    disposable->Dispose();
+    EXPECT_EQ(request.Get(object), nullptr);
+    EXPECT_NE(ShellFakeRecorder().trace().find("ShellWWWDestroy"), std::string::npos);
+    EXPECT_EQ(RaisedBy([&] { www->get_isDone(); }),
+              "System.NullReferenceException: WWW class has already been disposed.");
+}
+
 TEST_F(WWWScriptTest, TheFinalizerReleasesWithoutCancelling)
 {
     Ref<WWW> www = Done(WWW::New(S(server.url("/ok").c_str())));
@@ -294,8 +313,8 @@ TEST_F(WWWScriptTest, ACachedDownloadsBytesAndTextureBelongToItsBundle)
 {
     ScriptingObjectPtr object = ScriptingObjectNew(GetCommonScriptingClasses().www);
     Ref<WWW> www(reinterpret_cast<WWW*>(object));
-    ScriptingObjectSetRecordPtr(object,
-                                ::WWW::Create(server.url("/ok").c_str(), nullptr, -1, HeaderMap(), true, Hash128(), 0));
+    ScriptRecordField("m_Ptr").Set(
+        object, ::WWW::Create(server.url("/ok").c_str(), nullptr, -1, HeaderMap(), true, Hash128(), 0));
     Done(www);
     LogRecorder log;
     EXPECT_EQ(www->get_bytes(), nullptr);

@@ -1,4 +1,4 @@
-#include "Runtime/Bindings/ScriptRecordField.h"
+#include "Runtime/Scripting/ScriptRecordField.h"
 
 void** ScriptRecordField::Slot(ScriptingObjectPtr object)
 {
