@@ -223,6 +223,25 @@ void RenderShadowMapChunk(const ShadowMapJobHeader& header, RenderTexture& map, 
                 keywords.Disable(kShadowKeywordCube);
         }
     } cubeKeyword(passContext.keywords, header.lightType == kLightPoint);
+    // Casters draw solid. A cube face's view keeps the world's handedness, where a camera's (and a
+    // cascade's or a spot light's) mirrors it: the faces flip which side is the front. Both come
+    // back with the chunk.
+    struct RasterScope
+    {
+        GfxDevice& device;
+        const bool wireframe, backface;
+        RasterScope(GfxDevice& d, bool flipped)
+            : device(d), wireframe(d.GetWireframe()), backface(d.GetUserBackfaceMode())
+        {
+            device.SetWireframe(false);
+            device.SetUserBackfaceMode(flipped);
+        }
+        ~RasterScope()
+        {
+            device.SetWireframe(wireframe);
+            device.SetUserBackfaceMode(backface);
+        }
+    } raster(device, header.lightType == kLightPoint);
     if (header.lightType == kLightPoint)
     {
         const float farAway[4] = {1, 1, 1, 1}; // the light's range: nothing nearer casts there

@@ -50,8 +50,8 @@ bool ChooseMapShape(ShadowMapJobHeader& header)
         {
             // Six faces of a cube map of distances, in the first float format the device draws.
             const GraphicsCaps& caps = GetGraphicsCaps();
-            header.format =
-                PointLightShadowMapFormat(caps.supportsRenderToCubemap, caps.isOpenGLES2, caps.supportsRenderTextureFormat);
+            header.format = PointLightShadowMapFormat(caps.supportsRenderToCubemap, caps.isOpenGLES2,
+                                                      caps.supportsRenderTextureFormat);
             if (header.format < 0)
                 return false;
             header.cubeMap = true;
