@@ -15,6 +15,7 @@
 #include "Runtime/Textures/Image/ImageReference.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Codecs/WritePNG.h"
 
 namespace
 {
@@ -622,3 +623,72 @@ INSTANTIATE_TEST_SUITE_P(Paths, ShadowCubeOnPath, testing::Values(1, 2, 3),
                          [](const testing::TestParamInfo<int32_t>& info) {
                              return std::string(info.param == 1 ? "Forward" : info.param == 2 ? "PrePass" : "Deferred");
                          });
+
+namespace
+{
+// An 8 x 8 PNG of one grey.
+std::string GreyPng(uint8_t grey)
+{
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 64; ++i)
+        pixels.insert(pixels.end(), {grey, grey, grey, 255});
+    std::string file;
+    EXPECT_TRUE(
+        WritePNG(pixels.data(), 8, 8, 32, kTexFormatRGBA32, &file, [](void* out, const void* bytes, size_t size) {
+            static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
+        }));
+    return file;
+}
+} // namespace
+
+// The terrain reads a point light's cube map in its additive pass too (SHADOWS_CUBE): a cube over a
+// flat terrain, lit from beside by a shadowed lamp, throws its shadow onto the ground, which stays
+// lit where the cube's shadow does not fall.
+TEST_F(ShadowVariantsDrawn, ATerrainsAdditivePassReadsAPointLightsCube)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    extraSources = {{"art/ground.png", GreyPng(230)},
+                    {"art/ground.json", R"({"readable": true, "wrap": "Repeat"})"},
+                    {"terrains/Field.json", R"({"resolution": 33, "size": [64, 20, 64],
+ "heights": {"noise": {"seed": 1, "octaves": 1, "frequency": 0.1, "persistence": 0.5, "lacunarity": 2,
+                       "base": 0.1, "amplitude": 0}},
+ "alphamapResolution": 16, "baseMapResolution": 16,
+ "splats": [{"texture": "@asset:art/ground", "tileSize": [8, 8]}]})"}};
+    BuildAndLoad(R"({
+ "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.05, "g": 0.05, "b": 0.05, "a": 1}}},
+ "objects": [
+  {"name": "Eye", "position": [32, 12, 32], "rotation": [90, 0, 0],
+   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}}]},
+  {"name": "Lamp", "position": [29, 7, 32],
+   "components": [{"class": "Light", "m_Type": 2, "m_Range": 20, "m_Intensity": 3,
+                   "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1}, "m_Shadows": {"m_Type": 1, "m_Strength": 1}}]},
+  {"name": "Cube", "position": [32, 3.5, 32],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
+  {"name": "Field", "components": [{"class": "Terrain", "m_TerrainData": "@asset:terrains/Field", "m_MaterialType": 1}]}
+]})");
+    if (HasFatalFailure())
+        return;
+    GetQualitySettingsPtr()->SetShadowDistance(40.0f);
+    Light* lamp = Named("Lamp")->QueryComponent<Light>();
+    Frame(); // the terrain's materials are made as it is first culled
+    const std::vector<uint8_t> shadowed = Frame();
+    lamp->SetShadowType(0);
+    const std::vector<uint8_t> unshadowed = Frame();
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    // The cube's top throws its shadow between x 33.2 and 34.8 on the ground (height 2); the
+    // ground under the lamp is lit.
+    const Vector3f inShadow = camera->WorldToScreenPoint(Vector3f(34.0f, 2.0f, 32.0f));
+    const Vector3f beside = camera->WorldToScreenPoint(Vector3f(28.5f, 2.0f, 32.0f));
+    for (const Vector3f& p : {inShadow, beside})
+        ASSERT_TRUE(p.x >= 0 && p.x < kWidth && p.y >= 0 && p.y < kHeight);
+    const int dark = At(shadowed, int(inShadow.x), int(inShadow.y))[1];
+    const int lit = At(unshadowed, int(inShadow.x), int(inShadow.y))[1];
+    EXPECT_GT(lit, 60);
+    EXPECT_LT(dark, lit / 2) << "shadowed " << dark << ", unshadowed " << lit;
+    const int besideShadowed = At(shadowed, int(beside.x), int(beside.y))[1];
+    const int besideLit = At(unshadowed, int(beside.x), int(beside.y))[1];
+    EXPECT_GT(besideLit, 30);
+    EXPECT_GE(besideShadowed, besideLit - 3) << "no shadow where none falls";
+}
