@@ -244,7 +244,8 @@ void RenderShadowMapChunk(const ShadowMapJobHeader& header, RenderTexture& map, 
     } raster(device, header.lightType == kLightPoint);
     if (header.lightType == kLightPoint)
     {
-        const float farAway[4] = {1, 1, 1, 1}; // the light's range: nothing nearer casts there
+        // Cleared to the light's range: a direction without a caster shadows nothing the light reaches.
+        const float farAway[4] = {1, 1, 1, 1};
         dynamic_array<uint32_t> onFace(kMemTempJobAlloc);
         for (int32_t face = chunk.firstFace; face < chunk.endFace; ++face)
         {
@@ -304,6 +305,8 @@ void RenderShadowMapChunk(const ShadowMapJobHeader& header, RenderTexture& map, 
 
 std::atomic<int64_t> s_DrawnMapCount{0};
 
+// The light's map from its finished job: the "Shadowmap" temporary, light events 0 and 1 around
+// the draws, then the receivers' values. False when no map could be made or no cascade is valid.
 bool RenderShadowMap(ForwardShadowedLight& record, GfxDevice& device, GlobalShaderState& passContext)
 {
     ShadowMapJobHeader& header = *record.header;
