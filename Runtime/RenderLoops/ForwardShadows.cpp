@@ -116,6 +116,31 @@ RenderTexture* TakeShadowMap(int32_t width, int32_t height, bool filtered)
     return texture;
 }
 
+// A point light's cube map: each face keeps the distance of the nearest caster over the light's
+// range in `format` (a float format), with a depth buffer of its own to find the nearest. Read by
+// direction without filtering: receivers compare the distance itself, which a blend of texels
+// would not keep. The faces are cleared as they are drawn.
+RenderTexture* TakeShadowCube(int32_t size, int32_t format)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (size <= 0 || format < 0 || format >= kRTFormatCount || !caps.supportsRenderTextureFormat[format] ||
+        !caps.supportsRenderToCubemap)
+        return nullptr;
+    RenderTexture* texture =
+        GetRenderTextureTempManager().GetTemporary(size, size, kDepthFormat16, format, kRTPoolCube, 1, 0, 1);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName("Shadowmap");
+    if (!RenderTexture::SetActive(texture, 0, 0, 0, 0))
+    {
+        GetRenderTextureTempManager().ReleaseTemporary(texture);
+        return nullptr;
+    }
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->ApplySettings();
+    return texture;
+}
+
 // Render textures may be drawn upside down (the device inverts the projection's y for them):
 // lookups then flip v within the tile that was drawn.
 Matrix4x4f TileFlip(bool inverted)
@@ -167,11 +192,9 @@ void WriteShadowValues(const ForwardShadowedLight& record, GfxDevice& device, Gl
     values.vectors[kShadowOffsets0 + 3] = Vector4f(h, v, 0, 0);
 }
 
-// The light's map from its finished job: the "Shadowmap" temporary, light events 0 and 1 around
-// the draws, then the receivers' values. False when no map could be made or no cascade is valid.
-// One chunk of a map: its faces, or its casters into every valid cascade tile or the spot view.
-void RenderShadowMapChunk(const ShadowMapJobHeader& header, int32_t cascades, const ShadowMapChunk& chunk,
-                          GfxDevice& device, GlobalShaderState& passContext)
+// One chunk of a map: its cube faces, or its casters into every valid cascade tile or the spot view.
+void RenderShadowMapChunk(const ShadowMapJobHeader& header, RenderTexture& map, int32_t cascades,
+                          const ShadowMapChunk& chunk, GfxDevice& device, GlobalShaderState& passContext)
 {
     const RenderNodeQueue& queue = header.GetQueue();
     // Billboards among the casters turn to each view of the light, not to the camera; the camera's
@@ -179,14 +202,73 @@ void RenderShadowMapChunk(const ShadowMapJobHeader& header, int32_t cascades, co
     BillboardCameraValuesScope billboards(passContext.keywords, device.GetBuiltinParamValues());
     const QualitySettings* quality = GetQualitySettingsPtr();
     const bool facePosition = quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition;
+    // The casters' variant: distances into a point light's cube, depth only into the others. The
+    // receivers' keyword comes back with the chunk.
+    struct CubeKeywordScope
+    {
+        ShaderKeywordSet& keywords;
+        const bool was;
+        CubeKeywordScope(ShaderKeywordSet& k, bool on) : keywords(k), was(k.IsEnabled(kShadowKeywordCube))
+        {
+            if (on)
+                keywords.Enable(kShadowKeywordCube);
+            else
+                keywords.Disable(kShadowKeywordCube);
+        }
+        ~CubeKeywordScope()
+        {
+            if (was)
+                keywords.Enable(kShadowKeywordCube);
+            else
+                keywords.Disable(kShadowKeywordCube);
+        }
+    } cubeKeyword(passContext.keywords, header.lightType == kLightPoint);
+    // Casters draw solid. A cube face's view keeps the world's handedness, where a camera's (and a
+    // cascade's or a spot light's) mirrors it: the faces flip which side is the front. Both come
+    // back with the chunk.
+    struct RasterScope
+    {
+        GfxDevice& device;
+        const bool wireframe, backface;
+        RasterScope(GfxDevice& d, bool flipped)
+            : device(d), wireframe(d.GetWireframe()), backface(d.GetUserBackfaceMode())
+        {
+            device.SetWireframe(false);
+            device.SetUserBackfaceMode(flipped);
+        }
+        ~RasterScope()
+        {
+            device.SetWireframe(wireframe);
+            device.SetUserBackfaceMode(backface);
+        }
+    } raster(device, header.lightType == kLightPoint);
     if (header.lightType == kLightPoint)
     {
-        const int32_t size = header.width / 3;
+        // Cleared to the light's range: a direction without a caster shadows nothing the light reaches.
+        const float farAway[4] = {1, 1, 1, 1};
+        dynamic_array<uint32_t> onFace(kMemTempJobAlloc);
         for (int32_t face = chunk.firstFace; face < chunk.endFace; ++face)
         {
-            device.SetViewport({(face % 3) * size, (face / 3) * size, size, size});
+            if (!RenderTexture::SetActive(&map, 0, face, 0, 0))
+                continue;
+            // The faces are read by direction as drawn: a device that draws render textures upside
+            // down does not flip these.
+            device.SetInvertProjectionMatrix(false);
+            device.SetViewport({0, 0, header.width, header.height});
+            GraphicsHelper::Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, farAway, 1.0f, 0);
+            // Only the casters inside the face's four side planes.
+            Matrix4x4f viewProjection;
+            MultiplyMatrices4x4(header.faceProjections[face], header.faceViews[face], viewProjection);
+            Plane planes[6];
+            ExtractProjectionPlanes(viewProjection, planes);
+            onFace.clear();
+            for (uint32_t n : header.casters)
+                if (IntersectAABBPlaneBounds(queue.GetNode(n).rendererData.m_WorldAABB, planes, 4))
+                    onFace.push_back(n);
+            if (onFace.empty())
+                continue;
             billboards.SetView(facePosition, header.faceViews[face]);
-            DrawCasters(queue, header.casters, header.faceViews[face], header.faceProjections[face], passContext);
+            DrawCasters(queue, onFace, header.faceViews[face], header.faceProjections[face], passContext);
         }
         return;
     }
@@ -223,6 +305,8 @@ void RenderShadowMapChunk(const ShadowMapJobHeader& header, int32_t cascades, co
 
 std::atomic<int64_t> s_DrawnMapCount{0};
 
+// The light's map from its finished job: the "Shadowmap" temporary, light events 0 and 1 around
+// the draws, then the receivers' values. False when no map could be made or no cascade is valid.
 bool RenderShadowMap(ForwardShadowedLight& record, GfxDevice& device, GlobalShaderState& passContext)
 {
     ShadowMapJobHeader& header = *record.header;
@@ -251,7 +335,8 @@ bool RenderShadowMap(ForwardShadowedLight& record, GfxDevice& device, GlobalShad
     record.cascadeLayout = Vector4f(1, 1, 0, 0);
 
     RunLightEvent(light.ownerInstanceID, kLightEventBeforeShadowMap, nullptr);
-    record.map = TakeShadowMap(record.width, record.height, header.input.filtered);
+    record.map = header.cubeMap ? TakeShadowCube(record.width, header.format)
+                                : TakeShadowMap(record.width, record.height, header.input.filtered);
     if (record.map == nullptr)
         return false;
     if (type == kLightDirectional)
@@ -284,8 +369,14 @@ bool RenderShadowMap(ForwardShadowedLight& record, GfxDevice& device, GlobalShad
         MultiplyMatrices4x4(textureSpace, header.spotViewProjection, record.worldToShadow[0]);
     }
     else
-        record.nearFar = Vector4f(ShadowProjectionNear(light.m_Shadows.m_NearPlane, light.m_Range),
-                                  light.m_Range * 1.01f, device.IsInverted() ? 1.0f : 0.0f, 0);
+    {
+        // The casters measure their distance from the light over its range, as the receivers do.
+        const Vector3f position = light.GetWorldPosition();
+        BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+        values.vectors[kLightPositionRange] =
+            Vector4f(position.x, position.y, position.z, 1.0f / std::max(light.m_Range, 1e-6f));
+        values.vectors[kWorldSpaceLightPos0] = Vector4f(position.x, position.y, position.z, 1.0f);
+    }
 
     // The casters in chunks: a point light's faces, else runs of casters into every view.
     ShadowMapChunk chunks[kMaxShadowMapChunks];
@@ -293,7 +384,7 @@ bool RenderShadowMap(ForwardShadowedLight& record, GfxDevice& device, GlobalShad
     ComputeShadowMapChunks(type, RenderLoopSplitsIntoJobs() ? GetRenderLoopChunkWorkers() : 1,
                            uint32_t(header.casters.size()), chunks, chunkCount);
     for (int32_t c = 0; c < chunkCount; ++c)
-        RenderShadowMapChunk(header, record.cascadeCount, chunks[c], device, passContext);
+        RenderShadowMapChunk(header, *record.map, record.cascadeCount, chunks[c], device, passContext);
     RunLightEvent(light.ownerInstanceID, kLightEventAfterShadowMap, record.map);
     s_DrawnMapCount.fetch_add(1, std::memory_order_relaxed);
     return true;
@@ -518,7 +609,7 @@ bool ForwardShadows::PrepareShadowedLights(RenderLoopContext& context)
         size.customResolution = light.m_Shadows.m_CustomResolution;
         size.graphicsMemoryMB = caps.videoMemoryMB;
         size.maxRenderTextureSize = caps.maxRenderTextureSize;
-        size.maxCubemapSize = std::min(caps.maxRenderTextureSize / 3, caps.maxCubeMapSize);
+        size.maxCubemapSize = caps.maxCubeMapSize;
 
         ShadowMapInput input;
         input.light = &light;

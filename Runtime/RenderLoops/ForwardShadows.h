@@ -6,11 +6,15 @@
 // drawing with it. ReleaseForwardShadowMaps returns the maps when the list is drawn: none
 // survives into the next camera.
 //
-// Maps are depth textures that compare in their sampler (the casters draw depth only; without
-// native shadow maps lights stay unshadowed): a directional light's cascades side by side (stable
-// fit), a spot light's single view, and a point light's six faces in a 3 x 2 atlas. With cascades on the graphics tier,
-// a directional light's map is collected into a screen-space mask from the camera's depth texture
-// (Runtime/Camera/Shadows/ScreenSpaceShadows.h) and receivers read the mask. Main thread.
+// A directional light's cascades side by side (stable fit) and a spot light's single view are
+// depth textures that compare in their sampler (the casters draw depth only; without native
+// shadow maps these lights stay unshadowed). A point light's map is a float cube map: the casters
+// (their SHADOWS_CUBE variant) write their distance to the light over its range into each of the
+// six faces, and receivers look it up by direction and compare their own (a device without a
+// float render-texture format or rendering to cube maps leaves point lights unshadowed). With
+// cascades on the graphics tier, a directional light's map is collected into a screen-space mask
+// from the camera's depth texture (Runtime/Camera/Shadows/ScreenSpaceShadows.h) and receivers read
+// the mask. Main thread.
 
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 ShadowMapJobHeader::ShadowMapJobHeader(const ShadowMapInput& in)
     : light(const_cast<SharedLightData*>(in.light))
@@ -46,10 +47,17 @@ bool ChooseMapShape(ShadowMapJobHeader& header)
             return true;
         case kLightSpot: header.width = header.height = size; return true;
         case kLightPoint:
-            // Six faces in a 3 x 2 atlas of one 2D target.
-            header.width = size * 3;
-            header.height = size * 2;
+        {
+            // Six faces of a cube map of distances, in the first float format the device draws.
+            const GraphicsCaps& caps = GetGraphicsCaps();
+            header.format = PointLightShadowMapFormat(caps.supportsRenderToCubemap, caps.isOpenGLES2,
+                                                      caps.supportsRenderTextureFormat);
+            if (header.format < 0)
+                return false;
+            header.cubeMap = true;
+            header.width = header.height = size;
             return true;
+        }
         default: return false;
     }
 }

@@ -59,6 +59,10 @@ public:
     int32_t lightType = 1;
     int32_t width = 0;
     int32_t height = 0;
+    // A point light's map is a cube of six width x height faces holding distances in `format`;
+    // the others are depth textures that compare in their sampler.
+    bool cubeMap = false;
+    int32_t format = 3;
     CascadeLayout layout;
     RenderNodeQueue casterQueue;
     // Set when the casters are nodes of a queue the caller keeps alive until the map is drawn.

@@ -616,6 +616,16 @@ Vector4f CalculateShadowFadeParams(float cameraFar, float strength, float shadow
     return v;
 }
 
+int32_t PointLightShadowMapFormat(bool renderToCubemap, bool es2Level, const bool* supported)
+{
+    if (!renderToCubemap || es2Level || supported == nullptr)
+        return -1;
+    for (int32_t format : {14, 12, 15})
+        if (supported[format])
+            return format;
+    return -1;
+}
+
 int32_t ShadowMapChunkCount(int32_t lightType, int32_t workers, int32_t casters)
 {
     if (lightType == 2)

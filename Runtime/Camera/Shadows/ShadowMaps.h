@@ -141,6 +141,11 @@ float ShadowProjectionNear(float lightNearPlane, float range);
 // (far = range × 1.01).
 void PointLightFaceMatrices(int32_t face, const Vector3f& position, float range, float lightNearPlane, Matrix4x4f& view,
                             Matrix4x4f& projection);
+// The render-texture format of a point light's cube map, whose casters write their distance to the
+// light over its range: one-channel float (14), else two-channel float (12), else one-channel half
+// (15); -1 (no map) without rendering to cube maps or any of them, and on ES 2.0-level devices,
+// which run none of the content's programs. `supported` is indexed by render-texture format.
+int32_t PointLightShadowMapFormat(bool renderToCubemap, bool es2Level, const bool* supported);
 // Spot light: view = scale(1, 1, -1) × world-to-local, projection from the half-angle cotangent.
 void SpotLightMatrices(const Matrix4x4f& worldToLocal, float cotanHalfAngle, float range, float lightNearPlane,
                        Matrix4x4f& view, Matrix4x4f& projection);

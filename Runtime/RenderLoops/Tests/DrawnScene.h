@@ -28,6 +28,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Textures/RenderTexturePool.h"
@@ -348,6 +349,9 @@ protected:
         if (device == nullptr)
             return;
         DestroyBuiltinTextures();
+        // The streams made for meshes that lack a channel a shader reads (tangents) belong to
+        // this device: freed by it, not by the next test's.
+        ReleaseDefaultVertexBuffers();
         if (ownsGlobalState)
             GlobalShaderState::Destroy();
         GlesApi& api = device->GetApi();

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Shadows/ShadowMapJob.h"
 #include "Runtime/Core/Geometry/ProjectionPlanes.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
@@ -142,11 +143,20 @@ TEST(ShadowMapJobHeader, PointFacesAndSpotViewEqualTheShadowMapFunctions)
     nodes.push_back(0);
 
     const SharedLightData& point = *lamp->GetSharedLightData();
+    // A device that draws one-channel float cube maps: the point light's map is one, of the map
+    // size a face.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.supportsRenderToCubemap = true;
+    caps.isOpenGLES2 = false;
+    caps.supportsRenderTextureFormat[14] = true;
     ShadowMapJobHeader* header = PrepareShadowMapFromQueue(MakeInput(point, 1, 1), queue, nodes);
     ASSERT_NE(nullptr, header);
     WaitForJobFence(header->fence);
-    EXPECT_EQ(3072, header->width);
-    EXPECT_EQ(2048, header->height);
+    EXPECT_TRUE(header->cubeMap);
+    EXPECT_EQ(14, header->format);
+    EXPECT_EQ(1024, header->width);
+    EXPECT_EQ(1024, header->height);
     for (int32_t face = 0; face < 6; ++face)
     {
         Matrix4x4f view, projection;
@@ -168,7 +178,14 @@ TEST(ShadowMapJobHeader, PointFacesAndSpotViewEqualTheShadowMapFunctions)
     ExpectSameMatrix(view, header->spotView, "spot view");
     ExpectSameMatrix(viewProjection, header->spotViewProjection, "spot view projection");
     EXPECT_EQ(1024, header->width);
+    EXPECT_FALSE(header->cubeMap);
     header->Release(kMemTempJobAlloc);
+
+    // Without a float format to draw distances into, the point light gets no map.
+    caps.supportsRenderTextureFormat[14] = caps.supportsRenderTextureFormat[12] = caps.supportsRenderTextureFormat[15] =
+        false;
+    EXPECT_EQ(nullptr, PrepareShadowMapFromQueue(MakeInput(point, 1, 1), queue, nodes));
+    caps = saved;
 }
 
 TEST(ShadowMapJobHeader, NoHeaderWithoutReceiversCastersOrAMapShape)

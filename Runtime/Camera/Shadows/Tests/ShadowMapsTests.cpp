@@ -337,6 +337,36 @@ struct CullCamera
     }
 };
 
+// A point light's cube map keeps distances in the first float format the device draws into; a
+// device without one, without rendering to cube maps, or at the ES 2.0 level (which runs none of
+// the content's programs) leaves point lights unshadowed.
+TEST(ShadowProjections, PointLightMapFormatIsTheFirstFloatFormatTheDeviceDraws)
+{
+    struct Case
+    {
+        const char* name;
+        bool cube, es2, rFloat, rgFloat, rHalf;
+        int32_t expected;
+    } cases[] = {
+        {"all three", true, false, true, true, true, 14},
+        {"two-channel float only", true, false, false, true, true, 12},
+        {"half only", true, false, false, false, true, 15},
+        {"no float format", true, false, false, false, false, -1},
+        {"no rendering to cube maps", false, false, true, true, true, -1},
+        {"an ES 2.0-level device", true, true, true, true, true, -1},
+    };
+    for (const Case& c : cases)
+    {
+        bool supported[23] = {};
+        supported[0] = true; // four 8-bit channels never hold a distance here
+        supported[14] = c.rFloat;
+        supported[12] = c.rgFloat;
+        supported[15] = c.rHalf;
+        EXPECT_EQ(c.expected, PointLightShadowMapFormat(c.cube, c.es2, supported)) << c.name;
+    }
+    EXPECT_EQ(-1, PointLightShadowMapFormat(true, false, nullptr));
+}
+
 TEST(ShadowCasterCulling, DirectionalAlongTheViewKeepsFarPlaneAndFourSilhouettes)
 {
     CullCamera cam;
