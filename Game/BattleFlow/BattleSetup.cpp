@@ -980,5 +980,5 @@ SCRIPT_REFLECT(Game::BattleSetupRoutine, "Game", SCRIPT_FIELD(owner), SCRIPT_FIE
                SCRIPT_FIELD(focusPosition), SCRIPT_FIELD(cameraPathObject), SCRIPT_FIELD(started));
 SCRIPT_REFLECT(Game::BattleSetup, "Game", SCRIPT_FIELD(alwaysSpawnedPrefab), SCRIPT_FIELD(powerUpPrefab),
                SCRIPT_FIELD(fallbackScenePrefab), SCRIPT_FIELD(vrRigPrefab), SCRIPT_FIELD(vrSkybox),
-               SCRIPT_FIELD(mainCameraObject), SCRIPT_FIELD(vrPrefabs), SCRIPT_FIELD(routine), SCRIPT_METHOD(MakeVrForm), SCRIPT_METHOD(BeginFirstTurn),
-               SCRIPT_METHOD(OnUnitsReady));
+               SCRIPT_FIELD(mainCameraObject), SCRIPT_FIELD(vrPrefabs), SCRIPT_FIELD(routine),
+               SCRIPT_METHOD(MakeVrForm), SCRIPT_METHOD(BeginFirstTurn), SCRIPT_METHOD(OnUnitsReady));

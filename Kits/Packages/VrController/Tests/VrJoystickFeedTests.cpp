@@ -228,7 +228,7 @@ TEST_F(VrJoystickFeedTest, HandNodesGiveTheirHandsPosesAndOtherNodesNone)
         const char* node;
         int32_t hand;
     };
-    const Case cases[] = {{"HMD1_LeftHand", 0}, {"HMD1_Righthand", 1}, {"righthand", 1},
+    const Case cases[] = {{"HMD1_LeftHand", 0}, {"HMD1_Righthand", 1},  {"righthand", 1},
                           {"HMD1_LeftEye", -1}, {"HMD1_CenterEye", -1}, {"", -1}};
     for (const Case& c : cases)
     {
