@@ -478,8 +478,8 @@ TEST_F(BattleSetupScenes, OnlyAVrBuildMakesTheVrObjectsBeforeTheHudAndSwitchesTh
             EXPECT_EQ(GameObject::Find("Rig(Clone)"_s) != nullptr, vr);
             if (settings != nullptr)
                 settings->SetSkyboxMaterial(before);
-            for (const char* name : {"Hud", "Rig", "VrFirst", "VrSecond", "FlatCamera", "Hud(Clone)", "Rig(Clone)",
-                                     "VrFirst(Clone)", "VrSecond(Clone)"})
+            for (const char* name :
+                 {"Hud", "Rig", "VrFirst", "VrSecond", "Hud(Clone)", "Rig(Clone)", "VrFirst(Clone)", "VrSecond(Clone)"})
                 if (Ref<GameObject> o = GameObject::Find(System::String::FromUTF8(name)))
                     QuellinEngine::Object::DestroyImmediate(o);
             flatCamera->SetActive(true);
