@@ -21,8 +21,10 @@
 #include "Game/Records/AppBootstrap.h"
 #include "Generated/GameNames.h"
 #include "ScriptAPI/AI/NavMesh.h"
+#include "ScriptAPI/Camera.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Random.h"
+#include "ScriptAPI/RenderSettings.h"
 #include "ScriptAPI/Resources.h"
 #include "ScriptAPI/Terrain.h"
 #include "scriptrt/Box.h"
@@ -97,6 +99,8 @@ void BattleSetup::Awake()
 {
     // Whatever the previous scene left unreferenced goes before the battle's objects come.
     QuellinEngine::Resources::UnloadUnusedAssets();
+    if (PlatformFlags::get_Instance()->IsVrBuild())
+        MakeVrForm();
     if (alwaysSpawnedPrefab != nullptr)
         QuellinEngine::Object::Instantiate(alwaysSpawnedPrefab);
     if (fallbackScenePrefab != nullptr && GameObject::Find(Text16(Names::Objects::FallbackSuppressor)) == nullptr)
@@ -106,6 +110,19 @@ void BattleSetup::Awake()
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     if (state->gameMode == 3 && state->speedPresets != nullptr && state->speedPresets->get_Length() > 1)
         state->speedFactor = (*state->speedPresets)[1];
+}
+
+void BattleSetup::MakeVrForm()
+{
+    if (vrSkybox != nullptr)
+        QuellinEngine::RenderSettings::set_skybox(vrSkybox);
+    if (Ref<QuellinEngine::Camera> main = QuellinEngine::Camera::get_main())
+        mainCameraObject = main->get_gameObject();
+    if (mainCameraObject != nullptr)
+        mainCameraObject->SetActive(false);
+    for (int32_t i = 0; vrPrefabs != nullptr && i < vrPrefabs->get_Length(); ++i)
+        if (Ref<GameObject> prefab = (*vrPrefabs)[i])
+            QuellinEngine::Object::Instantiate(prefab);
 }
 
 Ref<System::Collections::IEnumerator> BattleSetup::Start()
@@ -125,6 +142,8 @@ Ref<System::Collections::IEnumerator> BattleSetupRoutine::Run()
             co_return;
         BattleSoundView::Attach(Manager());
         TuneTerrain();
+        if (owner->vrRigPrefab != nullptr && PlatformFlags::get_Instance()->IsVrBuild())
+            QuellinEngine::Object::Instantiate(owner->vrRigPrefab);
         SetFogQuality();
         ResetManager();
         PlaceFleets();
@@ -960,5 +979,6 @@ SCRIPT_REFLECT(Game::BattleSetupRoutine, "Game", SCRIPT_FIELD(owner), SCRIPT_FIE
                SCRIPT_FIELD(nonShipUnits), SCRIPT_FIELD(players), SCRIPT_FIELD(highestInitiative),
                SCRIPT_FIELD(focusPosition), SCRIPT_FIELD(cameraPathObject), SCRIPT_FIELD(started));
 SCRIPT_REFLECT(Game::BattleSetup, "Game", SCRIPT_FIELD(alwaysSpawnedPrefab), SCRIPT_FIELD(powerUpPrefab),
-               SCRIPT_FIELD(fallbackScenePrefab), SCRIPT_FIELD(routine), SCRIPT_METHOD(BeginFirstTurn),
-               SCRIPT_METHOD(OnUnitsReady));
+               SCRIPT_FIELD(fallbackScenePrefab), SCRIPT_FIELD(vrRigPrefab), SCRIPT_FIELD(vrSkybox),
+               SCRIPT_FIELD(mainCameraObject), SCRIPT_FIELD(vrPrefabs), SCRIPT_FIELD(routine),
+               SCRIPT_METHOD(MakeVrForm), SCRIPT_METHOD(BeginFirstTurn), SCRIPT_METHOD(OnUnitsReady));

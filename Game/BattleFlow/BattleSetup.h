@@ -35,6 +35,7 @@
 #include "Game/Records/ShipData.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/Material.h"
 #include "ScriptAPI/Transform.h"
 #include "ScriptAPI/Vector3.h"
 #include "scriptrt/Array.h"
@@ -146,10 +147,20 @@ public:
     Ref<GameObject> alwaysSpawnedPrefab;
     Ref<GameObject> powerUpPrefab;
     Ref<GameObject> fallbackScenePrefab;
+    // The VR form's objects, made only in VR builds: the rig the routine makes, the sky of the VR
+    // view, the flat view's camera object (switched off; the tagged main camera when the scene
+    // names none) and the objects Awake makes before the HUD, in order (the HUD's wake-up takes
+    // its world-space copies from them).
+    Ref<GameObject> vrRigPrefab;
+    Ref<QuellinEngine::Material> vrSkybox;
+    Ref<GameObject> mainCameraObject;
+    Ref<scriptrt::Array<Ref<GameObject>>> vrPrefabs;
     Ref<BattleSetupRoutine> routine; // the running set-up, kept where the collector sees it
 
     void Awake();
     Ref<System::Collections::IEnumerator> Start();
+    // Awake's VR step: the VR sky, the flat camera off, the VR objects made in order.
+    void MakeVrForm();
     void BeginFirstTurn();
     void OnUnitsReady();
     // Builds the unit of `kind` for `data` at `at` with the ship model builder and registers it

@@ -322,6 +322,7 @@ void BattleHudController::TakeVrCopies()
     const BindingFlags flags = BindingFlags::Public | BindingFlags::Instance;
     Ref<System::Type> hudType = GetType();
     Ref<System::Type> engineObject = scriptrt::typeof<QuellinEngine::Object>();
+    int32_t taken = 0;
     const Ref<QuellinEngine::Object> companions[] = {QuellinEngine::Object::FindObjectOfType<HudMarkerController>(),
                                                      QuellinEngine::Object::FindObjectOfType<HudPanelController>()};
     for (const Ref<QuellinEngine::Object>& companion : companions)
@@ -338,9 +339,14 @@ void BattleHudController::TakeVrCopies()
                 continue;
             Ref<QuellinEngine::Object> copy = scriptrt::Cast<QuellinEngine::Object>(field->GetValue(companion));
             if (copy != nullptr)
+            {
                 own->SetValue(Ref<System::Object>(this), copy);
+                ++taken;
+            }
         }
     }
+    QuellinEngine::Debug::Log(String::Concat("VR HUD: "_s, Ref<String>(scriptrt::Box(taken)->ToString()),
+                                             " elements taken from the companions"_s));
 }
 
 void BattleHudController::Start()

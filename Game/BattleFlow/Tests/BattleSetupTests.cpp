@@ -14,7 +14,12 @@
 #include "Game/BattleFlow/Tests/SetupFixture.h"
 #include "Game/BattleUnits/PowerUp.h"
 #include "Game/Cameras/FogOfWar/FogOfWar.h"
+#include "Game/Foundation/Tests/PlatformFlagsTestAccess.h"
 #include "Game/Records/LevelRecord.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "ScriptAPI/Camera.h"
+#include "ScriptAPI/Material.h"
 #include "ScriptAPI/Random.h"
 #include "Tests/Support/LogRecorder.h"
 
@@ -409,6 +414,83 @@ TEST_F(BattleSetupScenes, AwakeMakesTheAlwaysSpawnedObjectAndTheFallbackOnlyWith
             if (Ref<GameObject> o = GameObject::Find(System::String::FromUTF8(name)))
                 QuellinEngine::Object::DestroyImmediate(o);
     }
+}
+
+// The VR form's objects come only in a VR build: the sky, the flat camera switched off (the tagged
+// main camera, else the one the scene names), the VR objects made in order before the HUD, whose
+// wake-up takes its copies from them, and the rig from the routine. A flat build makes none of it.
+TEST_F(BattleSetupScenes, OnlyAVrBuildMakesTheVrObjectsBeforeTheHudAndSwitchesTheFlatCameraOff)
+{
+    Group("A", 1);
+    Group("B", 1);
+    Ship(0, 1, 20);
+    Ship(1, 2, 60);
+    for (const bool vr : {false, true})
+        for (const bool tagged : {false, true})
+        {
+            SCOPED_TRACE(std::string(vr ? "VR" : "flat") + (tagged ? ", tagged camera" : ", named camera"));
+            Game::ScopedVrForm form(vr);
+            Ref<QuellinEngine::Material> sky = QuellinEngine::Material::New(System::String::Empty());
+            // The sky is checked where the engine keeps render settings (a scene's, not this fixture's).
+            ::RenderSettings* settings = GetRenderSettings();
+            ::Material* before = settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
+            Ref<GameObject> flatCamera = GameObject::New("FlatCamera"_s);
+            flatCamera->AddComponent<QuellinEngine::Camera>();
+            if (tagged)
+                flatCamera->set_tag("MainCamera"_s);
+            Ref<GameObject> hud = GameObject::New("Hud"_s);
+            Ref<GameObject> rig = GameObject::New("Rig"_s);
+            Ref<GameObject> first = GameObject::New("VrFirst"_s);
+            Ref<GameObject> second = GameObject::New("VrSecond"_s);
+            Ref<GameObject> object = GameObject::New("BattleSetup"_s);
+            object->SetActive(false);
+            setup = object->AddComponent<Game::BattleSetup>();
+            setup->powerUpPrefab = crate;
+            setup->alwaysSpawnedPrefab = hud;
+            setup->vrRigPrefab = rig;
+            setup->vrSkybox = sky;
+            if (!tagged)
+                setup->mainCameraObject = flatCamera;
+            setup->vrPrefabs = scriptrt::Array<Ref<GameObject>>::New(3);
+            (*setup->vrPrefabs)[0] = first;
+            (*setup->vrPrefabs)[2] = second; // an empty slot is passed over
+            object->SetActive(true);
+            Ref<GameObject> hudClone = GameObject::Find("Hud(Clone)"_s);
+            ASSERT_NE(hudClone, nullptr);
+            Ref<GameObject> firstClone = GameObject::Find("VrFirst(Clone)"_s);
+            Ref<GameObject> secondClone = GameObject::Find("VrSecond(Clone)"_s);
+            EXPECT_EQ(firstClone != nullptr, vr);
+            EXPECT_EQ(secondClone != nullptr, vr);
+            if (vr && firstClone != nullptr && secondClone != nullptr)
+            {
+                // Made in order, and before the HUD (each new object takes a lower instance id).
+                EXPECT_GT(firstClone->GetInstanceID(), secondClone->GetInstanceID());
+                EXPECT_GT(secondClone->GetInstanceID(), hudClone->GetInstanceID());
+            }
+            EXPECT_EQ(flatCamera->get_activeSelf(), !vr);
+            if (settings != nullptr)
+            {
+                const ::Material* now = settings->GetSkyboxMaterial();
+                EXPECT_EQ(now != nullptr && now->GetInstanceID() == sky->GetInstanceID(), vr);
+            }
+            EXPECT_EQ(GameObject::Find("Rig(Clone)"_s), nullptr) << "the rig comes with the routine";
+            Frame();
+            EXPECT_EQ(GameObject::Find("Rig(Clone)"_s) != nullptr, vr);
+            if (settings != nullptr)
+                settings->SetSkyboxMaterial(before);
+            for (const char* name :
+                 {"Hud", "Rig", "VrFirst", "VrSecond", "Hud(Clone)", "Rig(Clone)", "VrFirst(Clone)", "VrSecond(Clone)"})
+                if (Ref<GameObject> o = GameObject::Find(System::String::FromUTF8(name)))
+                    QuellinEngine::Object::DestroyImmediate(o);
+            flatCamera->SetActive(true);
+            QuellinEngine::Object::DestroyImmediate(flatCamera);
+            TearDown();
+            SetUp();
+            Group("A", 1);
+            Group("B", 1);
+            Ship(0, 1, 20);
+            Ship(1, 2, 60);
+        }
 }
 
 TEST_F(BattleSetupScenes, ACameraPathLeavesTheCameraAndOnlyReportsTheUnitsReady)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ScriptAPI/DefaultExecutionOrder.h"
+#include "ScriptAPI/Quaternion.h"
 #include "ScriptAPI/Time.h"
 #include "scriptrt/Reflect.h"
 
@@ -63,8 +64,12 @@ void VrControllerManager::RefreshOne(const Ref<GameObject>& controller, VrRole r
     if (Ref<VrTrackedObject> tracked = controller->GetComponent<VrTrackedObject>())
         tracked->index = source.ControllerIndex(role);
     VrPose pose{};
-    if (source.Pose(role, pose))
-        controller->get_transform()->set_localPosition(Vector3{pose.x, pose.y, pose.z});
+    if (!source.Pose(role, pose))
+        return;
+    Ref<QuellinEngine::Transform> place = controller->get_transform();
+    place->set_localPosition(Vector3{pose.x, pose.y, pose.z});
+    if (pose.rotated)
+        place->set_localRotation(QuellinEngine::Quaternion{pose.qx, pose.qy, pose.qz, pose.qw});
 }
 
 void VrLaserPointer::set_BeamLength(float value)

@@ -9,7 +9,7 @@
 //
 // - VrControllerManager: holds the left and right controller objects; every frame, before other
 //   behaviours update, it gives their tracked objects the device indices the runtime reports and
-//   moves them to the reported poses (local to the rig).
+//   moves and turns them to the reported poses (local to the rig).
 // - VrTrackedObject: a tracked device's object; `index` is its device index, -1 while untracked.
 // - VrControllerDevice: one per device index: buttons pressed, pressed and released this frame,
 //   touched, touch began and ended, the pad or stick axis, haptic pulses.

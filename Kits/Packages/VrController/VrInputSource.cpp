@@ -92,6 +92,16 @@ void VrInputSource::SetPose(VrRole role, VrPose pose)
     std::lock_guard<std::mutex> hold(lock);
     if (!std::isfinite(pose.x) || !std::isfinite(pose.y) || !std::isfinite(pose.z))
         return; // a broken pose keeps the last good one
+    if (pose.rotated)
+    {
+        const float length = std::sqrt(pose.qx * pose.qx + pose.qy * pose.qy + pose.qz * pose.qz + pose.qw * pose.qw);
+        if (!std::isfinite(length) || length < 1e-6f)
+            return;
+        pose.qx /= length;
+        pose.qy /= length;
+        pose.qz /= length;
+        pose.qw /= length;
+    }
     const int32_t r = static_cast<int32_t>(role) & 1;
     poses[r] = pose;
     posed[r] = true;

@@ -12,7 +12,8 @@
 //
 // The player fills it from the VR device's controllers each frame (VrJoystickFeed); with the null
 // device nothing does: no system interface, both controller indices -1, nothing pressed.
-// The values are outside data: a NaN axis or pose counts as unmoved, an axis beyond +-1 is
+// The values are outside data: a NaN axis or pose counts as unmoved (a rotation that is not finite
+// or of no length too; a usable one is normalised), an axis beyond +-1 is
 // clamped, indices outside 0..kMaxDevices-1 are ignored. Any thread; every operation takes the
 // source's lock.
 #include <array>
@@ -46,9 +47,13 @@ enum class VrRole : int32_t
     Right = 1,
 };
 
+// A controller's place relative to the rig and, when `rotated`, its turn (a unit quaternion x, y,
+// z, w); a pose without one leaves the controller's rotation alone.
 struct VrPose
 {
     float x, y, z;
+    float qx = 0, qy = 0, qz = 0, qw = 1;
+    bool rotated = false;
 };
 
 struct VrPulse

@@ -126,5 +126,29 @@ void Apply(VrInputSource& source, const VrJoystickFrame* frames, int32_t count)
         source.AssignController(role, frame < 0 ? -1 : frame + 1);
     }
 }
+
+int32_t HandOfNode(const char* nodeName)
+{
+    if (NameHolds(nodeName, "lefthand"))
+        return static_cast<int32_t>(VrRole::Left);
+    if (NameHolds(nodeName, "righthand"))
+        return static_cast<int32_t>(VrRole::Right);
+    return -1;
+}
+
+bool ApplyNodePose(VrInputSource& source, const char* nodeName, const float* position, const float* rotation)
+{
+    const int32_t hand = HandOfNode(nodeName);
+    if (hand < 0 || position == nullptr || rotation == nullptr)
+        return false;
+    VrPose pose{position[0], position[1], position[2]};
+    pose.qx = rotation[0];
+    pose.qy = rotation[1];
+    pose.qz = rotation[2];
+    pose.qw = rotation[3];
+    pose.rotated = true;
+    source.SetPose(static_cast<VrRole>(hand), pose);
+    return true;
+}
 } // namespace VrJoystickFeed
 } // namespace VrController

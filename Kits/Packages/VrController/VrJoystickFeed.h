@@ -20,6 +20,8 @@
 // The trigger and grip are pressed while their axis is above one half. An axis of 255 (the
 // device's "none") or NaN leaves that value unmoved at 0; a button below 0 is "none", released.
 // The frame's presses are told against the previous Apply (Apply starts the source's frame).
+// The controllers' poses come from the device's tracked hand nodes (ApplyNodePose), each frame
+// after Apply.
 #include <cstdint>
 
 #include "Kits/Packages/VrController/VrInputSource.h"
@@ -49,5 +51,13 @@ struct HandLayout
 HandLayout Layout(VrRole role);
 
 void Apply(VrInputSource& source, const VrJoystickFrame* frames, int32_t count);
+
+// The hand a tracked node's name stands for ("...LeftHand", "...RightHand", any case); -1 for any
+// other node (the eyes, the head).
+int32_t HandOfNode(const char* nodeName);
+// A tracked hand node's pose (its position and rotation x, y, z, w as the device reports them,
+// local to the rig) onto that hand's controller; false, nothing changed, for a node of no hand.
+// A pose that is not finite keeps the hand's last one.
+bool ApplyNodePose(VrInputSource& source, const char* nodeName, const float* position, const float* rotation);
 } // namespace VrJoystickFeed
 } // namespace VrController

@@ -725,8 +725,9 @@ Matrix4x4f VRDevice::GetEyePose(Camera& camera, int32_t eye)
         }
         return view;
     }
-    static const char* const kNodes[] = {VRNodeTracker::kLeftEye,   VRNodeTracker::kRightEye, VRNodeTracker::kCenterEye,
-                                         VRNodeTracker::kCenterEye, "HMD1_LeftHand",          "HMD1_Righthand"};
+    static const char* const kNodes[] = {VRNodeTracker::kLeftEye,   VRNodeTracker::kRightEye,
+                                         VRNodeTracker::kCenterEye, VRNodeTracker::kCenterEye,
+                                         VRNodeTracker::kLeftHand,  VRNodeTracker::kRightHand};
     const char* name = eye >= 0 && eye < 6 ? kNodes[eye] : "";
     const VRNodeTracker::Pose* node = m_Tracker->FindNode(name);
     const Vector3f nodePosition = node != nullptr ? node->position : Vector3f(0.0f, 0.0f, 0.0f);

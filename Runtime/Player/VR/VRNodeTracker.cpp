@@ -13,6 +13,8 @@
 const char* const VRNodeTracker::kLeftEye = "HMD1_LeftEye";
 const char* const VRNodeTracker::kRightEye = "HMD1_RightEye";
 const char* const VRNodeTracker::kCenterEye = "HMD1_CenterEye";
+const char* const VRNodeTracker::kLeftHand = "HMD1_LeftHand";
+const char* const VRNodeTracker::kRightHand = "HMD1_Righthand";
 
 namespace
 {

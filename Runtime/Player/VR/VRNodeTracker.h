@@ -61,6 +61,9 @@ public:
     static const char* const kLeftEye;
     static const char* const kRightEye;
     static const char* const kCenterEye;
+    // The hands' nodes, as the devices name them (the right one spelled so).
+    static const char* const kLeftHand;
+    static const char* const kRightHand;
 
 private:
     struct SavedPose

@@ -102,7 +102,15 @@ void Event(int32_t code, intptr_t value)
 bool EnumerateNode(int32_t index, VRNodeRecord* record)
 {
     if (index > 1)
-        return false;
+    {
+        if (!s_Settings.handNodes || index > 3)
+            return false;
+        const int32_t hand = index - 2;
+        std::snprintf(record->name, sizeof(record->name), "%s", hand == 0 ? "HMD1_LeftHand" : "HMD1_Righthand");
+        std::memcpy(record->position, s_Settings.handPositions[hand], sizeof(record->position));
+        std::memcpy(record->rotation, s_Settings.handRotations[hand], sizeof(record->rotation));
+        return true;
+    }
     const float yaw = HeadYawDegrees(s_Record.frame) * 0.017453292f;
     // The head turns about y; each eye sits half the eye distance along the head's x axis.
     const float side = index == 0 ? -kHalfEyeDistance : kHalfEyeDistance;

@@ -2,7 +2,8 @@
 // The test headset: a VR device plug-in of our own, for tests and the VR test player. A static
 // initialiser finds the engine's VR registration table and registers "TestHeadset". Its head
 // yaws one degree a frame (frames counted by the device's update event); one controller reports
-// scripted axes and buttons; every eye texture submitted is recorded. The pause and input-block
+// scripted axes and buttons; when asked, two hand nodes report their poses; every eye texture
+// submitted is recorded. The pause and input-block
 // answers come from the test or, in the test player, from the input script's lines
 // "FRAME vr-pause on|off" and "FRAME vr-block on|off" (the -input-script file of the command line).
 //
@@ -44,6 +45,11 @@ struct Settings
     int32_t controllerCount = 1;
     float axes[VRControllerRecord::kAxisCount];
     int8_t buttons[VRControllerRecord::kButtonCount];
+    // With hand nodes the device also tracks "HMD1_LeftHand" and "HMD1_Righthand" at these poses
+    // (position; rotation x, y, z, w), left first.
+    bool handNodes = false;
+    float handPositions[2][3] = {{-0.2f, -0.3f, 0.3f}, {0.2f, -0.3f, 0.3f}};
+    float handRotations[2][4] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
     Settings();
 };
 

@@ -720,8 +720,10 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // three instruction labels). The battle visuals add nine (the units' highlighter, the hulls'
     // deformer, the cameras' highlight effect, the chart's zoom fade, the effect sequence and the
     // play-once destroyer, and the effect preview's tool, click placer and fly camera). The
-    // campaign map's touch input and its VR form's panels add three.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 201u);
+    // campaign map's touch input and its VR form's panels add three. The battle's VR prefabs add
+    // nine (the rig, its tracked controllers, their manager, the laser pointer, the hand-item
+    // holder, the pointer module, the hand items' panel and the HUD's two VR companions).
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 210u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(
             localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
@@ -734,7 +736,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
             object.className == "Avatar" || object.className == "AudioListener" ||
             object.className.rfind("AudioMixer", 0) == 0 || object.className == "RectTransform" ||
             object.className == "CanvasRenderer" || object.className == "Canvas" || object.className == "Sprite" ||
-            object.className == "Font" || object.className == "PhysicMaterial" || object.className == "TerrainData")
+            object.className == "Font" || object.className == "PhysicMaterial" || object.className == "TerrainData" ||
+            // the battle's VR prefabs: the rig's head camera, the panel's gaze fade and selection line
+            object.className == "Camera" || object.className == "CanvasGroup" || object.className == "LineRenderer")
             << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Kits/Packages/VrController/VrController.h"
+#include "ScriptAPI/Quaternion.h"
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/Player/EngineStartup.h"
@@ -186,6 +187,23 @@ TEST_F(VrControllerPlugin, TheManagerRefreshesTheControllersBeforeOtherBehaviour
     EXPECT_EQ(leftTracked->index, 1);
     EXPECT_NEAR(right->get_transform()->get_localPosition().y, 1.1f, 1e-6);
     EXPECT_EQ(VrSystemInfo::GetDeviceClass(3), VrDeviceClass::kController);
+
+    // A pose with a rotation turns the controller too; one without leaves its turn alone.
+    const QuellinEngine::Quaternion turned = QuellinEngine::Quaternion::Euler(QuellinEngine::Vector3{10, 90, 0});
+    Frame([&](VrInputSource& source) {
+        VrPose pose{0.3f, 1.2f, 0.5f};
+        pose.qx = turned.x;
+        pose.qy = turned.y;
+        pose.qz = turned.z;
+        pose.qw = turned.w;
+        pose.rotated = true;
+        source.SetPose(VrRole::Right, pose);
+    });
+    EXPECT_NEAR(right->get_transform()->get_localPosition().x, 0.3f, 1e-6);
+    EXPECT_GT(std::fabs(QuellinEngine::Quaternion::Dot(right->get_transform()->get_localRotation(), turned)), 0.9999f);
+    Frame([](VrInputSource& source) { source.SetPose(VrRole::Right, VrPose{0.1f, 1.0f, 0.2f}); });
+    EXPECT_NEAR(right->get_transform()->get_localPosition().x, 0.1f, 1e-6);
+    EXPECT_GT(std::fabs(QuellinEngine::Quaternion::Dot(right->get_transform()->get_localRotation(), turned)), 0.9999f);
 
     // Tracking lost: back to -1.
     Frame([](VrInputSource& source) { source.AssignController(VrRole::Right, -1); });

@@ -218,4 +218,48 @@ TEST_F(VrJoystickFeedTest, PressesAreToldAgainstThePreviousApplyAndAVanishedHand
         EXPECT_EQ(Source().PressedUp(1, VrButton::kTrigger), s.up);
     }
 }
+// The device's tracked hand nodes give the hands their poses, rotation included (normalised);
+// eyes and heads give none, and a pose that is not finite keeps the hand's last one.
+TEST_F(VrJoystickFeedTest, HandNodesGiveTheirHandsPosesAndOtherNodesNone)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* node;
+        int32_t hand;
+    };
+    const Case cases[] = {{"HMD1_LeftHand", 0}, {"HMD1_Righthand", 1},  {"righthand", 1},
+                          {"HMD1_LeftEye", -1}, {"HMD1_CenterEye", -1}, {"", -1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.node);
+        EXPECT_EQ(VrJoystickFeed::HandOfNode(c.node), c.hand);
+        Source().Reset();
+        const float position[3] = {0.25f, -0.5f, 0.75f};
+        const float rotation[4] = {0, 2, 0, 2}; // 90 degrees about y, not yet of unit length
+        EXPECT_EQ(VrJoystickFeed::ApplyNodePose(Source(), c.node, position, rotation), c.hand >= 0);
+        VrPose pose{};
+        for (const VrRole role : {VrRole::Left, VrRole::Right})
+            EXPECT_EQ(Source().Pose(role, pose), static_cast<int32_t>(role) == c.hand);
+        if (c.hand < 0)
+            continue;
+        Source().Pose(static_cast<VrRole>(c.hand), pose);
+        EXPECT_TRUE(pose.rotated);
+        EXPECT_FLOAT_EQ(pose.x, 0.25f);
+        EXPECT_FLOAT_EQ(pose.z, 0.75f);
+        EXPECT_NEAR(pose.qy, std::sqrt(0.5f), 1e-6f);
+        EXPECT_NEAR(pose.qw, std::sqrt(0.5f), 1e-6f);
+        // Broken poses: NaN places, rotations of no length or not finite; the last good one stays.
+        const float badPosition[3] = {nan, 0, 0};
+        const float none[4] = {0, 0, 0, 0};
+        const float infinite[4] = {0, std::numeric_limits<float>::infinity(), 0, 1};
+        VrJoystickFeed::ApplyNodePose(Source(), c.node, badPosition, rotation);
+        VrJoystickFeed::ApplyNodePose(Source(), c.node, position, none);
+        VrJoystickFeed::ApplyNodePose(Source(), c.node, position, infinite);
+        Source().Pose(static_cast<VrRole>(c.hand), pose);
+        EXPECT_FLOAT_EQ(pose.x, 0.25f);
+        EXPECT_NEAR(pose.qy, std::sqrt(0.5f), 1e-6f);
+        EXPECT_FALSE(VrJoystickFeed::ApplyNodePose(Source(), c.node, nullptr, rotation));
+    }
+}
 } // namespace VrJoystickFeedTest

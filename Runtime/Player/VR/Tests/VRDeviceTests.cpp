@@ -619,6 +619,33 @@ void HearControllers(const VRControllerRecord* records, int32_t count)
     Heard().push_back(frame);
 }
 
+// The hands' nodes are tracked each frame with the eyes, at the poses the device reports, and go
+// when it stops reporting them (the player's feed turns them into the controllers' poses).
+TEST_F(VRDeviceControllers, TheHandNodesAreTrackedEachFrameAtTheirReportedPoses)
+{
+    VRDevice& device = StartHeadset();
+    ASSERT_NE(device.GetNodeTracker(), nullptr);
+    TestHeadset::Settings& settings = TestHeadset::GetSettings();
+    device.Update();
+    EXPECT_EQ(device.GetNodeTracker()->FindNode(VRNodeTracker::kLeftHand), nullptr) << "no hands asked for";
+    settings.handNodes = true;
+    settings.handPositions[1][0] = 0.4f;
+    settings.handRotations[1][1] = 0.7071068f;
+    settings.handRotations[1][3] = 0.7071068f;
+    device.Update();
+    const VRNodeTracker::Pose* left = device.GetNodeTracker()->FindNode(VRNodeTracker::kLeftHand);
+    const VRNodeTracker::Pose* right = device.GetNodeTracker()->FindNode(VRNodeTracker::kRightHand);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_FLOAT_EQ(left->position.x, -0.2f);
+    EXPECT_FLOAT_EQ(right->position.x, 0.4f);
+    EXPECT_FLOAT_EQ(right->rotation.y, 0.7071068f);
+    EXPECT_NE(device.GetNodeTracker()->FindNode(VRNodeTracker::kCenterEye), nullptr);
+    settings.handNodes = false;
+    device.Update();
+    EXPECT_EQ(device.GetNodeTracker()->FindNode(VRNodeTracker::kRightHand), nullptr);
+}
+
 TEST_F(VRDeviceControllers, TheListenerHearsEveryReportedControllerEachFrameEvenWithoutJoystickRows)
 {
     VRDevice& device = StartHeadset();
