@@ -14,20 +14,37 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 class BuiltBundleTest : public ::testing::Test
 {
 protected:
-    explicit BuiltBundleTest(std::string name) : m_Name(std::move(name)) {}
+    // With `vrBuild` the data are built as a VR build: a copy of Content/ whose build settings
+    // name the test headset first.
+    explicit BuiltBundleTest(std::string name, bool vrBuild = false) : m_Name(std::move(name)), m_VrBuild(vrBuild) {}
 
     void SetUp() override
     {
         root = std::filesystem::temp_directory_path() / ("quellin-" + m_Name + "-" + std::to_string(getpid()));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "bundle");
-        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
+        std::string sources = QUELLIN_CONTENT_SOURCES;
+        if (m_VrBuild)
+        {
+            sources = (root / "content").string();
+            std::filesystem::copy(QUELLIN_CONTENT_SOURCES, sources, std::filesystem::copy_options::recursive);
+            const std::filesystem::path settings = root / "content" / "engine" / "BuildSettings.json";
+            std::ifstream in(settings, std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const size_t at = text.find("\"usesOnMouseEvents\"");
+            ASSERT_NE(at, std::string::npos) << text;
+            text.insert(at, "\"enabledVRDevices\": [\"TestHeadset\", \"None\"],\n    ");
+            std::ofstream(settings, std::ios::binary) << text;
+        }
+        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + sources + " " +
                                     (root / "bundle" / "Data").string() + " > /dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0) << "the content builder failed";
     }
@@ -52,4 +69,5 @@ protected:
 
 private:
     std::string m_Name;
+    bool m_VrBuild;
 };

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Game/AppFlow/Tests/EndToEnd/CaptureReferences.h"
+#include "Tests/Support/BuiltBundleTest.h"
 #include "Tests/Support/ChildProcess.h"
 
 namespace fs = std::filesystem;
@@ -26,33 +27,10 @@ namespace
 const fs::path kLook = fs::path(QUELLIN_BATTLE_GOLDEN_FOLDER) / "vr";
 const std::vector<int> kFrames = {300};
 
-class BattleVr : public ::testing::Test
+class BattleVr : public BuiltBundleTest
 {
 protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() / ("quellin-battle-vr-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "bundle");
-        // The project's data as a VR build: its build settings name the test headset.
-        fs::copy(QUELLIN_CONTENT_SOURCES, root / "content", fs::copy_options::recursive);
-        const fs::path settings = root / "content" / "engine" / "BuildSettings.json";
-        std::string text = ReadWholeFile(settings);
-        const size_t at = text.find("\"usesOnMouseEvents\"");
-        ASSERT_NE(at, std::string::npos) << text;
-        text.insert(at, "\"enabledVRDevices\": [\"TestHeadset\", \"None\"],\n    ");
-        std::ofstream(settings, std::ios::binary) << text;
-        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + (root / "content").string() + " " +
-                                    (root / "bundle" / "Data").string() + " > /dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << "the content builder failed";
-    }
-    void TearDown() override
-    {
-        if (!HasFailure())
-            fs::remove_all(root);
-    }
-
-    fs::path root;
+    BattleVr() : BuiltBundleTest("battle-vr", true) {}
 };
 
 TEST_F(BattleVr, TheBattleOpensWithTheRigAndTheHudsWorldSpaceCopiesSeenFromTheHead)
