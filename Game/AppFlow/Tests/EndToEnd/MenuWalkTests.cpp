@@ -8,8 +8,8 @@
 // menu-walk.log; a second run at the same time must give the same lines; the captures of the home,
 // level set-up, fleet set-up and campaign map screens must match look/. QUELLIN_UPDATE_MENU_WALK=1
 // rewrites the log and the references instead of comparing. Bounded by its frame limit: the walk
-// quits near frame 2450 of 3000; most of its time is llvmpipe drawing the battle (one walk takes
-// about 45 s on a free machine, both together on two busy cores about two minutes).
+// quits near frame 2450 of 3000; most of its time is llvmpipe drawing the battle on one thread
+// (at "Fast" the two walks side by side take 50-62 s on two cores).
 #include <gtest/gtest.h>
 
 #include <chrono>

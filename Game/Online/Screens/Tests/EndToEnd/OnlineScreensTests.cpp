@@ -11,8 +11,8 @@
 // categories; back home and Quit. The run's "[menu] " lines must equal online-screens.log and the
 // captures of screens 10 (both tabs), 9 and 14 (both categories) match look/;
 // QUELLIN_UPDATE_ONLINE_SCREENS=1 rewrites the log and the references instead of comparing.
-// Bounded by its frame limit (the walk quits near frame 1100 of 1300): 55 s on two cores (taskset
-// -c 0,1) of the build machine at load 9, 62 s at load 80; about 35 s on all its cores.
+// Bounded by its frame limit (the walk quits near frame 1100 of 1300): at "Fast" 33-36 s on two
+// cores (taskset -c 0,1), idle or loaded.
 #include <gtest/gtest.h>
 
 #include <atomic>
