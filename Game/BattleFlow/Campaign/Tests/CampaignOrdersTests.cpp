@@ -8,6 +8,7 @@
 #include "Kits/Packages/Console/CommandConsole.h"
 #include "ScriptAPI/MeshRenderer.h"
 #include "Tests/Support/LogRecorder.h"
+#include "scriptrt/GC.h"
 #include "scriptrt/Reflect.h"
 
 namespace CampaignTest
@@ -446,7 +447,7 @@ TEST_F(CampaignOrders, TheTerritoriesAreNotDrawnWhileTheFleetViewIsOpen)
 {
     Ref<FakeFleetScreens> screens = FakeFleetScreens::New();
     Game::FleetEditing::S().screens = Ref<Game::IFleetScreens>(screens);
-    std::vector<Ref<QuellinEngine::MeshRenderer>> hexagons;
+    scriptrt::vector<Ref<QuellinEngine::MeshRenderer>> hexagons;
     for (int32_t i = 0; i < map->mapTerritories->get_Count(); ++i)
     {
         Ref<Game::Territory> territory = map->mapTerritories->get_Item(i);
