@@ -54,15 +54,24 @@ protected:
             std::filesystem::remove_all(root);
     }
 
-    // The arguments of `program` (the player) for a walk: headless on the virtual clock at
-    // 480 x 270 on the built bundle, with its container and input script; a walk appends its own.
-    std::vector<std::string> HeadlessWalkArguments(const char* program, const std::filesystem::path& container,
-                                                   const std::filesystem::path& inputScript) const
+    // The arguments of `program` (the player) headless on the virtual clock on the built bundle,
+    // with its container, at `screen` (WIDTHxHEIGHT@SCALE); a run appends its own.
+    std::vector<std::string> HeadlessArguments(const char* program, const std::filesystem::path& container,
+                                               const std::string& screen) const
     {
         return {program,      "-bundle",          (root / "bundle").string(),
                 "-container", container.string(), "-headless",
                 "-clock",     "virtual",          "-screen",
-                "480x270@1",  "-input-script",    inputScript.string()};
+                screen};
+    }
+    // The same for a walk, touched by its input script (480 x 270 unless it says otherwise).
+    std::vector<std::string> HeadlessWalkArguments(const char* program, const std::filesystem::path& container,
+                                                   const std::filesystem::path& inputScript,
+                                                   const std::string& screen = "480x270@1") const
+    {
+        std::vector<std::string> arguments = HeadlessArguments(program, container, screen);
+        arguments.insert(arguments.end(), {"-input-script", inputScript.string()});
+        return arguments;
     }
 
     std::filesystem::path root;

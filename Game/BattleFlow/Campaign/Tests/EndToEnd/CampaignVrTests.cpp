@@ -35,26 +35,9 @@ protected:
 TEST_F(CampaignVr, TheMapOpensInTheVrPlayerWithEveryWidgetOnThePanelsInFrontOfTheHead)
 {
     fs::create_directories(root / "home");
-    const std::vector<std::string> arguments = {QUELLIN_VR_TEST_PLAYER,
-                                                "-bundle",
-                                                (root / "bundle").string(),
-                                                "-container",
-                                                (root / "container").string(),
-                                                "-headless",
-                                                "-clock",
-                                                "virtual",
-                                                "-screen",
-                                                "320x160@1",
-                                                "-StartScene",
-                                                "CampaignVR",
-                                                "-BattleSeed",
-                                                "7",
-                                                "-frames",
-                                                "310",
-                                                "-screenshot",
-                                                (root / "captures").string(),
-                                                "-screenshot-frames",
-                                                "300"};
+    std::vector<std::string> arguments = HeadlessArguments(QUELLIN_VR_TEST_PLAYER, root / "container", "320x160@1");
+    arguments.insert(arguments.end(), {"-StartScene", "CampaignVR", "-BattleSeed", "7", "-frames", "310", "-screenshot",
+                                       (root / "captures").string(), "-screenshot-frames", "300"});
     const auto start = std::chrono::steady_clock::now();
     const int status = RunChildProgram(arguments, root / "output.txt", root / "home");
     std::printf("the VR run took %.1f s\n",

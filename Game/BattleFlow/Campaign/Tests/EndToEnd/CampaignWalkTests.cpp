@@ -54,30 +54,11 @@ protected:
         std::string shots;
         for (int frame : captures)
             shots += (shots.empty() ? "" : ",") + std::to_string(frame);
-        const std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
-                                                    "-bundle",
-                                                    (root / "bundle").string(),
-                                                    "-container",
-                                                    (root / "container").string(),
-                                                    "-headless",
-                                                    "-clock",
-                                                    "virtual",
-                                                    "-screen",
-                                                    "320x180@1",
-                                                    "-input-script",
-                                                    (kFolder / input).string(),
-                                                    "-Autoplay",
-                                                    "1",
-                                                    "-BattleRounds",
-                                                    "1",
-                                                    "-BattleSeed",
-                                                    "7",
-                                                    "-frames",
-                                                    frames,
-                                                    "-screenshot",
-                                                    (root / name / "captures").string(),
-                                                    "-screenshot-frames",
-                                                    shots};
+        std::vector<std::string> arguments =
+            HeadlessWalkArguments(QUELLIN_PLAYER_PROGRAM, root / "container", kFolder / input, "320x180@1");
+        arguments.insert(arguments.end(),
+                         {"-Autoplay", "1", "-BattleRounds", "1", "-BattleSeed", "7", "-frames", frames, "-screenshot",
+                          (root / name / "captures").string(), "-screenshot-frames", shots});
         WalkRun run;
         const auto start = std::chrono::steady_clock::now();
         run.status = RunChildProgram(arguments, root / name / "output.txt", root / name / "home");
