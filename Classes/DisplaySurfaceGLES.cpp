@@ -865,40 +865,40 @@ void DestroySurfaceGLES(QuellinDisplaySurfaceGLES& s)
     s.layer = nullptr;
 }
 
+namespace
+{
+// Runs `step` with each of the record's framebuffers bound in turn, the previous binding kept.
+template<typename Step>
+void ForEachFramebuffer(const QuellinDisplaySurfaceGLES& s, Step step)
+{
+    EAGLContextScope scope(s);
+    int32_t previous = 0;
+    GL().GetIntegerv(0x8CA6 /* framebuffer binding */, &previous);
+    for (uint32_t framebuffer : {s.systemFramebuffer, s.targetFramebuffer, s.msaaFramebuffer})
+    {
+        if (framebuffer == 0)
+            continue;
+        GL().BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        step();
+    }
+    GL().BindFramebuffer(GL_FRAMEBUFFER, uint32_t(previous));
+}
+} // namespace
+
 bool SurfaceCompleteGLES(const QuellinDisplaySurfaceGLES& s)
 {
     if (s.engineColorBuffer == nullptr || s.systemFramebuffer == 0)
         return false;
     static auto* status =
         reinterpret_cast<uint32_t (*)(uint32_t)>(plat::GLContext::getProcAddress("glCheckFramebufferStatus"));
-    EAGLContextScope scope(s);
-    int32_t previous = 0;
-    GL().GetIntegerv(0x8CA6 /* framebuffer binding */, &previous);
     bool complete = true;
-    for (uint32_t framebuffer : {s.systemFramebuffer, s.targetFramebuffer, s.msaaFramebuffer})
-    {
-        if (framebuffer == 0)
-            continue;
-        GL().BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        complete = complete && status(GL_FRAMEBUFFER) == 0x8CD5 /* complete */;
-    }
-    GL().BindFramebuffer(GL_FRAMEBUFFER, uint32_t(previous));
+    ForEachFramebuffer(s, [&] { complete = complete && status(GL_FRAMEBUFFER) == 0x8CD5 /* complete */; });
     return complete;
 }
 
 void ClearSurfaceBuffersGLES(QuellinDisplaySurfaceGLES& s)
 {
-    EAGLContextScope scope(s);
-    int32_t previous = 0;
-    GL().GetIntegerv(0x8CA6 /* framebuffer binding */, &previous);
-    for (uint32_t framebuffer : {s.systemFramebuffer, s.targetFramebuffer, s.msaaFramebuffer})
-    {
-        if (framebuffer == 0)
-            continue;
-        GL().BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        GL().Clear(GL_COLOR_BUFFER_BIT | 0x0100 /* depth */ | 0x0400 /* stencil */);
-    }
-    GL().BindFramebuffer(GL_FRAMEBUFFER, uint32_t(previous));
+    ForEachFramebuffer(s, [] { GL().Clear(GL_COLOR_BUFFER_BIT | 0x0100 /* depth */ | 0x0400 /* stencil */); });
 }
 
 namespace
@@ -909,7 +909,8 @@ namespace
 class FramebufferBindingGuard
 {
 public:
-    explicit FramebufferBindingGuard(const QuellinDisplaySurfaceGLES& s) : m_Scope(s), m_Es3(s.renderingAPI == apiOpenGLES3)
+    explicit FramebufferBindingGuard(const QuellinDisplaySurfaceGLES& s)
+        : m_Scope(s), m_Es3(s.renderingAPI == apiOpenGLES3)
     {
         GL().GetIntegerv(0x8CA6 /* (draw) framebuffer binding */, &m_Draw);
         if (m_Es3)

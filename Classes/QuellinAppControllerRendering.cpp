@@ -386,9 +386,10 @@ void QuellinAppController::frameStep()
         const plat::Value& payload = switches.remoteNotifications[m_NextRemoteNotification++].payload;
         plat::Application::shared().deliverRemoteNotification(payload);
     }
-    const bool canCapture = s_OffscreenSurface != nullptr ||
-                            (m_Windowed && DisplayManager::Exists() && DisplayManager::Instance().mainDisplay() != nullptr &&
-                             DisplayManager::Instance().mainDisplay()->surface() != nullptr);
+    const bool canCapture =
+        s_OffscreenSurface != nullptr ||
+        (m_Windowed && DisplayManager::Exists() && DisplayManager::Instance().mainDisplay() != nullptr &&
+         DisplayManager::Instance().mainDisplay()->surface() != nullptr);
     if (canCapture && IsScreenshotFrame(switches, frame))
     {
         // The folder is made on the first capture, as a user naming a new folder expects; when it
