@@ -196,14 +196,10 @@ bool QuellinAppController::readPresentedFrame(std::vector<uint8_t>& rgba, int32_
     EAGLContextScope scope(*surface);
     using BindFn = void (*)(uint32_t, uint32_t);
     using ReadFn = void (*)(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*);
-    using StoreFn = void (*)(uint32_t, int32_t);
     auto bind = reinterpret_cast<BindFn>(plat::GLContext::getProcAddress("glBindFramebuffer"));
     auto read = reinterpret_cast<ReadFn>(plat::GLContext::getProcAddress("glReadPixels"));
-    auto store = reinterpret_cast<StoreFn>(plat::GLContext::getProcAddress("glPixelStorei"));
-    if (bind == nullptr || read == nullptr || store == nullptr)
+    if (bind == nullptr || read == nullptr)
         return false;
-    // Rows of any width come packed.
-    store(0x0D05 /* pack alignment */, 1);
     width = int32_t(surface->systemWidth);
     height = int32_t(surface->systemHeight);
     rgba.assign(size_t(width) * size_t(height) * 4, 0);
