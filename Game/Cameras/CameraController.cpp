@@ -303,6 +303,13 @@ void CameraController::SetRootXZ(Vector3 position)
 
 void CameraController::SetView(Vector3 position, float distance)
 {
+    // A flight or zoom still under way would carry the rig off the place it is put (leaving the
+    // fleet view mid-flight once left the map's camera at the ship it was flying to).
+    lookPending = false;
+    if (rigRoot != nullptr)
+        HashTween::Stop(rigRoot->get_gameObject());
+    if (cameraTransform != nullptr)
+        HashTween::Stop(cameraTransform->get_gameObject());
     SetRootXZ(position);
     if (cameraTransform == nullptr)
         return;

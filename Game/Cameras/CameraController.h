@@ -154,6 +154,8 @@ public:
 
     // ---- Placing the rig ----
     void SetRootXZ(Vector3 position);
+    // The root at `position` (its x and z) and the camera at `distance`; a flight or zoom of the
+    // rig under way ends first, so the place holds.
     void SetView(Vector3 position, float distance);
     void SaveCameraState();
     // The mode's bounds, widened while an area is held to the box that spans them and that area.

@@ -263,6 +263,21 @@ TEST_F(CameraRig, SetRootXZKeepsTheHeightAndSetViewTheCamerasSide)
     ExpectNear(Lens()->get_localPosition(), Vector3{3, 4, -600}, 1e-4f, "SetView camera");
 }
 
+// A flight and a zoom under way end when the rig is put somewhere: the place and distance hold
+// (the campaign map, leaving its fleet view mid-flight, once kept flying to the ship).
+TEST_F(CameraRig, SetViewEndsAFlightAndAZoomUnderWay)
+{
+    rig->get_transform()->set_position(Vector3{1, 12, 1});
+    Lens()->set_localPosition(Vector3{0, 0, -900});
+    camera->MoveTo(Vector3{900, 0, 400});
+    camera->MoveRig(Vector3{0, 0, -300});
+    Run(0.1);
+    camera->SetView(Vector3{-5, 0, -7}, -600);
+    Run(3);
+    ExpectNear(rig->get_transform()->get_position(), Vector3{-5, 12, -7}, 1e-3f, "SetView after a flight");
+    ExpectNear(Lens()->get_localPosition(), Vector3{0, 0, -600}, 1e-3f, "SetView after a zoom");
+}
+
 TEST_F(CameraRig, GesturesNeedBothSwitchesAndZoomStopsAtItsLimits)
 {
     Frame();

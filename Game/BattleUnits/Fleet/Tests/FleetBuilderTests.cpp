@@ -725,6 +725,26 @@ TEST_F(FleetBuilderCameraTest, TheCameraReachesEverySlotUnderTheMapsBoundsAndGiv
     }
 }
 
+// Done while the camera still flies to the selected ship: the map puts its camera back where it
+// stood (RestoreMapView: SetView, then the map's mode), and the flight no longer carries it off to
+// the slot afterwards.
+TEST_F(FleetBuilderCameraTest, LeavingDuringAFlightToAShipPutsTheMapsCameraBackWhereItStood)
+{
+    UseTheMapsBounds();
+    state->maxShipsPerTerritory = 24;
+    state->reinforcementCap = 10;
+    MakeBuilder()->Begin(100000, 1, FleetBuilder::kReinforcementMode);
+    for (int32_t i = 0; i < 6; ++i)
+        builder->AddShip(CatalogIndex(1));
+    Run(0.1); // under way to the sixth slot
+    camera->SetView(QuellinEngine::Vector3{300, 0, 200}, -1150);
+    camera->SetMode(0);
+    builder->Hide();
+    Run(5.0);
+    EXPECT_NEAR(camera->rigRoot->get_position().x, 300.0f, 1e-3f);
+    EXPECT_NEAR(camera->rigRoot->get_position().z, 200.0f, 1e-3f);
+}
+
 // A builder that goes without being hidden (its scene is left, its opener destroys it) gives the
 // map its bounds back all the same.
 TEST_F(FleetBuilderCameraTest, ABuilderDestroyedOpenGivesTheMapItsBoundsBack)
