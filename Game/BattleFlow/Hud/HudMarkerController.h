@@ -51,6 +51,8 @@ public:
     // Where the units' VR status displays live: a world-space object the rig's scale and the
     // follow markers do not move.
     Ref<Transform> markerContainer;
+    // The units' VR status display, for a unit whose spawner names no VR display of its own.
+    Ref<GameObject> statusDisplayPrefab;
 
     // Copied from the battle HUD at start, so the scene's VR wiring reaches them from here.
     Ref<GameObject> sharedMessageWindow;
