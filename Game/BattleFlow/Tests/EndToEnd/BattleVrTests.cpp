@@ -41,20 +41,28 @@ class BattleVr : public BuiltBundleTest
 {
 protected:
     BattleVr() : BuiltBundleTest("battle-vr", true) {}
+
+    // The VR test player with `arguments` (after the program), timed as `what`; its exit status,
+    // and its output in `output`.
+    int Run(const std::vector<std::string>& arguments, const char* what, std::string& output)
+    {
+        fs::create_directories(root / "home");
+        const auto start = std::chrono::steady_clock::now();
+        const int status = RunChildProgram(arguments, root / "output.txt", root / "home");
+        std::printf("the %s took %.1f s\n", what,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        output = ReadWholeFile(root / "output.txt");
+        return status;
+    }
 };
 
 TEST_F(BattleVr, TheBattleOpensWithTheRigAndTheHudsWorldSpaceCopiesSeenFromTheHead)
 {
-    fs::create_directories(root / "home");
     std::vector<std::string> arguments = HeadlessArguments(QUELLIN_VR_TEST_PLAYER, root / "container", "640x360@1");
     arguments.insert(arguments.end(), {"-StartScene", "OpenSea", "-BattleSeed", "7", "-frames", "370", "-screenshot",
                                        (root / "captures").string(), "-screenshot-frames", "360"});
-    const auto start = std::chrono::steady_clock::now();
-    const int status = RunChildProgram(arguments, root / "output.txt", root / "home");
-    std::printf("the VR battle run took %.1f s\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    const std::string output = ReadWholeFile(root / "output.txt");
-    ASSERT_EQ(status, 0) << output;
+    std::string output;
+    ASSERT_EQ(Run(arguments, "VR battle run", output), 0) << output;
     EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
     EXPECT_EQ(output.find("NullReference"), std::string::npos) << output;
     EXPECT_NE(output.find("model 'Test Headset'"), std::string::npos) << "no VR device: " << output;
@@ -87,17 +95,12 @@ std::string BattleLinesUpTo(const std::string& text, const std::string& last)
 
 TEST_F(BattleVr, ARoundPlayedByTheControllerGivesTheOrdersOfTheSameRoundPlayedByTouch)
 {
-    fs::create_directories(root / "home");
     std::vector<std::string> arguments =
         HeadlessWalkArguments(QUELLIN_VR_TEST_PLAYER, root / "container", kLook / "controller-turn.input", "320x180@1");
     arguments.insert(arguments.end(), {"-StartScene", "Menu", "-QuickBattle", "OpenSea", "-BattleSeed", "7",
                                        "-BattleHuman", "1", "-BattleBudget", "150", "-frames", "2400"});
-    const auto start = std::chrono::steady_clock::now();
-    const int status = RunChildProgram(arguments, root / "output.txt", root / "home");
-    std::printf("the VR round took %.1f s\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    const std::string output = ReadWholeFile(root / "output.txt");
-    ASSERT_EQ(status, 0) << output;
+    std::string output;
+    ASSERT_EQ(Run(arguments, "VR round", output), 0) << output;
     EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
     // The headset stays on in the VR build, so its controller is read.
     EXPECT_NE(output.find("vr: enabled true"), std::string::npos) << output;
