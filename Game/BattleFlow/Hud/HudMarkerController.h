@@ -73,6 +73,8 @@ public:
     Ref<GameObject> optionsWindow;
     Ref<GameObject> rulesPanel;
     Ref<QuellinEngine::UI::Scrollbar> rulesScrollbar;
+    // Where the rules panel's rows are built: the copy's, so the rows show in VR.
+    Ref<QuellinEngine::Component> rulesContainer;
 
     // Warned once about a rig scale it could not use.
     bool warnedBadScale;

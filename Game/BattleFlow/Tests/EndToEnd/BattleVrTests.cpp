@@ -67,10 +67,11 @@ TEST_F(BattleVr, TheBattleOpensWithTheRigAndTheHudsWorldSpaceCopiesSeenFromTheHe
     EXPECT_EQ(output.find("NullReference"), std::string::npos) << output;
     EXPECT_NE(output.find("model 'Test Headset'"), std::string::npos) << "no VR device: " << output;
     EXPECT_NE(output.find("Battle set-up: "), std::string::npos) << output;
-    // Every world-space copy the two companions hold: the marker controller's eleven (its five
-    // windows, four texts, the rules' scrollbar and the music slider) and the panel's
-    // twenty-four (its panels, texts, images, buttons, the throttle and the VR compass's four).
-    EXPECT_NE(output.find("VR HUD: 35 elements taken from the companions\n"), std::string::npos) << output;
+    // Every world-space copy the two companions hold: the marker controller's twelve (its five
+    // windows, four texts, the rules' scrollbar and rows and the music slider) and the panel's
+    // twenty-eight (its panels, texts, images, buttons, the throttle, the VR compass's four and
+    // the unit list's four).
+    EXPECT_NE(output.find("VR HUD: 40 elements taken from the companions\n"), std::string::npos) << output;
     if (std::getenv("QUELLIN_UPDATE_BATTLE_VR") != nullptr)
     {
         CaptureReferences::Rewrite(root / "captures", kLook, kFrames);
