@@ -121,8 +121,10 @@ function(quellin_build_faster target)
     # GoogleTest's macros expand to costs most of a test source's compile and gains nothing. -Og
     # compiles a test source in about three quarters of -O1's time (-O1 in two thirds of -O2's)
     # and still makes fair code of the engine's inline functions whose copy from a test object the
-    # linker keeps. -O0 saves little more (a sixth) and leaves those copies unoptimized.
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Og>)
+    # linker keeps. -O0 saves little more (a sixth) and leaves those copies unoptimized. Unlike
+    # -O1, -Og drops an allocation whose result is unused, which is how a test calls operator new
+    # to see it fail: -fno-allocation-dce keeps the call.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Og -fno-allocation-dce>)
   endif()
   set_property(GLOBAL APPEND PROPERTY QUELLIN_FAST_TARGETS ${target})
   get_property(deferred GLOBAL PROPERTY QUELLIN_FAST_DEFERRED)
