@@ -722,8 +722,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // play-once destroyer, and the effect preview's tool, click placer and fly camera). The
     // campaign map's touch input and its VR form's panels add three. The battle's VR prefabs add
     // nine (the rig, its tracked controllers, their manager, the laser pointer, the hand-item
-    // holder, the pointer module, the hand items' panel and the HUD's two VR companions).
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 210u);
+    // holder, the pointer module, the hand items' panel and the HUD's two VR companions), and the
+    // controllers' hints one.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 211u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(
             localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
