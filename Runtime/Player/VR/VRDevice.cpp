@@ -735,12 +735,18 @@ Matrix4x4f VRDevice::GetEyePose(Camera& camera, int32_t eye)
     Vector3f savedPosition(0.0f, 0.0f, 0.0f);
     Quaternionf savedRotation = kIdentity;
     m_Tracker->GetSavedPose(transform->GetInstanceID(), savedPosition, savedRotation);
-    Matrix4x4f local;
-    local.SetTRS(savedPosition + RotateVectorByQuat(savedRotation, nodePosition), savedRotation * nodeRotation,
-                 Vector3f(1.0f, 1.0f, 1.0f));
-    Matrix4x4f eyeToWorld = local;
+    Vector3f position = savedPosition + RotateVectorByQuat(savedRotation, nodePosition);
+    Quaternionf rotation = savedRotation * nodeRotation;
+    // The eye sits where the rig's scale puts the head: a rig scaled up is a taller head with its
+    // eyes wider apart, the same place the camera's transform reaches. Only the view itself keeps
+    // unit scale.
     if (Transform* parent = transform->GetParent())
-        MultiplyMatrices4x4(parent->GetLocalToWorldMatrixNoScale(), local, eyeToWorld);
+    {
+        position = parent->TransformPoint(position);
+        rotation = parent->GetRotation() * rotation;
+    }
+    Matrix4x4f eyeToWorld;
+    eyeToWorld.SetTRS(position, rotation, Vector3f(1.0f, 1.0f, 1.0f));
     return PoseToViewMatrix(eyeToWorld);
 }
 

@@ -443,6 +443,59 @@ TEST_F(VRDeviceTracking, ATrackedCameraFollowsTheHeadOverItsSavedPoseUntilASingl
     DestroyGameObjectHierarchy(*untracked);
 }
 
+// A rig scaled up (the battle's rig is a giant over the sea) carries its head with it: each eye
+// sits where the head camera's transform is, the eyes as much wider apart, and what lies before
+// the head (a world-space panel) is inside both eyes' views. Eyes placed without the rig's scale
+// stayed at its root, below the panels, and saw none of them.
+TEST_F(VRDeviceTracking, UnderAScaledRigTheEyesSitAtTheHeadAndSeeWhatIsBeforeIt)
+{
+    VRDevice& device = StartHeadset();
+    GameObject* rig = CreateGameObjectWithComponentList("rig", true, 0, "Transform", nullptr);
+    Transform& root = *rig->QueryComponent<Transform>();
+    root.SetLocalPosition(Vector3f(10, -750, 20));
+    root.SetLocalScale(Vector3f(1000, 1000, 1000));
+    GameObject* head = MakeCamera(3);
+    Transform& transform = *head->QueryComponent<Transform>();
+    transform.SetParent(&root, Transform::kLocalPositionStays);
+    transform.SetLocalPosition(Vector3f(0, 1.6f, 0));
+    Camera& camera = *head->QueryComponent<Camera>();
+    camera.SetNear(0.3f);
+    camera.SetFar(100000.0f);
+    // Frames of the device until the head looks straight ahead again (one degree a frame).
+    for (int frame = 0; frame < 360; ++frame)
+        device.Update();
+    const Vector3f headPosition = transform.GetPosition();
+    ASSERT_NEAR(headPosition.y, -750.0f + 1600.0f, 1e-2f);
+
+    Vector3f eyes[2];
+    for (int32_t eye : {0, 1, 2})
+    {
+        Matrix4x4f eyeToWorld;
+        Matrix4x4f::Invert_Full(device.GetEyePose(camera, eye), eyeToWorld);
+        const Vector3f position = eyeToWorld.GetPosition();
+        if (eye < 2)
+            eyes[eye] = position;
+        EXPECT_NEAR(Magnitude(position - headPosition), eye == 2 ? 0.0f : 0.5f * 0.064f * 1000.0f, 0.5f)
+            << "eye " << eye;
+    }
+    EXPECT_NEAR(Magnitude(eyes[1] - eyes[0]), 0.064f * 1000.0f, 0.5f);
+
+    // A panel two rig units (2000 world units) before the head and one below its eyes.
+    const Vector3f forward = transform.TransformDirection(Vector3f(0, 0, 1));
+    const Vector3f panel = headPosition + forward * 2000.0f - Vector3f(0, 1000.0f, 0);
+    for (int32_t eye : {0, 1})
+    {
+        Matrix4x4f worldToClip;
+        MultiplyMatrices4x4(device.GetProjection(camera, eye), device.GetEyePose(camera, eye), worldToClip);
+        Vector3f clip;
+        ASSERT_TRUE(worldToClip.PerspectiveMultiplyPoint3(panel, clip)) << "eye " << eye;
+        EXPECT_LT(std::fabs(clip.x), 1.0f) << "eye " << eye;
+        EXPECT_LT(std::fabs(clip.y), 1.0f) << "eye " << eye;
+        EXPECT_LT(std::fabs(clip.z), 1.0f) << "eye " << eye;
+    }
+    DestroyGameObjectHierarchy(*rig);
+}
+
 TEST_F(VRDeviceTracking, WithoutATrackerTheEyesAreThe0064Apart)
 {
     VRDeviceDefinition plain;

@@ -2,8 +2,9 @@
 // their VR form) headless on the project's data built as a VR build (the build settings list the
 // test headset), opened straight into "CampaignVR" on the virtual clock with a seed (the starting fleets are drawn).
 // The map starts a new campaign, the screen's controller takes every widget from the two world-space panels in front of
-// the head, and nothing throws; the capture of the map with the panels in front of the head must
-// match vr/frame-000300.png. QUELLIN_UPDATE_CAMPAIGN_VR=1 rewrites the reference instead.
+// the head, and nothing throws; the capture of frame 360 (the headset's two eyes side by side, the test headset's head
+// yawed a whole turn and so facing the map again) shows the map with both panels in each eye and must match
+// vr/frame-000360.png. QUELLIN_UPDATE_CAMPAIGN_VR=1 rewrites the reference instead.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 namespace
 {
 const fs::path kLook = fs::path(QUELLIN_CAMPAIGN_WALK_FOLDER) / "vr";
-const std::vector<int> kFrames = {300};
+const std::vector<int> kFrames = {360};
 
 class CampaignVr : public BuiltBundleTest
 {
@@ -36,8 +37,8 @@ TEST_F(CampaignVr, TheMapOpensInTheVrPlayerWithEveryWidgetOnThePanelsInFrontOfTh
 {
     fs::create_directories(root / "home");
     std::vector<std::string> arguments = HeadlessArguments(QUELLIN_VR_TEST_PLAYER, root / "container", "320x160@1");
-    arguments.insert(arguments.end(), {"-StartScene", "CampaignVR", "-BattleSeed", "7", "-frames", "310", "-screenshot",
-                                       (root / "captures").string(), "-screenshot-frames", "300"});
+    arguments.insert(arguments.end(), {"-StartScene", "CampaignVR", "-BattleSeed", "7", "-frames", "370", "-screenshot",
+                                       (root / "captures").string(), "-screenshot-frames", "360"});
     const auto start = std::chrono::steady_clock::now();
     const int status = RunChildProgram(arguments, root / "output.txt", root / "home");
     std::printf("the VR run took %.1f s\n",
