@@ -31,6 +31,7 @@
 #include "Tests/Support/BuiltBundleTest.h"
 #include "Game/AppFlow/Tests/EndToEnd/CaptureReferences.h"
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/PlayerPreferences.h"
 #include "Tools/WavCheck/WavCheck.h"
 
 namespace fs = std::filesystem;
@@ -158,6 +159,9 @@ protected:
         const Session& session = GetParam();
         const fs::path folder = root / mode.substr(mode.find_first_not_of('-'));
         fs::create_directories(folder / "home");
+        // A person who chose the options' "Fast" (no shadows): the sessions check turns, touches,
+        // sound and pictures of the HUD, and shading the sun's shadows was most of a frame's time.
+        WriteFastQualityChoice(folder / "container");
         std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
                                               "-bundle",
                                               (root / "bundle").string(),
@@ -186,6 +190,8 @@ protected:
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         run.output = ReadWholeFile(folder / "output.txt");
         run.log = KeptLines(run.output);
+        EXPECT_EQ(KeptGraphicsQuality(folder / "container"), kFastQualityLevel)
+            << "the run did not draw at the chosen quality level";
         RecordProperty(mode.substr(mode.find_first_not_of('-')) + "-seconds", std::to_string(run.seconds));
         std::printf("%s %s: %.1f s\n", session.name, mode.c_str(), run.seconds);
         return run;
