@@ -61,9 +61,9 @@ const std::vector<Session> kSessions = {
     // throttle, the first salvo's splash, the game-over window.
     {"quick-battle",
      {"-Autoplay", "2", "-BattleRounds", "3", "-BattleBudget", "150"},
-     "5200",
+     "4800",
      "[menu] quit",
-     {275, 460, 540, 1225, 4440}},
+     {275, 460, 520, 1200, 4083}},
     // The campaign: map 0 from the menu, a move and an attack by touch, the mission battle played
     // by the computer for one round (-Autoplay 1), its result on the map, the computer's turn to
     // its attack's window, then Save and quit, the menu and its Quit. Captured: the new map with its
