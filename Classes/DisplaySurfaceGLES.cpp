@@ -239,6 +239,12 @@ void StorageMultisample(const QuellinDisplaySurfaceGLES& s, int32_t samples, uin
     static auto* apple = reinterpret_cast<void (*)(uint32_t, int32_t, uint32_t, int32_t, int32_t)>(
         plat::GLContext::getProcAddress("glRenderbufferStorageMultisampleAPPLE"));
     auto* storage = s.renderingAPI == apiOpenGLES2 ? apple : GL().RenderbufferStorageMultisample;
+    // A count above the context's most makes the storage fail (and the framebuffer incomplete):
+    // the most it offers stands for it. The extension's limit has the core value.
+    int32_t most = 0;
+    GL().GetIntegerv(0x8D57 /* max samples */, &most);
+    if (most > 0 && samples > most)
+        samples = most;
     storage(GL_RENDERBUFFER, samples, format, width, height);
 }
 
@@ -859,8 +865,81 @@ void DestroySurfaceGLES(QuellinDisplaySurfaceGLES& s)
     s.layer = nullptr;
 }
 
+namespace
+{
+// Runs `step` with each of the record's framebuffers bound in turn, the previous binding kept.
+template<typename Step>
+void ForEachFramebuffer(const QuellinDisplaySurfaceGLES& s, Step step)
+{
+    EAGLContextScope scope(s);
+    int32_t previous = 0;
+    GL().GetIntegerv(0x8CA6 /* framebuffer binding */, &previous);
+    for (uint32_t framebuffer : {s.systemFramebuffer, s.targetFramebuffer, s.msaaFramebuffer})
+    {
+        if (framebuffer == 0)
+            continue;
+        GL().BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        step();
+    }
+    GL().BindFramebuffer(GL_FRAMEBUFFER, uint32_t(previous));
+}
+} // namespace
+
+bool SurfaceCompleteGLES(const QuellinDisplaySurfaceGLES& s)
+{
+    if (s.engineColorBuffer == nullptr || s.systemFramebuffer == 0)
+        return false;
+    static auto* status =
+        reinterpret_cast<uint32_t (*)(uint32_t)>(plat::GLContext::getProcAddress("glCheckFramebufferStatus"));
+    bool complete = true;
+    ForEachFramebuffer(s, [&] { complete = complete && status(GL_FRAMEBUFFER) == 0x8CD5 /* complete */; });
+    return complete;
+}
+
+void ClearSurfaceBuffersGLES(QuellinDisplaySurfaceGLES& s)
+{
+    ForEachFramebuffer(s, [] { GL().Clear(GL_COLOR_BUFFER_BIT | 0x0100 /* depth */ | 0x0400 /* stencil */); });
+}
+
+namespace
+{
+// The framebuffers bound when the present began: the engine's device keeps the ones it bound in
+// its state cache and draws the next frame without binding them again, so the present's own
+// bindings must not outlive it.
+class FramebufferBindingGuard
+{
+public:
+    explicit FramebufferBindingGuard(const QuellinDisplaySurfaceGLES& s)
+        : m_Scope(s), m_Es3(s.renderingAPI == apiOpenGLES3)
+    {
+        GL().GetIntegerv(0x8CA6 /* (draw) framebuffer binding */, &m_Draw);
+        if (m_Es3)
+            GL().GetIntegerv(0x8CAA /* read framebuffer binding */, &m_Read);
+    }
+    ~FramebufferBindingGuard()
+    {
+        if (!m_Es3)
+        {
+            GL().BindFramebuffer(GL_FRAMEBUFFER, uint32_t(m_Draw));
+            return;
+        }
+        GL().BindFramebuffer(GL_DRAW_FRAMEBUFFER, uint32_t(m_Draw));
+        GL().BindFramebuffer(GL_READ_FRAMEBUFFER, uint32_t(m_Read));
+    }
+    FramebufferBindingGuard(const FramebufferBindingGuard&) = delete;
+    FramebufferBindingGuard& operator=(const FramebufferBindingGuard&) = delete;
+
+private:
+    EAGLContextScope m_Scope;
+    bool m_Es3;
+    int32_t m_Draw = 0;
+    int32_t m_Read = 0;
+};
+} // namespace
+
 void PreparePresentGLES(QuellinDisplaySurfaceGLES& s, const PresentHooks& hooks)
 {
+    FramebufferBindingGuard bindings(s);
     {
         EAGLContextScope scope(s);
         if (s_Caps.msaaSupported && s.sampleCount > 1 && s.msaaFramebuffer != 0)

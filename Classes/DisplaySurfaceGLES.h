@@ -144,7 +144,17 @@ struct PresentHooks
     std::function<void(uint32_t readFramebuffer)> capture;
     std::function<void()> frameResolved;
 };
+// Resolves, hands the frame to the hooks, draws a target of another size onto the system
+// renderbuffer and invalidates what is not kept; the framebuffers bound before are bound again
+// after.
 void PreparePresentGLES(QuellinDisplaySurfaceGLES& surface, const PresentHooks& hooks = {});
+// Whether every framebuffer of the record can be drawn into (false without system buffers or
+// engine surfaces).
+bool SurfaceCompleteGLES(const QuellinDisplaySurfaceGLES& surface);
+// Clears colour, depth and stencil of every framebuffer of the record with the context's clear
+// values: renderbuffer contents start undefined, and a frame presented before anything is drawn
+// must read back the same in every run. Before the engine draws (its clear state is used).
+void ClearSurfaceBuffersGLES(QuellinDisplaySurfaceGLES& surface);
 // The blit program (made on first use in the record's share group): the present draws a target
 // of another size than the drawable through it onto the system renderbuffer, on ES 2 and ES 3
 // alike. 0 when it cannot be built (the reason is printed).

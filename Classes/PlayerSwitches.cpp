@@ -12,7 +12,6 @@
 #include <sstream>
 #include <string_view>
 
-#include "Classes/MainDisplaySurface.h"
 #include "Kits/SystemShell/Foundation/PropertyList.h"
 #include "Kits/SystemShell/Foundation/Utf8.h"
 #include "Kits/SystemShell/UIKit/LocalNotifications.h"
@@ -723,6 +722,16 @@ bool MainScreenMetrics(const char* device, const char* screen, double& widthPoin
         return true;
     return ParseExternalScreen(screen, widthPoints, heightPoints, scale) &&
            int32_t(float(widthPoints) * float(scale)) > 0 && int32_t(float(heightPoints) * float(scale)) > 0;
+}
+
+bool MainDisplayPixelSize(const char* device, const char* screen, int32_t& width, int32_t& height)
+{
+    double w = 0, h = 0, scale = 1;
+    if (!MainScreenMetrics(device, screen, w, h, scale))
+        return false;
+    width = int32_t(float(w) * float(scale));
+    height = int32_t(float(h) * float(scale));
+    return width > 0 && height > 0;
 }
 
 namespace

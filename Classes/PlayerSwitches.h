@@ -115,6 +115,10 @@ bool ParseExternalScreen(const std::string& text, double& width, double& height,
 // MainDisplayPixelSize); false for a malformed "-screen".
 bool MainScreenMetrics(const char* device, const char* screen, double& widthPoints, double& heightPoints,
                        double& scale);
+// The screen's size in pixels for the hardware model of "-device" ("iphone", "ipad", "small",
+// empty: the machine's own, which answers like "iphone") and an optional "-screen WxH@S" that
+// overrides it (points times scale). False for a malformed "-screen" value.
+bool MainDisplayPixelSize(const char* device, const char* screen, int32_t& width, int32_t& height);
 
 // Whether frame `frame` (counted from 1) is captured under the switches.
 bool IsScreenshotFrame(const PlayerSwitches& switches, int64_t frame);

@@ -37,6 +37,7 @@ class ViewController;
 class Window;
 } // namespace plat
 class QuellinView;
+struct QuellinDisplaySurfaceGLES;
 class QuellinViewControllerBase;
 
 // The view shown over the game while the application is inactive: the last presented frame
@@ -162,6 +163,9 @@ public:
     void releaseMainDisplay();
     // The last presented frame, RGBA with the bottom row first; false before the first present.
     bool readPresentedFrame(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) const;
+    // The main display's OpenGL ES record: the window's, or the offscreen one of a windowless run
+    // (null with Metal or before the surfaces are made).
+    QuellinDisplaySurfaceGLES* mainSurfaceGLES() const;
     void callbackFramerateChange(int32_t framesPerSecond);
     void selectRenderingAPI();
     // The selected API; calling it before selectRenderingAPI is a programming error.

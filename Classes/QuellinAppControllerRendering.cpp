@@ -14,7 +14,6 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/FullScreenVideo.h"
 #include "Classes/KeyboardDelegate.h"
-#include "Classes/MainDisplaySurface.h"
 #include "Classes/QuellinView.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/Sensors.h"
@@ -32,13 +31,17 @@
 #include "Kits/SystemShell/UIKit/HostWindow.h"
 #include "Kits/SystemShell/UIKit/LocalNotifications.h"
 #include "Kits/SystemShell/UIKit/TextInput.h"
+#include "Kits/SystemShell/UIKit/View.h"
 
 namespace
 {
 constexpr int32_t kMaximumRenderingCandidates = 3;
 
 std::shared_ptr<plat::GLContext> s_MainContext;
-MainDisplaySurface s_MainDisplay;
+// A windowless run's main display: a view of the screen's pixel size whose layer shows on no
+// window, drawn through the same record as a window's view (its present only counts).
+std::shared_ptr<plat::View> s_OffscreenView;
+std::unique_ptr<QuellinDisplaySurfaceGLES> s_OffscreenSurface;
 mtl::Bundle* s_MetalBundle = nullptr;
 mtl::Device* s_MetalDevice = nullptr;
 
@@ -77,7 +80,24 @@ bool TryRenderingAPI(int32_t api)
     s_MainContext = context;
     return true;
 }
+void DestroyOffscreenMainDisplay()
+{
+    if (s_OffscreenSurface)
+        DestroySurfaceGLES(*s_OffscreenSurface);
+    s_OffscreenSurface.reset();
+    s_OffscreenView.reset();
+}
 } // namespace
+
+QuellinDisplaySurfaceGLES* QuellinAppController::mainSurfaceGLES() const
+{
+    if (s_OffscreenSurface)
+        return s_OffscreenSurface.get();
+    if (!m_Windowed || m_RenderingAPI == apiMetal || !DisplayManager::Exists() ||
+        DisplayManager::Instance().mainDisplay() == nullptr)
+        return nullptr;
+    return DisplayManager::Instance().mainDisplay()->surfaceGLES();
+}
 
 bool QuellinAppController::initMainDisplayRendering(uint32_t flags)
 {
@@ -102,15 +122,38 @@ bool QuellinAppController::initMainDisplayRendering(uint32_t flags)
     int32_t width = 0, height = 0;
     if (!MainDisplayPixelSize(switches.device.c_str(), switches.screen.c_str(), width, height))
         return false;
+    InitRenderingGLES(m_RenderingAPI);
+    DestroyOffscreenMainDisplay();
+    // The view's layer has the screen's pixels at scale 1: its drawable is an offscreen RGBA8
+    // renderbuffer of that size.
+    s_OffscreenView = std::make_shared<plat::View>(plat::Rect{0, 0, double(width), double(height)});
+    s_OffscreenView->setContentScaleFactor(1);
+    s_OffscreenSurface = std::make_unique<QuellinDisplaySurfaceGLES>();
+    *s_OffscreenSurface = QuellinDisplaySurfaceGLES{};
+    QuellinDisplaySurfaceGLES& surface = *s_OffscreenSurface;
+    surface.layer = &s_OffscreenView->layer();
+    surface.context = s_MainContext;
+    surface.renderingAPI = m_RenderingAPI;
     // Multisampled when the quality level asks for it and the context can (the settings are
     // loaded before the device starts).
-    InitRenderingGLES(m_RenderingAPI);
     const int32_t samples = GetGLESSurfaceCaps().msaaSupported ? GetQualityAntiAliasing() : 0;
-    if (!s_MainDisplay.create(width, height, (flags & 1) != 0, samples, m_RenderingAPI == apiOpenGLES2))
+    RecreateSurfaceGLES(surface, {samples, -1, -1, 0, (flags & 1) == 0 ? 1 : 0, 0});
+    if (!SurfaceCompleteGLES(surface))
+    {
+        std::fprintf(stderr, "main display framebuffer incomplete (%dx%d)\n", width, height);
+        DestroyOffscreenMainDisplay();
         return false;
-    // The surface is the screen, as the windowed view reports its drawable: cameras size their
-    // viewports from it.
-    QuellinSurfaceReplaced(s_MainDisplay.framebuffer(), width, height);
+    }
+    ClearSurfaceBuffersGLES(surface);
+    surface.allowCapture = 1;
+    if (m_RenderDelegate)
+        m_RenderDelegate->mainDisplayInited(&surface);
+    // The device takes the bound framebuffer as its back buffer; the surface is the screen, as
+    // the windowed view reports its drawable: cameras size their viewports from it.
+    using BindFn = void (*)(uint32_t, uint32_t);
+    auto bind = reinterpret_cast<BindFn>(plat::GLContext::getProcAddress("glBindFramebuffer"));
+    bind(0x8D40, surface.engineColorBuffer->framebuffer);
+    QuellinSurfaceReplaced(surface.engineColorBuffer->framebuffer, width, height);
     return true;
 }
 
@@ -146,18 +189,10 @@ bool QuellinAppController::readPresentedFrame(std::vector<uint8_t>& rgba, int32_
 {
     if (m_PresentCount == 0)
         return false;
-    if (s_MainDisplay.exists())
-    {
-        width = s_MainDisplay.width();
-        height = s_MainDisplay.height();
-        return s_MainDisplay.readPixels(rgba);
-    }
-    if (!m_Windowed || !DisplayManager::Exists() || DisplayManager::Instance().mainDisplay() == nullptr)
-        return false;
-    const QuellinDisplaySurfaceGLES* surface = DisplayManager::Instance().mainDisplay()->surfaceGLES();
+    const QuellinDisplaySurfaceGLES* surface = mainSurfaceGLES();
     if (surface == nullptr || surface->systemFramebuffer == 0 || !surface->context)
         return false;
-    // The system renderbuffer holds what the window shows.
+    // The system renderbuffer holds what the window shows (off screen: what it would show).
     EAGLContextScope scope(*surface);
     using BindFn = void (*)(uint32_t, uint32_t);
     using ReadFn = void (*)(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*);
@@ -187,9 +222,9 @@ void QuellinAppController::releaseMainDisplay()
     }
     if (!s_MainContext)
         return;
+    DestroyOffscreenMainDisplay();
     ReleaseBlitProgramGLES();
     DisplayManager::SetRendering(nullptr, 0);
-    s_MainDisplay.destroy();
     plat::GLContext::setCurrentContext(nullptr);
     s_MainContext.reset();
 }
@@ -273,16 +308,14 @@ void QuellinAppController::videoFrameStep()
     const int64_t frame = static_cast<int64_t>(m_FrameCount) + 1;
     deliverInputScriptEvents(frame);
     FullScreenVideoTick();
-    // The screen's size in pixels: the main display's, or the window's drawable.
+    // The size the engine renders at on the main display.
     int32_t width = 0, height = 0;
-    if (s_MainDisplay.exists())
-        width = s_MainDisplay.width(), height = s_MainDisplay.height();
-    else if (m_Windowed && DisplayManager::Exists() && DisplayManager::Instance().mainDisplay() != nullptr &&
-             DisplayManager::Instance().mainDisplay()->surface() != nullptr)
-    {
-        const QuellinDisplaySurfaceBase* surface = DisplayManager::Instance().mainDisplay()->surface();
-        width = int32_t(surface->targetWidth), height = int32_t(surface->targetHeight);
-    }
+    const QuellinDisplaySurfaceBase* mainSurface = mainSurfaceGLES();
+    if (mainSurface == nullptr && m_Windowed && DisplayManager::Exists() &&
+        DisplayManager::Instance().mainDisplay() != nullptr)
+        mainSurface = DisplayManager::Instance().mainDisplay()->surface();
+    if (mainSurface != nullptr)
+        width = int32_t(mainSurface->targetWidth), height = int32_t(mainSurface->targetHeight);
     if (width > 0 && height > 0 && FullScreenVideoShowing())
     {
         std::vector<uint8_t> picture;
@@ -290,10 +323,8 @@ void QuellinAppController::videoFrameStep()
         const bool capture = IsScreenshotFrame(switches, frame);
         // Drawn where the engine draws its frames, so the present shows it as it shows them.
         uint32_t framebuffer = 0;
-        if (s_MainDisplay.exists())
-            framebuffer = s_MainDisplay.framebuffer();
-        else if (const QuellinDisplaySurfaceGLES* surface = DisplayManager::Instance().mainDisplay()->surfaceGLES();
-                 surface != nullptr && surface->engineColorBuffer != nullptr)
+        if (const QuellinDisplaySurfaceGLES* surface = mainSurfaceGLES();
+            surface != nullptr && surface->engineColorBuffer != nullptr)
             framebuffer = surface->engineColorBuffer->framebuffer;
         if (framebuffer != 0)
             DrawFullScreenVideoFrame(framebuffer, width, height, picture);
@@ -351,9 +382,10 @@ void QuellinAppController::frameStep()
         const plat::Value& payload = switches.remoteNotifications[m_NextRemoteNotification++].payload;
         plat::Application::shared().deliverRemoteNotification(payload);
     }
-    const bool canCapture = s_MainDisplay.exists() || (m_Windowed && DisplayManager::Exists() &&
-                                                       DisplayManager::Instance().mainDisplay() != nullptr &&
-                                                       DisplayManager::Instance().mainDisplay()->surface() != nullptr);
+    const bool canCapture =
+        s_OffscreenSurface != nullptr ||
+        (m_Windowed && DisplayManager::Exists() && DisplayManager::Instance().mainDisplay() != nullptr &&
+         DisplayManager::Instance().mainDisplay()->surface() != nullptr);
     if (canCapture && IsScreenshotFrame(switches, frame))
     {
         // The folder is made on the first capture, as a user naming a new folder expects; when it
@@ -560,13 +592,18 @@ void QuellinAppController::callbackPresent()
             DisplayManager::Instance().present(hooks);
         return;
     }
-    if (!m_Windowed)
-        s_MainDisplay.resolve();
-    if (!m_Windowed || !DisplayManager::Exists())
-        return;
     PresentHooks hooks;
     if (m_RenderDelegate && m_RenderDelegate->implements(RenderPluginDelegate::kOnFrameResolved))
         hooks.frameResolved = [delegate = m_RenderDelegate] { delegate->onFrameResolved(); };
+    if (s_OffscreenSurface)
+    {
+        // Off screen the record's present resolves and counts; nothing is shown.
+        PreparePresentGLES(*s_OffscreenSurface, hooks);
+        PresentGLES(*s_OffscreenSurface);
+        return;
+    }
+    if (!m_Windowed || !DisplayManager::Exists())
+        return;
     if (!DisplayManager::Instance().present(hooks))
     {
         std::fprintf(stderr, "the window is gone: the application ends\n");

@@ -91,14 +91,16 @@ endfunction()
 # A cold build compiles the same headers over and over. Every target made by the words below (and
 # any other a folder names with quellin_build_faster) is, once all folders are read:
 # - compiled in batches of QUELLIN_BATCH_SIZE sources, where all of its sources are linked
-#   anyway (programs, and the script libraries, linked whole); the sources keep their order. A
-#   source that defines a macro before one of its includes sets up those headers for itself and
-#   is compiled on its own, as is a source generated at build time; the macros a source defines
-#   are saved before it and restored after it, so none leaks into the next source of its batch.
+#   anyway (programs, object libraries, and the script libraries, linked whole); the sources keep
+#   their order. A source that defines a macro before one of its includes sets up those headers
+#   for itself and is compiled on its own, as is a source generated at build time; the macros a
+#   source defines are saved before it and restored after it, so none leaks into the next source
+#   of its batch.
 #   Names at file scope (also in anonymous namespaces) meet the other sources of the batch: where
 #   two clash, cmake/batch-compile compiles the later one on its own and says so in a note; give
-#   such names a word of their source (or the source QUELLIN_COMPILE_ALONE in its
-#   CMakeLists.txt) to keep the batch whole.
+#   such names a word of their source to keep the batch whole, or list the source in
+#   cmake/compile-alone.txt (or set QUELLIN_COMPILE_ALONE on it in its CMakeLists.txt), which
+#   compiles it on its own without first failing its batch.
 # - given a precompiled header of the headers a quarter of its sources include themselves (the
 #   standard library, GoogleTest, the engine's and the script runtime's headers; not a test's own
 #   helpers), when it has more than one unit to compile.
@@ -109,16 +111,22 @@ set(QUELLIN_BATCH_SIZE 8 CACHE STRING "Sources per compiled unit of a batch buil
 # Set by a source before its includes without making it order-dependent: every header that reads
 # it while being included sets and restores it itself (the script image the classes register in).
 set(_QUELLIN_SELF_RESTORED_MACROS SCRIPTRT_IMAGE)
+# Closes the last batch of a target (a name no source has).
+set(_QUELLIN_END_OF_SOURCES "<end of sources>")
 
 # quellin_build_faster(<target> [TEST_PROGRAM]) for a target made without the words below;
 # TEST_PROGRAM gives it the test programs' optimization level too.
 function(quellin_build_faster target)
   cmake_parse_arguments(Q "TEST_PROGRAM" "" "" ${ARGN})
   if(Q_TEST_PROGRAM)
-    # A test's own code calls the engine (built at -O2) and checks; -O2's extra passes over the
-    # large bodies GoogleTest's macros expand to cost a third of a test source's compile and gain
-    # nothing.
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+    # A test's own code calls the engine (built at -O2) and checks; optimizing the large bodies
+    # GoogleTest's macros expand to costs most of a test source's compile and gains nothing. -Og
+    # compiles a test source in about three quarters of -O1's time (-O1 in two thirds of -O2's)
+    # and still makes fair code of the engine's inline functions whose copy from a test object the
+    # linker keeps. -O0 saves little more (a sixth) and leaves those copies unoptimized. Unlike
+    # -O1, -Og drops an allocation whose result is unused, which is how a test calls operator new
+    # to see it fail: -fno-allocation-dce keeps the call.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Og -fno-allocation-dce>)
   endif()
   set_property(GLOBAL APPEND PROPERTY QUELLIN_FAST_TARGETS ${target})
   get_property(deferred GLOBAL PROPERTY QUELLIN_FAST_DEFERRED)
@@ -191,6 +199,18 @@ endfunction()
 
 function(_quellin_build_faster_all)
   get_property(targets GLOBAL PROPERTY QUELLIN_FAST_TARGETS)
+  # The sources known to clash with their batch, by absolute path.
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/cmake/compile-alone.txt)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/compile-alone.txt listed REGEX "^[^#]")
+  set(compile_alone)
+  foreach(line IN LISTS listed)
+    string(STRIP "${line}" line)
+    if(line)
+      list(APPEND compile_alone ${PROJECT_SOURCE_DIR}/${line})
+    endif()
+  endforeach()
+  set(_QUELLIN_COMPILE_ALONE ${compile_alone})
   # The source tree's include folders: the headers a precompiled header may name.
   set(roots ${PROJECT_SOURCE_DIR})
   foreach(target IN LISTS targets)
@@ -230,6 +250,9 @@ function(_quellin_build_faster_one target roots)
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
     cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${path}" generated)
     get_source_file_property(skip ${path} TARGET_DIRECTORY ${target} QUELLIN_COMPILE_ALONE)
+    if(path IN_LIST _QUELLIN_COMPILE_ALONE)
+      set(skip TRUE)
+    endif()
     if(generated OR NOT EXISTS ${path})
       # Not there to read before the build: compiled on its own, as it is.
       set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES
@@ -269,12 +292,13 @@ function(_quellin_build_faster_one target roots)
     endforeach()
   endforeach()
 
-  # Batches only where every source is linked anyway: in programs, and in the script libraries
-  # (linked whole). In an ordinary library a batch would link all its sources wherever one is needed.
+  # Batches only where every source is linked anyway: in programs, object libraries, and the
+  # script libraries (linked whole). In an ordinary library a batch would link all its sources
+  # wherever one is needed.
   get_target_property(type ${target} TYPE)
   get_target_property(linked_whole ${target} QUELLIN_LINKED_WHOLE)
   set(units ${alone})
-  if(QUELLIN_BATCH_BUILD AND (type STREQUAL "EXECUTABLE" OR linked_whole) AND batched GREATER 1)
+  if(QUELLIN_BATCH_BUILD AND (type MATCHES "^(EXECUTABLE|OBJECT_LIBRARY)$" OR linked_whole) AND batched GREATER 1)
     if(QUELLIN_BATCH_SIZE GREATER 0)
       math(EXPR units "${units} + (${batched} + ${QUELLIN_BATCH_SIZE} - 1) / ${QUELLIN_BATCH_SIZE}")
     else()
@@ -298,32 +322,41 @@ function(_quellin_build_faster_one target roots)
     if(size EQUAL 0)
       set(size ${batched})
     endif()
-    list(LENGTH batch_sources total)
-    set(files)
+    # A source compiled on its own keeps its place among the batches (it ends the batch before
+    # it), so the order of static initializers, and with it the order in which global test
+    # environments set up (a later one may register over an earlier one's fakes), stays the
+    # target's order.
+    set(ordered)
     set(text "")
     set(count 0)
     set(index 0)
-    foreach(source IN LISTS batch_sources)
-      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
-      string(APPEND text "${before}#include \"${path}\"\n${after}\n")
-      math(EXPR count "${count} + 1")
-      math(EXPR done "${index} * ${size} + ${count}")
-      if(count EQUAL size OR done EQUAL total)
+    foreach(source IN LISTS sources ITEMS "${_QUELLIN_END_OF_SOURCES}")
+      set(in_batch FALSE)
+      if(source IN_LIST batch_sources)
+        set(in_batch TRUE)
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+        string(APPEND text "${before}#include \"${path}\"\n${after}\n")
+        math(EXPR count "${count} + 1")
+      endif()
+      set(compiled_alone FALSE)
+      if(NOT in_batch AND (source STREQUAL "${_QUELLIN_END_OF_SOURCES}" OR source MATCHES "\\$<"
+                           OR source MATCHES "\\.(c|cc|cpp|cxx|o)$"))
+        set(compiled_alone TRUE)
+      endif()
+      if(count GREATER 0 AND (count EQUAL size OR compiled_alone))
         set(file ${binary_dir}/QuellinBatches/${target}/batch_${index}.cxx)
         file(GENERATE OUTPUT ${file} CONTENT "/* the sources of one compiled unit (cmake/Quellin.cmake) */\n\n${text}")
-        list(APPEND files ${file})
+        list(APPEND ordered ${file})
         set(text "")
         set(count 0)
         math(EXPR index "${index} + 1")
       endif()
-    endforeach()
-    set(kept)
-    foreach(source IN LISTS sources)
-      if(NOT source IN_LIST batch_sources)
-        list(APPEND kept "${source}")
+      if(NOT in_batch AND NOT source STREQUAL "${_QUELLIN_END_OF_SOURCES}")
+        list(APPEND ordered "${source}")
       endif()
     endforeach()
-    set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${files})
+    math(EXPR units "${alone} + ${index}")
+    set_property(TARGET ${target} PROPERTY SOURCES ${ordered})
   else()
     math(EXPR units "${units} + ${batched}")
   endif()

@@ -1,7 +1,5 @@
 #include "Classes/PlayerSwitches.h"
 
-#include "Classes/MainDisplaySurface.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -66,7 +64,7 @@ TEST(PlayerSwitches, ScreenAndCaptureSwitches)
     EXPECT_FALSE(IsScreenshotFrame(switches, 3)); // no directory: no captures
 }
 
-TEST(MainDisplaySurface, PixelSizeFollowsTheModelAndTheScreenSwitch)
+TEST(MainDisplayPixelSize, FollowsTheModelAndTheScreenSwitch)
 {
     const struct
     {

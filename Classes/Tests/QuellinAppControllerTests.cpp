@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
+#include "Classes/DisplaySurfaceGLES.h"
 #include "Classes/PlayerSwitches.h"
 #include "Kits/SystemShell/Foundation/Clock.h"
+#include "Kits/SystemShell/OpenGLES/GLContext.h"
 #include "Kits/SystemShell/Foundation/NotificationCenter.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/Foundation/RunLoop.h"
@@ -275,6 +279,71 @@ TEST_F(QuellinAppControllerTest, RenderingApiIsNoneUntriedWithoutAGraphicsDevice
     ApplyPlayerSwitches(PlayerSwitches());
     unsetenv("MESA_GLES_VERSION_OVERRIDE");
     EXPECT_EQ(EngineFakeRecorder().count("QuellinSelectRenderingAPIs"), 2u);
+}
+
+TEST_F(QuellinAppControllerTest, AWindowlessMainDisplayDrawsThroughTheSurfaceRecordAndPresentsItsFrame)
+{
+    EngineFakeRecorder().setAnswer("QuellinSelectRenderingAPIs", Value::array({Value::numberWithInt(3)}));
+    PlayerSwitches switches;
+    switches.screen = "40x30@1";
+    ApplyPlayerSwitches(switches);
+    using ClearFn = void (*)(uint32_t);
+    using ColorFn = void (*)(float, float, float, float);
+    using BindFn = void (*)(uint32_t, uint32_t);
+    using IntFn = void (*)(uint32_t, int32_t*);
+    // Single-sampled the engine draws into the system framebuffer; multisampled into the record's
+    // MSAA framebuffer, which the present resolves.
+    for (const int32_t antiAliasing : {0, 4})
+    {
+        SCOPED_TRACE(antiAliasing);
+        EngineFakeRecorder().setAnswer("GetQualityAntiAliasing", Value::numberWithInt(antiAliasing));
+        EngineFakeRecorder().clearCalls();
+        auto headless = std::make_shared<QuellinAppController>();
+        headless->setWindowed(false);
+        headless->selectRenderingAPI();
+        ASSERT_EQ(headless->renderingAPI(), 3);
+        EXPECT_EQ(headless->mainSurfaceGLES(), nullptr);
+        ASSERT_TRUE(headless->initMainDisplayRendering(3));
+        const QuellinDisplaySurfaceGLES* surface = headless->mainSurfaceGLES();
+        ASSERT_NE(surface, nullptr);
+        ASSERT_NE(surface->layer, nullptr);
+        EXPECT_EQ(surface->layer->hostSurface(), nullptr) << "off screen: no window";
+        EXPECT_EQ(surface->systemWidth, 40u);
+        EXPECT_EQ(surface->systemHeight, 30u);
+        EXPECT_NE(surface->systemColorRenderbuffer, 0u);
+        EXPECT_EQ(surface->msaaFramebuffer != 0, antiAliasing > 1);
+        EXPECT_EQ(surface->allowCapture, 1);
+        // The engine's back buffer is the record's engine colour surface, of the screen's size.
+        EXPECT_EQ(EngineFakeRecorder().count("QuellinSurfaceReplaced"), 1u);
+        EXPECT_NE(std::find(EngineFakeRecorder().calls().begin(), EngineFakeRecorder().calls().end(),
+                            "QuellinSurfaceReplaced(1, 40, 30)"),
+                  EngineFakeRecorder().calls().end());
+        int32_t bound = 0;
+        reinterpret_cast<IntFn>(plat::GLContext::getProcAddress("glGetIntegerv"))(0x8CA6, &bound);
+        EXPECT_EQ(uint32_t(bound), surface->engineColorBuffer->framebuffer) << "left bound for the device";
+
+        // A frame the engine draws (a plain clear) is what a read-back of the presented frame shows.
+        std::vector<uint8_t> rgba;
+        int32_t width = 0, height = 0;
+        EXPECT_FALSE(headless->readPresentedFrame(rgba, width, height)) << "nothing presented yet";
+        reinterpret_cast<ColorFn>(plat::GLContext::getProcAddress("glClearColor"))(0, 1, 0, 1);
+        reinterpret_cast<ClearFn>(plat::GLContext::getProcAddress("glClear"))(0x4000);
+        reinterpret_cast<ColorFn>(plat::GLContext::getProcAddress("glClearColor"))(0, 0, 0, 0);
+        headless->callbackPresent();
+        EXPECT_EQ(headless->presentCount(), 1u);
+        ASSERT_TRUE(headless->readPresentedFrame(rgba, width, height));
+        EXPECT_EQ(width, 40);
+        EXPECT_EQ(height, 30);
+        ASSERT_EQ(rgba.size(), size_t(40 * 30 * 4));
+        EXPECT_EQ(rgba[(15 * 40 + 20) * 4 + 1], 255);
+        EXPECT_EQ(rgba[(15 * 40 + 20) * 4 + 0], 0);
+        reinterpret_cast<IntFn>(plat::GLContext::getProcAddress("glGetIntegerv"))(0x8CA6, &bound);
+        EXPECT_EQ(uint32_t(bound), surface->engineColorBuffer->framebuffer) << "the present put it back";
+
+        headless->releaseMainDisplay();
+        EXPECT_EQ(headless->mainSurfaceGLES(), nullptr);
+    }
+    ApplyPlayerSwitches(PlayerSwitches());
 }
 
 TEST(QuellinAppControllerDeathTest, CallOrderErrorsStopTheApplication)

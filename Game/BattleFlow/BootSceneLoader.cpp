@@ -63,7 +63,9 @@ Ref<System::String> BootSceneLoader::ChooseScene(bool vrBuild)
 void BootSceneLoader::Awake()
 {
     Ref<PlatformFlags> flags = PlatformFlags::get_Instance();
-    if (!flags->IsFlag3())
+    // A VR build keeps its headset on: switched off here, its controllers would never be read and
+    // its screens would be the flat screen's copies. Flat builds switch the layer off as before.
+    if (!flags->IsFlag3() && !flags->IsVrBuild())
         QuellinEngine::VR::VRSettings::set_enabled(false);
     flags->SetVrDeviceActive(QuellinEngine::VR::VRSettings::get_enabled());
     nextScene = ChooseScene(flags->IsVrBuild());

@@ -1,6 +1,6 @@
 #pragma once
-// BootSceneLoader: the start-up scene's behaviour that leads to the main menu. At wake-up it
-// switches the engine's VR layer off (this build never keeps it), records on the persistent
+// BootSceneLoader: the start-up scene's behaviour that leads to the main menu. At wake-up a flat
+// build switches the engine's VR layer off (a VR build keeps it on), records on the persistent
 // PlatformFlags whether the layer is on, and chooses the menu scene of the build's form; its start
 // routine waits `loadDelay` seconds of game time and then loads that scene in place of the open
 // ones. At wake-up it also seeds the generator from "BattleSeed" (QuickBattleStarter::SeedAtStartUp);

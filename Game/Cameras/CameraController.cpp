@@ -303,6 +303,13 @@ void CameraController::SetRootXZ(Vector3 position)
 
 void CameraController::SetView(Vector3 position, float distance)
 {
+    // A flight or zoom still under way would carry the rig off the place it is put (leaving the
+    // fleet view mid-flight once left the map's camera at the ship it was flying to).
+    lookPending = false;
+    if (rigRoot != nullptr)
+        HashTween::Stop(rigRoot->get_gameObject());
+    if (cameraTransform != nullptr)
+        HashTween::Stop(cameraTransform->get_gameObject());
     SetRootXZ(position);
     if (cameraTransform == nullptr)
         return;
@@ -321,12 +328,40 @@ void CameraController::SaveCameraState()
 
 Vector3 CameraController::ClampToBounds(Vector3 p)
 {
+    Vector3 low, high;
     if (mode == 3 || mode == 5)
-        return Vector3{std::clamp(p.x, 0.0f, std::max(0.0f, lockedBoundsX)), p.y,
-                       std::clamp(p.z, -std::fabs(lockedBoundsZ), std::fabs(lockedBoundsZ))};
-    const float x = std::fabs(kFreeMargin * freeBoundsX);
-    const float z = std::fabs(kFreeMargin * freeBoundsZ);
-    return Vector3{std::clamp(p.x, -x, x), p.y, std::clamp(p.z, -z, z)};
+    {
+        low = Vector3{0, 0, -std::fabs(lockedBoundsZ)};
+        high = Vector3{std::max(0.0f, lockedBoundsX), 0, std::fabs(lockedBoundsZ)};
+    }
+    else
+    {
+        high = Vector3{std::fabs(kFreeMargin * freeBoundsX), 0, std::fabs(kFreeMargin * freeBoundsZ)};
+        low = Vector3{-high.x, 0, -high.z};
+    }
+    if (areaHolder != nullptr)
+    {
+        low = Vector3{std::min(low.x, heldAreaMin.x), 0, std::min(low.z, heldAreaMin.z)};
+        high = Vector3{std::max(high.x, heldAreaMax.x), 0, std::max(high.z, heldAreaMax.z)};
+    }
+    return Vector3{std::clamp(p.x, low.x, high.x), p.y, std::clamp(p.z, low.z, high.z)};
+}
+
+void CameraController::HoldArea(Ref<System::Object> holder, Vector3 a, Vector3 b)
+{
+    if (holder == nullptr)
+        return;
+    areaHolder = holder;
+    heldAreaMin = Vector3{std::min(a.x, b.x), 0, std::min(a.z, b.z)};
+    heldAreaMax = Vector3{std::max(a.x, b.x), 0, std::max(a.z, b.z)};
+}
+
+void CameraController::ReleaseArea(Ref<System::Object> holder)
+{
+    if (holder == nullptr || areaHolder.object() != holder.object())
+        return;
+    areaHolder = nullptr;
+    heldAreaMin = heldAreaMax = Vector3{};
 }
 
 void CameraController::ClampRoot()
@@ -608,7 +643,9 @@ SCRIPT_REFLECT(Game::CameraController, "Game", SCRIPT_FIELD(rigRoot), SCRIPT_FIE
                SCRIPT_FIELD(savedCameraLocalPosition), SCRIPT_FIELD(savedCameraLocalEuler),
                SCRIPT_FIELD(savedPivotLocalEuler), SCRIPT_FIELD(mode), SCRIPT_FIELD(lookPending),
                SCRIPT_FIELD(lookTarget), SCRIPT_FIELD(fogOnBelowPitch), SCRIPT_FIELD(fogOffAbovePitch),
-               SCRIPT_METHOD(NotifyZoom), SCRIPT_METHOD(ClampRoot), SCRIPT_METHOD(OnMoveToStart),
-               SCRIPT_METHOD(OnMoveToComplete), SCRIPT_METHOD(Pan), SCRIPT_METHOD(Zoom), SCRIPT_METHOD(ToggleZoom),
-               SCRIPT_METHOD(ToggleFogOfWar), SCRIPT_METHOD(SetMode), SCRIPT_METHOD(EnterFreeMode),
-               SCRIPT_METHOD(EnterCommandView), SCRIPT_METHOD(EnterOverviewMode), SCRIPT_IMPLEMENTS(Game::IBattleView));
+               SCRIPT_FIELD(areaHolder, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(heldAreaMin, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(heldAreaMax, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(NotifyZoom), SCRIPT_METHOD(ClampRoot),
+               SCRIPT_METHOD(OnMoveToStart), SCRIPT_METHOD(OnMoveToComplete), SCRIPT_METHOD(Pan), SCRIPT_METHOD(Zoom),
+               SCRIPT_METHOD(ToggleZoom), SCRIPT_METHOD(ToggleFogOfWar), SCRIPT_METHOD(SetMode),
+               SCRIPT_METHOD(EnterFreeMode), SCRIPT_METHOD(EnterCommandView), SCRIPT_METHOD(EnterOverviewMode),
+               SCRIPT_IMPLEMENTS(Game::IBattleView));

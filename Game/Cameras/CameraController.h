@@ -13,6 +13,8 @@
 // The controller is also a battle view: the battle manager's camera steps arrive as view calls
 // (focus view, overview, moves, shakes), and units ask it for the battle area, which is the root's
 // free bounds (`freeBoundsX`, `freeBoundsZ`). Every zoom change is published on `CameraEvent`.
+// A view whose objects stand outside the scene's bounds (the fleet builder's row of slots) holds
+// their area on the controller while it is open, so the rig can reach them in every mode.
 // The scene's fog is not switched yet (no scene fog in the engine): the pitch watch only hides and
 // shows `pitchObject` and `cameraEffect`. ToggleFogOfWar switches the fog of war.
 // Main thread only, except adding and removing `CameraEvent` handlers.
@@ -114,6 +116,10 @@ public:
     Vector3 lookTarget;
     bool fogOnBelowPitch;
     bool fogOffAbovePitch;
+    // The held area (HoldArea): its holder, null while none is held, and its corners on x and z.
+    Ref<System::Object> areaHolder;
+    Vector3 heldAreaMin;
+    Vector3 heldAreaMax;
 
     void ctor();
     // Both start-up steps run in Awake, so the set-up's Start finds the rig ready.
@@ -148,10 +154,18 @@ public:
 
     // ---- Placing the rig ----
     void SetRootXZ(Vector3 position);
+    // The root at `position` (its x and z) and the camera at `distance`; a flight or zoom of the
+    // rig under way ends first, so the place holds.
     void SetView(Vector3 position, float distance);
     void SaveCameraState();
+    // The mode's bounds, widened while an area is held to the box that spans them and that area.
     Vector3 ClampToBounds(Vector3 p);
     void ClampRoot();
+    // The root may also go anywhere within the box of `a` and `b` (x and z; y is ignored) until
+    // `holder` releases it; a later hold replaces an earlier one. A release by anyone but the
+    // current holder changes nothing, so a view closed late cannot take its successor's area.
+    void HoldArea(Ref<System::Object> holder, Vector3 a, Vector3 b);
+    void ReleaseArea(Ref<System::Object> holder);
     void NotifyZoom();
     void FocusOn(Ref<Transform> target, bool resetDistance);
     void MoveRig(Vector3 localPosition);

@@ -1,5 +1,9 @@
 // The entry points the shell's views and displays call: the main display's new back buffer, the
+// engine's surfaces over a display's buffers and the framebuffers the shell made for them, the
 // settings a surface is made with, touches, the display list and cameras of a display that went.
+#include <GLES3/gl3.h>
+
+#include <algorithm>
 #include <cstdint>
 
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
@@ -10,7 +14,10 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/metal/DisplaySurfacesMetal.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
+#include "Runtime/GfxDevice/opengles/GlesContext.h"
 #include "Runtime/Player/DisplayList.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/ScreenManagerIPhone.h"
@@ -23,6 +30,78 @@ void QuellinSurfaceReplaced(uint32_t framebuffer, int32_t width, int32_t height)
         gles->SetBackBufferWithFramebuffer({framebuffer, GetCurrentGLContextHandle()}, width, height);
     if (auto* screen = dynamic_cast<ScreenManagerIPhone*>(GetScreenManager()))
         screen->SetCurrentScreenSize(width, height);
+}
+
+namespace
+{
+GfxDeviceGLES* RealGlesDevice()
+{
+    return dynamic_cast<GfxDeviceGLES*>(GetRealGfxDevicePointer());
+}
+
+GlesSurfaceSize SizeOf(const QuellinSurfaceDescriptor& d, int32_t samples)
+{
+    GlesSurfaceSize size;
+    size.width = d.width;
+    size.height = d.height;
+    size.depth = std::max(d.depth, 1);
+    size.samples = std::max(samples, 1);
+    return size;
+}
+} // namespace
+
+RenderSurfaceBase* CreateRenderSurfaceGLES(RenderSurfaceBase* existing, bool color, uint32_t texture,
+                                           uint32_t renderbuffer, uint32_t format, const QuellinSurfaceDescriptor& d)
+{
+    GfxDeviceGLES* device = RealGlesDevice();
+    if (device == nullptr)
+        return existing;
+    return device->CreateDisplaySurfaceGLES(static_cast<RenderSurfaceGLES*>(existing), color, texture, renderbuffer,
+                                            format, SizeOf(d, d.samples));
+}
+
+void QuellinRegisterFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer)
+{
+    GfxDeviceGLES* device = RealGlesDevice();
+    if (device == nullptr || color == nullptr)
+        return;
+    // The setup the back buffer and the cameras drawing on it ask for.
+    RenderTargetSetup setup = MakeBackBufferSetup(color, depth);
+    setup.depthSlice = -1;
+    device->RegisterFramebuffer(setup, framebuffer, device->GetApi().GetCurrentContextHandle());
+}
+
+void QuellinFramebufferBind(uint32_t target, uint32_t framebuffer)
+{
+    if (GfxDeviceGLES* device = RealGlesDevice())
+    {
+        GlesApi& api = device->GetApi();
+        api.BindFramebuffer(target != 0 ? 1 : 0, GlesFramebuffer{framebuffer, api.GetCurrentContextHandle()});
+        return;
+    }
+    // Before the device starts nothing caches the binding.
+    glBindFramebuffer(target != 0 ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER, framebuffer);
+}
+
+RenderSurfaceBase* CreatePlaceholderRenderSurface(RenderSurfaceBase* existing, bool color,
+                                                  const QuellinSurfaceDescriptor& d)
+{
+    if (GfxDeviceMetal* metal = GfxDeviceMetal::Current())
+        return CreateDisplayPlaceholderMetal(*metal, existing, color, d.width, d.height);
+    if (GfxDeviceGLES* device = RealGlesDevice())
+        return device->CreateDisplaySurfaceGLES(static_cast<RenderSurfaceGLES*>(existing), color, 0, 0, 0,
+                                                SizeOf(d, 1));
+    return existing;
+}
+
+void DestroyDisplayRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    if (GfxDeviceMetal* metal = GfxDeviceMetal::Current())
+        DestroyDisplaySurfaceMetal(*metal, surface);
+    else if (GfxDeviceGLES* device = RealGlesDevice())
+        device->DestroyRenderSurface(surface);
 }
 
 int32_t GetQualityAntiAliasing()

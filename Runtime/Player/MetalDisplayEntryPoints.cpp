@@ -1,6 +1,7 @@
 // The engine side of the shell's Metal display surfaces: its records make and update the
 // engine's surfaces over their textures on the running Metal device, detach cameras from them
-// and scale a target onto the drawable. Without a Metal device nothing is made.
+// and scale a target onto the drawable. Without a Metal device nothing is made. Placeholders and
+// destruction, which both APIs share, are with the display entry points.
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/Camera.h"
@@ -32,21 +33,6 @@ RenderSurfaceBase* SetDepthSurfaceMTL(RenderSurfaceBase* surface, mtl::Texture* 
     RenderSurfaceBase* result = CreateRenderSurfaceMTL(surface, false, depthTexture, d);
     SetDisplaySurfaceSecondTexture(result, stencilTexture);
     return result;
-}
-
-RenderSurfaceBase* CreatePlaceholderRenderSurface(RenderSurfaceBase* existing, bool color,
-                                                  const QuellinSurfaceDescriptor& d)
-{
-    GfxDeviceMetal* device = GfxDeviceMetal::Current();
-    if (device == nullptr)
-        return existing;
-    return CreateDisplayPlaceholderMetal(*device, existing, color, d.width, d.height);
-}
-
-void DestroyDisplayRenderSurface(RenderSurfaceBase* surface)
-{
-    if (GfxDeviceMetal* device = GfxDeviceMetal::Current())
-        DestroyDisplaySurfaceMetal(*device, surface);
 }
 
 void DetachCamerasFromSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)

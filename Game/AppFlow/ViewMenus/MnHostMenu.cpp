@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Game/AppFlow/MenuLog.h"
+#include "Game/AppFlow/MenuNavigator.h"
 #include "Game/AppFlow/ViewMenus/MnFleetMenu.h"
 #include "Game/AppFlow/ViewMenus/MnLeaderboardMenu.h"
 #include "Game/AppFlow/ViewMenus/MnLevelMenu.h"
@@ -393,6 +394,20 @@ void MnHostMenu::OnUiStateChanged()
         set_TitleText(IdleTitle());
     else
         set_TitleText(isInRoom ? RoomTitle() : LobbyTitle());
+}
+
+void MnHostMenu::OnMenuStateChanged(Ref<ApplicationStateMessage> message)
+{
+    MenuViewBase::OnMenuStateChanged(message);
+    if (message == nullptr || message->State != 2)
+        return;
+    Ref<MatchNetworkManager> match = QuellinEngine::Object::FindObjectOfType<MatchNetworkManager>();
+    if (match == nullptr || !match->ResumeTakenOverRoom())
+        return;
+    MenuLine("view host: back from the room's battle, in the room");
+    if (Ref<MenuNavigator> navigator = QuellinEngine::Object::FindObjectOfType<MenuNavigator>())
+        navigator->ShowScreen(kOnlineMenuScreen, false, true);
+    Open();
 }
 
 MnHostMenu::IEnumerator MnHostMenu::ShowRoutine()

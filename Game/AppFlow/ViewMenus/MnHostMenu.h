@@ -62,6 +62,8 @@ public:
     // The owner's fleet editor side and the guest's (the fleet menu's modes).
     static constexpr int32_t kOwnerEditor = 1;
     static constexpr int32_t kGuestEditor = 3;
+    // The online menu's screen, whose battle-rooms button opens this screen.
+    static constexpr int32_t kOnlineMenuScreen = 10;
 
     void ctor();
     void Awake();
@@ -126,6 +128,10 @@ public:
     // ---- MenuViewBase ----
     IEnumerator ShowRoutine() override;
     void OnUiStateChanged() override;
+    // Back at the menus (state 2) after the battle of this screen's room, still in that room: the
+    // room comes up again, over the online menu it was opened from, rather than the home screen,
+    // so the players see the room they are in (and that it is open to joiners again).
+    void OnMenuStateChanged(Ref<ApplicationStateMessage> message) override;
 
     // ---- Commands ----
     void ListRoomsCommand();

@@ -51,6 +51,8 @@ public:
     // Where the units' VR status displays live: a world-space object the rig's scale and the
     // follow markers do not move.
     Ref<Transform> markerContainer;
+    // The units' VR status display, for a unit whose spawner names no VR display of its own.
+    Ref<GameObject> statusDisplayPrefab;
 
     // Copied from the battle HUD at start, so the scene's VR wiring reaches them from here.
     Ref<GameObject> sharedMessageWindow;
@@ -71,6 +73,8 @@ public:
     Ref<GameObject> optionsWindow;
     Ref<GameObject> rulesPanel;
     Ref<QuellinEngine::UI::Scrollbar> rulesScrollbar;
+    // Where the rules panel's rows are built: the copy's, so the rows show in VR.
+    Ref<QuellinEngine::Component> rulesContainer;
 
     // Warned once about a rig scale it could not use.
     bool warnedBadScale;

@@ -16,10 +16,13 @@
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/LineRenderer.h"
 #include "ScriptAPI/Transform.h"
+#include "ScriptAPI/RectTransform.h"
+#include "ScriptUI/Controls/ScrollRect.h"
 #include "ScriptUI/Controls/Scrollbar.h"
 #include "ScriptUI/Controls/Slider.h"
 #include "ScriptUI/Core/Image.h"
 #include "ScriptUI/Core/Text.h"
+#include "ScriptUI/Layout/GridLayoutGroup.h"
 
 namespace Game
 {
@@ -98,6 +101,11 @@ public:
     Ref<GameObject> specialPanel;
     Ref<GameObject> powerUpListPanel;
     Ref<GameObject> powerUpInfoPanel;
+    // The unit list's copy: its entries are added here in VR.
+    Ref<QuellinEngine::UI::ScrollRect> unitListScroll;
+    Ref<QuellinEngine::RectTransform> unitListPanel;
+    Ref<QuellinEngine::UI::GridLayoutGroup> unitListGrid;
+    Ref<Transform> unitListArrow;
     Ref<GameObject> vrCompassRoot;
     Ref<QuellinEngine::UI::Image> vrHeadingDial;
     Ref<QuellinEngine::UI::Image> vrArcImage;

@@ -178,6 +178,7 @@ void FleetBuilder::OnDisable()
 
 void FleetBuilder::OnDestroy()
 {
+    ReleaseSlotArea();
     if (S().instance.object() == this)
         S().instance = nullptr;
     if (FleetEditing::S().editor != nullptr && FleetEditing::S().editor.object() == static_cast<System::Object*>(this))
@@ -258,6 +259,7 @@ void FleetBuilder::Begin(int32_t budget, int32_t forNation, int32_t builderMode)
 
     if (Ref<CameraController> camera = BuilderCamera())
     {
+        HoldSlotArea(camera);
         if (slotPositions != nullptr && slotPositions->get_Length() > 0 && (*slotPositions)[0] != nullptr)
             camera->SetView((*slotPositions)[0]->get_position(), kCameraDepth);
         // The preset view turns the pivot only: a mode change would fly the camera back to the
@@ -266,6 +268,30 @@ void FleetBuilder::Begin(int32_t budget, int32_t forNation, int32_t builderMode)
     }
     if (builderRoot != nullptr)
         builderRoot->SetActive(true);
+}
+
+void FleetBuilder::HoldSlotArea(Ref<CameraController> camera)
+{
+    bool any = false;
+    Vector3 low, high;
+    for (int32_t i = 0; slotPositions != nullptr && i < slotPositions->get_Length(); ++i)
+    {
+        Ref<Transform> position = (*slotPositions)[i];
+        if (position == nullptr)
+            continue;
+        const Vector3 p = position->get_position();
+        low = any ? Vector3{std::min(low.x, p.x), 0, std::min(low.z, p.z)} : p;
+        high = any ? Vector3{std::max(high.x, p.x), 0, std::max(high.z, p.z)} : p;
+        any = true;
+    }
+    if (any)
+        camera->HoldArea(Ref<System::Object>(Ref<FleetBuilder>(this)), low, high);
+}
+
+void FleetBuilder::ReleaseSlotArea()
+{
+    if (Ref<CameraController> camera = BuilderCamera())
+        camera->ReleaseArea(Ref<System::Object>(Ref<FleetBuilder>(this)));
 }
 
 // ---- Slots ----
@@ -872,6 +898,7 @@ void FleetBuilder::Close()
         panel->ShowShipCatalog(false, shipCatalog);
         DestroySlotModels();
         slots = scriptrt::Array<Ref<ShipData>>::New(slotCount);
+        ReleaseSlotArea();
     }
 }
 
@@ -890,6 +917,7 @@ void FleetBuilder::Hide()
     panel->SetSlotsVisible(false);
     EmptySlots();
     DestroySlotModels();
+    ReleaseSlotArea();
     if (mode != kSetupMode)
         return;
     if (menuObject != nullptr)

@@ -43,6 +43,7 @@
 
 namespace Game
 {
+class CameraController;
 class FleetBuilderPanel;
 
 class FleetBuilder : public QuellinEngine::CodeBehaviour, public IFleetEditor
@@ -202,6 +203,11 @@ private:
     void DestroySlotModels();
     void PlaceModel(int32_t slot, Ref<ShipData> ship);
     void SelectSlot(int32_t slot, Ref<GameObject> slotObject);
+    // The row of slots may run outside the bounds of the scene's camera (the campaign map keeps
+    // the preset view's x from 0 up while the row runs toward negative x): its area is held on
+    // the camera from Begin until the builder closes, so the camera reaches every slot.
+    void HoldSlotArea(Ref<CameraController> camera);
+    void ReleaseSlotArea();
     // Leaves an unconfirmed training view: the refund is taken back and the list restored.
     void AbandonTraining();
     void StoreHint(int32_t& counter, int32_t keyIndex);

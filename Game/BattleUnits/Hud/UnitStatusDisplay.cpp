@@ -304,6 +304,11 @@ void UnitStatusDisplaySpawner::Spawn()
 {
     const int32_t mode = PlatformModeHolder::get_Instance()->get_Mode();
     const bool vr = PlatformFlags::get_Instance()->IsVrBuild();
+    Ref<HudMarkerController> markers = vr ? QuellinEngine::Object::FindObjectOfType<HudMarkerController>() : nullptr;
+    // The units' prefabs are the flat build's: a unit that names no VR display of its own takes the
+    // one the VR HUD's marker controller carries.
+    if (vr && !vrDisplayPrefab && markers)
+        vrDisplayPrefab = markers->statusDisplayPrefab;
     Ref<GameObject> prefab = vr ? vrDisplayPrefab : displayPrefab;
     if (vr)
         displayPrefab = vrDisplayPrefab;
@@ -316,10 +321,7 @@ void UnitStatusDisplaySpawner::Spawn()
         Ref<Transform> t = copy->get_transform();
         Ref<Transform> container = hud ? hud->unitDisplayContainer : nullptr;
         if (vr)
-        {
-            Ref<HudMarkerController> markers = QuellinEngine::Object::FindObjectOfType<HudMarkerController>();
             container = markers ? markers->markerContainer : nullptr;
-        }
         if (container)
             t->SetParent(container, true);
         t->set_localScale(Vector3{1, 1, 1});

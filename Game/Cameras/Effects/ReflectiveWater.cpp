@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Game/Cameras/Effects/ReflectionCameraHelper.h"
+#include "Game/Foundation/PlatformFlags.h"
 #include "ScriptAPI/SystemInfo.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Mathf.h"
@@ -103,6 +104,17 @@ int32_t ReflectiveWater::ShaderLevel(bool enabled, float value)
     return (enabled ? 200 : 100) + (value < 1.0f ? 50 : 0);
 }
 
+Ref<Camera> ReflectiveWater::MirroredCamera()
+{
+    // A VR build's battle switches off the flat camera the scene names and shows the sea from the
+    // rig's head camera, the tagged main camera: the mirror follows the camera that draws.
+    if (PlatformFlags::get_Instance()->IsVrBuild() &&
+        (sourceCamera == nullptr || !sourceCamera->get_isActiveAndEnabled()))
+        if (Ref<Camera> head = Camera::get_main())
+            return head;
+    return sourceCamera;
+}
+
 void ReflectiveWater::UpdateReflection()
 {
     strength = QuellinEngine::Mathf::Clamp01(strength);
@@ -118,20 +130,21 @@ void ReflectiveWater::UpdateReflection()
         return;
     if (sourceCamera == nullptr)
         sourceCamera = Camera::get_main();
-    if (material == nullptr || sourceCamera == nullptr)
+    Ref<Camera> source = MirroredCamera();
+    if (material == nullptr || source == nullptr)
         return;
     // Without the mirror's texture format (no graphics device) there is nothing to render the
     // mirror into, and a texture made every frame would only fail every frame.
     if (!QuellinEngine::SystemInfo::SupportsRenderTextureFormat(QuellinEngine::RenderTextureFormat(kMirrorFormat)))
         return;
     // The field of view is copied with the other settings right after.
-    Ref<Camera> camera = EnsureReflectionObjects(sourceCamera);
-    CopyCameraSettings(sourceCamera, camera, m_MirrorSky);
-    Ref<QuellinEngine::Transform> sourceTransform = m_Source.Of(sourceCamera);
+    Ref<Camera> camera = EnsureReflectionObjects(source);
+    CopyCameraSettings(source, camera, m_MirrorSky);
+    Ref<QuellinEngine::Transform> sourceTransform = m_Source.Of(source);
     const Vector3 sourcePosition = sourceTransform->get_position();
     // The mirrored view is set while the matrices are made: the clip plane is taken in its space.
     // The mirrored camera stands where the source does, so the mirrored position goes unused.
-    const FrameMatrices m = FrameMatricesFor(sourceCamera, sourcePosition, camera, false);
+    const FrameMatrices m = FrameMatricesFor(source, sourcePosition, camera, false);
     camera->set_projectionMatrix(m.projection);
     camera->set_cullingMask(reflectLayers.m_Mask & ~(1 << kNeverReflectedLayer));
     // The mirrored camera's object ends where the source stands, turned by the source's heading

@@ -82,6 +82,9 @@ public:
     void Start();
     void Update() { UpdateReflection(); }
     void UpdateReflection();
+    // The camera the mirror follows: `sourceCamera`, except in a VR build while it is switched off
+    // (the battle shows the sea from the rig's head), where the main camera is.
+    Ref<QuellinEngine::Camera> MirroredCamera();
     void OnDisable();
 
     // The shader level for the two settings.

@@ -219,6 +219,39 @@ TEST_F(CameraRig, TheRootIsClampedToTheBoundsOfItsMode)
     ExpectNear(rig->get_transform()->get_position(), Vector3{1100, 2, 550}, 1e-3f, "ClampRoot");
 }
 
+// A view whose objects stand outside the scene's bounds holds their area: every mode's bounds
+// widen to the box of both, and only the holder's release narrows them again.
+TEST_F(CameraRig, AHeldAreaWidensEveryModesBoundsUntilItsHolderReleasesIt)
+{
+    Ref<GameObject> holder = GameObject::New("Holder"_s), other = GameObject::New("Other"_s);
+    camera->HoldArea(holder, Vector3{0, 9, 40}, Vector3{-675, 9, -20}); // corners in either order
+    struct Case
+    {
+        int32_t mode;
+        Vector3 in, out;
+    };
+    const Case held[] = {
+        {5, {-300, 3, 0}, {-300, 3, 0}}, {5, {-700, 0, 350}, {-675, 0, 300}}, {5, {900, 0, 0}, {800, 0, 0}},
+        {3, {-10, 0, 0}, {-10, 0, 0}},   {0, {-2000, 0, 0}, {-1100, 0, 0}},   {1, {0, 0, 600}, {0, 0, 550}},
+    };
+    for (const Case& c : held)
+    {
+        camera->mode = c.mode;
+        ExpectNear(camera->ClampToBounds(c.in), c.out, 1e-3f, "held, mode " + std::to_string(c.mode));
+    }
+    camera->mode = 5;
+    camera->ReleaseArea(other); // not the holder: the area stays
+    ExpectNear(camera->ClampToBounds(Vector3{-300, 0, 0}), Vector3{-300, 0, 0}, 1e-3f, "another's release");
+    camera->HoldArea(other, Vector3{0, 0, 0}, Vector3{-100, 0, 0}); // a later hold replaces it
+    ExpectNear(camera->ClampToBounds(Vector3{-300, 0, 0}), Vector3{-100, 0, 0}, 1e-3f, "replaced");
+    camera->ReleaseArea(holder); // the first holder, closed late, takes nothing from the second
+    ExpectNear(camera->ClampToBounds(Vector3{-300, 0, 0}), Vector3{-100, 0, 0}, 1e-3f, "a late release");
+    camera->ReleaseArea(other);
+    ExpectNear(camera->ClampToBounds(Vector3{-300, 0, 0}), Vector3{0, 0, 0}, 1e-3f, "released");
+    QuellinEngine::Object::DestroyImmediate(holder);
+    QuellinEngine::Object::DestroyImmediate(other);
+}
+
 TEST_F(CameraRig, SetRootXZKeepsTheHeightAndSetViewTheCamerasSide)
 {
     rig->get_transform()->set_position(Vector3{1, 12, 1});
@@ -228,6 +261,21 @@ TEST_F(CameraRig, SetRootXZKeepsTheHeightAndSetViewTheCamerasSide)
     camera->SetView(Vector3{-5, 0, -7}, -600);
     ExpectNear(rig->get_transform()->get_position(), Vector3{-5, 12, -7}, 1e-4f, "SetView root");
     ExpectNear(Lens()->get_localPosition(), Vector3{3, 4, -600}, 1e-4f, "SetView camera");
+}
+
+// A flight and a zoom under way end when the rig is put somewhere: the place and distance hold
+// (the campaign map, leaving its fleet view mid-flight, once kept flying to the ship).
+TEST_F(CameraRig, SetViewEndsAFlightAndAZoomUnderWay)
+{
+    rig->get_transform()->set_position(Vector3{1, 12, 1});
+    Lens()->set_localPosition(Vector3{0, 0, -900});
+    camera->MoveTo(Vector3{900, 0, 400});
+    camera->MoveRig(Vector3{0, 0, -300});
+    Run(0.1);
+    camera->SetView(Vector3{-5, 0, -7}, -600);
+    Run(3);
+    ExpectNear(rig->get_transform()->get_position(), Vector3{-5, 12, -7}, 1e-3f, "SetView after a flight");
+    ExpectNear(Lens()->get_localPosition(), Vector3{0, 0, -600}, 1e-3f, "SetView after a zoom");
 }
 
 TEST_F(CameraRig, GesturesNeedBothSwitchesAndZoomStopsAtItsLimits)

@@ -11,6 +11,7 @@
 #include "ScriptAPI/Physics.h"
 #include "ScriptAPI/Canvas.h"
 #include "ScriptAPI/Screen.h"
+#include "ScriptUI/Core/GraphicRaycaster.h"
 #include "ScriptUI/EventSystems/EventDispatch.h"
 #include "ScriptUI/EventSystems/EventReceivers.h"
 #include "ScriptUI/EventSystems/EventSystem.h"
@@ -294,6 +295,18 @@ Ref<PointerEventInfo> VrPointerInputModule::PointerData(int32_t controller)
     return (*pointerData)[controller];
 }
 
+bool VrPointerInputModule::SeenByTheRay(const RaycastResult& result)
+{
+    // A screen-space canvas is cast at the screen's centre whatever the controller points at (and
+    // the headset does not show it): only world-space canvases and non-UI raycasters count.
+    Ref<QuellinEngine::UI::GraphicRaycaster> graphics =
+        scriptrt::As<QuellinEngine::UI::GraphicRaycaster>(result.module);
+    if (graphics == nullptr)
+        return true;
+    Ref<QuellinEngine::Canvas> canvas = graphics->GetComponent<QuellinEngine::Canvas>();
+    return canvas != nullptr && canvas->get_renderMode() == QuellinEngine::RenderMode::WorldSpace;
+}
+
 bool VrPointerInputModule::RaycastUi(int32_t controller)
 {
     if (hoveredObjects != nullptr && controller >= 0 && controller < hoveredObjects->get_Length())
@@ -321,7 +334,8 @@ bool VrPointerInputModule::RaycastUi(int32_t controller)
     system->RaycastAll(data, raycastCache);
     std::vector<RaycastResult> results;
     for (int32_t i = 0; i < raycastCache->get_Count(); ++i)
-        results.push_back(raycastCache->get_Item(i));
+        if (SeenByTheRay(raycastCache->get_Item(i)))
+            results.push_back(raycastCache->get_Item(i));
     std::stable_sort(results.begin(), results.end(),
                      [](const RaycastResult& a, const RaycastResult& b) { return a.distance < b.distance; });
     RaycastResult first{};
@@ -536,11 +550,6 @@ bool VrPointerInputModule::RaycastWorld(int32_t controller)
     const Vector3 direction = eye->get_forward();
     Ref<scriptrt::Array<RaycastHit>> hits = Physics::RaycastAll(origin, direction);
     const int32_t count = hits == nullptr ? 0 : hits->get_Length();
-    if (count == 0)
-    {
-        SetBeam(kFullBeam);
-        return true;
-    }
     // Squared distances order the hits as distances do, without a root per hit.
     std::vector<int32_t> order(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
@@ -551,19 +560,18 @@ bool VrPointerInputModule::RaycastWorld(int32_t controller)
     }
     std::stable_sort(order.begin(), order.end(),
                      [&](int32_t a, int32_t b) { return (*hits)[a].get_distance() < (*hits)[b].get_distance(); });
-    Ref<scriptrt::Array<RaycastHit>> sorted = scriptrt::Array<RaycastHit>::New(count);
-    for (int32_t i = 0; i < count; ++i)
-        (*sorted)[i] = (*hits)[order[static_cast<size_t>(i)]];
 
     const bool battle = SceneMode() == VrSceneMode::kBattle;
+    bool beamSet = false;
     for (int32_t i = 0; i < count; ++i)
     {
-        const RaycastHit hit = (*sorted)[i];
+        const RaycastHit hit = (*hits)[order[static_cast<size_t>(i)]];
         Ref<GameObject> object = hit.get_collider()->get_gameObject();
         const int32_t layer = object->get_layer();
         if (layer == kSelectableLayer)
         {
             SetBeam(rigInverseScale * std::sqrt(hit.get_distance()));
+            beamSet = true;
             if (TriggerDown(controller))
             {
                 if (battle)
@@ -576,63 +584,94 @@ bool VrPointerInputModule::RaycastWorld(int32_t controller)
         if (layer != kSurfaceLayerA && layer != kSurfaceLayerB)
         {
             SetBeam(kFullBeam);
+            beamSet = true;
             continue;
         }
-        SetBeam(rigInverseScale * std::sqrt(hit.get_distance()));
-        if (Tracked(controller) == nullptr || !battle)
-            return true;
-        Ref<IVrSceneActions> actions = Actions();
-        if (TriggerDown(controller) || TriggerHeld(controller))
-        {
-            if (blockWorldSelect)
-                return true;
-            Ref<BattleManager> manager = BattleManager::get_Instance();
-            if (actions != nullptr && actions->HeadingPanelShown())
-                manager->SetHeadingFromMarker(hit);
-            else
-                manager->SetHeadingTowards(hit);
-            if (actions != nullptr && actions->MarkerShown())
-                actions->PlaceTargetMarker(true, hit.get_point());
-            return true;
-        }
-        if (TriggerUp(controller))
-            return true;
-        if (PadDown(controller))
-        {
-            if (teleportCoolingDown)
-                return true;
-            if (actions != nullptr)
-            {
-                actions->SetTeleportMarkerVisible(true);
-                actions->MoveTeleportMarker(hit.get_point().x, hit.get_point().z);
-            }
-            return true;
-        }
-        if (PadHeld(controller))
-        {
-            if (!teleportCoolingDown && actions != nullptr)
-                actions->MoveTeleportMarker(hit.get_point().x, hit.get_point().z);
-            return true;
-        }
-        if (PadUp(controller))
-        {
-            // The rig moves so that the head, not the rig's origin, lands on the point.
-            const Vector3 target = origin + direction * std::sqrt(hit.get_distance());
-            Ref<VrRigController> rigController = VrRigController::get_Instance();
-            const Vector3 head = rigController->headCamera->get_transform()->get_localPosition();
-            const float s = rigController->rig->get_transform()->get_localScale().x;
-            const Vector3 destination = target - Vector3{head.x * s, 0, head.z * s};
-            if (actions != nullptr)
-                actions->MoveRigTo(destination.x, destination.z);
-            teleportCoolingDown = true;
-            StartCoroutine(TeleportCooldown());
-            if (actions != nullptr)
-                actions->SetTeleportMarkerVisible(false);
-            return true;
-        }
+        PointAtSurface(controller, hit, origin, direction);
         return true;
     }
+    // A battle's open sea has no collider (only islands and ground carry surface layers): a ray
+    // that meets no surface but goes down meets the sea at its level, as a surface hit would.
+    RaycastHit sea{};
+    if (battle && SeaLevelHit(origin, direction, sea))
+    {
+        PointAtSurface(controller, sea, origin, direction);
+        return true;
+    }
+    if (!beamSet)
+        SetBeam(kFullBeam);
     return true;
+}
+
+bool VrPointerInputModule::SeaLevelHit(Vector3 origin, Vector3 direction, RaycastHit& hit)
+{
+    if (!(direction.y < 0) || !(origin.y > kSeaLevel))
+        return false;
+    const float along = (kSeaLevel - origin.y) / direction.y;
+    const Vector3 point = origin + direction * along;
+    if (!std::isfinite(along) || !std::isfinite(point.x) || !std::isfinite(point.z))
+        return false;
+    hit = RaycastHit{};
+    hit.m_Point = point;
+    hit.m_Normal = Vector3{0, 1, 0};
+    hit.m_FaceID = -1;
+    hit.set_distance(along * along);
+    return true;
+}
+
+void VrPointerInputModule::PointAtSurface(int32_t controller, const RaycastHit& hit, Vector3 origin, Vector3 direction)
+{
+    SetBeam(rigInverseScale * std::sqrt(hit.get_distance()));
+    if (Tracked(controller) == nullptr || SceneMode() != VrSceneMode::kBattle)
+        return;
+    Ref<IVrSceneActions> actions = Actions();
+    if (TriggerDown(controller) || TriggerHeld(controller))
+    {
+        if (blockWorldSelect)
+            return;
+        Ref<BattleManager> manager = BattleManager::get_Instance();
+        if (actions != nullptr && actions->HeadingPanelShown())
+            manager->SetHeadingFromMarker(hit);
+        else
+            manager->SetHeadingTowards(hit);
+        if (actions != nullptr && actions->MarkerShown())
+            actions->PlaceTargetMarker(true, hit.get_point());
+        return;
+    }
+    if (TriggerUp(controller))
+        return;
+    if (PadDown(controller))
+    {
+        if (teleportCoolingDown)
+            return;
+        if (actions != nullptr)
+        {
+            actions->SetTeleportMarkerVisible(true);
+            actions->MoveTeleportMarker(hit.get_point().x, hit.get_point().z);
+        }
+        return;
+    }
+    if (PadHeld(controller))
+    {
+        if (!teleportCoolingDown && actions != nullptr)
+            actions->MoveTeleportMarker(hit.get_point().x, hit.get_point().z);
+        return;
+    }
+    if (PadUp(controller))
+    {
+        // The rig moves so that the head, not the rig's origin, lands on the point.
+        const Vector3 target = origin + direction * std::sqrt(hit.get_distance());
+        Ref<VrRigController> rigController = VrRigController::get_Instance();
+        const Vector3 head = rigController->headCamera->get_transform()->get_localPosition();
+        const float s = rigController->rig->get_transform()->get_localScale().x;
+        const Vector3 destination = target - Vector3{head.x * s, 0, head.z * s};
+        if (actions != nullptr)
+            actions->MoveRigTo(destination.x, destination.z);
+        teleportCoolingDown = true;
+        StartCoroutine(TeleportCooldown());
+        if (actions != nullptr)
+            actions->SetTeleportMarkerVisible(false);
+    }
 }
 
 Ref<System::Collections::IEnumerator> VrPointerInputModule::TeleportCooldown()

@@ -76,6 +76,8 @@ public:
     static constexpr int32_t kSurfaceLayerB = 27;
     // The beam's length when the ray meets nothing that sets it.
     static constexpr float kFullBeam = 100.0f;
+    // The sea's level, where the ray meets the open sea when no surface collider is under it.
+    static constexpr float kSeaLevel = 0.0f;
     // Stick deflection beyond which it scrolls, and beyond which it holds a direction.
     static constexpr float kScrollDeadZone = 0.2f;
     static constexpr float kHoldThreshold = 0.5f;
@@ -153,12 +155,18 @@ public:
     // The UI under the controller's ray (the nearest hit of the event system's raycasters) as the
     // pointer's current raycast; true when there is one. False without an event system.
     bool RaycastUi(int32_t controller);
+    // Whether a UI raycast's result can be under the controller's ray: not a screen-space canvas's.
+    static bool SeenByTheRay(const QuellinEngine::EventSystems::RaycastResult& result);
     // The selected object of the event system: made `target` when it or a parent selects, cleared.
     void Select(Ref<GameObject> target);
     void ClearSelection();
     // The update event to the selected object; whether a receiver used it.
     bool SendUpdateEventToSelectedObject();
     bool RaycastWorld(int32_t controller);
+    // Where a ray from `origin` along `direction` meets the sea's level (world y kSeaLevel), as a
+    // hit without a collider (its distance squared, as the world ray orders hits); false for a
+    // ray that does not go down to it.
+    static bool SeaLevelHit(Vector3 origin, Vector3 direction, RaycastHit& hit);
     Ref<System::Collections::IEnumerator> TeleportCooldown();
     void StartPressAndHold(HoldDirection direction);
 
@@ -198,6 +206,8 @@ private:
     int32_t SceneMode();
     void RefreshRigInverseScale();
     void SetBeam(float length);
+    // The surface steps of the world ray at a surface hit: heading and marker, teleport.
+    void PointAtSurface(int32_t controller, const RaycastHit& hit, Vector3 origin, Vector3 direction);
 
     void ProcessRight();
     void PointerButtons(int32_t controller);

@@ -361,6 +361,7 @@ void MatchNetworkManager::OnDisconnectedFromRoomServer()
 void MatchNetworkManager::OnLeftRoom()
 {
     CanStartMatch = false;
+    RoomTakenOver = false;
     const bool own = OwnRoom;
     OwnRoom = false;
     if (!own)
@@ -1649,8 +1650,20 @@ bool MatchNetworkManager::TakeOverRoom()
     if (watcher == nullptr)
         watcher = get_gameObject()->AddComponent<RoomBattleWatcher>();
     watcher->Follow();
+    RoomTakenOver = true;
     Log("the room's battle is shared: this device plays player " + std::to_string(local->Index) + " of " +
         std::to_string(roster->get_Count()));
+    return true;
+}
+
+bool MatchNetworkManager::ResumeTakenOverRoom()
+{
+    if (!RoomTakenOver)
+        return false;
+    RoomTakenOver = false;
+    if (!IsConnectedAndReady() || !IsInRoom())
+        return false;
+    Log("the room's battle is over: the room is the host menu's again");
     return true;
 }
 
@@ -2275,5 +2288,5 @@ SCRIPT_REFLECT(Game::MatchNetworkManager, "Game", SCRIPT_IMPLEMENTS(Game::IBattl
                REMOTE(OnPrepareMatch), REMOTE(OnStartMatch), REMOTE(AnswerAll), REMOTE(OnAnswer), REMOTE(OnFleet),
                REMOTE(OnChatLine), REMOTE(OnTyping), REMOTE(OnKeepAlive), SCRIPT_METHOD(TypingCountdown),
                SCRIPT_METHOD(KeepAliveLoop), SCRIPT_METHOD(RecoveryLoop), SCRIPT_METHOD(WaitForMenuThenSetUpRoom),
-               SCRIPT_METHOD(SendPickupLayoutLater));
+               SCRIPT_METHOD(SendPickupLayoutLater), SCRIPT_FIELD(RoomTakenOver), SCRIPT_METHOD(ResumeTakenOverRoom));
 #undef REMOTE

@@ -89,6 +89,9 @@ public:
     bool JoinFailed;
     // The room joined is one this flow asked for (its room phase runs only there).
     bool OwnRoom;
+    // The host menu's room was taken over for its battle (TakeOverRoom) and its room phase has not
+    // gone back to the host menu yet (ResumeTakenOverRoom); leaving the room clears it.
+    bool RoomTakenOver;
     bool IgnoreKeepAlive;
     bool OpponentHeard;
     int32_t FleetsReceived;
@@ -242,6 +245,11 @@ public:
     // stays the host menu's. False, with one error and nothing changed, when this device is not in
     // a room or the entries and the room's players do not match one to one.
     bool TakeOverRoom();
+    // Back at the menus after the battle of a room taken over from the host menu: true, once, when
+    // this device is still connected and in that room, whose room phase is then the host menu's
+    // again (the menus show it instead of the home screen). False, and forgotten, when the room
+    // was left or the connection dropped meanwhile.
+    bool ResumeTakenOverRoom();
     void ResetRoomChat();
     void LeaveToLobby() override;
     bool ResumeInMenu() override;

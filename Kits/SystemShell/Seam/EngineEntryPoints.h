@@ -94,13 +94,30 @@ void QuellinPublishDisplayList(const void* const* handles, int32_t count);
 // Cameras rendering to display `displayIndex` (by their target display) go back to the main one.
 void QuellinDetachCamerasFromDisplay(int32_t displayIndex);
 
-// ---- Engine surfaces over a display's Metal textures ------------------------------------------------
 // The size of an engine surface the shell makes over a display buffer: width, height, depth,
 // samples and mip levels (a display's are (w, h, 1, samples, 1)).
 struct QuellinSurfaceDescriptor
 {
     int32_t width = 0, height = 0, depth = 1, samples = 1, levels = 1;
 };
+
+// ---- Engine surfaces over a display's OpenGL ES buffers ---------------------------------------------
+// The engine's 2-D surface over the shell's GL `texture` or `renderbuffer` (of the GL internal
+// `format`) of the descriptor's size and sample count, made (`existing` null) or updated in place,
+// so that the engine's pointer to it stays valid; neither object makes a placeholder. The shell
+// keeps the GL objects: destroying the surface (DestroyDisplayRenderSurface) leaves them. Runs
+// with the display's context current; without an OpenGL ES device nothing is made.
+RenderSurfaceBase* CreateRenderSurfaceGLES(RenderSurfaceBase* existing, bool color, uint32_t texture,
+                                           uint32_t renderbuffer, uint32_t format,
+                                           const QuellinSurfaceDescriptor& descriptor);
+// The framebuffer the shell made (in the current context) for the pair: the device draws the
+// pair through it instead of making one. The shell deletes it; the device only forgets it.
+void QuellinRegisterFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);
+// Binds the current context's `framebuffer` for drawing (target 0) or reading (1) through the
+// device, which then knows what is bound; no GL call when it is bound already.
+void QuellinFramebufferBind(uint32_t target, uint32_t framebuffer);
+
+// ---- Engine surfaces over a display's Metal textures ------------------------------------------------
 // A 2-D engine surface over `texture` (colour or depth) of the descriptor's size and its sample
 // count clamped to 1..4, made (`existing` null) or updated in place: it keeps its texture
 // identifier (a new one from the device when it had none), which then names `texture`.
@@ -112,8 +129,9 @@ RenderSurfaceBase* SetColorSurfaceMTL(RenderSurfaceBase* surface, mtl::Texture* 
                                       const QuellinSurfaceDescriptor& descriptor);
 RenderSurfaceBase* SetDepthSurfaceMTL(RenderSurfaceBase* surface, mtl::Texture* depthTexture,
                                       mtl::Texture* stencilTexture, const QuellinSurfaceDescriptor& descriptor);
-// A surface of the descriptor's size without storage of its own (2-D, one sample); an existing
-// one lets go of its texture identifier and is set up again in place.
+// Both APIs, on the running device: a surface of the descriptor's size without storage of its
+// own (2-D, one sample); an existing one lets go of its texture identifier and is set up again
+// in place.
 RenderSurfaceBase* CreatePlaceholderRenderSurface(RenderSurfaceBase* existing, bool color,
                                                   const QuellinSurfaceDescriptor& descriptor);
 // Releases the surface's texture identifier and frees it (null: nothing).

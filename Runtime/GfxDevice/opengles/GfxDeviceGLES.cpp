@@ -1316,6 +1316,7 @@ RenderSurfaceGLES* GfxDeviceGLES::CreateSurfaceFromNativeGLES(RenderSurfaceGLES*
         surface->samples = maxSamples;
     surface->renderbuffer = renderbuffer;
     surface->formatRow = formatRow;
+    surface->borrowedStorage = false;
     surface->stencilRenderbuffer = 0;
     surface->texture = 0;
     surface->loadAction = surface->storeAction = 0;
@@ -1339,6 +1340,47 @@ RenderSurfaceGLES* GfxDeviceGLES::CreateSurfaceFromNativeGLES(RenderSurfaceGLES*
     }
     if (surface->texture != 0 || surface->renderbuffer != 0)
         ++m_LiveSurfaces;
+    return surface;
+}
+
+RenderSurfaceGLES* GfxDeviceGLES::CreateDisplaySurfaceGLES(RenderSurfaceGLES* existing, bool color, uint32_t texture,
+                                                           uint32_t renderbuffer, uint32_t internalFormat,
+                                                           const GlesSurfaceSize& size)
+{
+    TextureID identifier = 0;
+    if (existing != nullptr)
+    {
+        // Updated in place: framebuffers over its old objects are of no use any more (those the
+        // shell registered are only forgotten), and the engine's pointer to it stays valid.
+        if (m_Ctx->DestroySurface(m_Api, *existing, m_Contexts))
+            RepairTargets();
+        if (existing->texture != 0 || existing->renderbuffer != 0)
+            --m_LiveSurfaces;
+        identifier = existing->textureID;
+        if (identifier != 0 && texture == 0)
+            m_Textures.erase(identifier);
+    }
+    if (texture == 0 && renderbuffer == 0)
+    {
+        RenderSurfaceGLES* surface = existing;
+        if (surface == nullptr)
+            surface = static_cast<RenderSurfaceGLES*>(AllocRenderSurface(color, nullptr));
+        InitPlaceholderSurfaceGLES(*surface, color, size);
+        return surface;
+    }
+    if (texture != 0)
+    {
+        // The identifier names the shell's texture, at the surface's new size.
+        if (identifier == 0)
+            identifier = CreateTextureID();
+        TextureRecordGLES& record = m_Textures.try_emplace(identifier, TextureRecordGLES{0, kTexDim2D}).first->second;
+        record.name = texture;
+        record.dimension = kTexDim2D;
+        record.hasStorage = true;
+    }
+    RenderSurfaceGLES* surface = CreateSurfaceFromNativeFormatGLES(
+        existing, color, kTexDim2D, identifier, texture != 0 ? 0 : renderbuffer, internalFormat, 0, size);
+    surface->borrowedStorage = true;
     return surface;
 }
 
@@ -1533,13 +1575,21 @@ void GfxDeviceGLES::ReleaseSurfaceGLES(RenderSurfaceGLES& surface)
     }
     delete counter;
     const bool hadObjects = surface.texture != 0 || surface.renderbuffer != 0;
-    if (surface.texture != 0)
+    if (surface.borrowedStorage)
     {
-        m_Textures.erase(surface.textureID);
-        m_Api.DeleteTexture(surface.texture);
+        if (surface.textureID != 0)
+            m_Textures.erase(surface.textureID);
     }
-    m_Api.DeleteRenderbuffer(surface.renderbuffer);
-    m_Api.DeleteRenderbuffer(surface.stencilRenderbuffer);
+    else
+    {
+        if (surface.texture != 0)
+        {
+            m_Textures.erase(surface.textureID);
+            m_Api.DeleteTexture(surface.texture);
+        }
+        m_Api.DeleteRenderbuffer(surface.renderbuffer);
+        m_Api.DeleteRenderbuffer(surface.stencilRenderbuffer);
+    }
     surface.texture = 0;
     surface.renderbuffer = 0;
     surface.stencilRenderbuffer = 0;

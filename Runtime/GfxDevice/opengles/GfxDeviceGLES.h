@@ -312,6 +312,13 @@ public:
                                                          TextureID texture, uint32_t renderbuffer,
                                                          uint32_t internalFormat, uint32_t flags,
                                                          const GlesSurfaceSize& size);
+    // A 2-D surface over a display buffer that the platform shell made and keeps: its GL texture
+    // (which the surface's texture identifier then names) or renderbuffer, of a GL internal
+    // format; neither makes a placeholder. An existing surface is updated in place (its
+    // framebuffers over the old objects go). Releasing the surface leaves the GL objects.
+    RenderSurfaceGLES* CreateDisplaySurfaceGLES(RenderSurfaceGLES* existing, bool color, uint32_t texture,
+                                                uint32_t renderbuffer, uint32_t internalFormat,
+                                                const GlesSurfaceSize& size);
     void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t setBits, uint32_t keepMask) override {}
     void SetRenderTargets(const RenderTargetSetup& setup) override;
 

@@ -321,6 +321,19 @@ bool GlesContext::DeleteFramebuffersWhere(GlesApi& api, const std::function<bool
             ++it;
             continue;
         }
+        if (registeredFramebuffers.erase(framebuffer.name) != 0)
+        {
+            // Its maker deletes it; a later framebuffer of that name must not be found here.
+            if (boundFramebuffer == framebuffer)
+            {
+                boundFramebuffer = kGlesNullFramebuffer;
+                boundValid = false;
+            }
+            if (requestedFramebuffer == framebuffer)
+                requestedFramebuffer = kGlesNullFramebuffer;
+            it = framebuffers.erase(it);
+            continue;
+        }
         // Detached first: some drivers keep attachments of a deleted framebuffer alive.
         api.BindFramebuffer(0, framebuffer);
         const GLenum target = api.translate.GetFramebufferTarget(0);
@@ -402,6 +415,7 @@ void GlesContext::EndFrameDiscard(GlesApi& api)
 void GlesContext::RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t name, uint64_t contextHandle)
 {
     framebuffers[MakeFramebufferKey(setup)] = GlesFramebuffer{name, contextHandle};
+    registeredFramebuffers.insert(name);
 }
 
 void RunMipQueue(GlesApi& api, std::vector<RenderSurfaceBase*>& mipQueue)

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct RenderSurfaceGLES : RenderSurfaceBase
     // Shared by a surface and its aliases (a record copy shares the pointer): the GL objects go
     // when the last of them is released. Null once released.
     std::atomic<int32_t>* referenceCount;
+    // The GL objects belong to whoever made them (a display's buffers, kept by the platform
+    // shell): releasing the surface leaves them.
+    bool borrowedStorage;
 };
 
 // A surface with nothing behind it (the colour of a depth-only target, the depth of a
@@ -85,6 +89,9 @@ public:
 
     uint64_t handle;
     std::map<FramebufferKey, GlesFramebuffer> framebuffers;
+    // Names of cached framebuffers that their maker (the platform shell) registered: it deletes
+    // them itself, so destroying a surface they draw only forgets them here.
+    std::set<uint32_t> registeredFramebuffers;
     // The back buffer of this context: the shell's framebuffer where it gave one, the context's
     // own framebuffer (name 0) otherwise.
     RenderSurfaceBase* backColor = nullptr;

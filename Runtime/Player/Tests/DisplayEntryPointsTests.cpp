@@ -1,10 +1,19 @@
 // The entry points of the shell's displays: the published display list and its pending event,
-// and the cameras of a display that went.
+// the cameras of a display that went, and the engine's surfaces over a display's GL buffers on
+// the OpenGL ES device (Mesa, surfaceless).
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "Kits/SystemShell/OpenGLES/GLContext.h"
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesCaps.h"
+#include "Runtime/GfxDevice/opengles/GlesContext.h"
 #include "Runtime/Player/DisplayBindings.h"
 #include "Runtime/Player/DisplayList.h"
 #include "Runtime/Player/ShellDeferredEvents.h"
@@ -119,4 +128,136 @@ TEST(DisplayEntryPoints, RenderingSizeRecordsExistForListedDisplaysUpToEight)
     EXPECT_EQ(GetDisplayRenderingSize(1), nullptr);
     SetDisplaySizeQueries(nullptr, nullptr);
     GetShellDeferredEvents() = ShellDeferredEvents();
+}
+
+namespace
+{
+class DisplayEngineSurfaces : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetGraphicsCaps().ResetToDefaults();
+        ResetGraphicsCapsGLES(GetGlesCaps());
+        context = plat::GLContext::create(3);
+        if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
+            GTEST_SKIP() << "no surfaceless Mesa context";
+        device = std::make_unique<GfxDeviceGLES>();
+        ASSERT_TRUE(device->Init(kGlesLevelES3));
+        SetGfxDevice(device.get());
+        SetRealGfxDevice(device.get());
+        device->SetBackBufferWithFramebuffer({0, device->GetApi().GetCurrentContextHandle()}, 64, 48);
+        liveBefore = device->GetLiveGLObjectCount();
+    }
+    void TearDown() override
+    {
+        if (device == nullptr)
+            return;
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteRenderbuffers(2, renderbuffers);
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        device.reset();
+        GetGraphicsCaps().ResetToDefaults();
+    }
+    // The shell's part: a colour and a depth renderbuffer of the size and a framebuffer over them.
+    void MakeShellBuffers(int32_t width, int32_t height)
+    {
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteRenderbuffers(2, renderbuffers);
+        glGenRenderbuffers(2, renderbuffers);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+        glGenFramebuffers(1, &framebuffer);
+        QuellinFramebufferBind(0, framebuffer);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+        ASSERT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER));
+    }
+    void MakeEngineSurfaces(int32_t width, int32_t height)
+    {
+        QuellinSurfaceDescriptor d;
+        d.width = width;
+        d.height = height;
+        color = CreateRenderSurfaceGLES(color, true, 0, renderbuffers[0], GL_RGBA8, d);
+        depth = CreateRenderSurfaceGLES(depth, false, 0, renderbuffers[1], GL_DEPTH24_STENCIL8, d);
+        QuellinRegisterFramebuffer(color, depth, framebuffer);
+    }
+    static GLuint Bound()
+    {
+        GLint bound = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        return GLuint(bound);
+    }
+
+    std::shared_ptr<plat::GLContext> context;
+    std::unique_ptr<GfxDeviceGLES> device;
+    size_t liveBefore = 0;
+    GLuint renderbuffers[2] = {};
+    GLuint framebuffer = 0;
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+};
+} // namespace
+
+TEST_F(DisplayEngineSurfaces, TheRegisteredPairIsDrawnThroughTheShellsFramebufferWithoutANewOne)
+{
+    MakeShellBuffers(64, 48);
+    MakeEngineSurfaces(64, 48);
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(color->width, 64);
+    const size_t cachedBefore = device->GetCurrentContext().framebuffers.size();
+    device->SetBackBufferColorDepthSurface(color, depth);
+    EXPECT_EQ(device->GetCurrentContext().defaultFramebuffer.name, framebuffer);
+    EXPECT_EQ(device->GetCurrentContext().framebuffers.size(), cachedBefore) << "no framebuffer of the device's";
+    device->ApplyPending();
+    EXPECT_EQ(Bound(), framebuffer);
+
+    // Binding through the device: it knows what is bound, so its next bind of that framebuffer
+    // is no GL call, and one of another framebuffer is.
+    QuellinFramebufferBind(0, 0);
+    EXPECT_EQ(Bound(), 0u);
+    EXPECT_EQ(device->GetApi().GetBoundFramebuffer(0).name, 0u);
+    QuellinFramebufferBind(0, framebuffer);
+    EXPECT_EQ(Bound(), framebuffer);
+    EXPECT_EQ(device->GetApi().GetBoundFramebuffer(0).name, framebuffer);
+    QuellinFramebufferBind(1, framebuffer);
+    EXPECT_EQ(device->GetApi().GetBoundFramebuffer(1).name, framebuffer);
+    device->SetBackBufferWithFramebuffer({0, device->GetApi().GetCurrentContextHandle()}, 64, 48);
+    DestroyDisplayRenderSurface(color);
+    DestroyDisplayRenderSurface(depth);
+}
+
+TEST_F(DisplayEngineSurfaces, AfterAResizeTheSameSurfacesAndNothingLeftOnceDestroyed)
+{
+    MakeShellBuffers(64, 48);
+    MakeEngineSurfaces(64, 48);
+    RenderSurfaceBase* const firstColor = color;
+    RenderSurfaceBase* const firstDepth = depth;
+    MakeShellBuffers(32, 24);
+    MakeEngineSurfaces(32, 24);
+    EXPECT_EQ(color, firstColor);
+    EXPECT_EQ(depth, firstDepth);
+    EXPECT_EQ(color->width, 32);
+    EXPECT_EQ(depth->height, 24);
+    EXPECT_EQ(static_cast<RenderSurfaceGLES*>(color)->renderbuffer, renderbuffers[0]);
+    device->SetBackBufferColorDepthSurface(color, depth);
+    EXPECT_EQ(device->GetCurrentContext().defaultFramebuffer.name, framebuffer);
+
+    // Without depth: the depth surface becomes a placeholder in place.
+    QuellinSurfaceDescriptor d;
+    d.width = 32;
+    d.height = 24;
+    EXPECT_EQ(CreatePlaceholderRenderSurface(depth, false, d), firstDepth);
+    EXPECT_TRUE(IsPlaceholderSurface(depth));
+
+    device->SetBackBufferWithFramebuffer({0, device->GetApi().GetCurrentContextHandle()}, 64, 48);
+    DestroyDisplayRenderSurface(color);
+    DestroyDisplayRenderSurface(depth);
+    EXPECT_EQ(device->GetLiveGLObjectCount(), liveBefore);
+    // The shell's objects are the shell's to delete.
+    EXPECT_TRUE(glIsRenderbuffer(renderbuffers[0]));
+    EXPECT_TRUE(glIsFramebuffer(framebuffer));
 }

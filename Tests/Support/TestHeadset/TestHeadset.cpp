@@ -23,12 +23,15 @@ Record s_Record;
 VRDeviceDefinition s_Definition;
 bool s_Registered = false;
 
-// The input script's VR lines: (frame, command, on).
+// The input script's VR lines: (frame, command, on) for the pause and the block; the controller's
+// lines carry their numbers (a hand's pose, or an axis's or button's index and value).
 struct ScriptLine
 {
     int64_t frame;
     std::string command;
     bool on;
+    int32_t index = 0;
+    float values[7] = {};
 };
 std::vector<ScriptLine> s_Script;
 size_t s_ScriptNext = 0;
@@ -56,7 +59,32 @@ void ReadInputScript()
         if (!(words >> frame >> command >> value))
             continue;
         if (command == "vr-pause" || command == "vr-block")
+        {
             s_Script.push_back({frame, command, value == "on"});
+            continue;
+        }
+        ScriptLine scripted{frame, command, false};
+        if (command == "vr-hand" && (value == "left" || value == "right"))
+        {
+            scripted.index = value == "left" ? 0 : 1;
+            bool whole = true;
+            for (float& number : scripted.values)
+                whole = whole && static_cast<bool>(words >> number);
+            if (whole)
+                s_Script.push_back(scripted);
+        }
+        else if (command == "vr-axis" || command == "vr-button")
+        {
+            const int32_t count =
+                command == "vr-axis" ? VRControllerRecord::kAxisCount : VRControllerRecord::kButtonCount;
+            char* end = nullptr;
+            const long index = std::strtol(value.c_str(), &end, 10);
+            if (end != value.c_str() && *end == '\0' && index >= 0 && index < count && (words >> scripted.values[0]))
+            {
+                scripted.index = int32_t(index);
+                s_Script.push_back(scripted);
+            }
+        }
     }
 }
 
@@ -68,8 +96,18 @@ void ApplyScript()
         const ScriptLine& line = s_Script[s_ScriptNext++];
         if (line.command == "vr-pause")
             s_Settings.shouldPause = line.on;
-        else
+        else if (line.command == "vr-block")
             s_Settings.inputBlocked = line.on;
+        else if (line.command == "vr-hand")
+        {
+            s_Settings.handNodes = true;
+            std::memcpy(s_Settings.handPositions[line.index], line.values, sizeof(s_Settings.handPositions[0]));
+            std::memcpy(s_Settings.handRotations[line.index], line.values + 3, sizeof(s_Settings.handRotations[0]));
+        }
+        else if (line.command == "vr-axis")
+            s_Settings.axes[line.index] = line.values[0];
+        else
+            s_Settings.buttons[line.index] = static_cast<int8_t>(line.values[0]);
     }
 }
 

@@ -6,6 +6,10 @@
 // submitted is recorded. The pause and input-block
 // answers come from the test or, in the test player, from the input script's lines
 // "FRAME vr-pause on|off" and "FRAME vr-block on|off" (the -input-script file of the command line).
+// The script plays the controller too: "FRAME vr-axis N VALUE" and "FRAME vr-button N VALUE" set
+// one of its axes or buttons from that frame on (the joystick numbers of VrJoystickFeed.h: the
+// right hand's trigger is axis 9, its grip axis 11), and "FRAME vr-hand left|right X Y Z QX QY QZ
+// QW" turns the hand nodes on and puts that hand at the pose. A line that does not read is skipped.
 //
 //     TestHeadset::Settings& settings = TestHeadset::GetSettings();
 //     settings.acceptedLayouts = 2;                  // the device takes double-wide sets only

@@ -332,6 +332,49 @@ TEST_F(MnHostMenuLoopbackTest, BothFleetsInHandTheRoomToTheMatchManagerWithTheHo
     backend->LocalPlayerInfo = nullptr;
 }
 
+// Back at the menus (state 2) after the battle of the room, still in it: the owner's room comes
+// up again over the online menu, as its owner and without readiness, instead of the home screen,
+// and only once. A device that left the room before it came back stays on the home screen.
+TEST_F(MnHostMenuLoopbackTest, BackFromTheRoomsBattleTheRoomComesUpAgainOnlyWhileThisDeviceIsInIt)
+{
+    Meet(true);
+    host->RefreshPlayers();
+    host->RebuildPlayers();
+    Ref<Game::MatchNetworkManager> match = Game::MatchNetworkManager::get_Instance();
+    auto backAtTheMenus = [&] {
+        host->Close();
+        navigator->ShowScreen(0, false, true); // the home screen the menu scene starts on
+        Game::BoundBehaviour::SetApplicationState(2);
+        Frame();
+    };
+    LogRecorder log;
+    ASSERT_TRUE(match->TakeOverRoom());
+    backAtTheMenus();
+    EXPECT_TRUE(host->get_IsVisible());
+    EXPECT_EQ(navigator->currentScreen, MnHostMenu::kOnlineMenuScreen);
+    ASSERT_TRUE(FramesUntil([] { return host->get_IsInRoom(); }));
+    EXPECT_TRUE(host->get_IsRoomOwner());
+    EXPECT_FALSE(host->get_IsFleetReady());
+    EXPECT_EQ(log.Count("view host: room set up as its owner"), 1u);
+
+    backAtTheMenus(); // no battle since: the home screen stays
+    EXPECT_FALSE(host->get_IsVisible());
+    EXPECT_EQ(navigator->currentScreen, 0);
+    EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
+
+    ASSERT_TRUE(match->TakeOverRoom());
+    ASSERT_TRUE(MultiplayerNetwork::LeaveRoom());
+    ASSERT_TRUE(PumpUntil([] { return !MultiplayerNetwork::get_inRoom(); }));
+    backAtTheMenus();
+    EXPECT_FALSE(host->get_IsVisible()) << "no room to show";
+    EXPECT_EQ(navigator->currentScreen, 0);
+    EXPECT_EQ(log.Count("view host: back from the room's battle, in the room"), 1u);
+    QuellinEngine::Object::DestroyImmediate(match->get_gameObject());
+    Ref<Game::BackendClient> backend = Game::BackendClient::get_Instance();
+    backend->MatchPlayers = nullptr;
+    backend->LocalPlayerInfo = nullptr;
+}
+
 TEST_F(MnHostMenuLoopbackTest, AGuestAppliesTheOwnersSettingsAndKeepsItsOwn)
 {
     Meet(false);

@@ -565,6 +565,13 @@ TEST_F(HudVrCompanions, TheHudsVrWakeUpTakesEveryElementFromTheCompanionsAndWrit
         panel->scoreText = Child("VrScore", nullptr)->AddComponent<QuellinEngine::UI::Text>();
         for (Ref<GameObject> o : {markers->messageWindow, panel->scoreText->get_gameObject()})
             extra.push_back(o);
+        // The rules' rows and the unit list's entries are built into the copies' containers.
+        hud->rulesContainer = Child("FlatRows", hudObject)->get_transform();
+        hud->unitListArrow = Child("FlatArrow", hudObject)->get_transform();
+        markers->rulesContainer = Child("VrRows", markers->messageWindow)->get_transform();
+        panel->unitListArrow = Child("VrArrow", markers->messageWindow)->get_transform();
+        const Ref<QuellinEngine::Component> flatRows = hud->rulesContainer;
+        const Ref<QuellinEngine::Transform> flatArrow = hud->unitListArrow;
 
         hudObject->SetActive(true); // the HUD's wake-up
         if (vrForm)
@@ -572,6 +579,8 @@ TEST_F(HudVrCompanions, TheHudsVrWakeUpTakesEveryElementFromTheCompanionsAndWrit
             EXPECT_EQ(hud->messageWindow, markers->messageWindow);
             EXPECT_EQ(hud->messageText, markers->messageText);
             EXPECT_EQ(hud->scoreText, panel->scoreText);
+            EXPECT_EQ(hud->rulesContainer, markers->rulesContainer);
+            EXPECT_EQ(hud->unitListArrow, panel->unitListArrow);
             EXPECT_EQ(hud->controlsPanel->get_name()->ToUTF8(), "FlatControls") << "no copy held: its own kept";
             EXPECT_FALSE((*hud->screenOnlyObjects)[0]->get_activeSelf());
             EXPECT_EQ((*hud->ruleTerms)[2]->ToUTF8(), "Rule02_VrText");
@@ -584,6 +593,8 @@ TEST_F(HudVrCompanions, TheHudsVrWakeUpTakesEveryElementFromTheCompanionsAndWrit
         else
         {
             EXPECT_EQ(hud->messageWindow, flatWindow) << "flat builds keep their own elements";
+            EXPECT_EQ(hud->rulesContainer, flatRows);
+            EXPECT_EQ(hud->unitListArrow, flatArrow);
             EXPECT_TRUE((*hud->screenOnlyObjects)[0]->get_activeSelf());
             EXPECT_EQ((*hud->ruleTerms)[2]->ToUTF8(), "Rule02_Text");
         }

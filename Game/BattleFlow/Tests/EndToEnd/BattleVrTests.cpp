@@ -1,10 +1,20 @@
 // The battle's VR form end to end: the VR test player (the test headset, the game's screens in their
 // VR form) headless on the project's data built as a VR build (the build settings list the test
-// headset), opened straight into OpenSea on the virtual clock with seed 7. The battle set-up makes
-// the VR rig and the HUD's two companions before the HUD, the HUD takes every element they hold in
-// place of its own, the flat camera is off, and nothing throws; the capture of the frame from the
-// rig's head camera, with the control panel floating before and below the head, must match
-// vr/frame-000300.png. QUELLIN_UPDATE_BATTLE_VR=1 rewrites the reference instead.
+// headset, which the VR build keeps on), opened straight into OpenSea on the virtual clock with
+// seed 7. The battle set-up makes the VR rig and the HUD's two companions before the HUD, the HUD
+// takes every element they hold in place of its own, the flat camera is off, and nothing throws;
+// the capture of the frame from the rig's head camera (the headset's two eyes side by side, once
+// the head's turn of a degree a frame has come round to the front), with the control panel
+// floating before and below the head, must match vr/frame-000360.png. QUELLIN_UPDATE_BATTLE_VR=1
+// rewrites the reference instead.
+//
+// A battle played by the controller (BattleVr.ARoundPlayedByTheController...): the quick battle of
+// seed 7 with one ship a side, started from the menu scene (the VR build has no menu of its own),
+// its first round played by the test headset's right controller as vr/controller-turn.input
+// scripts it: the ray on the ship, on the world-space panel's Move, on the sea for the heading, the
+// throttle dragged, Move again and End turn, trigger presses all. The round's "[battle] " lines
+// must be those of the same battle played by touch in the flat form (Tests/PlayedBattle's
+// touch-turns.log, which the played-battle tests keep true).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,39 +35,82 @@ namespace fs = std::filesystem;
 namespace
 {
 const fs::path kLook = fs::path(QUELLIN_BATTLE_GOLDEN_FOLDER) / "vr";
-const std::vector<int> kFrames = {300};
+const std::vector<int> kFrames = {360};
 
 class BattleVr : public BuiltBundleTest
 {
 protected:
     BattleVr() : BuiltBundleTest("battle-vr", true) {}
+
+    // The VR test player with `arguments` (after the program), timed as `what`; its exit status,
+    // and its output in `output`.
+    int Run(const std::vector<std::string>& arguments, const char* what, std::string& output)
+    {
+        fs::create_directories(root / "home");
+        const auto start = std::chrono::steady_clock::now();
+        const int status = RunChildProgram(arguments, root / "output.txt", root / "home");
+        std::printf("the %s took %.1f s\n", what,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        output = ReadWholeFile(root / "output.txt");
+        return status;
+    }
 };
 
 TEST_F(BattleVr, TheBattleOpensWithTheRigAndTheHudsWorldSpaceCopiesSeenFromTheHead)
 {
-    fs::create_directories(root / "home");
     std::vector<std::string> arguments = HeadlessArguments(QUELLIN_VR_TEST_PLAYER, root / "container", "640x360@1");
-    arguments.insert(arguments.end(), {"-StartScene", "OpenSea", "-BattleSeed", "7", "-frames", "310", "-screenshot",
-                                       (root / "captures").string(), "-screenshot-frames", "300"});
-    const auto start = std::chrono::steady_clock::now();
-    const int status = RunChildProgram(arguments, root / "output.txt", root / "home");
-    std::printf("the VR battle run took %.1f s\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    const std::string output = ReadWholeFile(root / "output.txt");
-    ASSERT_EQ(status, 0) << output;
+    arguments.insert(arguments.end(), {"-StartScene", "OpenSea", "-BattleSeed", "7", "-frames", "370", "-screenshot",
+                                       (root / "captures").string(), "-screenshot-frames", "360"});
+    std::string output;
+    ASSERT_EQ(Run(arguments, "VR battle run", output), 0) << output;
     EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
     EXPECT_EQ(output.find("NullReference"), std::string::npos) << output;
     EXPECT_NE(output.find("model 'Test Headset'"), std::string::npos) << "no VR device: " << output;
     EXPECT_NE(output.find("Battle set-up: "), std::string::npos) << output;
-    // Every world-space copy the two companions hold: the marker controller's eleven (its five
-    // windows, four texts, the rules' scrollbar and the music slider) and the panel's
-    // twenty-four (its panels, texts, images, buttons, the throttle and the VR compass's four).
-    EXPECT_NE(output.find("VR HUD: 35 elements taken from the companions\n"), std::string::npos) << output;
+    // Every world-space copy the two companions hold: the marker controller's twelve (its five
+    // windows, four texts, the rules' scrollbar and rows and the music slider) and the panel's
+    // twenty-eight (its panels, texts, images, buttons, the throttle, the VR compass's four and
+    // the unit list's four).
+    EXPECT_NE(output.find("VR HUD: 40 elements taken from the companions\n"), std::string::npos) << output;
     if (std::getenv("QUELLIN_UPDATE_BATTLE_VR") != nullptr)
     {
         CaptureReferences::Rewrite(root / "captures", kLook, kFrames);
         GTEST_SKIP() << "rewrote the reference in " << kLook;
     }
     CaptureReferences::ExpectMatch(root / "captures", kLook, kFrames, "make it with QUELLIN_UPDATE_BATTLE_VR=1");
+}
+// The "[battle] " lines of `text` from the first to the line starting with `last`, that one too.
+std::string BattleLinesUpTo(const std::string& text, const std::string& last)
+{
+    std::string lines;
+    for (const std::string& line : SplitLines(text))
+    {
+        if (line.rfind("[battle] ", 0) != 0)
+            continue;
+        lines += line + "\n";
+        if (line.rfind(last, 0) == 0)
+            break;
+    }
+    return lines;
+}
+
+TEST_F(BattleVr, ARoundPlayedByTheControllerGivesTheOrdersOfTheSameRoundPlayedByTouch)
+{
+    std::vector<std::string> arguments =
+        HeadlessWalkArguments(QUELLIN_VR_TEST_PLAYER, root / "container", kLook / "controller-turn.input", "320x180@1");
+    arguments.insert(arguments.end(), {"-StartScene", "Menu", "-QuickBattle", "OpenSea", "-BattleSeed", "7",
+                                       "-BattleHuman", "1", "-BattleBudget", "150", "-frames", "2400"});
+    std::string output;
+    ASSERT_EQ(Run(arguments, "VR round", output), 0) << output;
+    EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
+    // The headset stays on in the VR build, so its controller is read.
+    EXPECT_NE(output.find("vr: enabled true"), std::string::npos) << output;
+    const std::string roundEnd = "[battle] turn 3 ";
+    const std::string played = BattleLinesUpTo(output, roundEnd);
+    const fs::path touchLog = fs::path(QUELLIN_CONTENT_SOURCES).parent_path() / "Tests/PlayedBattle/touch-turns.log";
+    const std::string byTouch = BattleLinesUpTo(ReadWholeFile(touchLog), roundEnd);
+    ASSERT_NE(byTouch.find(roundEnd), std::string::npos) << touchLog;
+    EXPECT_NE(played.find("[battle] order move heading 30.0 power 1.00\n"), std::string::npos) << played;
+    EXPECT_EQ(played, byTouch) << "the round played by the controller differs from the one played by touch";
 }
 } // namespace

@@ -548,6 +548,15 @@ TEST_F(FleetBuilderTest, AnIndexOutsideItsListWarnsAndChangesNothing)
 
 namespace FleetTest
 {
+// Where a point of the world is in the camera's view: x and y from -1 to 1 across the view (a
+// 50-degree field at 16:9, the campaign map's camera), z its depth in front of the camera.
+QuellinEngine::Vector3 InView(const Ref<QuellinEngine::Transform>& eye, QuellinEngine::Vector3 world)
+{
+    const QuellinEngine::Vector3 p = eye->InverseTransformPoint(world);
+    const float half = std::tan(25.0f * 3.14159265f / 180.0f);
+    return QuellinEngine::Vector3{p.x / (p.z * half * 16.0f / 9.0f), p.y / (p.z * half), p.z};
+}
+
 // The scene's camera rig: root, pivot and camera, as the builder finds it.
 class FleetBuilderCameraTest : public FleetBuilderTest
 {
@@ -571,6 +580,49 @@ protected:
         FleetBuilderTest::TearDown();
     }
     static inline Ref<Game::CameraController> camera;
+    // A hull under every ship model and the campaign map's camera: far above the map (its home
+    // distance 1150), looking down at 62 degrees.
+    void UseTheMapsCamera()
+    {
+        for (int32_t type = 1; type <= 7; ++type)
+        {
+            Ref<GameObject> hull = GameObject::CreatePrimitive(QuellinEngine::PrimitiveType::Cube);
+            hull->get_transform()->SetParent((*models->shipPrefabs)[type]->get_transform(), false);
+            hull->get_transform()->set_localScale(QuellinEngine::Vector3{12, 10, 90});
+        }
+        camera->cameraTransform->set_localPosition(QuellinEngine::Vector3{0, 0, -1150});
+        camera->savedCameraLocalPosition = camera->cameraTransform->get_localPosition();
+        camera->pivotTransform->set_localEulerAngles(QuellinEngine::Vector3{62, 0, 0});
+    }
+    // The campaign map's bounds: x within 660, z within 440 (from 0 up on x in the preset view).
+    void UseTheMapsBounds()
+    {
+        camera->freeBoundsX = camera->lockedBoundsX = 660.0f;
+        camera->freeBoundsZ = camera->lockedBoundsZ = 440.0f;
+    }
+    // Every corner of the slot's hull lies in front of the camera and within its view, and the
+    // hull spans a fair part of the view's height.
+    void ExpectHullInView(int32_t slot)
+    {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        Ref<scriptrt::Array<Ref<QuellinEngine::MeshRenderer>>> renderers =
+            (*builder->slotModels)[slot]->GetComponentsInChildren<QuellinEngine::MeshRenderer>(false);
+        ASSERT_EQ(renderers->get_Length(), 1);
+        Ref<QuellinEngine::Transform> hull = (*renderers)[0]->get_transform();
+        float low = 2, high = -2;
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const QuellinEngine::Vector3 local{corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f,
+                                               corner & 4 ? 0.5f : -0.5f};
+            const QuellinEngine::Vector3 seen = InView(camera->cameraTransform, hull->TransformPoint(local));
+            EXPECT_GT(seen.z, 0.0f) << "corner " << corner << " behind the camera";
+            EXPECT_LE(std::fabs(seen.x), 1.0f) << "corner " << corner << " beside the view";
+            EXPECT_LE(std::fabs(seen.y), 1.0f) << "corner " << corner << " above or below the view";
+            low = std::min(low, seen.y);
+            high = std::max(high, seen.y);
+        }
+        EXPECT_GT(high - low, 0.3f) << "the hull spans a fair part of the view's height";
+    }
 };
 
 TEST_F(FleetBuilderCameraTest, TheCameraStandsAtTheFirstSlotAndMovesToTheSelectedShip)
@@ -596,32 +648,14 @@ TEST_F(FleetBuilderCameraTest, TheCameraStandsAtTheFirstSlotAndMovesToTheSelecte
     EXPECT_EQ(camera->mode, 5);
 }
 
-// Where a point of the world is in the camera's view: x and y from -1 to 1 across the view (a
-// 50-degree field at 16:9, the campaign map's camera), z its depth in front of the camera.
-QuellinEngine::Vector3 InView(const Ref<QuellinEngine::Transform>& eye, QuellinEngine::Vector3 world)
-{
-    const QuellinEngine::Vector3 p = eye->InverseTransformPoint(world);
-    const float half = std::tan(25.0f * 3.14159265f / 180.0f);
-    return QuellinEngine::Vector3{p.x / (p.z * half * 16.0f / 9.0f), p.y / (p.z * half), p.z};
-}
-
-// The campaign map opens the builder for its shipyard (mode 1) under its own camera, which stands
-// far above the map (its home distance 1150). The builder brings the camera down to the slots and
-// only turns it to the preset view: once every move has ended each bought ship's hull lies whole
-// in the camera's view and fills a fair part of it. (The preset view once flew the camera back to
-// the map's distance, where the ships were specks among the territories.)
+// The campaign map opens the builder for its shipyard (mode 1) under its own camera. The
+// builder brings the camera down to the slots and only turns it to the preset view: once
+// every move has ended each bought ship's hull lies whole in the camera's view and fills a fair
+// part of it. (The preset view once flew the camera back to the map's distance, where the ships
+// were specks among the territories.)
 TEST_F(FleetBuilderCameraTest, TheShipyardsCameraComesDownToTheBoughtShipsAndStaysThere)
 {
-    for (int32_t type = 1; type <= 7; ++type)
-    {
-        Ref<GameObject> hull = GameObject::CreatePrimitive(QuellinEngine::PrimitiveType::Cube);
-        hull->get_transform()->SetParent((*models->shipPrefabs)[type]->get_transform(), false);
-        hull->get_transform()->set_localScale(QuellinEngine::Vector3{12, 10, 90});
-    }
-    camera->cameraTransform->set_localPosition(QuellinEngine::Vector3{0, 0, -1150});
-    camera->savedCameraLocalPosition = camera->cameraTransform->get_localPosition();
-    camera->pivotTransform->set_localEulerAngles(QuellinEngine::Vector3{62, 0, 0});
-
+    UseTheMapsCamera();
     MakeBuilder()->Begin(5000, 1, FleetBuilder::kReinforcementMode);
     TakePopups();
     builder->AddShip(CatalogIndex(1));
@@ -630,26 +664,97 @@ TEST_F(FleetBuilderCameraTest, TheShipyardsCameraComesDownToTheBoughtShipsAndSta
     EXPECT_EQ(camera->mode, 5);
     EXPECT_FLOAT_EQ(camera->cameraTransform->get_localPosition().z, FleetBuilder::kCameraDepth);
     for (int32_t slot : {0, 1})
-    {
-        SCOPED_TRACE(slot);
-        Ref<scriptrt::Array<Ref<QuellinEngine::MeshRenderer>>> renderers =
-            (*builder->slotModels)[slot]->GetComponentsInChildren<QuellinEngine::MeshRenderer>(false);
-        ASSERT_EQ(renderers->get_Length(), 1);
-        Ref<QuellinEngine::Transform> hull = (*renderers)[0]->get_transform();
-        float low = 2, high = -2;
-        for (int corner = 0; corner < 8; ++corner)
-        {
-            const QuellinEngine::Vector3 local{corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f,
-                                               corner & 4 ? 0.5f : -0.5f};
-            const QuellinEngine::Vector3 seen = InView(camera->cameraTransform, hull->TransformPoint(local));
-            EXPECT_GT(seen.z, 0.0f) << "corner " << corner << " behind the camera";
-            EXPECT_LE(std::fabs(seen.x), 1.0f) << "corner " << corner << " beside the view";
-            EXPECT_LE(std::fabs(seen.y), 1.0f) << "corner " << corner << " above or below the view";
-            low = std::min(low, seen.y);
-            high = std::max(high, seen.y);
-        }
-        EXPECT_GT(high - low, 0.3f) << "the hull spans a fair part of the view's height";
-    }
+        ExpectHullInView(slot);
     builder->Hide();
+}
+
+// The map keeps the preset view's x from 0 up while the slots run from 0 toward negative x, so
+// the camera once stopped at the first slot and lost the ships from the fourth on. Under the
+// map's bounds every slot is reached, down the row and back up it, in the shipyard's buying, the
+// fleet manager's refit and the menus' set-up; once the builder is hidden the map's bounds hold
+// again.
+TEST_F(FleetBuilderCameraTest, TheCameraReachesEverySlotUnderTheMapsBoundsAndGivesThemBack)
+{
+    UseTheMapsCamera();
+    UseTheMapsBounds();
+    state->maxShipsPerTerritory = 24;
+    state->reinforcementCap = 10;
+    constexpr int32_t kShips = 6;
+    for (int32_t mode : {FleetBuilder::kReinforcementMode, FleetBuilder::kRefitMode, FleetBuilder::kSetupMode})
+    {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        MakeBuilder()->Begin(100000, 1, mode);
+        TakePopups();
+        if (mode == FleetBuilder::kRefitMode)
+        {
+            Ref<List<Ref<ShipData>>> fleet = List<Ref<ShipData>>::New();
+            for (int32_t i = 0; i < kShips; ++i)
+                fleet->Add(Game::ShipFactory::get_Instance()->CreateShipData(1 + i % 3, false, 1));
+            builder->LoadFleet(fleet);
+        }
+        else
+            for (int32_t i = 0; i < kShips; ++i)
+            {
+                builder->AddShip(CatalogIndex(1 + i % 3)); // each bought ship ends selected
+                Run(5.0);
+                ExpectHullInView(i);
+            }
+        ASSERT_EQ(builder->FilledSlotCount(), kShips);
+        for (int32_t slot : {0, 1, 2, 3, 4, 5, 4, 3, 2, 1, 0})
+        {
+            builder->SelectFleetSlot(slot);
+            ASSERT_EQ(builder->selectedSlot, slot);
+            Run(5.0);
+            ExpectHullInView(slot);
+        }
+        builder->Hide();
+        struct Case
+        {
+            int32_t mode;
+            QuellinEngine::Vector3 in, out;
+        };
+        for (const Case& c : {Case{5, {-300, 0, 0}, {0, 0, 0}}, Case{5, {700, 0, -500}, {660, 0, -440}},
+                              Case{0, {-800, 0, 0}, {-726, 0, 0}}})
+        {
+            camera->mode = c.mode;
+            const QuellinEngine::Vector3 clamped = camera->ClampToBounds(c.in);
+            EXPECT_NEAR(clamped.x, c.out.x, 1e-3f) << "after the builder, mode " << c.mode;
+            EXPECT_NEAR(clamped.z, c.out.z, 1e-3f) << "after the builder, mode " << c.mode;
+        }
+        QuellinEngine::Object::DestroyImmediate(builder->get_gameObject());
+    }
+}
+
+// Done while the camera still flies to the selected ship: the map puts its camera back where it
+// stood (RestoreMapView: SetView, then the map's mode), and the flight no longer carries it off to
+// the slot afterwards.
+TEST_F(FleetBuilderCameraTest, LeavingDuringAFlightToAShipPutsTheMapsCameraBackWhereItStood)
+{
+    UseTheMapsBounds();
+    state->maxShipsPerTerritory = 24;
+    state->reinforcementCap = 10;
+    MakeBuilder()->Begin(100000, 1, FleetBuilder::kReinforcementMode);
+    for (int32_t i = 0; i < 6; ++i)
+        builder->AddShip(CatalogIndex(1));
+    Run(0.1); // under way to the sixth slot
+    camera->SetView(QuellinEngine::Vector3{300, 0, 200}, -1150);
+    camera->SetMode(0);
+    builder->Hide();
+    Run(5.0);
+    EXPECT_NEAR(camera->rigRoot->get_position().x, 300.0f, 1e-3f);
+    EXPECT_NEAR(camera->rigRoot->get_position().z, 200.0f, 1e-3f);
+}
+
+// A builder that goes without being hidden (its scene is left, its opener destroys it) gives the
+// map its bounds back all the same.
+TEST_F(FleetBuilderCameraTest, ABuilderDestroyedOpenGivesTheMapItsBoundsBack)
+{
+    UseTheMapsBounds();
+    MakeBuilder()->Begin(5000, 1, FleetBuilder::kReinforcementMode);
+    camera->mode = 5;
+    EXPECT_LT(camera->ClampToBounds(QuellinEngine::Vector3{-300, 0, 0}).x, -299.0f);
+    QuellinEngine::Object::DestroyImmediate(builder->get_gameObject());
+    builder = nullptr;
+    EXPECT_FLOAT_EQ(camera->ClampToBounds(QuellinEngine::Vector3{-300, 0, 0}).x, 0.0f);
 }
 } // namespace FleetTest

@@ -345,6 +345,44 @@ TEST_F(UnitStatusDisplayTest, TheVrDisplayLiesOnTheSeaUnderTheMarkerContainerWit
     QuellinEngine::Object::DestroyImmediate(companions);
 }
 
+// The units' prefabs are the flat build's and name no VR display: in VR they take the one the
+// marker controller carries (before, a VR battle's units had no display at all); with none there
+// either the unit has none, and a flat build never asks for it.
+TEST_F(UnitStatusDisplayTest, AUnitNamingNoVrDisplayTakesTheMarkerControllersOne)
+{
+    Ref<GameObject> vrPrefab = MakeDisplayPrefab();
+    vrPrefab->set_name("VrStatusDisplay"_s);
+    const struct
+    {
+        const char* name;
+        bool vr, carried;
+        const char* display; // the display's name, or nullptr for none
+    } cases[] = {{"VR, carried", true, true, "VrStatusDisplay"},
+                 {"VR, none carried", true, false, nullptr},
+                 {"flat, carried", false, true, "StatusDisplay"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Game::ScopedVrForm form(c.vr);
+        Ref<GameObject> companions = NewObject("Companions", nullptr);
+        Ref<Game::HudMarkerController> markers = companions->AddComponent<Game::HudMarkerController>();
+        markers->markerContainer = NewObject("Markers", companions->get_transform())->get_transform();
+        markers->statusDisplayPrefab = c.carried ? vrPrefab : nullptr;
+        Ref<BattleUnit> unit = NewUnit("Plain", Vector3{0, 0, 500}, prefab);
+        Ref<UnitStatusDisplay> d = DisplayOf(unit);
+        ASSERT_EQ(d != nullptr, c.display != nullptr);
+        if (d != nullptr)
+        {
+            EXPECT_EQ(d->get_gameObject()->get_name()->ToUTF8(), c.display);
+            EXPECT_EQ(d->get_transform()->get_parent(), c.vr ? markers->markerContainer : hud->unitDisplayContainer);
+        }
+        unit->Remove();
+        Frame();
+        Frame();
+        QuellinEngine::Object::DestroyImmediate(companions);
+    }
+}
+
 TEST_F(UnitStatusDisplayTest, WithoutTheMarkerControllerTheVrDisplayStaysAtTheRootNotInTheFlatHud)
 {
     Game::ScopedVrForm vr;

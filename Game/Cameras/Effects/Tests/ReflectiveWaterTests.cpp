@@ -13,6 +13,7 @@
 #include "Runtime/Camera/QualitySettings.h"
 #include "ScriptAPI/QualitySettings.h"
 #include "Game/Cameras/Effects/ReflectiveWater.h"
+#include "Game/Foundation/Tests/PlatformFlagsTestAccess.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 #include "Runtime/Shaders/Velmar/VelmarShader.h"
@@ -442,6 +443,32 @@ void ExpectSameBits(const Matrix4x4& actual, const Matrix4x4& expected, const ch
             << what << ", frame " << frame << ", item " << k << ": " << a << " against " << e;
     }
 }
+// The scene names the flat camera. A flat build mirrors it, switched off or not, and so does a VR
+// build while it still draws; a VR build whose scene camera is off mirrors the main camera (the
+// rig's head; the battle's VR run shows it), and with no main camera keeps the scene's (this test
+// program has no tags, so no camera is the main one here).
+TEST_F(WaterTest, AVrBuildMirrorsTheMainCameraOnlyWhileTheSceneCameraIsOff)
+{
+    const struct
+    {
+        const char* name;
+        bool vr, sourceOn;
+    } cases[] = {{"flat, scene camera on", false, true},
+                 {"flat, scene camera off", false, false},
+                 {"VR, scene camera on", true, true},
+                 {"VR, scene camera off, no main camera", true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Game::ScopedVrForm form(c.vr);
+        eye->SetActive(c.sourceOn);
+        Ref<ReflectiveWater> water = Water();
+        EXPECT_EQ(water->MirroredCamera(), source);
+        QuellinEngine::Object::DestroyImmediate(water->get_gameObject());
+    }
+    eye->SetActive(true);
+}
+
 } // namespace
 
 TEST_F(WaterTest, EachFrameMakesTheMatricesOfItsOwnProjectionBitForBit)

@@ -249,4 +249,36 @@ TEST_F(VrPointing, WithNoInputSourceFilledAVrSceneRunsQuietly)
     EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
     EXPECT_EQ(log.Count(kLogTypeException, ""), 0u);
 }
+// The open sea has no collider: a ray going down meets it at its level, as a hit with its point,
+// its distance squared (the world ray's order) and no collider; a ray level, rising, from below
+// the sea or not finite meets nothing.
+TEST_F(VrPointing, ARayDownMeetsTheOpenSeaAtItsLevel)
+{
+    const struct
+    {
+        const char* name;
+        Vector3 origin, direction;
+        bool meets;
+        Vector3 point;
+    } cases[] = {
+        {"straight down", {3, 10, 4}, {0, -1, 0}, true, {3, 0, 4}},
+        {"slanting", {0, 10, 0}, {0.6f, -0.8f, 0}, true, {7.5f, 0, 0}},
+        {"level", {0, 10, 0}, {0, 0, 1}, false, {}},
+        {"rising", {0, 10, 0}, {0, 0.6f, 0.8f}, false, {}},
+        {"from below the sea", {0, -5, 0}, {0, -1, 0}, false, {}},
+        {"not finite", {0, 10, 0}, {NAN, -1, 0}, false, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QuellinEngine::RaycastHit hit{};
+        ASSERT_EQ(VrPointerInputModule::SeaLevelHit(c.origin, c.direction, hit), c.meets);
+        if (!c.meets)
+            continue;
+        EXPECT_NEAR((hit.get_point() - c.point).get_magnitude(), 0, 1e-4);
+        EXPECT_NEAR(hit.get_distance(), (c.point - c.origin).get_sqrMagnitude(), 1e-3);
+        EXPECT_EQ(hit.m_Collider, nullptr);
+    }
+}
+
 } // namespace VrTest

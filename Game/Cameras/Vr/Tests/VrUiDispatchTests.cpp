@@ -5,6 +5,7 @@
 
 #include "Game/Cameras/Vr/Tests/VrFixture.h"
 #include "ScriptAPI/Canvas.h"
+#include "ScriptUI/Core/GraphicRaycaster.h"
 #include "ScriptUI/EventSystems/EventReceivers.h"
 #include "ScriptUI/EventSystems/EventSystem.h"
 #include "ScriptUI/EventSystems/RaycasterBase.h"
@@ -196,6 +197,36 @@ TEST_F(VrUiDispatch, WithoutAnEventSystemTheRayGoesToTheWorld)
     EXPECT_EQ((*module->hoveredObjects)[1], nullptr);
     EXPECT_FALSE(module->SendUpdateEventToSelectedObject());
 }
+// A screen-space canvas answers the screen's centre whatever the controller points at, so its
+// graphics never count for the ray (before, one full-screen graphic of the flat HUD took every ray
+// and no world-space control could be reached); world-space canvases and other raycasters do.
+TEST_F(VrUiDispatch, OnlyWorldSpaceCanvasesAndOtherRaycastersAreSeenByTheRay)
+{
+    using QuellinEngine::RenderMode;
+    const struct
+    {
+        RenderMode mode;
+        bool seen;
+    } cases[] = {{RenderMode::ScreenSpaceOverlay, false},
+                 {RenderMode::ScreenSpaceCamera, false},
+                 {RenderMode::WorldSpace, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(int(c.mode));
+        Ref<GameObject> object = GameObject::New("Graphics"_s);
+        object->AddComponent<QuellinEngine::Canvas>()->set_renderMode(c.mode);
+        RaycastResult result{};
+        result.Clear();
+        result.module = object->AddComponent<QuellinEngine::UI::GraphicRaycaster>();
+        EXPECT_EQ(Game::VrPointerInputModule::SeenByTheRay(result), c.seen);
+        GameObject::DestroyImmediate(object);
+    }
+    RaycastResult other{};
+    other.Clear();
+    other.module = raycaster;
+    EXPECT_TRUE(Game::VrPointerInputModule::SeenByTheRay(other));
+}
+
 } // namespace VrTest
 
 SCRIPT_REFLECT(VrTest::ChosenRaycaster, "VrTest", SCRIPT_FIELD(target), SCRIPT_FIELD(distance), SCRIPT_FIELD(camera));

@@ -1030,6 +1030,21 @@ TEST_F(MatchNetworkManagerTest, TheHandedOverBattlesWatcherLogsItAndWithAutoplay
     QuellinEngine::PlayerPrefs::DeleteKey("OnlineAutoplay"_s);
 }
 
+// The host menu's room comes back after its battle only while this device is still in it, and
+// once: outside a room (left during the battle, or the connection dropped) the taken-over room is
+// forgotten, and leaving a room forgets it too.
+TEST_F(MatchNetworkManagerTest, ATakenOverRoomResumesInTheHostMenuOnlyWhileThisDeviceIsStillInIt)
+{
+    SetPhase(Game::PlatformMode::kMenu);
+    EXPECT_FALSE(match->ResumeTakenOverRoom()) << "no room was taken over";
+    match->RoomTakenOver = true;
+    EXPECT_FALSE(match->ResumeTakenOverRoom()) << "outside a room";
+    EXPECT_FALSE(match->RoomTakenOver);
+    match->RoomTakenOver = true;
+    match->OnLeftRoom();
+    EXPECT_FALSE(match->RoomTakenOver);
+}
+
 TEST_F(MatchNetworkManagerTest, PendingRoomActionsRunOnceAndAreCleared)
 {
     const struct

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Kits/Metal/Metal.h"
+#include "Kits/SystemShell/OpenGLES/GLContext.h"
 
 using plat::SeamRecorder;
 using plat::Value;
@@ -450,6 +451,42 @@ RenderSurfaceBase* SetDepthSurfaceMTL(RenderSurfaceBase* existing, mtl::Texture*
     return Handle(surface);
 }
 
+RenderSurfaceBase* CreateRenderSurfaceGLES(RenderSurfaceBase* existing, bool color, uint32_t texture,
+                                           uint32_t renderbuffer, uint32_t format,
+                                           const QuellinSurfaceDescriptor& descriptor)
+{
+    EngineFakeRecorder().record("CreateRenderSurfaceGLES", SurfaceName(existing) + ", " + (color ? "colour" : "depth") +
+                                                               ", texture " + std::to_string(texture) +
+                                                               ", renderbuffer " + std::to_string(renderbuffer) + ", " +
+                                                               DescriptorText(descriptor));
+    EngineFakeSurface* surface = MakeOrReuse(existing, color);
+    surface->placeholder = texture == 0 && renderbuffer == 0;
+    surface->glTexture = texture;
+    surface->glRenderbuffer = renderbuffer;
+    surface->glFormat = format;
+    surface->registeredFramebuffer = 0;
+    surface->descriptor = descriptor;
+    surface->descriptor.samples = std::max(descriptor.samples, 1);
+    return Handle(surface);
+}
+
+void QuellinRegisterFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer)
+{
+    EngineFakeRecorder().record("QuellinRegisterFramebuffer",
+                                SurfaceName(color) + ", " + SurfaceName(depth) + ", " + std::to_string(framebuffer));
+    if (EngineFakeSurface* surface = Fake(color))
+        surface->registeredFramebuffer = framebuffer;
+}
+
+void QuellinFramebufferBind(uint32_t target, uint32_t framebuffer)
+{
+    // Bound as the device would, so the shell's GL steps run as with the engine.
+    using BindFramebuffer = void (*)(uint32_t, uint32_t);
+    static const auto s_Bind = reinterpret_cast<BindFramebuffer>(plat::GLContext::getProcAddress("glBindFramebuffer"));
+    if (s_Bind != nullptr && plat::GLContext::currentContext() != nullptr)
+        s_Bind(target != 0 ? 0x8CA8 : 0x8CA9, framebuffer); // read or draw framebuffer
+}
+
 RenderSurfaceBase* CreatePlaceholderRenderSurface(RenderSurfaceBase* existing, bool color,
                                                   const QuellinSurfaceDescriptor& descriptor)
 {
@@ -458,6 +495,8 @@ RenderSurfaceBase* CreatePlaceholderRenderSurface(RenderSurfaceBase* existing, b
                                                                       DescriptorText(descriptor));
     EngineFakeSurface* surface = MakeOrReuse(existing, color);
     surface->placeholder = true;
+    surface->glTexture = surface->glRenderbuffer = surface->glFormat = 0;
+    surface->registeredFramebuffer = 0;
     mtl::ReleaseAndClear(surface->texture);
     mtl::ReleaseAndClear(surface->secondTexture);
     surface->descriptor = descriptor;

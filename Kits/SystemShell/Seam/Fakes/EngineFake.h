@@ -23,8 +23,9 @@ plat::SeamRecorder& EngineFakeRecorder();
 // stands in for the engine's frame with it, as a graphics device would begin, draw and present.
 void SetEngineFakeFrame(std::function<void()> frame);
 
-// The engine surfaces the fake makes for the Metal surface calls: what each holds, so tests can
-// check the textures a display hands the engine. The fake keeps a reference to each texture.
+// The engine surfaces the fake makes for the display surface calls: what each holds, so tests
+// can check the textures and GL objects a display hands the engine. The fake keeps a reference to
+// each Metal texture.
 struct EngineFakeSurface
 {
     int32_t serial = 0;
@@ -32,7 +33,10 @@ struct EngineFakeSurface
     bool placeholder = false;
     mtl::Texture* texture = nullptr;
     mtl::Texture* secondTexture = nullptr;
+    uint32_t glTexture = 0, glRenderbuffer = 0, glFormat = 0;
     QuellinSurfaceDescriptor descriptor;
+    // The framebuffer registered for the pair this surface is the colour of (0: none).
+    uint32_t registeredFramebuffer = 0;
 };
 const EngineFakeSurface* EngineFakeSurfaceOf(const RenderSurfaceBase* surface);
 // Surfaces made and not yet destroyed.

@@ -566,4 +566,99 @@ TEST_F(GlesContextTest, RenderSurfacesSetAsTheBackBufferAreDrawnThroughTheirFram
     EXPECT_EQ(0u, device->GetCurrentContext().boundFramebuffer.name);
     EXPECT_EQ(0u, device->GetBackBufferColorSurface()->textureID);
 }
+
+TEST_F(GlesContextTest, ARegisteredFramebufferIsBoundWithoutANewOneAndOnlyForgottenWithItsSurfaces)
+{
+    RenderSurfaceGLES* color = Surface(true);
+    RenderSurfaceGLES* depth = Surface(false);
+    const uint64_t handle = device->GetApi().GetCurrentContextHandle();
+    device->RegisterFramebuffer(Setup(color, depth), 77, handle);
+    fake.Clear();
+    device->SetRenderTargets(Setup(color, depth));
+    device->ApplyPending();
+    EXPECT_EQ(0u, fake.Count("glGenFramebuffers"));
+    EXPECT_EQ((GlesFramebuffer{77, handle}), device->GetCurrentContext().boundFramebuffer);
+
+    // The shell made it and deletes it: destroying a surface it draws forgets it without a GL
+    // call on its name, so a framebuffer GL later gives that name is not taken for it.
+    device->SetRenderTargets(Back());
+    device->ApplyPending();
+    fake.Clear();
+    surfaces.erase(std::find(surfaces.begin(), surfaces.end(), color));
+    RenderSurfaceBase* gone = color;
+    device->DestroyRenderSurface(gone);
+    EXPECT_EQ(0u, fake.Count("glDeleteFramebuffers"));
+    for (const FakeGl::Call& call : fake.CallsOf("glBindFramebuffer"))
+        EXPECT_NE(77.0, call.args[1]);
+    for (const auto& entry : device->GetCurrentContext().framebuffers)
+        EXPECT_NE(77u, entry.second.name);
+    EXPECT_TRUE(device->GetCurrentContext().registeredFramebuffers.empty());
+
+    // A framebuffer the device made itself still goes with its surface.
+    RenderSurfaceGLES* own = Surface(true);
+    device->SetRenderTargets(Setup(own, depth));
+    device->ApplyPending();
+    device->SetRenderTargets(Back());
+    device->ApplyPending();
+    fake.Clear();
+    surfaces.erase(std::find(surfaces.begin(), surfaces.end(), own));
+    gone = own;
+    device->DestroyRenderSurface(gone);
+    EXPECT_EQ(1u, fake.Count("glDeleteFramebuffers"));
+}
+
+TEST_F(GlesContextTest, DisplaySurfacesAreUpdatedInPlaceAndLeaveTheShellsObjectsWhenDestroyed)
+{
+    const size_t liveBefore = device->GetLiveGLObjectCount();
+    const uint64_t handle = device->GetApi().GetCurrentContextHandle();
+    GlesSurfaceSize size;
+    size.width = 320;
+    size.height = 240;
+    RenderSurfaceGLES* color = device->CreateDisplaySurfaceGLES(nullptr, true, 0, 501, GL_RGBA8, size);
+    RenderSurfaceGLES* depth = device->CreateDisplaySurfaceGLES(nullptr, false, 0, 502, GL_DEPTH24_STENCIL8, size);
+    RenderSurfaceGLES* texture = device->CreateDisplaySurfaceGLES(nullptr, true, 503, 0, GL_RGBA8, size);
+    ASSERT_NE(nullptr, color);
+    EXPECT_EQ(501u, color->renderbuffer);
+    uint32_t name = 0;
+    int32_t dimension = 0;
+    ASSERT_TRUE(device->FindTextureName(texture->textureID, name, dimension));
+    EXPECT_EQ(503u, name) << "the identifier names the shell's texture";
+    EXPECT_EQ(503u, texture->texture);
+    device->RegisterFramebuffer(Setup(color, depth), 77, handle);
+
+    // A new size: the same records over the shell's new objects; the old pair's framebuffer is
+    // forgotten, not deleted, and the new pair's is the one registered next.
+    fake.Clear();
+    size.width = 160;
+    size.height = 120;
+    EXPECT_EQ(color, device->CreateDisplaySurfaceGLES(color, true, 0, 511, GL_RGBA8, size));
+    EXPECT_EQ(depth, device->CreateDisplaySurfaceGLES(depth, false, 0, 0, 0, size));
+    EXPECT_EQ(texture, device->CreateDisplaySurfaceGLES(texture, true, 513, 0, GL_RGBA8, size));
+    EXPECT_EQ(160, color->width);
+    EXPECT_EQ(511u, color->renderbuffer);
+    EXPECT_TRUE(IsPlaceholderSurface(depth)) << "no depth renderbuffer any more";
+    ASSERT_TRUE(device->FindTextureName(texture->textureID, name, dimension));
+    EXPECT_EQ(513u, name);
+    EXPECT_EQ(0u, fake.Count("glDeleteFramebuffers"));
+    EXPECT_EQ(0u, fake.Count("glDeleteRenderbuffers"));
+    EXPECT_TRUE(device->GetCurrentContext().framebuffers.empty());
+    device->RegisterFramebuffer(Setup(color, depth), 78, handle);
+    device->SetRenderTargets(Setup(color, depth));
+    device->ApplyPending();
+    EXPECT_EQ(0u, fake.Count("glGenFramebuffers"));
+    EXPECT_EQ((GlesFramebuffer{78, handle}), device->GetCurrentContext().boundFramebuffer);
+
+    device->SetRenderTargets(Back());
+    device->ApplyPending();
+    fake.Clear();
+    for (RenderSurfaceGLES* surface : {color, depth, texture})
+    {
+        RenderSurfaceBase* gone = surface;
+        device->DestroyRenderSurface(gone);
+    }
+    EXPECT_EQ(0u, fake.Count("glDeleteFramebuffers"));
+    EXPECT_EQ(0u, fake.Count("glDeleteRenderbuffers"));
+    EXPECT_EQ(0u, fake.Count("glDeleteTextures"));
+    EXPECT_EQ(liveBefore, device->GetLiveGLObjectCount());
+}
 } // namespace
