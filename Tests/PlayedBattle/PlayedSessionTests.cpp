@@ -7,9 +7,10 @@
 // "[campaign] " lines and the "[menu] " lines, its scene loads among them), which both runs must give line for line
 // (QUELLIN_UPDATE_BATTLE_GOLDEN=1 rewrites it from the headless run: scripts/update-battle-golden). A session that does
 // not reach its last line within its frame budget fails with the last twenty lines of its output, never by the CTest
-// timeout. Alone on a quiet machine of many cores, the quick battle's session takes about a minute and a half headless
-// and the campaign's two and a half minutes; pinned to two cores of a machine busy with builds, six to ten minutes
-// headless and six in a window (a frame is some 0.14 s of processor time): llvmpipe drawing 1024 x 768 is most of it.
+// timeout. The headless run draws at the options' "Fast" (a person's choice, written before it starts), the window at
+// the default "Good": on a machine busy with builds, the quick battle takes about six minutes headless and the campaign
+// five (pinned to two cores), each some nine minutes in a window (a frame is some 0.07 to 0.09 s of processor time at
+// "Fast", nearly twice that at "Good"): llvmpipe shading 1024 x 768 on the drawing thread is most of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "Tests/Support/BuiltBundleTest.h"
 #include "Game/AppFlow/Tests/EndToEnd/CaptureReferences.h"
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/PlayerPreferences.h"
 #include "Tools/WavCheck/WavCheck.h"
 
 namespace fs = std::filesystem;
@@ -60,9 +62,9 @@ const std::vector<Session> kSessions = {
     // throttle, the first salvo's splash, the game-over window.
     {"quick-battle",
      {"-Autoplay", "2", "-BattleRounds", "3", "-BattleBudget", "150"},
-     "5200",
+     "4800",
      "[menu] quit",
-     {275, 460, 540, 1225, 4440}},
+     {275, 460, 520, 1200, 4083}},
     // The campaign: map 0 from the menu, a move and an attack by touch, the mission battle played
     // by the computer for one round (-Autoplay 1), its result on the map, the computer's turn to
     // its attack's window, then Save and quit, the menu and its Quit. Captured: the new map with its
@@ -70,7 +72,7 @@ const std::vector<Session> kSessions = {
     // message.
     // The save is made while the computer's attack waits for its window: slot 2 keeps player 0 a
     // person (kind 2) and the computer's player a computer (kind 1).
-    {"campaign-mission", {"-Autoplay", "1", "-BattleRounds", "1"}, "5400", "[menu] quit", {440, 520, 4350, 4650}, 2},
+    {"campaign-mission", {"-Autoplay", "1", "-BattleRounds", "1"}, "5000", "[menu] quit", {440, 520, 4290, 4550}, 2},
 };
 
 // A session's name stands for it in the test's listing.
@@ -158,6 +160,14 @@ protected:
         const Session& session = GetParam();
         const fs::path folder = root / mode.substr(mode.find_first_not_of('-'));
         fs::create_directories(folder / "home");
+        // Headless, a person who chose the options' "Fast" (no shadows): that run checks turns,
+        // touches and sound, and shading the sun's shadows was about half of a frame's time. The
+        // window keeps the default "Good": at "Fast" its captures of the campaign map stop
+        // following the play (frames 440 to 600 come out alike while the log has the moves), so
+        // its pictures would no longer show what they are kept for.
+        const bool fast = mode == "-headless";
+        if (fast)
+            WriteFastQualityChoice(folder / "container");
         std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
                                               "-bundle",
                                               (root / "bundle").string(),
@@ -186,6 +196,11 @@ protected:
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         run.output = ReadWholeFile(folder / "output.txt");
         run.log = KeptLines(run.output);
+        if (fast)
+        {
+            EXPECT_EQ(KeptGraphicsQuality(folder / "container"), kFastQualityLevel)
+                << "the run did not draw at the chosen quality level";
+        }
         RecordProperty(mode.substr(mode.find_first_not_of('-')) + "-seconds", std::to_string(run.seconds));
         std::printf("%s %s: %.1f s\n", session.name, mode.c_str(), run.seconds);
         return run;
