@@ -71,6 +71,8 @@ struct Gl
     void (*ClearColor)(float, float, float, float);
     void (*Clear)(uint32_t);
     void (*GetRenderbufferParameteriv)(uint32_t, uint32_t, int32_t*);
+    void (*GetIntegerv)(uint32_t, int32_t*);
+    void (*PixelStorei)(uint32_t, int32_t);
 };
 
 const Gl& GL()
@@ -89,6 +91,8 @@ const Gl& GL()
         load(g.ClearColor, "glClearColor");
         load(g.Clear, "glClear");
         load(g.GetRenderbufferParameteriv, "glGetRenderbufferParameteriv");
+        load(g.GetIntegerv, "glGetIntegerv");
+        load(g.PixelStorei, "glPixelStorei");
         return g;
     }();
     return gl;
@@ -136,14 +140,27 @@ TEST_F(Desktop, AClearedFrameIsReadBackFromTheWindowsFramebuffer)
     GL().FramebufferRenderbuffer(0x8D40, 0x8CE0, 0x8D41, renderbuffer);
     GL().ClearColor(1, 0.5f, 0, 1);
     GL().Clear(0x4000);
+    // The engine's device binds again only what it changes: the present leaves the bindings and
+    // the pack alignment as it found them (another framebuffer bound for reading than for drawing).
+    uint32_t other = 0;
+    GL().GenFramebuffers(1, &other);
+    GL().BindFramebuffer(0x8CA8 /* read */, other);
+    GL().PixelStorei(0x0D05 /* pack alignment */, 8);
     std::vector<uint8_t> shown;
     window->captureNextPresent(&shown);
     ASSERT_TRUE(window->present(*context, framebuffer, 96, 64));
     EXPECT_EQ(shown.size(), size_t(96 * 64 * 4));
     EXPECT_TRUE(AllPixels(shown, 255, 128, 0));
     EXPECT_EQ(window->presentCount(), 1u);
-    // The shell's steps draw off screen again after a present.
+    // The shell's steps draw off screen again after a present, into what they had bound.
     EXPECT_EQ(plat::GLContext::currentContext(), context.get());
+    int32_t draw = 0, read = 0, alignment = 0;
+    GL().GetIntegerv(0x8CA6 /* draw framebuffer binding */, &draw);
+    GL().GetIntegerv(0x8CAA /* read framebuffer binding */, &read);
+    GL().GetIntegerv(0x0D05, &alignment);
+    EXPECT_EQ(draw, int32_t(framebuffer));
+    EXPECT_EQ(read, int32_t(other));
+    EXPECT_EQ(alignment, 8);
     window->close();
     EXPECT_FALSE(window->present(*context, framebuffer, 96, 64));
 }

@@ -181,6 +181,17 @@ bool HostWindow::present(GLContext& context, uint32_t source, int32_t width, int
     GLContext* previous = GLContext::currentContext();
     if (!GLContext::makeCurrentWithSurface(&context, m_Surface))
         return false;
+    // The engine's device keeps the framebuffers it bound and the pack alignment it set, and
+    // binds them again only when it changes them: what the present binds and sets must not outlive
+    // it (left bound, the window's framebuffer 0, which the off-screen steps cannot draw into,
+    // took every later frame the device drew without a render target change in between).
+    int32_t draw = 0, read = 0, packAlignment = 4;
+    if (gl.getIntegerv != nullptr)
+    {
+        gl.getIntegerv(kGlDrawFramebufferBinding, &draw);
+        gl.getIntegerv(kGlReadFramebufferBinding, &read);
+        gl.getIntegerv(kGlPackAlignment, &packAlignment);
+    }
     gl.bindFramebuffer(kGlReadFramebuffer, source);
     gl.bindFramebuffer(kGlDrawFramebuffer, 0);
     const bool sameSize = width == m_Width && height == m_Height;
@@ -195,6 +206,10 @@ bool HostWindow::present(GLContext& context, uint32_t source, int32_t width, int
         m_Capture = nullptr;
     }
     const bool swapped = GLContext::swapBuffers(m_Surface);
+    gl.bindFramebuffer(kGlReadFramebuffer, uint32_t(read));
+    gl.bindFramebuffer(kGlDrawFramebuffer, uint32_t(draw));
+    if (gl.pixelStorei != nullptr)
+        gl.pixelStorei(kGlPackAlignment, packAlignment);
     // Back to drawing off screen, as every other step of the shell expects.
     GLContext::makeCurrentWithSurface(previous != nullptr ? previous : &context, nullptr);
     if (swapped)
