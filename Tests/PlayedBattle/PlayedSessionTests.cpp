@@ -7,10 +7,10 @@
 // "[campaign] " lines and the "[menu] " lines, its scene loads among them), which both runs must give line for line
 // (QUELLIN_UPDATE_BATTLE_GOLDEN=1 rewrites it from the headless run: scripts/update-battle-golden). A session that does
 // not reach its last line within its frame budget fails with the last twenty lines of its output, never by the CTest
-// timeout. The headless run draws at the options' "Fast" (a person's choice, written before it starts), the window at
-// the default "Good": on a machine busy with builds, the quick battle takes about six minutes headless and the campaign
-// five (pinned to two cores), each some nine minutes in a window (a frame is some 0.07 to 0.09 s of processor time at
-// "Fast", nearly twice that at "Good"): llvmpipe shading 1024 x 768 on the drawing thread is most of it.
+// timeout. Both runs draw at the options' "Fast" (a person's choice, written before it starts): on a machine busy with
+// builds, the quick battle takes about six minutes headless and the campaign five (pinned to two cores; a frame is some
+// 0.07 to 0.09 s of processor time at "Fast", nearly twice that at "Good"): llvmpipe shading 1024 x 768 on the drawing
+// thread is most of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -160,14 +160,9 @@ protected:
         const Session& session = GetParam();
         const fs::path folder = root / mode.substr(mode.find_first_not_of('-'));
         fs::create_directories(folder / "home");
-        // Headless, a person who chose the options' "Fast" (no shadows): that run checks turns,
-        // touches and sound, and shading the sun's shadows was about half of a frame's time. The
-        // window keeps the default "Good": at "Fast" its captures of the campaign map stop
-        // following the play (frames 440 to 600 come out alike while the log has the moves), so
-        // its pictures would no longer show what they are kept for.
-        const bool fast = mode == "-headless";
-        if (fast)
-            WriteFastQualityChoice(folder / "container");
+        // A person who chose the options' "Fast" (no shadows): the runs check turns, touches,
+        // sound and the screens, and shading the sun's shadows was about half of a frame's time.
+        WriteFastQualityChoice(folder / "container");
         std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
                                               "-bundle",
                                               (root / "bundle").string(),
@@ -196,11 +191,8 @@ protected:
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         run.output = ReadWholeFile(folder / "output.txt");
         run.log = KeptLines(run.output);
-        if (fast)
-        {
-            EXPECT_EQ(KeptGraphicsQuality(folder / "container"), kFastQualityLevel)
-                << "the run did not draw at the chosen quality level";
-        }
+        EXPECT_EQ(KeptGraphicsQuality(folder / "container"), kFastQualityLevel)
+            << "the run did not draw at the chosen quality level";
         RecordProperty(mode.substr(mode.find_first_not_of('-')) + "-seconds", std::to_string(run.seconds));
         std::printf("%s %s: %.1f s\n", session.name, mode.c_str(), run.seconds);
         return run;
