@@ -724,7 +724,7 @@ void MnHostMenu::OnPlayerListChanged(Ref<PlayerEnteredNotice> notice)
 
 void MnHostMenu::OnPlayerLeftList(Ref<LobbyPlayerNotice> notice)
 {
-    // This device's own leaving is OnLeftRoom's.
+    // This device's own leaving is OnLeftRoomMessage's.
     if (notice != nullptr && notice->isLocal)
         return;
     OnPlayersChanged();
@@ -750,7 +750,7 @@ void MnHostMenu::OnPlayersChanged()
     }
 }
 
-void MnHostMenu::OnLeftRoom(Ref<LeftRoomMessage> message)
+void MnHostMenu::OnLeftRoomMessage(Ref<LeftRoomMessage> message)
 {
     set_IsBusy(false);
     set_IsFleetReady(false);
@@ -1106,7 +1106,8 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(RefreshPlayers), SCRIPT_METHOD(RebuildPlayers), SCRIPT_METHOD(SendFleet),
     SCRIPT_METHOD(TryStartMatch), SCRIPT_METHOD(ApplyBudget), SCRIPT_METHOD(SetOtherTyping), HANDLER(OnRoomEntered),
     HANDLER(OnPlayerListChanged), HANDLER(OnPlayerLeftList), HANDLER(OnMasterSwitched), SCRIPT_METHOD(OnPlayersChanged),
-    HANDLER(OnLeftRoom), REMOTE(ReceiveTyping), REMOTE(ReceiveRuleFlag), REMOTE(ReceiveBudget), REMOTE(ReceiveTurnTime),
-    REMOTE(ReceiveLevel), REMOTE(ReceiveFleet), REMOTE(OnReadyRequest), REMOTE(ReceiveChat), REMOTE(ReceiveKick),
-    REMOTE(ReceiveStart), SCRIPT_METHOD(ParseDigits), SCRIPT_METHOD(PlayersForSlider), SCRIPT_METHOD(OnlineLevels),
-    SCRIPT_METHOD(IdleTitle), SCRIPT_METHOD(LobbyTitle), SCRIPT_METHOD(RoomTitle), SCRIPT_METHOD(CountOfLimit));
+    HANDLER(OnLeftRoomMessage), REMOTE(ReceiveTyping), REMOTE(ReceiveRuleFlag), REMOTE(ReceiveBudget),
+    REMOTE(ReceiveTurnTime), REMOTE(ReceiveLevel), REMOTE(ReceiveFleet), REMOTE(OnReadyRequest), REMOTE(ReceiveChat),
+    REMOTE(ReceiveKick), REMOTE(ReceiveStart), SCRIPT_METHOD(ParseDigits), SCRIPT_METHOD(PlayersForSlider),
+    SCRIPT_METHOD(OnlineLevels), SCRIPT_METHOD(IdleTitle), SCRIPT_METHOD(LobbyTitle), SCRIPT_METHOD(RoomTitle),
+    SCRIPT_METHOD(CountOfLimit));

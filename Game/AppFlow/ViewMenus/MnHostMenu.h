@@ -179,7 +179,10 @@ public:
     void OnPlayerLeftList(Ref<LobbyPlayerNotice> notice);
     void OnMasterSwitched(Ref<LobbyPlayerStateNotice> notice);
     void OnPlayersChanged();
-    void OnLeftRoom(Ref<LeftRoomMessage> message);
+    // Not named OnLeftRoom: the multiplayer package sends that name, without an argument, to every
+    // active object when this device leaves a room, and a handler of that name taking the message
+    // would be called without one (an error each time).
+    void OnLeftRoomMessage(Ref<LeftRoomMessage> message);
 
     // ---- Remote calls (receivers) ----
     void ReceiveTyping(bool typing) { SetOtherTyping(typing); }

@@ -375,6 +375,25 @@ TEST_F(MnHostMenuLoopbackTest, BackFromTheRoomsBattleTheRoomComesUpAgainOnlyWhil
     backend->LocalPlayerInfo = nullptr;
 }
 
+// The package tells every active object by the name OnLeftRoom, without an argument, that this
+// device left its room; the host menu's own leave steps come with the network service's room-left
+// message. Both arrive, and neither may log an error.
+TEST_F(MnHostMenuLoopbackTest, LeavingTheRoomRunsTheLeaveStepsOnceAndLogsNoError)
+{
+    Meet(true);
+    host->set_IsInRoom(true);
+    host->set_IsRoomOwner(true);
+    LogRecorder log;
+    ASSERT_TRUE(MultiplayerNetwork::LeaveRoom());
+    ASSERT_TRUE(PumpUntil([] { return !MultiplayerNetwork::get_inRoom(); }));
+    Settle();
+    Game::EventAggregator::Publish(Game::LeftRoomMessage::New());
+    EXPECT_FALSE(host->get_IsInRoom());
+    EXPECT_FALSE(host->get_IsRoomOwner());
+    EXPECT_EQ(log.Count("view host: left the room"), 1u);
+    EXPECT_EQ(log.Count(kLogTypeError, ""), 0u) << testing::PrintToString(log.Messages());
+}
+
 TEST_F(MnHostMenuLoopbackTest, AGuestAppliesTheOwnersSettingsAndKeepsItsOwn)
 {
     Meet(false);
