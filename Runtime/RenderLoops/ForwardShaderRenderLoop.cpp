@@ -867,6 +867,49 @@ void DrawForwardPasses(ForwardShaderRenderLoop& loop, JobFence& sortFence, bool 
     loop.shadows.ReleaseForwardShadowMaps();
 }
 
+ForwardObjectSetup SetupForwardObject(dynamic_array<uint8_t>& buffer, const Velmar::Shader& shader,
+                                      int32_t ownSubShader, bool lightmapped, const ActiveLights& active,
+                                      const ForwardLightLists* lists, uint32_t nodeIndex, const ForwardObjectInfo& info,
+                                      const ForwardLightsSettings& settings)
+{
+    ForwardObjectSetup setup;
+    // Any real-time light lights the camera's objects: at a pixel light count of 0 the sun is
+    // still the base pass's main light, and the other lights still come per vertex or in SH.
+    const bool lit = !active.lights.empty();
+    int32_t subShader = ownSubShader;
+    if (subShader == -1)
+    {
+        subShader = lit ? shader.pathSubShader[2] : -1;
+        if (subShader < 0)
+        {
+            // The vertex-lit sub-shader of the lightmapped state; a forward one when that is all
+            // the shader has (lights or not).
+            subShader = shader.pathSubShader[lightmapped ? 1 : 0];
+            if (subShader >= 0)
+                setup.vertexLit = true;
+            else
+                subShader = shader.pathSubShader[2];
+        }
+    }
+    if (subShader < 0 || size_t(subShader) >= shader.subShaders.size())
+        return setup;
+    setup.subShader = subShader;
+
+    const RankedLight* ranked = nullptr;
+    int32_t rankedCount = 0;
+    if (lit && lists != nullptr && !lists->IsEmpty() && nodeIndex + 1 < lists->offsets.size())
+    {
+        const uint32_t begin = lists->Begin(nodeIndex), end = lists->End(nodeIndex);
+        ranked = lists->candidates.data() + begin;
+        rankedCount = int32_t(end - begin);
+    }
+    ForwardLightsSettings objectSettings = settings;
+    if (setup.vertexLit)
+        objectSettings.flags |= kForwardLightsVertexLit;
+    setup.lightsAt = SetupForwardObjectLights(buffer, ranked, rankedCount, active, info, true, objectSettings);
+    return setup;
+}
+
 ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_array<RenderObjectData>& list,
                                      CullResults& results, bool opaque, bool afterDeferred, bool clearsTarget,
                                      uint32_t setupFlags, const dynamic_array<CustomDrawNode>* customNodes)
@@ -886,10 +929,9 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
     // outlive the chunks (the loop holds the scene).
     SharedRendererScene* scene = context.scene;
     const ActiveLights& active = scene != nullptr ? scene->activeLights : results.activeLights;
-    const bool noLights = active.lights.empty() || pixelLightCount == 0;
     // Transparent lists never draw shadow maps.
     const float shadowDistance = camera.GetShadowDistance();
-    const bool shadowsUsed = !noLights && ForwardShadowsPossible(opaque, shadowDistance);
+    const bool shadowsUsed = !active.lights.empty() && ForwardShadowsPossible(opaque, shadowDistance);
     const ForwardLightLists* lists = scene != nullptr ? &scene->lightLists : nullptr;
     if (lists != nullptr)
         lists->Wait();
@@ -933,44 +975,10 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
             ++stats.skippedObjects;
             continue;
         }
-        int32_t subShader = object.subShader;
-        if (subShader == -1)
-        {
-            subShader = noLights ? -1 : runtime->pathSubShader[2];
-            if (subShader < 0)
-            {
-                // The vertex-lit sub-shader of the lightmapped state; a forward one when that is all
-                // the shader has (lights or not).
-                subShader = runtime->pathSubShader[lightmapped ? 1 : 0];
-                if (subShader >= 0)
-                    flags |= 2;
-                else
-                    subShader = runtime->pathSubShader[2];
-            }
-        }
-        if (subShader < 0 || size_t(subShader) >= runtime->subShaders.size())
-        {
-            ++stats.skippedObjects;
-            continue;
-        }
-        object.subShader = int16_t(subShader);
-        const Velmar::SubShader& sub = *runtime->subShaders[size_t(subShader)];
-        const bool vertexLit = (flags & 2) != 0;
-
-        // The object's light set-up from its candidates.
-        const RankedLight* ranked = nullptr;
-        int32_t rankedCount = 0;
-        if (!noLights && lists != nullptr && !lists->IsEmpty() && object.nodeIndex + 1 < lists->offsets.size())
-        {
-            const uint32_t begin = lists->Begin(object.nodeIndex), end = lists->End(object.nodeIndex);
-            ranked = lists->candidates.data() + begin;
-            rankedCount = int32_t(end - begin);
-        }
         ForwardObjectInfo info;
         info.worldBounds = node.rendererData.m_WorldAABB;
         info.layer = node.layer;
         ForwardLightsSettings objectSettings = lightSettings;
-        objectSettings.flags = vertexLit ? kForwardLightsVertexLit : 0;
         const NodeProbes nodeProbes = {&probes, &node};
         if (IsNodeProbeLit(node, probes))
         {
@@ -979,10 +987,20 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
             info.getProbeSH = &GetForwardObjectProbeSH;
             info.probeUserData = const_cast<NodeProbes*>(&nodeProbes);
         }
-        if (noLights)
-            objectSettings.pixelLightCount = 0;
-        const size_t at =
-            SetupForwardObjectLights(loop.lightingBuffer, ranked, rankedCount, active, info, true, objectSettings);
+        const ForwardObjectSetup setup =
+            SetupForwardObject(loop.lightingBuffer, *runtime, object.subShader, lightmapped, active, lists,
+                               object.nodeIndex, info, objectSettings);
+        if (setup.subShader < 0)
+        {
+            ++stats.skippedObjects;
+            continue;
+        }
+        object.subShader = int16_t(setup.subShader);
+        const Velmar::SubShader& sub = *runtime->subShaders[size_t(setup.subShader)];
+        const bool vertexLit = setup.vertexLit;
+        if (vertexLit)
+            flags |= 2;
+        const size_t at = setup.lightsAt;
         loop.objectLighting[i] = {uint32_t(at), flags};
         const ForwardLightsBlock& block = *reinterpret_cast<const ForwardLightsBlock*>(loop.lightingBuffer.data() + at);
         const bool additional = block.pixelLightCount > 0;

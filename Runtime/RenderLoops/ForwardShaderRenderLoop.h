@@ -32,6 +32,7 @@ class GlobalShaderState;
 namespace Velmar
 {
 class Pass;
+class Shader;
 }
 
 // Jobs for `objects` x `lights` pairs: about 500 pairs per job, at most 16, 1 without workers.
@@ -130,6 +131,24 @@ struct ForwardObjectLighting
     uint32_t blockOffset;
     uint8_t flags; // bit 0 lightmapped, bit 1 vertex-lit, bit 2 probe-lit, bit 3 receives shadows
 };
+
+// One object of a forward camera: the sub-shader it draws with and its light set-up.
+struct ForwardObjectSetup
+{
+    int32_t subShader = -1; // -1: the object is not drawn (no sub-shader that fits)
+    bool vertexLit = false;
+    size_t lightsAt = 0; // offset of its ForwardLightsBlock in the buffer, when drawn
+};
+// Chooses the object's sub-shader (its own when not -1) and appends its light set-up to `buffer`
+// from its candidates in `lists` (null: none). A camera with any real-time light draws with the
+// forward sub-shader whatever `settings.pixelLightCount`: the count bounds only the additional
+// per-pixel lights, the brightest directional light stays the base pass's main light and the
+// rest go per vertex or into SH. Only a camera without lights falls back to the vertex-lit
+// sub-shader. `settings.flags` may carry the probe-SH bit; the vertex-lit bit is added here.
+ForwardObjectSetup SetupForwardObject(dynamic_array<uint8_t>& buffer, const Velmar::Shader& shader,
+                                      int32_t ownSubShader, bool lightmapped, const ActiveLights& active,
+                                      const ForwardLightLists* lists, uint32_t nodeIndex, const ForwardObjectInfo& info,
+                                      const ForwardLightsSettings& settings);
 
 // One forward pass of a camera render (opaque, transparent, or a deferred loop's leftovers),
 // shared by reference with its chunks; the last release (after the device ran them) frees it.

@@ -198,10 +198,11 @@ TEST_P(ProbeLitDrawn, AProxyVolumeShadesABarFromItsRedEndToItsBlueEnd)
     EXPECT_GT(At(flat, xs[1], y)[0], 40);
 }
 
-// A forward camera with no real-time light to draw, or with none allowed per pixel, draws the
-// lit shader's vertex-lit sub-shader: its probe-lit cubes still take their probes' light, and the
-// cube that is not probe-lit the scene's ambient light (here a grey one), as the per-pixel path
-// draws them (the sun shines onto none of the faces the camera sees).
+// A forward camera with no real-time light to draw draws the lit shader's vertex-lit sub-shader:
+// its probe-lit cubes still take their probes' light, and the cube that is not probe-lit the
+// scene's ambient light (here a grey one), as the per-pixel path draws them. With the sun on but no
+// pixel light allowed the forward sub-shader draws them, the sun as the main light: the same
+// picture again (the sun shines onto none of the faces the camera sees).
 struct VertexLitCase
 {
     const char* name;

@@ -651,6 +651,133 @@ TEST_F(LightListFixture, LayersOutsideTheCullingMaskGetNoLight)
     EXPECT_EQ(1u, lists.End(1) - lists.Begin(1));
 }
 
+// ---- SetupForwardObject ------------------------------------------------------------------------
+
+// The culling output's sun (its main light) and `points` automatic point lights in reach of one
+// object at z = 1, each nearer (brighter) than the next; a lit shader with a vertex-lit
+// sub-shader (0) and a forward one (1).
+class ForwardObjectFixture : public LightListFixture
+{
+protected:
+    void SetUp() override
+    {
+        LightListFixture::SetUp();
+        lights.hasMainLight = true;
+        shader.subShaders = {nullptr, nullptr};
+        shader.pathSubShader[0] = shader.pathSubShader[1] = 0;
+        shader.pathSubShader[2] = 1;
+        settings.ambientSH.SetZero();
+    }
+    void TearDown() override
+    {
+        for (SharedLightData* point : points)
+            point->Release(kMemTempAlloc);
+        shader.subShaders.clear(); // stand-ins: the shader's destructor walks real ones
+        LightListFixture::TearDown();
+    }
+    void AddPoints(int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            SharedLightData* point = new (LabeledNew(sizeof(SharedLightData), kMemTempAlloc, 16, __FILE__, __LINE__))
+                SharedLightData(kMemTempAlloc);
+            point->m_Type = kLightPoint;
+            point->m_Shadows.m_Type = 0;
+            points.push_back(point);
+            ActiveLight& a = lights.Add();
+            a.light = point;
+            a.cullingMask = ~0u;
+            a.luminance = 1.0f;
+            a.renderMode = 0;
+            a.bakeState = 0;
+            a.lightType = kLightPoint;
+            a.range = 10.0f;
+            a.position = a.sphereCenter = Vector3f(1.0f + float(i), 0, 1);
+            a.offScreen = false;
+            ++lights.visiblePointCount;
+        }
+    }
+    // The object's set-up at `pixelLights`, its block checked by the caller.
+    const ForwardLightsBlock& Setup(int32_t pixelLights, ForwardObjectSetup& setup)
+    {
+        const RenderNodeQueue& q = Build();
+        ForwardLightLists lists;
+        ScheduleForwardLightLists(1, q, lights, nullptr, lists);
+        lists.Wait();
+        ForwardObjectInfo info;
+        info.worldBounds = nodes[0].rendererData.m_WorldAABB;
+        settings.pixelLightCount = pixelLights;
+        buffer.clear();
+        setup = SetupForwardObject(buffer, shader, -1, false, lights, &lists, 0, info, settings);
+        return *reinterpret_cast<const ForwardLightsBlock*>(buffer.data() + setup.lightsAt);
+    }
+    Velmar::Shader shader;
+    ForwardLightsSettings settings;
+    dynamic_array<uint8_t> buffer{kMemTempAlloc};
+    std::vector<SharedLightData*> points;
+};
+
+// The quality's pixel light count bounds only the additional per-pixel lights: at 0 (the options'
+// "Fast" and "Fastest") the object is still drawn by the forward sub-shader with the sun as its
+// main light, its point lights per vertex.
+TEST_F(ForwardObjectFixture, TheSunStaysTheMainLightWhateverThePixelLightCount)
+{
+    struct Case
+    {
+        int32_t pixelLights;
+        int32_t points;
+    };
+    const Case cases[] = {{0, 0}, {1, 0}, {4, 0}, {0, 3}, {1, 3}, {4, 3}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "pixel light count " << c.pixelLights << ", " << c.points
+                                        << " point lights");
+        for (SharedLightData* point : points)
+            point->Release(kMemTempAlloc);
+        points.clear();
+        lights.lights.resize_uninitialized(1);
+        lights.visiblePointCount = 0;
+        nodes.clear();
+        nodeQueues.clear();
+        AddNode({2000}, 1);
+        AddPoints(c.points);
+
+        ForwardObjectSetup setup;
+        const ForwardLightsBlock& block = Setup(c.pixelLights, setup);
+        EXPECT_EQ(1, setup.subShader) << "the forward sub-shader";
+        EXPECT_FALSE(setup.vertexLit);
+        EXPECT_EQ(&lights.lights[0], block.mainLight) << "the sun";
+        EXPECT_EQ(std::min(c.pixelLights, c.points), block.pixelLightCount);
+        // Every point light is drawn, per pixel or per vertex; the sun is neither.
+        const ActiveLight* const* entries = block.GetLights();
+        for (int32_t p = 0; p < c.points; ++p)
+        {
+            const ActiveLight* point = &lights.lights[size_t(p) + 1];
+            EXPECT_NE(entries + block.pixelLightCount + block.vertexLightCount,
+                      std::find(entries, entries + block.pixelLightCount + block.vertexLightCount, point))
+                << "point light " << p;
+        }
+        EXPECT_EQ(entries + block.pixelLightCount + block.vertexLightCount,
+                  std::find(entries, entries + block.pixelLightCount + block.vertexLightCount, &lights.lights[0]));
+    }
+}
+
+// Only a camera without any real-time light draws the vertex-lit sub-shader, with no light.
+TEST_F(ForwardObjectFixture, ACameraWithoutLightsDrawsTheVertexLitSubShader)
+{
+    lights.lights[0].light = nullptr;
+    lights.lights.clear();
+    lights.hasMainLight = false;
+    lights.directionalCount = 0;
+    AddNode({2000}, 1);
+    ForwardObjectSetup setup;
+    const ForwardLightsBlock& block = Setup(4, setup);
+    EXPECT_EQ(0, setup.subShader);
+    EXPECT_TRUE(setup.vertexLit);
+    EXPECT_EQ(nullptr, block.mainLight);
+    EXPECT_EQ(0, block.pixelLightCount + block.vertexLightCount);
+}
+
 TEST_F(NodeFixture, BasePassSortsFirstInBothOrders)
 {
     AddNode({2000}, 1);
