@@ -662,6 +662,8 @@ protected:
     void SetUp() override
     {
         LightListFixture::SetUp();
+        lights.lights[0].lightType = kLightDirectional;
+        lights.lights[0].hasCookie = false;
         lights.hasMainLight = true;
         shader.subShaders = {nullptr, nullptr};
         shader.pathSubShader[0] = shader.pathSubShader[1] = 0;
@@ -719,7 +721,8 @@ protected:
 
 // The quality's pixel light count bounds only the additional per-pixel lights: at 0 (the options'
 // "Fast" and "Fastest") the object is still drawn by the forward sub-shader with the sun as its
-// main light, its point lights per vertex.
+// main light, its point lights per vertex; so whether the culling output names the sun its main
+// light or the sun is only the brightest directional light among the object's candidates.
 TEST_F(ForwardObjectFixture, TheSunStaysTheMainLightWhateverThePixelLightCount)
 {
     struct Case
@@ -728,38 +731,40 @@ TEST_F(ForwardObjectFixture, TheSunStaysTheMainLightWhateverThePixelLightCount)
         int32_t points;
     };
     const Case cases[] = {{0, 0}, {1, 0}, {4, 0}, {0, 3}, {1, 3}, {4, 3}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "pixel light count " << c.pixelLights << ", " << c.points
-                                        << " point lights");
-        for (SharedLightData* point : points)
-            point->Release(kMemTempAlloc);
-        points.clear();
-        lights.lights.resize_uninitialized(1);
-        lights.visiblePointCount = 0;
-        nodes.clear();
-        nodeQueues.clear();
-        AddNode({2000}, 1);
-        AddPoints(c.points);
-
-        ForwardObjectSetup setup;
-        const ForwardLightsBlock& block = Setup(c.pixelLights, setup);
-        EXPECT_EQ(1, setup.subShader) << "the forward sub-shader";
-        EXPECT_FALSE(setup.vertexLit);
-        EXPECT_EQ(&lights.lights[0], block.mainLight) << "the sun";
-        EXPECT_EQ(std::min(c.pixelLights, c.points), block.pixelLightCount);
-        // Every point light is drawn, per pixel or per vertex; the sun is neither.
-        const ActiveLight* const* entries = block.GetLights();
-        for (int32_t p = 0; p < c.points; ++p)
+    for (const bool cullingMain : {true, false})
+        for (const Case& c : cases)
         {
-            const ActiveLight* point = &lights.lights[size_t(p) + 1];
-            EXPECT_NE(entries + block.pixelLightCount + block.vertexLightCount,
-                      std::find(entries, entries + block.pixelLightCount + block.vertexLightCount, point))
-                << "point light " << p;
+            SCOPED_TRACE(testing::Message() << "pixel light count " << c.pixelLights << ", " << c.points
+                                            << " point lights" << (cullingMain ? "" : ", no main light culled"));
+            lights.hasMainLight = cullingMain;
+            for (SharedLightData* point : points)
+                point->Release(kMemTempAlloc);
+            points.clear();
+            lights.lights.resize_uninitialized(1);
+            lights.visiblePointCount = 0;
+            nodes.clear();
+            nodeQueues.clear();
+            AddNode({2000}, 1);
+            AddPoints(c.points);
+
+            ForwardObjectSetup setup;
+            const ForwardLightsBlock& block = Setup(c.pixelLights, setup);
+            EXPECT_EQ(1, setup.subShader) << "the forward sub-shader";
+            EXPECT_FALSE(setup.vertexLit);
+            EXPECT_EQ(&lights.lights[0], block.mainLight) << "the sun";
+            EXPECT_EQ(std::min(c.pixelLights, c.points), block.pixelLightCount);
+            // Every point light is drawn, per pixel or per vertex; the sun is neither.
+            const ActiveLight* const* entries = block.GetLights();
+            for (int32_t p = 0; p < c.points; ++p)
+            {
+                const ActiveLight* point = &lights.lights[size_t(p) + 1];
+                EXPECT_NE(entries + block.pixelLightCount + block.vertexLightCount,
+                          std::find(entries, entries + block.pixelLightCount + block.vertexLightCount, point))
+                    << "point light " << p;
+            }
+            EXPECT_EQ(entries + block.pixelLightCount + block.vertexLightCount,
+                      std::find(entries, entries + block.pixelLightCount + block.vertexLightCount, &lights.lights[0]));
         }
-        EXPECT_EQ(entries + block.pixelLightCount + block.vertexLightCount,
-                  std::find(entries, entries + block.pixelLightCount + block.vertexLightCount, &lights.lights[0]));
-    }
 }
 
 // Only a camera without any real-time light draws the vertex-lit sub-shader, with no light.
