@@ -215,8 +215,27 @@ void BattleLog::ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<int32_t>> s
           " after accounting " + list(manager == nullptr ? nullptr : manager->scores) + " profile points " +
           std::to_string(ProfileStore::get_Instance()->get_Points()));
 }
+
+void BattleLog::ShowLevelUp(int32_t oldLevel, int32_t newLevel)
+{
+    // Only a rise is a rank-up; two calls before the notice comes up make one step from the first
+    // rank to the last.
+    if (newLevel <= oldLevel)
+        return;
+    if (rankBefore < 0)
+        rankBefore = oldLevel;
+    rankAfter = newLevel;
+}
+
+void BattleLog::AdvanceLevelUp()
+{
+    if (rankBefore < 0)
+        return;
+    Write("rank up level " + std::to_string(rankBefore) + " to " + std::to_string(rankAfter));
+    rankBefore = rankAfter = -1;
+}
 } // namespace Game
 
 SCRIPT_REFLECT(Game::BattleLog, "Game", SCRIPT_FIELD(manager), SCRIPT_FIELD(fleetsWritten), SCRIPT_FIELD(turnCount),
-               SCRIPT_FIELD(sunk), SCRIPT_METHOD(Attach), SCRIPT_METHOD(Detach), SCRIPT_METHOD(OnRoundEnded),
-               SCRIPT_IMPLEMENTS(Game::IBattleView));
+               SCRIPT_FIELD(sunk), SCRIPT_FIELD(rankBefore), SCRIPT_FIELD(rankAfter), SCRIPT_METHOD(Attach),
+               SCRIPT_METHOD(Detach), SCRIPT_METHOD(OnRoundEnded), SCRIPT_IMPLEMENTS(Game::IBattleView));

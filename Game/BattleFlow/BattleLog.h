@@ -13,13 +13,16 @@
 //     [battle] message "The channel is open"                          (a scripted scene's message)
 //     [battle] round 1 ended
 //     [battle] game over winner side 0 scores [300, 100] after accounting [360, 100] profile points 360
+//     [battle] rank up level 1 to 2                 (the rank-up notice the game-over screen shows)
 //     [online] panel shown "Connection lost"                        (an online battle's waiting panel)
 //     [online] notice "Ann: surrendered"
 //
 // The fleets are written once, before the first turn line. Orders and damage come from the
 // manager's view calls (OrderIssued, DamageRelayed), sinkings are noticed when a unit drops out
 // of play at a damage or turn line, round ends from the manager's round event; nothing is written
-// from a timer. Numbers have fixed decimals (positions and headings 0.1, powers 0.01) with
+// from a timer. The rank-up line follows the game over line: the manager queues the notice before
+// it shows the game over and brings it up after, so the log writes it when the notice comes up,
+// once per rank change. Numbers have fixed decimals (positions and headings 0.1, powers 0.01) with
 // negative zero written as zero.
 //
 //     Ref<BattleLog> log = BattleLog::New();
@@ -47,6 +50,10 @@ public:
     int32_t turnCount;
     // Per unit index: whether the unit was already written as sunk.
     Ref<scriptrt::Array<bool>> sunk;
+    // The rank change the manager queued for its notice, written when the notice comes up; -1
+    // while none waits.
+    int32_t rankBefore = -1;
+    int32_t rankAfter = -1;
 
     void Attach(Ref<BattleManager> battle);
     void Detach();
@@ -70,6 +77,8 @@ public:
     void ShowConnectionPanel(bool shown, Ref<System::String> title, Ref<System::String> text) override;
     void ShowNotice(Ref<System::String> text) override;
     void ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<int32_t>> scoresAtEnd) override;
+    void ShowLevelUp(int32_t oldLevel, int32_t newLevel) override;
+    void AdvanceLevelUp() override;
 
 private:
     int32_t UnitIndex(Ref<BattleUnit> unit);

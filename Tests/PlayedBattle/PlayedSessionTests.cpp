@@ -7,10 +7,10 @@
 // "[campaign] " lines and the "[menu] " lines, its scene loads among them), which both runs must give line for line
 // (QUELLIN_UPDATE_BATTLE_GOLDEN=1 rewrites it from the headless run: scripts/update-battle-golden). A session that does
 // not reach its last line within its frame budget fails with the last twenty lines of its output, never by the CTest
-// timeout. Both runs draw at the options' "Fast" (a person's choice, written before it starts): on a machine busy with
-// builds, the quick battle takes about six minutes headless and the campaign five (pinned to two cores; a frame is some
-// 0.07 to 0.09 s of processor time at "Fast", nearly twice that at "Good"): llvmpipe shading 1024 x 768 on the drawing
-// thread is most of it.
+// timeout. Both runs draw at the options' quality "Fast" and play at the battle options' game speed "Fast" (a person's
+// choices, written before it starts): on a machine busy with builds, the quick battle takes about six minutes headless
+// and the campaign five (pinned to two cores; a frame is some 0.07 to 0.09 s of processor time at "Fast", nearly twice
+// that at "Good"): llvmpipe shading 1024 x 768 on the drawing thread is most of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +51,9 @@ struct Session
     // The campaign slot the session saves (-1: none): its players must be stored with their own
     // kinds, whatever the autoplay switch made them for a battle.
     int savedSlot = -1;
+    // The longest a salvo of the guns may take to fall, from its "[sound] " salvo to its splash
+    // (0: not checked): at the game speed "Fast" the shells fly three times as fast as at "Slow".
+    double salvoFallsWithin = 0;
 };
 
 // One row per session. The quick battle: through the menus by touch to a battle on OpenSea of
@@ -62,9 +65,12 @@ const std::vector<Session> kSessions = {
     // throttle, the first salvo's splash, the game-over window.
     {"quick-battle",
      {"-Autoplay", "2", "-BattleRounds", "3", "-BattleBudget", "150"},
-     "4800",
+     "4650",
      "[menu] quit",
-     {275, 460, 520, 1200, 4083}},
+     {275, 460, 520, 1150, 3933},
+     -1,
+     // The medium gun's salvo at range 0.11 falls 26 frames after it at "Fast", 76 at "Slow".
+     0.6},
     // The campaign: map 0 from the menu, a move and an attack by touch, the mission battle played
     // by the computer for one round (-Autoplay 1), its result on the map, the computer's turn to
     // its attack's window, then Save and quit, the menu and its Quit. Captured: the new map with its
@@ -79,6 +85,33 @@ const std::vector<Session> kSessions = {
 void PrintTo(const Session& session, std::ostream* out)
 {
     *out << session.name;
+}
+
+// A sound the run's "[sound] " lines say started, at its game time.
+struct SoundPlay
+{
+    double at;
+    std::string group;
+};
+
+// The salvos (a "Salvo..." sound) whose splash came later than `within` seconds after them, or
+// never: empty when each fell in time.
+std::string SlowSalvos(const std::vector<SoundPlay>& plays, double within)
+{
+    std::string slow;
+    for (size_t i = 0; i < plays.size(); ++i)
+    {
+        if (plays[i].group.rfind("Salvo", 0) != 0)
+            continue;
+        auto splash =
+            std::find_if(plays.begin() + i, plays.end(), [](const SoundPlay& p) { return p.group == "Splash"; });
+        if (splash == plays.end() || splash->at - plays[i].at > within)
+            slow += plays[i].group + " at " + std::to_string(plays[i].at) + " s: " +
+                    (splash == plays.end() ? std::string("no splash")
+                                           : "its splash " + std::to_string(splash->at - plays[i].at) + " s later") +
+                    "\n";
+    }
+    return slow;
 }
 
 struct SessionRun
@@ -160,9 +193,11 @@ protected:
         const Session& session = GetParam();
         const fs::path folder = root / mode.substr(mode.find_first_not_of('-'));
         fs::create_directories(folder / "home");
-        // A person who chose the options' "Fast" (no shadows): the runs check turns, touches,
-        // sound and the screens, and shading the sun's shadows was about half of a frame's time.
-        WriteFastQualityChoice(folder / "container");
+        // A person who chose the options' quality "Fast" (no shadows) and, in a battle's options,
+        // the game speed "Fast": the runs check turns, touches, sound and the screens; shading the
+        // sun's shadows was about half of a frame's time, and at the fastest speed each salvo
+        // falls some 50 frames sooner than at "Slow", the speed a new player starts at.
+        WritePlayerPreferences(folder / "container", {FastQualityChoice(), FastGameSpeedChoice()});
         std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
                                               "-bundle",
                                               (root / "bundle").string(),
@@ -219,12 +254,7 @@ TEST_P(PlayedSession, HeadlessGivesTheKeptLogAndItsSound)
     if (GetParam().savedSlot >= 0)
         ExpectSavedKinds(root / "headless" / "container", GetParam().savedSlot);
 
-    struct Play
-    {
-        double at;
-        std::string group;
-    };
-    std::vector<Play> plays;
+    std::vector<SoundPlay> plays;
     double last = 0;
     for (const std::string& line : SplitLines(run.output))
     {
@@ -250,8 +280,14 @@ TEST_P(PlayedSession, HeadlessGivesTheKeptLogAndItsSound)
     // first second on, under the menus and, after its cross-fade, the battle.
     EXPECT_GT(wavcheck::RmsDb(audio, -1, 0.0, 1.0), -40.0) << "no menu music in the boot scene";
     // Loud where each sound started (a quarter second from its call).
-    for (const Play& play : plays)
+    for (const SoundPlay& play : plays)
         EXPECT_GT(wavcheck::RmsDb(audio, -1, play.at, 0.25), -45.0) << play.group << " at " << play.at << " s";
+    // The game speed chosen before the run is the one the battle played at: each salvo falls
+    // within the session's bound.
+    if (GetParam().salvoFallsWithin > 0)
+    {
+        EXPECT_EQ(SlowSalvos(plays, GetParam().salvoFallsWithin), "");
+    }
 }
 
 // In a window on the Xvfb fixture's display (the audio kit's null output): the same kept log, and
@@ -671,4 +707,29 @@ TEST(PlayedSessionStall, AStalledSessionNamesItsLastLines)
     EXPECT_EQ(Ended(run, session), "");
     run.status = 134;
     EXPECT_NE(Ended(run, session).find("the session exited 134"), std::string::npos);
+}
+
+// The speed check: a salvo whose splash comes late, or never, is named; the salvos that fell in
+// time and the other sounds are not.
+TEST(PlayedSessionSalvos, ASalvoThatFallsLateOrNeverIsNamed)
+{
+    const struct
+    {
+        std::vector<SoundPlay> plays;
+        std::vector<std::string> named; // the salvos' times named, in order
+    } cases[] = {
+        {{{18.633, "ShellWhistle"}, {18.633, "SalvoMedium"}, {19.067, "Splash"}}, {}},
+        {{{18.633, "SalvoMedium"}, {19.9, "Splash"}}, {"18.633"}},
+        {{{18.633, "SalvoMedium"}, {18.8, "ShipEngine"}}, {"18.633"}},
+        {{{10.0, "SalvoMedium"}, {10.4, "Splash"}, {20.0, "SalvoHeavy"}, {21.0, "Splash"}}, {"20.000"}},
+        {{{5.0, "Splash"}, {9.0, "MenuClick"}}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string slow = SlowSalvos(c.plays, 0.6);
+        std::vector<std::string> named;
+        for (const std::string& line : SplitLines(slow))
+            named.push_back(line.substr(line.find(" at ") + 4, line.find(" s:") - line.find(" at ") - 4).substr(0, 6));
+        EXPECT_EQ(named, c.named) << slow;
+    }
 }

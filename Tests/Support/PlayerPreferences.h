@@ -6,23 +6,51 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 inline std::filesystem::path PlayerPreferencesFile(const std::filesystem::path& container)
 {
     return container / "Library" / "Preferences" / "quellin-player.plist";
 }
 
+// One choice a person made in the options, as the preferences keep it: its key and its plist
+// element (<integer>1</integer>, <real>3</real>).
+struct PlayerChoice
+{
+    std::string key;
+    std::string element;
+};
+inline PlayerChoice WholeNumberChoice(const std::string& key, int value)
+{
+    return {key, "<integer>" + std::to_string(value) + "</integer>"};
+}
+inline PlayerChoice RealChoice(const std::string& key, double value)
+{
+    std::ostringstream text;
+    text << value;
+    return {key, "<real>" + text.str() + "</real>"};
+}
+
+// Preferences holding `choices` alone, as the options leave them.
+inline void WritePlayerPreferences(const std::filesystem::path& container, const std::vector<PlayerChoice>& choices)
+{
+    std::filesystem::create_directories(PlayerPreferencesFile(container).parent_path());
+    std::ofstream out(PlayerPreferencesFile(container), std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\">\n<dict>\n";
+    for (const PlayerChoice& choice : choices)
+        out << "\t<key>" << choice.key << "</key>\n\t" << choice.element << "\n";
+    out << "</dict>\n</plist>\n";
+}
+
 // Preferences holding one whole-number choice, `key`, as the options leave it.
 inline void WritePlayerPreference(const std::filesystem::path& container, const std::string& key, int value)
 {
-    std::filesystem::create_directories(PlayerPreferencesFile(container).parent_path());
-    std::ofstream(PlayerPreferencesFile(container), std::ios::binary)
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-           "<plist version=\"1.0\">\n<dict>\n\t<key>"
-        << key << "</key>\n\t<integer>" << value << "</integer>\n</dict>\n</plist>\n";
+    WritePlayerPreferences(container, {WholeNumberChoice(key, value)});
 }
 
 // The whole number the run kept under `key`; -1 when it kept none.
@@ -40,9 +68,21 @@ inline int KeptPlayerPreference(const std::filesystem::path& container, const st
 // processor time is the software rasterizer shading the frames, the sun's shadow mask about a
 // third of it (docs/performance.md), and no golden log depends on the quality level.
 constexpr int kFastQualityLevel = 1;
+inline PlayerChoice FastQualityChoice()
+{
+    return WholeNumberChoice("QualityLevel", kFastQualityLevel);
+}
 inline void WriteFastQualityChoice(const std::filesystem::path& container)
 {
-    WritePlayerPreference(container, "QualityLevel", kFastQualityLevel);
+    WritePlayerPreferences(container, {FastQualityChoice()});
+}
+// The battle options' game speed "Fast", the third of the speeds "Slow", "Normal" and "Fast"
+// (1, 2 and 3): the guns' shells fly three times as fast as at "Slow" (the default), so a salvo falls
+// in a third of the time. The battle's options window keeps it as the preference "GameSpeed".
+constexpr double kFastGameSpeed = 3;
+inline PlayerChoice FastGameSpeedChoice()
+{
+    return RealChoice("GameSpeed", kFastGameSpeed);
 }
 // The quality level the engine ran at, as it keeps it; -1 when not kept.
 inline int KeptGraphicsQuality(const std::filesystem::path& container)

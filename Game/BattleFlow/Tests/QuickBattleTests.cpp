@@ -12,6 +12,7 @@
 #include "Game/BattleUnits/ShipFactory.h"
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Foundation/ProfileStore.h"
+#include "Game/Online/AchievementManager.h"
 #include "Kits/Packages/SoundGroups/SoundGroups.h"
 #include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/Random.h"
@@ -264,6 +265,11 @@ TEST_F(BattleLogView, WritesOneLinePerEventOfAWholeBattle)
 {
     scriptrt::vector<Ref<FakeUnit>> fleet = {AddUnit(0, 70, "A1"), AddUnit(1, 60, "B1"), AddUnit(1, 40, "B2")};
     fleet[0]->shotDamage = 100;
+    // A new profile: the win raises its rank, whatever the tests before left in it.
+    Ref<Game::ProfileStore> profile = Game::ProfileStore::get_Instance();
+    const int32_t keptLevel = profile->get_Level(), keptPoints = profile->get_Points();
+    profile->set_Level(1);
+    profile->set_Points(0);
     LogRecorder log;
     Ref<Game::BattleLog> battleLog = Game::BattleLog::New();
     battleLog->Attach(manager);
@@ -311,14 +317,98 @@ TEST_F(BattleLogView, WritesOneLinePerEventOfAWholeBattle)
         "turn 3 round 2/20 player 0 unit 0 \"A1\"",
         "sunk unit 2 \"B2\" player 1",
         "game over winner side 0 after 1 rounds scores [20, 0] after accounting [" +
-            std::to_string((*manager->scores)[0]) + ", 0] profile points " +
-            std::to_string(Game::ProfileStore::get_Instance()->get_Points()),
+            std::to_string((*manager->scores)[0]) + ", 0] profile points " + std::to_string(profile->get_Points()),
+        "rank up level 1 to " + std::to_string(Game::AchievementManager::GetLevelForPoints(profile->get_Points())),
         "damage unit 2 \"B2\" amount 100 hp 0",
         fire,
     };
     EXPECT_EQ(lines, expected);
     // Detached: nothing more is written.
     EXPECT_EQ(manager->views->Contains(Ref<Game::IBattleView>(battleLog)), false);
+    profile->set_Level(keptLevel);
+    profile->set_Points(keptPoints);
+}
+
+// The rank-up notice: one line after the game over, when the notice comes up, only when the
+// battle's points raise the profile's rank; a battle that leaves the rank as it was writes none.
+TEST_F(BattleLogView, TheRankUpNoticeIsOneLineAfterTheGameOverOnlyOnARankChange)
+{
+    Ref<Game::ProfileStore> profile = Game::ProfileStore::get_Instance();
+    const int32_t keptLevel = profile->get_Level(), keptPoints = profile->get_Points();
+    const int32_t raised = Game::AchievementManager::GetLevelForPoints(100000);
+    ASSERT_GT(raised, 1);
+    const struct
+    {
+        const char* what;
+        int32_t winnerSide, level, points, score;
+        bool rankUp;
+    } cases[] = {
+        {"a win with points past the next rank", 0, 1, 0, 100000, true},
+        {"a win's bonus alone, from no points", 0, 1, 0, 0, true},
+        {"a draw that brings nothing", -1, 1, 0, 0, false},
+        {"a win within the rank", 0, raised, 100000, 1, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        profile->set_Level(c.level);
+        profile->set_Points(c.points);
+        (*manager->scores)[0] = c.score;
+        (*manager->damageTaken)[0] = 1;
+        LogRecorder log;
+        Ref<Game::BattleLog> battleLog = Game::BattleLog::New();
+        battleLog->Attach(manager);
+        manager->GameOver(c.winnerSide, false);
+        // The notice comes up once: a second call shows nothing new.
+        battleLog->AdvanceLevelUp();
+        battleLog->Detach();
+        std::vector<std::string> lines;
+        for (const std::string& message : log.Messages())
+        {
+            if (message.rfind("[battle] game over", 0) == 0)
+                lines.push_back("game over"); // its numbers are the game over test's
+            else if (message.rfind("[battle] rank up", 0) == 0)
+                lines.push_back(message.substr(9));
+        }
+        std::vector<std::string> expected = {"game over"};
+        if (c.rankUp)
+            expected.push_back("rank up level 1 to " +
+                               std::to_string(Game::AchievementManager::GetLevelForPoints(profile->get_Points())));
+        EXPECT_EQ(lines, expected);
+    }
+    profile->set_Level(keptLevel);
+    profile->set_Points(keptPoints);
+}
+
+// A rank that does not rise is no rank-up, and two rises before the notice comes up are one step.
+TEST_F(BattleLogView, ALevelThatDoesNotRiseWritesNoRankUp)
+{
+    const struct
+    {
+        std::vector<std::pair<int32_t, int32_t>> shown;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{{2, 2}}, {}},
+        {{{3, 2}}, {}},
+        {{{1, 2}, {2, 4}}, {"rank up level 1 to 4"}},
+        {{}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        LogRecorder log;
+        Ref<Game::BattleLog> battleLog = Game::BattleLog::New();
+        for (const auto& [from, to] : c.shown)
+            battleLog->ShowLevelUp(from, to);
+        battleLog->AdvanceLevelUp();
+        battleLog->AdvanceLevelUp();
+        std::vector<std::string> lines;
+        for (const std::string& message : log.Messages())
+            if (message.rfind("[battle] ", 0) == 0)
+                lines.push_back(message.substr(9));
+        EXPECT_EQ(lines, c.expected) << c.shown.size() << " rank changes shown";
+    }
 }
 
 // A launch aims no gun: its line shows the point the flight goes to, not the unset aim point.
