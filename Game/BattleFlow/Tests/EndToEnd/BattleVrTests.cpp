@@ -9,8 +9,8 @@
 // rewrites the reference instead.
 //
 // A battle played by the controller (BattleVr.TwoRoundsPlayedByTheController...): the quick battle
-// of seed 7 with one ship a side, started from the menu scene (the VR build has no menu of its own),
-// its first two rounds played by the test headset's right controller as vr/controller-turn.input
+// of seed 7 with one ship a side, started from the flat menu scene (-StartScene Menu: the script's
+// frames are timed from that start), its first two rounds played by the test headset's right controller as vr/controller-turn.input
 // scripts them: in round 1 the ray on the ship, on the world-space panel's Move, on the sea for the
 // heading, the throttle dragged, Move again and End turn; in round 2 the panel's Fire, the gun's
 // icon on the panel, the sea for the gun's bearing, the throttle for the range, the red fire button
@@ -18,6 +18,12 @@
 // scale and back). Trigger presses all. The "[battle] " lines to the third round's first turn must
 // be those of the same battle played by touch in the flat form (Tests/PlayedBattle's
 // touch-turns.log, which the played-battle tests keep true), the computer's replies included.
+//
+// A VR build's boot (BootSceneLoaderInAVrBuild): started without a scene, the boot opens the VR
+// menu scene "MenuVR" (the menu with the VR rig) in place of the flat "Menu"; its home screen comes
+// up, and the capture of frame 360 (the head round to the front again) shows the home panel placed
+// before the head in both eyes, as vr/menu/frame-000360.png (QUELLIN_UPDATE_BATTLE_VR=1 rewrites
+// it too).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -122,5 +128,33 @@ TEST_F(BattleVr, TwoRoundsPlayedByTheControllerGiveTheOrdersOfTheSameRoundsPlaye
     EXPECT_NE(half, std::string::npos) << output;
     EXPECT_NE(output.find("VR view mode 0: rig scale 8000\n", half == std::string::npos ? 0 : half), std::string::npos)
         << output;
+}
+
+class BootSceneLoaderInAVrBuild : public BuiltBundleTest
+{
+protected:
+    BootSceneLoaderInAVrBuild() : BuiltBundleTest("boot-vr", true) {}
+};
+
+TEST_F(BootSceneLoaderInAVrBuild, OpensTheVrMenuSceneWithTheHomePanelBeforeTheHead)
+{
+    fs::create_directories(root / "home");
+    std::vector<std::string> arguments = HeadlessArguments(QUELLIN_VR_TEST_PLAYER, root / "container", "640x360@1");
+    arguments.insert(arguments.end(),
+                     {"-frames", "370", "-screenshot", (root / "captures").string(), "-screenshot-frames", "360"});
+    const int status = RunChildProgram(arguments, root / "output.txt", root / "home");
+    const std::string output = ReadWholeFile(root / "output.txt");
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
+    EXPECT_EQ(output.find("couldn't be loaded"), std::string::npos) << "the VR menu scene is not built: " << output;
+    EXPECT_NE(output.find("vr: enabled true"), std::string::npos) << output;
+    EXPECT_NE(output.find("[menu] splash done: state 2\n"), std::string::npos) << "no home screen: " << output;
+    const fs::path look = kLook / "menu";
+    if (std::getenv("QUELLIN_UPDATE_BATTLE_VR") != nullptr)
+    {
+        CaptureReferences::Rewrite(root / "captures", look, kFrames);
+        GTEST_SKIP() << "rewrote the reference in " << look;
+    }
+    CaptureReferences::ExpectMatch(root / "captures", look, kFrames, "make it with QUELLIN_UPDATE_BATTLE_VR=1");
 }
 } // namespace
