@@ -10,14 +10,13 @@
 //
 // A battle played by the controller (BattleVr.TwoRoundsPlayedByTheController...): the quick battle
 // of seed 7 with one ship a side, started from the flat menu scene (-StartScene Menu: the script's
-// frames are timed from that start), its first two rounds played by the test headset's right controller as vr/controller-turn.input
-// scripts them: in round 1 the ray on the ship, on the world-space panel's Move, on the sea for the
-// heading, the throttle dragged, Move again and End turn; in round 2 the panel's Fire, the gun's
-// icon on the panel, the sea for the gun's bearing, the throttle for the range, the red fire button
-// and End turn; during the computer's turn the view-mode buttons "1:2" and "1:1" (the rig at half
-// scale and back). Trigger presses all. The "[battle] " lines to the third round's first turn must
-// be those of the same battle played by touch in the flat form (Tests/PlayedBattle's
-// touch-turns.log, which the played-battle tests keep true), the computer's replies included.
+// frames are timed from that start), its first two rounds played by the test headset's right controller as
+// vr/controller-turn.input scripts them: in round 1 the ray on the ship, on the world-space panel's Move, on the sea
+// for the heading, the throttle dragged, Move again and End turn; in round 2 the panel's Fire, the gun's icon on the
+// panel, the sea for the gun's bearing, the throttle for the range, the red fire button and End turn; during the
+// computer's turn the view-mode buttons "1:2" and "1:1" (the rig at half scale and back). Trigger presses all. The
+// "[battle] " lines to the third round's first turn must be those of the same battle played by touch in the flat form
+// (Tests/PlayedBattle's touch-turns.log, which the played-battle tests keep true), the computer's replies included.
 //
 // A VR build's boot (BootSceneLoaderInAVrBuild): started without a scene, the boot opens the VR
 // menu scene "MenuVR" (the menu with the VR rig) in place of the flat "Menu"; its home screen comes
