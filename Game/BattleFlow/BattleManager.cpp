@@ -815,20 +815,36 @@ void BattleManager::FireSelectedWeapon()
     if (interactive)
     {
         EachView([](const Ref<IBattleView>& v) { v->SetCameraMode(3); });
-        // The camera rig's point at sea level; without a rig, the aim marker's point.
-        Vector3 rig{};
-        bool found = false;
-        Ref<scriptrt::Array<Ref<IBattleView>>> snapshot = views->ToArray();
-        for (const Ref<IBattleView>& view : *snapshot)
-            if ((found = view->TryGetCameraRigPosition(rig)))
-                break;
-        if (!found)
-            found = AimMarkerFallback(rig);
-        if (found)
-            SetTargetPosition(Vector3{rig.x, 0, rig.z});
-        EachView([](const Ref<IBattleView>& v) { v->HideOrderControls(); });
-        if (found)
-            order.viewPosition = rig;
+        if (PlatformFlags::get_Instance()->IsVrBuild())
+        {
+            // In VR the point is the one the controller's ray picked: the target marker stands
+            // there (the HUD's marker icon floats over it). The flat camera's rig is off and
+            // would move the marker away from what the player aimed at.
+            Vector3 picked{};
+            const bool placed = AimMarkerFallback(picked);
+            if (placed)
+                SetTargetPosition(picked);
+            EachView([](const Ref<IBattleView>& v) { v->HideOrderControls(); });
+            if (placed)
+                order.viewPosition = order.targetPosition;
+        }
+        else
+        {
+            // The camera rig's point at sea level; without a rig, the aim marker's point.
+            Vector3 rig{};
+            bool found = false;
+            Ref<scriptrt::Array<Ref<IBattleView>>> snapshot = views->ToArray();
+            for (const Ref<IBattleView>& view : *snapshot)
+                if ((found = view->TryGetCameraRigPosition(rig)))
+                    break;
+            if (!found)
+                found = AimMarkerFallback(rig);
+            if (found)
+                SetTargetPosition(Vector3{rig.x, 0, rig.z});
+            EachView([](const Ref<IBattleView>& v) { v->HideOrderControls(); });
+            if (found)
+                order.viewPosition = rig;
+        }
     }
     if (order.kind == OrderPackage::kTurretAim)
     {

@@ -347,6 +347,14 @@ void BattleHudController::TakeVrCopies()
     }
     QuellinEngine::Debug::Log(String::Concat("VR HUD: "_s, Ref<String>(scriptrt::Box(taken)->ToString()),
                                              " elements taken from the companions"_s));
+    // A screen marker cannot follow a unit in the headset's view: it would stay over the mirror's
+    // middle, seen by neither eye. In VR the panel's line runs to the selected unit instead, and
+    // the aim marker's icon floats in the world over the picked point.
+    if (selectionMarker)
+    {
+        selectionMarker->get_gameObject()->SetActive(false);
+        selectionMarker = nullptr;
+    }
 }
 
 void BattleHudController::Start()

@@ -220,6 +220,10 @@ void HudPanelController::SetViewMode(int32_t mode)
             }
         }
         SetLocalZ(buttons[mode], buttonBaseZ + buttonPushZ);
+        if (rig != nullptr)
+            Debug::Log(
+                String::Concat("VR view mode "_s, Ref<String>(scriptrt::Box(mode)->ToString()), ": rig scale "_s,
+                               Ref<String>(scriptrt::Box(rig->rig->get_transform()->get_localScale().x)->ToString())));
     }
     currentViewMode = mode;
 }
@@ -444,18 +448,19 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(powerText), SCRIPT_FIELD(turretPanel), SCRIPT_FIELD(specialPanel), SCRIPT_FIELD(powerUpListPanel),
     SCRIPT_FIELD(powerUpInfoPanel), SCRIPT_FIELD(unitListScroll), SCRIPT_FIELD(unitListPanel),
     SCRIPT_FIELD(unitListGrid), SCRIPT_FIELD(unitListArrow), SCRIPT_FIELD(vrCompassRoot), SCRIPT_FIELD(vrHeadingDial),
-    SCRIPT_FIELD(vrArcImage), SCRIPT_FIELD(vrRearArcImage), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update),
-    SCRIPT_METHOD(LateUpdate), SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(SetPanelActive),
-    SCRIPT_METHOD(SetViewMode), SCRIPT_METHOD(SetViewModeFull), SCRIPT_METHOD(SetViewModeHalf),
-    SCRIPT_METHOD(SetViewModeQuarter), SCRIPT_METHOD(ShrinkRig), SCRIPT_METHOD(GrowRig), SCRIPT_METHOD(MoveRigTo),
-    SCRIPT_METHOD(SetAuxPanelVisible), SCRIPT_METHOD(ShowSelection), SCRIPT_METHOD(OnRigScaleChanged),
-    SCRIPT_METHOD(OnPointerScroll), SCRIPT_METHOD(OnThrottleSliderChanged), SCRIPT_METHOD(ApplyThrottleAndRefresh),
-    SCRIPT_METHOD(HideHudMessage), SCRIPT_METHOD(RelayTurnRight), SCRIPT_METHOD(RelayTurnLeft),
-    SCRIPT_METHOD(RelayElevationUp), SCRIPT_METHOD(RelayElevationDown), SCRIPT_METHOD(RelayFire),
-    SCRIPT_METHOD(RelayBattleOption), SCRIPT_METHOD(RelaySignalShip), SCRIPT_METHOD(RelayClearSelection),
-    SCRIPT_METHOD(RelayDeselectTurret), SCRIPT_METHOD(RelayHelm), SCRIPT_METHOD(RelayAimViewOn),
-    SCRIPT_METHOD(RelayAimViewOff), SCRIPT_METHOD(RelaySpecialCommandA), SCRIPT_METHOD(RelaySpecialCommandB),
-    SCRIPT_METHOD(RelaySpecialCommandC), SCRIPT_METHOD(RelayEndTurn), SCRIPT_METHOD(RelayPowerUps),
-    SCRIPT_METHOD(RelayReapplyHeading), SCRIPT_METHOD(RelayReapplyElevation), SCRIPT_METHOD(RelayConfirmTarget),
-    SCRIPT_METHOD(RelayClosePowerUpList), SCRIPT_METHOD(RelayHidePowerUpInfo), SCRIPT_METHOD(RelayVrOptions),
-    SCRIPT_METHOD(RelayPlayerLeft), SCRIPT_METHOD(RelayLeaveToMenu), SCRIPT_METHOD(RelayCancelTimedAction));
+    SCRIPT_FIELD(vrArcImage), SCRIPT_FIELD(vrRearArcImage), SCRIPT_FIELD(weaponMarker), SCRIPT_FIELD(weaponsContainer),
+    SCRIPT_METHOD(Start), SCRIPT_METHOD(Update), SCRIPT_METHOD(LateUpdate), SCRIPT_METHOD(OnEnable),
+    SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(SetPanelActive), SCRIPT_METHOD(SetViewMode), SCRIPT_METHOD(SetViewModeFull),
+    SCRIPT_METHOD(SetViewModeHalf), SCRIPT_METHOD(SetViewModeQuarter), SCRIPT_METHOD(ShrinkRig), SCRIPT_METHOD(GrowRig),
+    SCRIPT_METHOD(MoveRigTo), SCRIPT_METHOD(SetAuxPanelVisible), SCRIPT_METHOD(ShowSelection),
+    SCRIPT_METHOD(OnRigScaleChanged), SCRIPT_METHOD(OnPointerScroll), SCRIPT_METHOD(OnThrottleSliderChanged),
+    SCRIPT_METHOD(ApplyThrottleAndRefresh), SCRIPT_METHOD(HideHudMessage), SCRIPT_METHOD(RelayTurnRight),
+    SCRIPT_METHOD(RelayTurnLeft), SCRIPT_METHOD(RelayElevationUp), SCRIPT_METHOD(RelayElevationDown),
+    SCRIPT_METHOD(RelayFire), SCRIPT_METHOD(RelayBattleOption), SCRIPT_METHOD(RelaySignalShip),
+    SCRIPT_METHOD(RelayClearSelection), SCRIPT_METHOD(RelayDeselectTurret), SCRIPT_METHOD(RelayHelm),
+    SCRIPT_METHOD(RelayAimViewOn), SCRIPT_METHOD(RelayAimViewOff), SCRIPT_METHOD(RelaySpecialCommandA),
+    SCRIPT_METHOD(RelaySpecialCommandB), SCRIPT_METHOD(RelaySpecialCommandC), SCRIPT_METHOD(RelayEndTurn),
+    SCRIPT_METHOD(RelayPowerUps), SCRIPT_METHOD(RelayReapplyHeading), SCRIPT_METHOD(RelayReapplyElevation),
+    SCRIPT_METHOD(RelayConfirmTarget), SCRIPT_METHOD(RelayClosePowerUpList), SCRIPT_METHOD(RelayHidePowerUpInfo),
+    SCRIPT_METHOD(RelayVrOptions), SCRIPT_METHOD(RelayPlayerLeft), SCRIPT_METHOD(RelayLeaveToMenu),
+    SCRIPT_METHOD(RelayCancelTimedAction));

@@ -11,6 +11,7 @@
 // Outside VR builds the rig steps do nothing (a flat scene has no rig). A rig scale of 0 or one
 // that is not finite leaves the line's width as it was, with one warning.
 #include "Game/BattleUnits/BattleRecords.h"
+#include "Game/Cameras/ScreenMarkers.h"
 #include "Game/Foundation/Singletons.h"
 #include "ScriptAPI/CanvasGroup.h"
 #include "ScriptAPI/GameObject.h"
@@ -110,6 +111,10 @@ public:
     Ref<QuellinEngine::UI::Image> vrHeadingDial;
     Ref<QuellinEngine::UI::Image> vrArcImage;
     Ref<QuellinEngine::UI::Image> vrRearArcImage;
+    // The weapon icons' copy (the guns to choose when the fire order opens): the flat icons sit
+    // over the ship on the screen, which the controller's ray does not reach.
+    Ref<ScreenMarker> weaponMarker;
+    Ref<Transform> weaponsContainer;
 
     void ctor();
     void Start();

@@ -56,9 +56,9 @@ namespace fs = std::filesystem;
 // The scenes Content/engine/BuildSettings.json lists: Boot, OpenSea, Menu, OpenSeaFlyIn, Narrows,
 // then the 28 other maps of the map table (scripts/make-map-scenes), then Intro and the campaign map under
 // its three names (scripts/make-campaign-scene), then Coast (scripts/make-map-scenes), then the sound
-// package's demonstration, SoundDemo, the effect preview, EffectPreview, and the campaign map's
-// VR form, CampaignVR.
-constexpr int kBuiltScenes = 41;
+// package's demonstration, SoundDemo, the effect preview, EffectPreview, and the VR forms of the
+// campaign map, CampaignVR, and of the menu, MenuVR.
+constexpr int kBuiltScenes = 42;
 
 EngineStartupOptions Options()
 {
@@ -228,15 +228,16 @@ TEST_F(ContentBuilder, TheStartUpLoaderReadsTheSourcesValues)
     EXPECT_EQ(build.m_Scenes[4], "Assets/Scenes/Narrows.quellin");
     EXPECT_EQ(build.m_Scenes[5], "Assets/Scenes/Training.quellin") << "then the maps in the map table's order";
     EXPECT_EQ(build.m_Scenes[6], "Assets/Scenes/CoralStrait.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 9], "Assets/Scenes/OuterShoals.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 8], "Assets/Scenes/Intro.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 7], "Assets/Scenes/Campaign.quellin") << "then the campaign map";
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 6], "Assets/Scenes/Campaign1.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 5], "Assets/Scenes/Campaign2.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 4], "Assets/Scenes/Coast.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 3], "Assets/Scenes/SoundDemo.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 2], "Assets/Scenes/EffectPreview.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 1], "Assets/Scenes/CampaignVR.quellin") << "last: no other index moves";
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 10], "Assets/Scenes/OuterShoals.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 9], "Assets/Scenes/Intro.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 8], "Assets/Scenes/Campaign.quellin") << "then the campaign map";
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 7], "Assets/Scenes/Campaign1.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 6], "Assets/Scenes/Campaign2.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 5], "Assets/Scenes/Coast.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 4], "Assets/Scenes/SoundDemo.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 3], "Assets/Scenes/EffectPreview.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 2], "Assets/Scenes/CampaignVR.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 1], "Assets/Scenes/MenuVR.quellin") << "last: no other index moves";
     EXPECT_EQ(build.GetSceneIndex("boot"), 0);
     EXPECT_EQ(build.GetSceneIndex("opensea"), 1);
     EXPECT_EQ(build.GetSceneIndex("menu"), 2);

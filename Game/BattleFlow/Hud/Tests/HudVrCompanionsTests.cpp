@@ -202,6 +202,44 @@ TEST_F(HudVrCompanions, APointPlacesTheMarkerWithOrWithoutTheOffset)
     ExpectNear(markers->get_MarkerPosition(), manager->aimMarker->get_position(), 1e-4f, "marker position");
 }
 
+// The fire step of a VR build aims where the ray put the marker, not at the flat camera's rig
+// (which is off in VR): the order's target and view point are the marker's point, the marker and
+// its icon stay over it, and a second salvo does not move them (the icon's own lift is not fed
+// back into the marker).
+TEST_F(HudVrCompanions, TheFireStepAimsAtThePointTheRayPickedAndTheMarkerStaysOverIt)
+{
+    Ref<BattleTest::FakeUnit> alpha = AddUnit(0, 50, "Alpha");
+    manager->activeUnit = alpha->get_gameObject();
+    manager->SetSelectedObject(alpha->get_gameObject());
+    view->hasRig = true;
+    view->rig = Vector3{5, 40, 7};
+    Ref<Game::FollowMarker> follow = markers->markerIcon->GetComponent<Game::FollowMarker>();
+    follow->Awake();
+    follow->SetVerticalOffset(40);
+    manager->SelectTurret(0);
+    manager->SetPower(0.5f);
+
+    markers->PlaceTargetAtHit(HitOn(-3, Vector3{300, -3, -420}), false); // the sea, at the offset's 1
+    const Vector3 picked{300, 1, -420};
+    for (int salvo = 1; salvo <= 2; ++salvo)
+    {
+        manager->FireSelectedWeapon();
+        follow->Place();
+        const std::string what = "salvo " + std::to_string(salvo);
+        ExpectNear(manager->order.targetPosition, picked, 1e-4f, what + ": the order's target");
+        ExpectNear(manager->order.viewPosition, picked, 1e-4f, what + ": the order's view point");
+        ExpectNear(manager->aimMarker->get_position(), picked, 1e-4f, what + ": the marker");
+        ExpectNear(markers->get_MarkerPosition(), Vector3{300, 41, -420}, 1e-4f, what + ": the icon over it");
+    }
+    {
+        // A flat build keeps the camera rig's sea-level point.
+        Game::ScopedVrForm flat(false);
+        manager->FireSelectedWeapon();
+        ExpectNear(manager->order.targetPosition, Vector3{5, 0, 7}, 1e-4f, "flat: the rig's point");
+        ExpectNear(manager->order.viewPosition, Vector3{5, 40, 7}, 1e-4f, "flat: the rig");
+    }
+}
+
 TEST_F(HudVrCompanions, StartTakesTheHudReferencesAndHidesTheCursorWhichKeepsItsHeight)
 {
     Ref<GameObject> hudObject = GameObject::New("Hud"_s);
@@ -555,6 +593,8 @@ TEST_F(HudVrCompanions, TheHudsVrWakeUpTakesEveryElementFromTheCompanionsAndWrit
         hud->messageText = Child("FlatMessageText", hud->messageWindow)->AddComponent<QuellinEngine::UI::Text>();
         hud->scoreText = Child("FlatScore", hudObject)->AddComponent<QuellinEngine::UI::Text>();
         hud->controlsPanel = Child("FlatControls", hudObject);
+        hud->selectionMarker = Child("FlatSelectionMarker", hudObject)->AddComponent<Game::ScreenMarker>();
+        const Ref<GameObject> flatSelection = hud->selectionMarker->get_gameObject();
         hud->screenOnlyObjects = scriptrt::Array<Ref<GameObject>>::New(1);
         (*hud->screenOnlyObjects)[0] = Child("TouchPad", hudObject);
         const Ref<GameObject> flatWindow = hud->messageWindow;
@@ -583,6 +623,10 @@ TEST_F(HudVrCompanions, TheHudsVrWakeUpTakesEveryElementFromTheCompanionsAndWrit
             EXPECT_EQ(hud->unitListArrow, panel->unitListArrow);
             EXPECT_EQ(hud->controlsPanel->get_name()->ToUTF8(), "FlatControls") << "no copy held: its own kept";
             EXPECT_FALSE((*hud->screenOnlyObjects)[0]->get_activeSelf());
+            // The screen's selection circle would sit over the mirror's middle: hidden, and no
+            // selection shows it again.
+            EXPECT_FALSE(flatSelection->get_activeSelf());
+            EXPECT_EQ(hud->selectionMarker, nullptr);
             EXPECT_EQ((*hud->ruleTerms)[2]->ToUTF8(), "Rule02_VrText");
             hud->ShowMessage(true, "Msg_TargetOutOfRange"_s);
             EXPECT_TRUE(markers->messageWindow->get_activeSelf());
@@ -596,6 +640,7 @@ TEST_F(HudVrCompanions, TheHudsVrWakeUpTakesEveryElementFromTheCompanionsAndWrit
             EXPECT_EQ(hud->rulesContainer, flatRows);
             EXPECT_EQ(hud->unitListArrow, flatArrow);
             EXPECT_TRUE((*hud->screenOnlyObjects)[0]->get_activeSelf());
+            EXPECT_EQ(hud->selectionMarker->get_gameObject(), flatSelection);
             EXPECT_EQ((*hud->ruleTerms)[2]->ToUTF8(), "Rule02_Text");
         }
         Game::BattleHudController::S().instance = nullptr;
