@@ -114,19 +114,26 @@ set(_QUELLIN_SELF_RESTORED_MACROS SCRIPTRT_IMAGE)
 # Closes the last batch of a target (a name no source has).
 set(_QUELLIN_END_OF_SOURCES "<end of sources>")
 
+# The test programs' optimization level (and that of the targets their precompiled headers come
+# from: a precompiled header serves only compiles with the flags it was made with).
+function(_quellin_test_program_flags target)
+  # A test's own code calls the engine (built at -O2) and checks; optimizing the large bodies
+  # GoogleTest's macros expand to costs most of a test source's compile and gains nothing. -Og
+  # compiles a test source in about three quarters of -O1's time (-O1 in two thirds of -O2's)
+  # and still makes fair code of the engine's inline functions whose copy from a test object the
+  # linker keeps. -O0 saves little more (a sixth) and leaves those copies unoptimized. Unlike
+  # -O1, -Og drops an allocation whose result is unused, which is how a test calls operator new
+  # to see it fail: -fno-allocation-dce keeps the call.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Og -fno-allocation-dce>)
+endfunction()
+
 # quellin_build_faster(<target> [TEST_PROGRAM]) for a target made without the words below;
 # TEST_PROGRAM gives it the test programs' optimization level too.
 function(quellin_build_faster target)
   cmake_parse_arguments(Q "TEST_PROGRAM" "" "" ${ARGN})
   if(Q_TEST_PROGRAM)
-    # A test's own code calls the engine (built at -O2) and checks; optimizing the large bodies
-    # GoogleTest's macros expand to costs most of a test source's compile and gains nothing. -Og
-    # compiles a test source in about three quarters of -O1's time (-O1 in two thirds of -O2's)
-    # and still makes fair code of the engine's inline functions whose copy from a test object the
-    # linker keeps. -O0 saves little more (a sixth) and leaves those copies unoptimized. Unlike
-    # -O1, -Og drops an allocation whose result is unused, which is how a test calls operator new
-    # to see it fail: -fno-allocation-dce keeps the call.
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Og -fno-allocation-dce>)
+    _quellin_test_program_flags(${target})
+    set_property(TARGET ${target} PROPERTY QUELLIN_TEST_PROGRAM ON)
   endif()
   set_property(GLOBAL APPEND PROPERTY QUELLIN_FAST_TARGETS ${target})
   get_property(deferred GLOBAL PROPERTY QUELLIN_FAST_DEFERRED)
@@ -231,6 +238,130 @@ function(_quellin_build_faster_all)
   list(REMOVE_DUPLICATES roots)
   foreach(target IN LISTS targets)
     _quellin_build_faster_one(${target} "${roots}")
+  endforeach()
+  _quellin_share_test_headers(base)
+  _quellin_share_test_headers(engine)
+endfunction()
+
+# What a test program's compiles share with those of the targets a shared header is made for:
+# <out_links> is TRUE where one of <targets> links <wanted> (directly or through the libraries it
+# links); <out_macros> lists which of the macros in <watched> the compiles define, from the
+# targets' own definitions and options and those of everything they link.
+function(_quellin_compile_traits out_links out_macros wanted watched)
+  # Each entry: <1 if its usage requirements reach the compiles, else 0>|<target>. A library's
+  # private dependencies are linked too, but their definitions and options stay its own.
+  set(links FALSE)
+  set(flags)
+  set(queue)
+  foreach(target IN LISTS ARGN)
+    list(APPEND queue "1|${target}")
+  endforeach()
+  set(seen)
+  while(queue)
+    list(POP_FRONT queue entry)
+    string(SUBSTRING "${entry}" 0 1 compiles)
+    string(SUBSTRING "${entry}" 2 -1 current)
+    if(current STREQUAL wanted)
+      set(links TRUE)
+    endif()
+    if("${entry}" IN_LIST seen OR NOT TARGET ${current})
+      continue()
+    endif()
+    list(APPEND seen "${entry}")
+    get_target_property(type ${current} TYPE)
+    set(properties INTERFACE_LINK_LIBRARIES)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      list(APPEND properties LINK_LIBRARIES)
+    endif()
+    if(compiles)
+      list(APPEND properties INTERFACE_COMPILE_DEFINITIONS INTERFACE_COMPILE_OPTIONS)
+      if(current IN_LIST ARGN AND NOT type STREQUAL "INTERFACE_LIBRARY")
+        list(APPEND properties COMPILE_DEFINITIONS COMPILE_OPTIONS)
+      endif()
+    endif()
+    foreach(property IN LISTS properties)
+      get_target_property(values ${current} ${property})
+      if(NOT values)
+        continue()
+      endif()
+      if(NOT property MATCHES "LINK_LIBRARIES$")
+        list(APPEND flags ${values})
+        continue()
+      endif()
+      # What a target links privately reaches its own compiles only; a library's interface reaches
+      # those of whoever links it.
+      set(passes ${compiles})
+      if(property STREQUAL "LINK_LIBRARIES" AND NOT current IN_LIST ARGN)
+        set(passes 0)
+      endif()
+      foreach(item IN LISTS values)
+        set(item_passes ${passes})
+        # $<LINK_LIBRARY:FEATURE,name> (the script libraries' whole archives) names a target too;
+        # $<LINK_ONLY:name> is linked without its usage requirements.
+        if(item MATCHES "^\\$<LINK_LIBRARY:[^,]+,([^>]+)>$")
+          set(item ${CMAKE_MATCH_1})
+        elseif(item MATCHES "^\\$<LINK_ONLY:([^$<>]+)>$")
+          set(item ${CMAKE_MATCH_1})
+          set(item_passes 0)
+        endif()
+        if(item AND NOT item MATCHES "[$<>]" AND NOT item MATCHES "^::@")
+          list(APPEND queue "${item_passes}|${item}")
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  set(macros)
+  foreach(macro IN LISTS watched)
+    if(flags MATCHES "(^|;|-D)${macro}(=|;|$)" OR (macro STREQUAL "_REENTRANT" AND flags MATCHES "(^|;)-pthread(;|$)"))
+      list(APPEND macros ${macro})
+    endif()
+  endforeach()
+  set(${out_links} ${links} PARENT_SCOPE)
+  set(${out_macros} "${macros}" PARENT_SCOPE)
+endfunction()
+
+# About 130 test programs made a precompiled header each, most of them of nearly the same headers
+# (GoogleTest, the standard library, the script runtime's and the engine's most used ones), at
+# 3-10 s apiece. Instead each kind of test program shares one, made once by a small object
+# library with the test programs' flags:
+# - engine: the programs that link the test support (and with it the whole engine); its header
+#   holds what a tenth of all their sources include, the engine's headers too.
+# - base: all others (programs below the engine, tools' tests, end-to-end tests running child
+#   processes); only the standard library's and GoogleTest's headers, which all of them can use.
+# <links> gives the object library the usage requirements (include folders, definitions) its kind
+# of program has. A definition a program adds that one of these headers reads makes GCC refuse the
+# shared header for that program's compiles (-Winvalid-pch says so in the build): such a program
+# compiles as if without it, slower but right.
+# The libraries each kind's shared header is made with: what its programs all link.
+set(_QUELLIN_TEST_HEADERS_base GTest::gtest GTest::gmock)
+set(_QUELLIN_TEST_HEADERS_engine quellin_test_support GTest::gtest GTest::gmock)
+# Macros that headers in each kind's shared one read (the C library's threads, defined by some
+# packages' flags; the image the script runtime's classes register in): a program whose compiles
+# define one of them otherwise than its kind's shared header was made is refused that header by
+# GCC (-Winvalid-pch), so it takes another kind's, makes its own, or has none.
+set(_QUELLIN_TEST_HEADER_MACROS_base _REENTRANT)
+set(_QUELLIN_TEST_HEADER_MACROS_engine _REENTRANT SCRIPTRT_IMAGE)
+
+function(_quellin_share_test_headers kind)
+  get_property(members GLOBAL PROPERTY QUELLIN_TEST_PCH_${kind}_TARGETS)
+  get_property(counted GLOBAL PROPERTY QUELLIN_TEST_PCH_${kind}_HEADERS)
+  get_property(sources GLOBAL PROPERTY QUELLIN_TEST_PCH_${kind}_SOURCES)
+  if(NOT members OR NOT sources)
+    return()
+  endif()
+  set(project_headers FALSE)
+  if(kind STREQUAL "engine")
+    set(project_headers TRUE)
+  endif()
+  set(donor quellin_test_headers_${kind})
+  set(source ${PROJECT_BINARY_DIR}/QuellinTestHeaders/${kind}.cxx)
+  file(CONFIGURE OUTPUT ${source} CONTENT "/* makes the precompiled header ${kind} test programs share (cmake/Quellin.cmake) */\n")
+  add_library(${donor} OBJECT ${source})
+  target_link_libraries(${donor} PRIVATE ${_QUELLIN_TEST_HEADERS_${kind}})
+  _quellin_test_program_flags(${donor})
+  _quellin_precompile(${donor} "${counted}" ${sources} 10 ${project_headers})
+  foreach(member IN LISTS members)
+    target_precompile_headers(${member} REUSE_FROM ${donor})
   endforeach()
 endfunction()
 
@@ -361,12 +492,58 @@ function(_quellin_build_faster_one target roots)
     math(EXPR units "${units} + ${batched}")
   endif()
 
-  if(NOT QUELLIN_PRECOMPILED_HEADERS OR units LESS 2 OR cxx_sources LESS 2)
+  if(NOT QUELLIN_PRECOMPILED_HEADERS OR cxx_sources LESS 1)
     return()
   endif()
-  # Headers a quarter of the C++ sources include (at least two of them), most included first;
-  # the standard library's before the rest.
-  math(EXPR needed "(${cxx_sources} + 3) / 4")
+  get_target_property(test_program ${target} QUELLIN_TEST_PROGRAM)
+  if(test_program)
+    # Test programs share one precompiled header per kind (see _quellin_share_test_headers): its
+    # headers are counted over all of that kind's sources.
+    _quellin_compile_traits(engine unused quellin_test_support "" ${target})
+    set(kinds base)
+    if(engine)
+      # A program with a single unit gains nothing from a header of its own: where the engine's
+      # shared one does not fit it, the base one may.
+      set(kinds engine)
+      if(units LESS 2)
+        list(APPEND kinds base)
+      endif()
+    endif()
+    set(kind "")
+    foreach(candidate IN LISTS kinds)
+      _quellin_compile_traits(unused own "" "${_QUELLIN_TEST_HEADER_MACROS_${candidate}}" ${target})
+      _quellin_compile_traits(unused made "" "${_QUELLIN_TEST_HEADER_MACROS_${candidate}}"
+                              ${_QUELLIN_TEST_HEADERS_${candidate}})
+      if(own STREQUAL made)
+        set(kind ${candidate})
+        break()
+      endif()
+    endforeach()
+  endif()
+  if(test_program AND kind)
+    set_property(GLOBAL APPEND PROPERTY QUELLIN_TEST_PCH_${kind}_TARGETS ${target})
+    set_property(GLOBAL APPEND PROPERTY QUELLIN_TEST_PCH_${kind}_HEADERS ${counted})
+    get_property(sources_so_far GLOBAL PROPERTY QUELLIN_TEST_PCH_${kind}_SOURCES)
+    if(NOT sources_so_far)
+      set(sources_so_far 0)
+    endif()
+    math(EXPR sources_so_far "${sources_so_far} + ${cxx_sources}")
+    set_property(GLOBAL PROPERTY QUELLIN_TEST_PCH_${kind}_SOURCES ${sources_so_far})
+    return()
+  endif()
+  if(units LESS 2 OR cxx_sources LESS 2)
+    return()
+  endif()
+  # Headers a quarter of the C++ sources include (at least two of them).
+  _quellin_precompile(${target} "${counted}" ${cxx_sources} 4 TRUE)
+endfunction()
+
+# Gives <target> a precompiled header of the headers in <counted> (one entry per source that
+# includes it) that at least 1/<share> of <sources> sources include (and at least two), most
+# included first; the standard library's before the rest. With <project_headers> FALSE only the
+# standard library's and GoogleTest's headers are taken.
+function(_quellin_precompile target counted sources share project_headers)
+  math(EXPR needed "(${sources} + ${share} - 1) / ${share}")
   if(needed LESS 2)
     set(needed 2)
   endif()
@@ -387,7 +564,7 @@ function(_quellin_build_faster_one target roots)
       math(EXPR key "100000 - ${count_${id}}")
       if(header MATCHES "^<")
         list(APPEND standard "${key}|${header}")
-      else()
+      elseif(project_headers)
         list(APPEND others "${key}|${header}")
       endif()
     endif()

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
+#include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/LoadedObjectLists.h"
 #include "Runtime/BaseClasses/ManagerContext.h"

@@ -18,6 +18,7 @@
 #include "Runtime/ParticleModules/ParticleLightNode.h"
 #include "Runtime/ParticleModules/Tests/MotionTestParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestSupport.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Meshes/Renderers/LODGroup.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Terrain/TreeDatabase.h"
 #include "Runtime/Terrain/Trees/Tests/TreeTestSupport.h"
 #include "Tests/Support/LogRecorder.h"

@@ -21,6 +21,7 @@
 #include "Runtime/Camera/Wind/WindZone.h"
 #include "Runtime/Meshes/Renderers/LODGroup.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 #include "Runtime/Terrain/Terrain.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Terrain/Trees/TreeInstanceRenderers.h"
 #include "Runtime/Terrain/Trees/TreeRenderer.h"
 #include "Runtime/Terrain/Wind/TreeWindAsset.h"
+#include "Tests/Support/StoredRecords.h"
 
 namespace
 {

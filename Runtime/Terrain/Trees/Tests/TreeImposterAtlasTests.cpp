@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Terrain/TreeDatabase.h"
 #include "Runtime/Terrain/Trees/Tests/TreeTestSupport.h"
 #include "Runtime/Terrain/Trees/TreeBillboards.h"
