@@ -17,6 +17,7 @@
 #include "Runtime/Player/DisplayBindings.h"
 #include "Runtime/Player/DisplayList.h"
 #include "Runtime/Player/ShellDeferredEvents.h"
+#include "Tests/Support/MesaGlesDevice.h"
 #include "Tests/Support/StoredRecords.h"
 
 TEST(DisplayEntryPoints, APublishedListIsKeptInOrderAndMarksTheEventPending)
@@ -137,15 +138,10 @@ class DisplayEngineSurfaces : public testing::Test
 protected:
     void SetUp() override
     {
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
-        context = plat::GLContext::create(3);
-        if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
+        if (!mesa.Open(kGlesLevelES3))
             GTEST_SKIP() << "no surfaceless Mesa context";
-        device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(device->Init(kGlesLevelES3));
-        SetGfxDevice(device.get());
-        SetRealGfxDevice(device.get());
+        ASSERT_NE(mesa.device, nullptr);
+        device = mesa.device.get();
         device->SetBackBufferWithFramebuffer({0, device->GetApi().GetCurrentContextHandle()}, 64, 48);
         liveBefore = device->GetLiveGLObjectCount();
     }
@@ -155,10 +151,7 @@ protected:
             return;
         glDeleteFramebuffers(1, &framebuffer);
         glDeleteRenderbuffers(2, renderbuffers);
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        device.reset();
-        GetGraphicsCaps().ResetToDefaults();
+        mesa.Close();
     }
     // The shell's part: a colour and a depth renderbuffer of the size and a framebuffer over them.
     void MakeShellBuffers(int32_t width, int32_t height)
@@ -192,8 +185,8 @@ protected:
         return GLuint(bound);
     }
 
-    std::shared_ptr<plat::GLContext> context;
-    std::unique_ptr<GfxDeviceGLES> device;
+    MesaGlesDevice mesa;
+    GfxDeviceGLES* device = nullptr;
     size_t liveBefore = 0;
     GLuint renderbuffers[2] = {};
     GLuint framebuffer = 0;
