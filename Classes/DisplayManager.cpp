@@ -202,6 +202,11 @@ bool DisplayConnection::present(const PresentHooks& hooks)
         recreateSurface(params);
         m_NeedRecreateSurface = false;
         m_RequestedRenderingSize = {double(record->targetWidth), double(record->targetHeight)};
+        // The engine surfaces are the same objects at the new size; the device's back buffer,
+        // though, is its own copy of the main display's pair, and it keeps the size and
+        // framebuffer of its last hand-over until it is handed the pair again.
+        if (m_Surface && m_Screen->isMain())
+            QuellinSurfaceReplaced(record->engineColorBuffer, record->engineDepthBuffer);
     }
     return shown;
 }
@@ -354,7 +359,11 @@ void DisplayManager::screenDidDisconnect(const plat::Notification& note)
         return;
     DisplayConnection* connection = display(key);
     if (connection != nullptr && connection->surface() != nullptr)
+    {
+        // Cameras drawing into the display's surfaces lose them before they go with it.
         QuellinDetachCamerasFromDisplay(int32_t(order - m_Order.begin()));
+        DetachCamerasFromSurfaces(connection->surface()->engineColorBuffer, connection->surface()->engineDepthBuffer);
+    }
     m_Connections.erase(key);
     m_Order.erase(order);
     updateDisplayListInQuellin();
@@ -433,11 +442,15 @@ plat::GLContext* GetMainDisplayEAGLContext()
 
 void ReleaseDisplayEngineSurfaces()
 {
+    // The windowless main display is no connection's.
+    ReleaseOffscreenEngineSurfaces();
     if (!DisplayManager::Exists())
         return;
     DisplayManager::Instance().enumerateDisplays([](DisplayConnection& d) {
         if (d.surface()->renderingAPI == apiMetal)
             DestroyEngineSurfacesMTL(*d.surfaceMTL());
+        else
+            DestroyEngineSurfacesGLES(*d.surfaceGLES());
     });
 }
 

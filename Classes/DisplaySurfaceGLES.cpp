@@ -12,6 +12,7 @@
 #include "Kits/SystemShell/AVFoundation/Media.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Kits/SystemShell/UIKit/HostWindow.h"
 #include "Kits/SystemShell/UIKit/View.h"
 
@@ -195,26 +196,19 @@ void DeleteRenderbuffer(uint32_t& name)
     name = 0;
 }
 
-void DestroyRenderSurface(DisplayRenderSurface*& surface)
+void DestroyRenderSurface(RenderSurfaceBase*& surface)
 {
-    delete surface;
+    DestroyDisplayRenderSurface(surface);
     surface = nullptr;
 }
 
-// An engine surface over a texture or renderbuffer (neither: a placeholder), drawn by `framebuffer`.
-DisplayRenderSurface* MakeRenderSurface(DisplayRenderSurface* existing, bool color, uint32_t texture,
-                                        uint32_t renderbuffer, uint32_t framebuffer, uint32_t width, uint32_t height,
-                                        int32_t samples)
+QuellinSurfaceDescriptor Descriptor(uint32_t width, uint32_t height, int32_t samples)
 {
-    DisplayRenderSurface* surface = existing != nullptr ? existing : new DisplayRenderSurface();
-    surface->color = color;
-    surface->texture = texture;
-    surface->renderbuffer = renderbuffer;
-    surface->framebuffer = framebuffer;
-    surface->width = int32_t(width);
-    surface->height = int32_t(height);
-    surface->samples = samples > 1 ? samples : 1;
-    return surface;
+    QuellinSurfaceDescriptor d;
+    d.width = int32_t(width);
+    d.height = int32_t(height);
+    d.samples = samples > 1 ? samples : 1;
+    return d;
 }
 
 // The layer's pixel size; a record without a layer keeps what it has.
@@ -819,35 +813,53 @@ void CreateDepthBufferGLES(QuellinDisplaySurfaceGLES& s)
         GL().FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s.depthRenderbuffer);
 }
 
+uint32_t EngineFramebufferGLES(const QuellinDisplaySurfaceGLES& s)
+{
+    if (s.msaaFramebuffer != 0)
+        return s.msaaFramebuffer;
+    return s.targetFramebuffer != 0 ? s.targetFramebuffer : s.systemFramebuffer;
+}
+
 void CreateEngineSurfacesGLES(QuellinDisplaySurfaceGLES& s)
 {
-    uint32_t texture = 0, renderbuffer = 0, framebuffer = 0;
+    // The device registers framebuffers under the current context: the record's.
+    EAGLContextScope scope(s);
+    uint32_t texture = 0, renderbuffer = 0;
     if (s.msaaFramebuffer != 0)
-        renderbuffer = s.msaaColorRenderbuffer, framebuffer = s.msaaFramebuffer;
+        renderbuffer = s.msaaColorRenderbuffer;
     else if (s.targetFramebuffer != 0)
-        texture = s.targetTexture, framebuffer = s.targetFramebuffer;
+        texture = s.targetTexture;
     else
-        renderbuffer = s.systemColorRenderbuffer, framebuffer = s.systemFramebuffer;
-    s.engineColorBuffer = MakeRenderSurface(s.engineColorBuffer, true, texture, renderbuffer, framebuffer,
-                                            s.targetWidth, s.targetHeight, s.sampleCount);
-    s.engineDepthBuffer = MakeRenderSurface(s.engineDepthBuffer, false, 0, s.depthRenderbuffer, framebuffer,
-                                            s.targetWidth, s.targetHeight, s.sampleCount);
+        renderbuffer = s.systemColorRenderbuffer;
+    const QuellinSurfaceDescriptor target = Descriptor(s.targetWidth, s.targetHeight, s.sampleCount);
+    const QuellinSurfaceDescriptor system = Descriptor(s.systemWidth, s.systemHeight, 1);
+    // The previous system and resolved surfaces go first: the device forgets the framebuffers of
+    // a destroyed surface by the GL objects it names, and those may be the ones the engine pair
+    // is over now (a target that went), registration included.
     DestroyRenderSurface(s.systemColorBuffer);
     DestroyRenderSurface(s.systemDepthBuffer);
     DestroyRenderSurface(s.resolvedColorBuffer);
+    s.engineColorBuffer =
+        CreateRenderSurfaceGLES(s.engineColorBuffer, true, texture, renderbuffer, s.colorFormat, target);
+    if (s.depthRenderbuffer != 0)
+        s.engineDepthBuffer =
+            CreateRenderSurfaceGLES(s.engineDepthBuffer, false, 0, s.depthRenderbuffer, s.depthFormat, target);
+    else
+        s.engineDepthBuffer = CreatePlaceholderRenderSurface(s.engineDepthBuffer, false, target);
+    QuellinRegisterFramebuffer(s.engineColorBuffer, s.engineDepthBuffer, EngineFramebufferGLES(s));
     if (s.msaaFramebuffer == 0 && s.targetFramebuffer == 0)
         return;
-    s.systemColorBuffer = MakeRenderSurface(nullptr, true, 0, s.systemColorRenderbuffer, s.systemFramebuffer,
-                                            s.systemWidth, s.systemHeight, 1);
-    s.systemDepthBuffer =
-        MakeRenderSurface(nullptr, false, 0, 0, s.systemFramebuffer, s.systemWidth, s.systemHeight, 1);
+    s.systemColorBuffer = CreateRenderSurfaceGLES(nullptr, true, 0, s.systemColorRenderbuffer, s.colorFormat, system);
+    s.systemDepthBuffer = CreatePlaceholderRenderSurface(nullptr, false, system);
+    QuellinRegisterFramebuffer(s.systemColorBuffer, s.systemDepthBuffer, s.systemFramebuffer);
     if (s.msaaFramebuffer != 0 && s.targetFramebuffer != 0)
-        s.resolvedColorBuffer =
-            MakeRenderSurface(nullptr, true, s.targetTexture, 0, s.targetFramebuffer, s.targetWidth, s.targetHeight, 1);
+        s.resolvedColorBuffer = CreateRenderSurfaceGLES(nullptr, true, s.targetTexture, 0, s.colorFormat,
+                                                        Descriptor(s.targetWidth, s.targetHeight, 1));
 }
 
 void DestroyEngineSurfacesGLES(QuellinDisplaySurfaceGLES& s)
 {
+    EAGLContextScope scope(s);
     DestroyRenderSurface(s.engineColorBuffer);
     DestroyRenderSurface(s.systemColorBuffer);
     DestroyRenderSurface(s.engineDepthBuffer);
@@ -887,7 +899,7 @@ void ForEachFramebuffer(const QuellinDisplaySurfaceGLES& s, Step step)
 
 bool SurfaceCompleteGLES(const QuellinDisplaySurfaceGLES& s)
 {
-    if (s.engineColorBuffer == nullptr || s.systemFramebuffer == 0)
+    if (s.systemFramebuffer == 0)
         return false;
     static auto* status =
         reinterpret_cast<uint32_t (*)(uint32_t)>(plat::GLContext::getProcAddress("glCheckFramebufferStatus"));

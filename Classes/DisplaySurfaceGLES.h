@@ -11,13 +11,14 @@
 //     InitRenderingGLES(3);                                 // capability flags, once
 //     RenderingSurfaceParams params = {0, -1, -1, 0, 0, 0};  // drawable size, no MSAA
 //     RecreateSurfaceGLES(surface, params);
-//     ... the engine draws into surface.engineColorBuffer->framebuffer ...
+//     ... the engine draws into surface.engineColorBuffer (EngineFramebufferGLES(surface)) ...
 //     PreparePresentGLES(surface); PresentGLES(surface);
 //
-// The engine's render surfaces stand here as DisplayRenderSurface records naming the GL objects
-// a surface draws into; the engine takes the colour one's framebuffer as its back buffer. Every
-// record of this process shares the shell's main context, so that the framebuffers the engine
-// draws into belong to its own context. Main thread only.
+// The engine surfaces are the graphics device's own, made over the record's GL objects
+// (CreateRenderSurfaceGLES, CreatePlaceholderRenderSurface) and updated in place, with the
+// framebuffer that draws each pair registered with the device. Before the device runs (it asks
+// for the main display's buffers while it starts) the record has its GL objects but no engine
+// surfaces yet; the next CreateEngineSurfacesGLES makes them. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -37,23 +38,6 @@ enum
     apiMetal = 4,
 };
 
-// An engine render surface over a display buffer: the framebuffer that draws it and the texture
-// or renderbuffer behind it (neither for a placeholder without storage).
-struct DisplayRenderSurface
-{
-    uint32_t framebuffer = 0;
-    uint32_t texture = 0;
-    uint32_t renderbuffer = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t samples = 1;
-    bool color = true;
-    // Metal: the device's own surface over the display's textures, which the engine renders into
-    // (the record keeps its size and kind here).
-    RenderSurfaceBase* device = nullptr;
-    bool HasStorage() const { return texture != 0 || renderbuffer != 0; }
-};
-
 struct RenderingSurfaceParams
 {
     int32_t sampleCount;
@@ -66,10 +50,10 @@ struct RenderingSurfaceParams
 
 struct QuellinDisplaySurfaceBase
 {
-    DisplayRenderSurface* engineColorBuffer;
-    DisplayRenderSurface* engineDepthBuffer;
-    DisplayRenderSurface* systemColorBuffer;
-    DisplayRenderSurface* systemDepthBuffer;
+    RenderSurfaceBase* engineColorBuffer;
+    RenderSurfaceBase* engineDepthBuffer;
+    RenderSurfaceBase* systemColorBuffer;
+    RenderSurfaceBase* systemDepthBuffer;
     // No CoreVideo here: these stay null.
     void* textureCache;
     void* textureCacheTexture;
@@ -94,7 +78,7 @@ struct QuellinDisplaySurfaceGLES : QuellinDisplaySurfaceBase
     uint32_t targetTexture;
     uint32_t msaaFramebuffer;
     uint32_t msaaColorRenderbuffer;
-    DisplayRenderSurface* resolvedColorBuffer;
+    RenderSurfaceBase* resolvedColorBuffer;
     uint32_t depthRenderbuffer;
     uint32_t colorFormat;
     uint32_t depthFormat;
@@ -132,8 +116,13 @@ void CreateTargetBuffersGLES(QuellinDisplaySurfaceGLES& surface);
 void DestroyTargetBuffersGLES(QuellinDisplaySurfaceGLES& surface);
 void CreateDepthBufferGLES(QuellinDisplaySurfaceGLES& surface);
 void DestroyDepthBufferGLES(QuellinDisplaySurfaceGLES& surface);
+// The engine surfaces over the rendered-into and the system buffers, made or updated in place,
+// and their framebuffers registered; without a running device nothing is made.
 void CreateEngineSurfacesGLES(QuellinDisplaySurfaceGLES& surface);
+// Destroys them through the device (with the record's context current); the GL objects stay.
 void DestroyEngineSurfacesGLES(QuellinDisplaySurfaceGLES& surface);
+// The framebuffer the engine renders into: the MSAA one, else the target's, else the system's.
+uint32_t EngineFramebufferGLES(const QuellinDisplaySurfaceGLES& surface);
 // Everything the record owns, in the destruction order.
 void DestroySurfaceGLES(QuellinDisplaySurfaceGLES& surface);
 
@@ -148,8 +137,7 @@ struct PresentHooks
 // renderbuffer and invalidates what is not kept; the framebuffers bound before are bound again
 // after.
 void PreparePresentGLES(QuellinDisplaySurfaceGLES& surface, const PresentHooks& hooks = {});
-// Whether every framebuffer of the record can be drawn into (false without system buffers or
-// engine surfaces).
+// Whether every framebuffer of the record can be drawn into (false without system buffers).
 bool SurfaceCompleteGLES(const QuellinDisplaySurfaceGLES& surface);
 // Clears colour, depth and stencil of every framebuffer of the record with the context's clear
 // values: renderbuffer contents start undefined, and a frame presented before anything is drawn

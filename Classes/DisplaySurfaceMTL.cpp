@@ -35,45 +35,23 @@ QuellinSurfaceDescriptor SystemDescriptor(const QuellinDisplaySurfaceMTL& s)
     return d;
 }
 
-// The head's record of an engine surface: its size and kind beside the device's surface.
-DisplayRenderSurface* Record(DisplayRenderSurface* record, bool color, RenderSurfaceBase* device,
-                             const QuellinSurfaceDescriptor& d)
-{
-    if (record == nullptr)
-        record = new DisplayRenderSurface();
-    record->color = color;
-    record->width = d.width;
-    record->height = d.height;
-    record->samples = std::min(std::max(d.samples, 1), 4);
-    record->device = device;
-    return record;
-}
-
-RenderSurfaceBase* DeviceSurface(const DisplayRenderSurface* record)
-{
-    return record != nullptr ? record->device : nullptr;
-}
-
-void SetColor(DisplayRenderSurface*& record, mtl::Texture* texture, mtl::Texture* resolve,
+void SetColor(RenderSurfaceBase*& surface, mtl::Texture* texture, mtl::Texture* resolve,
               const QuellinSurfaceDescriptor& d)
 {
-    record = Record(record, true, SetColorSurfaceMTL(DeviceSurface(record), texture, resolve, d), d);
+    surface = SetColorSurfaceMTL(surface, texture, resolve, d);
 }
 
-void Placeholder(DisplayRenderSurface*& record, bool color, const QuellinSurfaceDescriptor& d)
+void Placeholder(RenderSurfaceBase*& surface, bool color, const QuellinSurfaceDescriptor& d)
 {
     QuellinSurfaceDescriptor single = d;
     single.samples = 1;
-    record = Record(record, color, CreatePlaceholderRenderSurface(DeviceSurface(record), color, single), single);
+    surface = CreatePlaceholderRenderSurface(surface, color, single);
 }
 
-void Destroy(DisplayRenderSurface*& record)
+void Destroy(RenderSurfaceBase*& surface)
 {
-    if (record == nullptr)
-        return;
-    DestroyDisplayRenderSurface(record->device);
-    delete record;
-    record = nullptr;
+    DestroyDisplayRenderSurface(surface);
+    surface = nullptr;
 }
 
 void Assign(mtl::Texture*& field, mtl::Texture* texture)
@@ -256,9 +234,7 @@ void CreateEngineSurfacesMTL(QuellinDisplaySurfaceMTL& s)
         SetColor(s.engineColorBuffer, s.targetColorTexture, nullptr, target);
     else
         Placeholder(s.engineColorBuffer, true, system); // the drawable's, wrapped at each frame start
-    s.engineDepthBuffer = Record(
-        s.engineDepthBuffer, false,
-        SetDepthSurfaceMTL(DeviceSurface(s.engineDepthBuffer), s.depthTexture, s.stencilTexture, target), target);
+    s.engineDepthBuffer = SetDepthSurfaceMTL(s.engineDepthBuffer, s.depthTexture, s.stencilTexture, target);
     Placeholder(s.systemColorBuffer, true, system);
     Placeholder(s.systemDepthBuffer, false, system);
 }
@@ -283,7 +259,7 @@ void StartFrameMTL(QuellinDisplaySurfaceMTL& s)
     Assign(s.drawableTexture, s.drawable->texture());
     if (s.drawableTexture == nullptr)
     {
-        DetachCamerasFromSurfaces(DeviceSurface(s.engineColorBuffer), DeviceSurface(s.engineDepthBuffer));
+        DetachCamerasFromSurfaces(s.engineColorBuffer, s.engineDepthBuffer);
         return;
     }
     SetColor(s.systemColorBuffer, s.drawableTexture, nullptr, SystemDescriptor(s));
@@ -306,8 +282,7 @@ void PreparePresentMTL(QuellinDisplaySurfaceMTL& s, const PresentHooks& hooks)
 {
     if (s.targetColorTexture != nullptr)
     {
-        BlitToSystemBufferMTL(DeviceSurface(s.engineColorBuffer), DeviceSurface(s.systemColorBuffer),
-                              DeviceSurface(s.systemDepthBuffer));
+        BlitToSystemBufferMTL(s.engineColorBuffer, s.systemColorBuffer, s.systemDepthBuffer);
         CopyTargetIntoPixelBuffer(s);
     }
     if (hooks.frameResolved)

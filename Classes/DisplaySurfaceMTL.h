@@ -11,7 +11,7 @@
 //     layer->setDrawableSize(640, 360);                     // the view's part
 //     RecreateSurfaceMTL(surface, {0, -1, -1, 0, 0, 0});
 //     StartFrameMTL(surface);                               // the frame's drawable
-//     ... the engine renders into surface.engineColorBuffer->device ...
+//     ... the engine renders into surface.engineColorBuffer ...
 //     PreparePresentMTL(surface); PresentMTL(surface); EndFrameMTL(surface);
 //     DestroySurfaceMTL(surface);
 //

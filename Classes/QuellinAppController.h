@@ -154,6 +154,9 @@ public:
     // the movie's sound and picture, the capture; it counts as a frame, the engine runs none.
     void videoFrameStep();
     void callbackGfxInited();
+    // The running device's surfaces over the main display's buffers, handed over as its back
+    // buffer (OpenGL ES).
+    void handOverMainDisplaySurfaces();
     void callbackPresent();
     // The main display's buffers on the OpenGL ES context (ShellInitMainDisplayRendering), its
     // present, and their release after the engine shut down.
@@ -280,6 +283,9 @@ private:
 // unless paused, and the view after a rotation and the view controllers when the game shows, which
 // test the paused state themselves.
 void ShellFrameStep();
+// Destroys the windowless main display's engine surfaces (the engine's shut-down, before the
+// device goes); its GL objects stay for the record.
+void ReleaseOffscreenEngineSurfaces();
 
 // Registers the class under "QuellinAppController" with plat::ClassRegistry (once).
 void RegisterQuellinAppController();

@@ -148,12 +148,11 @@ bool QuellinAppController::initMainDisplayRendering(uint32_t flags)
     surface.allowCapture = 1;
     if (m_RenderDelegate)
         m_RenderDelegate->mainDisplayInited(&surface);
-    // The device takes the bound framebuffer as its back buffer; the surface is the screen, as
-    // the windowed view reports its drawable: cameras size their viewports from it.
+    // The device, still starting, takes the bound framebuffer as its back buffer; its own
+    // surfaces over the record come once it runs (callbackGfxInited).
     using BindFn = void (*)(uint32_t, uint32_t);
     auto bind = reinterpret_cast<BindFn>(plat::GLContext::getProcAddress("glBindFramebuffer"));
-    bind(0x8D40, surface.engineColorBuffer->framebuffer);
-    QuellinSurfaceReplaced(surface.engineColorBuffer->framebuffer, width, height);
+    bind(0x8D40, EngineFramebufferGLES(surface));
     return true;
 }
 
@@ -168,7 +167,7 @@ bool QuellinAppController::initWindowedMainDisplay(uint32_t flags)
     const RenderingSurfaceParams params = {0, -1, -1, 0, (flags & 1) == 0 ? 1 : 0, 0};
     main->recreateSurface(params);
     QuellinDisplaySurfaceGLES* surface = main->surfaceGLES();
-    if (surface == nullptr || surface->engineColorBuffer == nullptr)
+    if (surface == nullptr || surface->systemFramebuffer == 0)
         return false;
     surface->allowCapture = 1;
     if (m_RenderDelegate)
@@ -176,8 +175,26 @@ bool QuellinAppController::initWindowedMainDisplay(uint32_t flags)
     // The device takes the bound framebuffer as its back buffer.
     using BindFn = void (*)(uint32_t, uint32_t);
     auto bind = reinterpret_cast<BindFn>(plat::GLContext::getProcAddress("glBindFramebuffer"));
-    bind(0x8D40, surface->engineColorBuffer->framebuffer);
+    bind(0x8D40, EngineFramebufferGLES(*surface));
     return true;
+}
+
+void QuellinAppController::handOverMainDisplaySurfaces()
+{
+    // The device asks for the main display's buffers while it starts, before it is the running
+    // device: the record has its GL objects then but no engine surfaces. Now that it runs they
+    // are made over the same objects, and the pair becomes its back buffer.
+    QuellinDisplaySurfaceGLES* surface = mainSurfaceGLES();
+    if (surface == nullptr || surface->systemFramebuffer == 0)
+        return;
+    CreateEngineSurfacesGLES(*surface);
+    QuellinSurfaceReplaced(surface->engineColorBuffer, surface->engineDepthBuffer);
+}
+
+void ReleaseOffscreenEngineSurfaces()
+{
+    if (s_OffscreenSurface)
+        DestroyEngineSurfacesGLES(*s_OffscreenSurface);
 }
 
 void QuellinAppController::presentMainDisplaySurface()
@@ -205,8 +222,7 @@ bool QuellinAppController::readPresentedFrame(std::vector<uint8_t>& rgba, int32_
     rgba.assign(size_t(width) * size_t(height) * 4, 0);
     bind(0x8D40, surface->systemFramebuffer);
     read(0, 0, width, height, 0x1908 /* RGBA */, 0x1401 /* unsigned byte */, rgba.data());
-    if (surface->engineColorBuffer != nullptr)
-        bind(0x8D40, surface->engineColorBuffer->framebuffer);
+    bind(0x8D40, EngineFramebufferGLES(*surface));
     return true;
 }
 
@@ -323,9 +339,8 @@ void QuellinAppController::videoFrameStep()
         const bool capture = IsScreenshotFrame(switches, frame);
         // Drawn where the engine draws its frames, so the present shows it as it shows them.
         uint32_t framebuffer = 0;
-        if (const QuellinDisplaySurfaceGLES* surface = mainSurfaceGLES();
-            surface != nullptr && surface->engineColorBuffer != nullptr)
-            framebuffer = surface->engineColorBuffer->framebuffer;
+        if (const QuellinDisplaySurfaceGLES* surface = mainSurfaceGLES())
+            framebuffer = EngineFramebufferGLES(*surface);
         if (framebuffer != 0)
             DrawFullScreenVideoFrame(framebuffer, width, height, picture);
         // In a window the capture is what the window shows (read back at the present, bottom
@@ -564,7 +579,12 @@ void QuellinAppController::callbackGfxInited()
         InitRenderingMTL();
     m_GfxReady = true;
     shouldAttachRenderDelegate();
-    if (m_RenderingAPI != apiMetal || !DisplayManager::Exists())
+    if (m_RenderingAPI != apiMetal)
+    {
+        handOverMainDisplaySurfaces();
+        return;
+    }
+    if (!DisplayManager::Exists())
         return;
     DisplayConnection* main = DisplayManager::Instance().mainDisplay();
     if (main == nullptr || main->surface() == nullptr)
@@ -677,11 +697,11 @@ mtl::CommandQueue* ShellGetMainDisplaySurface()
 RenderSurfaceBase* GetMainDisplaySurfaceA()
 {
     QuellinDisplaySurfaceMTL* surface = MainMetalSurface();
-    return surface != nullptr && surface->engineColorBuffer != nullptr ? surface->engineColorBuffer->device : nullptr;
+    return surface != nullptr ? surface->engineColorBuffer : nullptr;
 }
 
 RenderSurfaceBase* GetMainDisplaySurfaceB()
 {
     QuellinDisplaySurfaceMTL* surface = MainMetalSurface();
-    return surface != nullptr && surface->engineDepthBuffer != nullptr ? surface->engineDepthBuffer->device : nullptr;
+    return surface != nullptr ? surface->engineDepthBuffer : nullptr;
 }

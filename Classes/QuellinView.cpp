@@ -133,8 +133,7 @@ void QuellinView::recreateGLESSurface()
             delegate->onBeforeMainDisplaySurfaceRecreate(&params);
         main->recreateSurface(params);
         if (const QuellinDisplaySurfaceBase* surface = main->surface())
-            QuellinSurfaceReplaced(surface->engineColorBuffer != nullptr ? surface->engineColorBuffer->framebuffer : 0,
-                                   int32_t(surface->targetWidth), int32_t(surface->targetHeight));
+            QuellinSurfaceReplaced(surface->engineColorBuffer, surface->engineDepthBuffer);
         if (delegate != nullptr && delegate->implements(RenderPluginDelegate::kOnAfterMainDisplaySurfaceRecreate))
             delegate->onAfterMainDisplaySurfaceRecreate();
         ShellFlags& flags = GetShellFlags();

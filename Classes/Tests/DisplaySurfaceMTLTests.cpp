@@ -35,11 +35,9 @@ std::string Rebuilt(const SurfaceRecreation& r)
     return text;
 }
 
-const EngineFakeSurface& Fake(const DisplayRenderSurface* record)
+const EngineFakeSurface& Fake(const RenderSurfaceBase* surface)
 {
-    static const EngineFakeSurface none;
-    const EngineFakeSurface* fake = record != nullptr ? EngineFakeSurfaceOf(record->device) : nullptr;
-    return fake != nullptr ? *fake : none;
+    return EngineFakeSurfaceOrNone(surface);
 }
 
 // A shell whose rendering API is Metal on the recording kit: the framework switched on, the
@@ -407,11 +405,9 @@ TEST_F(DisplaySurfaceMTL, ARecreationBetweenFramesReconfiguresTheLayer)
     mtl::ClearTrace();
     // Outside a frame the drawable's texture is gone: the same request remakes the system buffers
     // and with them the engine surfaces, in place.
-    DisplayRenderSurface* engineColor = surface.engineColorBuffer;
-    RenderSurfaceBase* deviceColor = engineColor->device;
+    RenderSurfaceBase* engineColor = surface.engineColorBuffer;
     EXPECT_EQ(Rebuilt(RecreateSurfaceMTL(surface, {0, 16, 8, 1, 0, 0})), "S--E");
     EXPECT_EQ(surface.engineColorBuffer, engineColor);
-    EXPECT_EQ(surface.engineColorBuffer->device, deviceColor);
     EXPECT_EQ(layer->pixelFormat(), 81u) << "srgb follows at the system recreation";
     const std::vector<std::string> trace = mtl::TraceLines();
     ASSERT_FALSE(trace.empty());
@@ -523,8 +519,8 @@ TEST_F(MetalDisplays, TheMainDisplayGetsAMetalRecordAndItsSurfacesReachTheDevice
     EXPECT_EQ(main->surface()->allowCapture, 1);
     EXPECT_EQ(main->surface()->systemWidth, 160u);
     ASSERT_NE(GetMainDisplaySurfaceA(), nullptr);
-    EXPECT_EQ(GetMainDisplaySurfaceA(), main->surface()->engineColorBuffer->device);
-    EXPECT_EQ(GetMainDisplaySurfaceB(), main->surface()->engineDepthBuffer->device);
+    EXPECT_EQ(GetMainDisplaySurfaceA(), main->surface()->engineColorBuffer);
+    EXPECT_EQ(GetMainDisplaySurfaceB(), main->surface()->engineDepthBuffer);
     EXPECT_EQ(GetMainDisplayEAGLContext(), nullptr);
 
     // At shut-down the engine surfaces go before the device: none is left, the record stays.

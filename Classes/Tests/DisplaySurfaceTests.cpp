@@ -3,6 +3,7 @@
 // displays that come and go.
 #include "Classes/DisplaySurfaceGLES.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -184,8 +185,8 @@ TEST_F(DisplaySurfaces, AtTheDrawableSizeTheEngineDrawsIntoTheSystemBuffers)
     EXPECT_EQ(surface.systemColorBuffer, nullptr);
     EXPECT_EQ(surface.systemDepthBuffer, nullptr);
     ASSERT_NE(surface.engineColorBuffer, nullptr);
-    EXPECT_EQ(surface.engineColorBuffer->framebuffer, surface.systemFramebuffer);
-    EXPECT_EQ(surface.engineColorBuffer->renderbuffer, surface.systemColorRenderbuffer);
+    EXPECT_EQ(EngineFakeSurfaceOrNone(surface.engineColorBuffer).registeredFramebuffer, surface.systemFramebuffer);
+    EXPECT_EQ(EngineFakeSurfaceOrNone(surface.engineColorBuffer).glRenderbuffer, surface.systemColorRenderbuffer);
     EXPECT_EQ(RenderbufferSize(surface.systemColorRenderbuffer), std::make_pair(320, 240));
     Gl().BindFramebuffer(kFramebuffer, surface.systemFramebuffer);
     EXPECT_EQ(Gl().CheckFramebufferStatus(kFramebuffer), 0x8CD5u);
@@ -198,8 +199,8 @@ TEST_F(DisplaySurfaces, NoDepthStencilLeavesAPlaceholderDepthSurface)
     RecreateSurfaceGLES(surface, {0, -1, -1, 0, 1, 0});
     EXPECT_EQ(surface.depthRenderbuffer, 0u);
     ASSERT_NE(surface.engineDepthBuffer, nullptr);
-    EXPECT_FALSE(surface.engineDepthBuffer->HasStorage());
-    EXPECT_TRUE(surface.engineColorBuffer->HasStorage());
+    EXPECT_TRUE(EngineFakeSurfaceOrNone(surface.engineDepthBuffer).placeholder);
+    EXPECT_FALSE(EngineFakeSurfaceOrNone(surface.engineColorBuffer).placeholder);
 }
 
 TEST_F(DisplaySurfaces, ASmallerRenderingSizeIsScaledIntoTheSystemBufferAtEachPresent)
@@ -208,8 +209,8 @@ TEST_F(DisplaySurfaces, ASmallerRenderingSizeIsScaledIntoTheSystemBufferAtEachPr
     RecreateSurfaceGLES(surface, {0, 160, 120, 0, 0, 0});
     ASSERT_NE(surface.targetFramebuffer, 0u);
     ASSERT_NE(surface.systemColorBuffer, nullptr);
-    EXPECT_EQ(surface.engineColorBuffer->framebuffer, surface.targetFramebuffer);
-    EXPECT_EQ(surface.engineColorBuffer->width, 160);
+    EXPECT_EQ(EngineFakeSurfaceOrNone(surface.engineColorBuffer).registeredFramebuffer, surface.targetFramebuffer);
+    EXPECT_EQ(EngineFakeSurfaceOrNone(surface.engineColorBuffer).descriptor.width, 160);
     // The engine's frame: left half red, right half blue, drawn at 160 x 120.
     ClearFramebuffer(surface.targetFramebuffer, 0, 0, 1);
     int resolved = 0;
@@ -232,8 +233,8 @@ TEST_F(DisplaySurfaces, MultisampledFramesAreResolvedBeforeTheCopy)
     EXPECT_EQ(Rebuilt(first), "STDE");
     EXPECT_EQ(surface.sampleCount, 4);
     ASSERT_NE(surface.msaaFramebuffer, 0u);
-    EXPECT_EQ(surface.engineColorBuffer->framebuffer, surface.msaaFramebuffer);
-    EXPECT_EQ(surface.engineColorBuffer->samples, 4);
+    EXPECT_EQ(EngineFakeSurfaceOrNone(surface.engineColorBuffer).registeredFramebuffer, surface.msaaFramebuffer);
+    EXPECT_EQ(EngineFakeSurfaceOrNone(surface.engineColorBuffer).descriptor.samples, 4);
     // MSAA into the system buffer directly (same size): no target texture, no resolved surface.
     EXPECT_EQ(surface.targetFramebuffer, 0u);
     EXPECT_EQ(surface.resolvedColorBuffer, nullptr);
@@ -325,10 +326,21 @@ TEST_F(DisplaySurfaces, DisconnectingDetachesCamerasAndShrinksTheList)
     std::shared_ptr<plat::Screen> unused = plat::Screen::connectExternal({300, 100}, 1);
     int32_t width = 0, height = 0;
     DisplaySystemSize(tv.get(), width, height);
+    const QuellinDisplaySurfaceBase* record = DisplayManager::Instance().display(tv.get())->surface();
+    const std::string pair = "surface " + std::to_string(EngineFakeSurfaceOrNone(record->engineColorBuffer).serial) +
+                             ", surface " + std::to_string(EngineFakeSurfaceOrNone(record->engineDepthBuffer).serial);
     EngineFakeRecorder().clearCalls();
     plat::Screen::disconnect(tv);
     EXPECT_EQ(callsOf("QuellinDetachCamerasFromDisplay"),
               (std::vector<std::string>{"QuellinDetachCamerasFromDisplay(1)"}));
+    // Cameras drawing into its surfaces lose them before the surfaces go.
+    const std::vector<std::string> calls = EngineFakeRecorder().calls();
+    const auto detached = std::find(calls.begin(), calls.end(), "DetachCamerasFromSurfaces(" + pair + ")");
+    ASSERT_NE(detached, calls.end());
+    EXPECT_EQ(std::find(calls.begin(), detached, "DestroyDisplayRenderSurface(" + pair.substr(0, pair.find(',')) + ")"),
+              detached);
+    EXPECT_NE(std::find(detached, calls.end(), "DestroyDisplayRenderSurface(" + pair.substr(0, pair.find(',')) + ")"),
+              calls.end());
     EXPECT_EQ(callsOf("QuellinPublishDisplayList"), (std::vector<std::string>{"QuellinPublishDisplayList(2)"}));
     EXPECT_EQ(DisplayManager::Instance().display(tv.get()), nullptr);
     // A display that never made a surface has no cameras to detach.
@@ -532,7 +544,7 @@ TEST_F(DisplaySurfaces, ATextureCacheTargetHoldsTheResolvedFrameInItsPixelBuffer
     ASSERT_NE(surface.textureCacheTexture, nullptr);
     ASSERT_NE(surface.cachePixelBuffer, nullptr);
     EXPECT_EQ(surface.targetTexture, GetGLTextureFromCVTextureCache(surface.textureCacheTexture));
-    EXPECT_EQ(surface.engineColorBuffer->framebuffer, surface.targetFramebuffer);
+    EXPECT_EQ(EngineFakeSurfaceOrNone(surface.engineColorBuffer).registeredFramebuffer, surface.targetFramebuffer);
     Gl().BindFramebuffer(kFramebuffer, surface.targetFramebuffer);
     EXPECT_EQ(Gl().CheckFramebufferStatus(kFramebuffer), 0x8CD5u);
 
@@ -754,6 +766,60 @@ TEST_F(GameView, AntiAliasingRecreatesOnlyWhenMultisamplingIsSupported)
     EXPECT_EQ(DisplayManager::Instance().mainDisplay()->surface()->sampleCount, 4);
     gameView->recreateGLESSurfaceIfNeeded();
     EXPECT_EQ(callsOf("QuellinSurfaceReplaced").size(), 1u);
+}
+
+TEST_F(GameView, AResolutionRequestResizesTheEngineSurfacesInPlaceAndHandsThemOverAgain)
+{
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    QuellinDisplaySurfaceGLES* surface = main->surfaceGLES();
+    RenderSurfaceBase* const color = surface->engineColorBuffer;
+    RenderSurfaceBase* const depth = surface->engineDepthBuffer;
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(depth, nullptr);
+    main->requestRenderingResolution({512, 384});
+    EXPECT_TRUE(main->present());
+    EXPECT_EQ(surface->engineColorBuffer, color);
+    EXPECT_EQ(surface->engineDepthBuffer, depth);
+    for (RenderSurfaceBase* s : {color, depth})
+    {
+        EXPECT_EQ(EngineFakeSurfaceOrNone(s).descriptor.width, 512);
+        EXPECT_EQ(EngineFakeSurfaceOrNone(s).descriptor.height, 384);
+    }
+    EXPECT_EQ(EngineFakeSurfaceOrNone(color).glTexture, surface->targetTexture);
+    // Both pairs registered with the framebuffers that draw them.
+    ASSERT_NE(surface->targetFramebuffer, 0u);
+    EXPECT_EQ(EngineFakeSurfaceOrNone(color).registeredFramebuffer, surface->targetFramebuffer);
+    EXPECT_EQ(EngineFakeSurfaceOrNone(surface->systemColorBuffer).registeredFramebuffer, surface->systemFramebuffer);
+    EXPECT_EQ(EngineFakeSurfaceOrNone(surface->systemColorBuffer).descriptor.width, 1024);
+    // The device's back buffer is its copy of the pair: it takes the new size.
+    EXPECT_EQ(callsOf("QuellinSurfaceReplaced"), (std::vector<std::string>{"QuellinSurfaceReplaced(1, 512, 384)"}));
+}
+
+TEST_F(GameView, TheEngineShutDownLeavesNoEngineSurfacesOnAnyDisplay)
+{
+    std::shared_ptr<plat::Screen> tv = plat::Screen::connectExternal({200, 100}, 1);
+    int32_t width = 0, height = 0;
+    DisplaySystemSize(tv.get(), width, height);
+    DisplayManager::Instance().mainDisplay()->requestRenderingResolution({512, 384});
+    DisplayManager::Instance().mainDisplay()->present();
+    std::vector<QuellinDisplaySurfaceGLES*> records = {DisplayManager::Instance().mainDisplay()->surfaceGLES(),
+                                                       DisplayManager::Instance().display(tv.get())->surfaceGLES()};
+    int32_t held = 0;
+    for (QuellinDisplaySurfaceGLES* r : records)
+        for (RenderSurfaceBase* s : {r->engineColorBuffer, r->engineDepthBuffer, r->systemColorBuffer,
+                                     r->systemDepthBuffer, r->resolvedColorBuffer})
+            held += EngineFakeSurfaceOf(s) != nullptr ? 1 : 0;
+    EXPECT_EQ(held, 2 + 4) << "the main display's target brings a system pair";
+    const int32_t live = EngineFakeLiveSurfaces();
+    ReleaseDisplayEngineSurfaces();
+    EXPECT_EQ(EngineFakeLiveSurfaces(), live - held);
+    for (QuellinDisplaySurfaceGLES* r : records)
+    {
+        EXPECT_EQ(r->engineColorBuffer, nullptr);
+        EXPECT_EQ(r->engineDepthBuffer, nullptr);
+        EXPECT_EQ(r->systemColorBuffer, nullptr);
+        EXPECT_NE(r->systemFramebuffer, 0u) << "the GL objects stay with the record";
+    }
 }
 
 TEST_F(GameView, TouchesOfEveryPhaseReachTheTouchProcessing)

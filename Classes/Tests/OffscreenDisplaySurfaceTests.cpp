@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Kits/SystemShell/Seam/Fakes/EngineFake.h"
 #include "Kits/SystemShell/UIKit/View.h"
 
 namespace
@@ -95,7 +96,7 @@ protected:
     // The left half red, the right half left as cleared.
     void DrawLeftHalfRed()
     {
-        gl.bindFramebuffer(kGlFramebuffer, surface.engineColorBuffer->framebuffer);
+        gl.bindFramebuffer(kGlFramebuffer, EngineFramebufferGLES(surface));
         gl.enable(kGlScissorTest);
         gl.scissor(0, 0, kSize / 2, kSize);
         gl.clearColor(1, 0, 0, 1);
@@ -157,10 +158,12 @@ TEST_F(QuellinDisplaySurfaceGLESOffscreen, SampleRequestsAreClampedAndThePresent
         if (c.stored > 1)
         {
             EXPECT_GE(StoredSamples(surface.msaaColorRenderbuffer), c.stored);
-            EXPECT_EQ(surface.engineColorBuffer->framebuffer, surface.msaaFramebuffer);
+            EXPECT_EQ(EngineFakeSurfaceOrNone(surface.engineColorBuffer).registeredFramebuffer,
+                      surface.msaaFramebuffer);
         }
         else
-            EXPECT_EQ(surface.engineColorBuffer->framebuffer, surface.systemFramebuffer);
+            EXPECT_EQ(EngineFakeSurfaceOrNone(surface.engineColorBuffer).registeredFramebuffer,
+                      surface.systemFramebuffer);
         ClearSurfaceBuffersGLES(surface);
 
         DrawLeftHalfRed();
@@ -171,8 +174,8 @@ TEST_F(QuellinDisplaySurfaceGLESOffscreen, SampleRequestsAreClampedAndThePresent
         EXPECT_TRUE(PresentGLES(surface)) << "off screen the present only counts";
         // The engine's device draws the next frame into the framebuffer it bound, without
         // binding it again.
-        EXPECT_EQ(uint32_t(Integer(kGlFramebufferBinding)), surface.engineColorBuffer->framebuffer);
-        EXPECT_EQ(uint32_t(Integer(kGlReadFramebufferBinding)), surface.engineColorBuffer->framebuffer);
+        EXPECT_EQ(uint32_t(Integer(kGlFramebufferBinding)), EngineFramebufferGLES(surface));
+        EXPECT_EQ(uint32_t(Integer(kGlReadFramebufferBinding)), EngineFramebufferGLES(surface));
         const std::vector<uint8_t> shown = SystemPixels();
         EXPECT_EQ(Pixel(shown, 2, 2), 0xFF0000FFu);
         EXPECT_EQ(Pixel(shown, kSize - 2, kSize - 2), 0u);

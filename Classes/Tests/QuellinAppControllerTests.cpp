@@ -16,6 +16,7 @@
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/Foundation/RunLoop.h"
 #include "Kits/SystemShell/Seam/Fakes/EngineFake.h"
+#include "Kits/SystemShell/Seam/ShellFunctions.h"
 #include "Kits/SystemShell/UIKit/DisplayLink.h"
 
 using plat::Value;
@@ -313,14 +314,19 @@ TEST_F(QuellinAppControllerTest, AWindowlessMainDisplayDrawsThroughTheSurfaceRec
         EXPECT_NE(surface->systemColorRenderbuffer, 0u);
         EXPECT_EQ(surface->msaaFramebuffer != 0, antiAliasing > 1);
         EXPECT_EQ(surface->allowCapture, 1);
-        // The engine's back buffer is the record's engine colour surface, of the screen's size.
+        // The device asks for the buffers while it starts; its surfaces over them are handed over
+        // once it runs: the engine's back buffer is the record's pair, of the screen's size.
+        EXPECT_EQ(EngineFakeRecorder().count("QuellinSurfaceReplaced"), 0u);
+        headless->callbackGfxInited();
         EXPECT_EQ(EngineFakeRecorder().count("QuellinSurfaceReplaced"), 1u);
+        EXPECT_EQ(EngineFakeSurfaceOrNone(surface->engineColorBuffer).registeredFramebuffer,
+                  EngineFramebufferGLES(*surface));
         EXPECT_NE(std::find(EngineFakeRecorder().calls().begin(), EngineFakeRecorder().calls().end(),
                             "QuellinSurfaceReplaced(1, 40, 30)"),
                   EngineFakeRecorder().calls().end());
         int32_t bound = 0;
         reinterpret_cast<IntFn>(plat::GLContext::getProcAddress("glGetIntegerv"))(0x8CA6, &bound);
-        EXPECT_EQ(uint32_t(bound), surface->engineColorBuffer->framebuffer) << "left bound for the device";
+        EXPECT_EQ(uint32_t(bound), EngineFramebufferGLES(*surface)) << "left bound for the device";
 
         // A frame the engine draws (a plain clear) is what a read-back of the presented frame shows.
         std::vector<uint8_t> rgba;
@@ -338,8 +344,15 @@ TEST_F(QuellinAppControllerTest, AWindowlessMainDisplayDrawsThroughTheSurfaceRec
         EXPECT_EQ(rgba[(15 * 40 + 20) * 4 + 1], 255);
         EXPECT_EQ(rgba[(15 * 40 + 20) * 4 + 0], 0);
         reinterpret_cast<IntFn>(plat::GLContext::getProcAddress("glGetIntegerv"))(0x8CA6, &bound);
-        EXPECT_EQ(uint32_t(bound), surface->engineColorBuffer->framebuffer) << "the present put it back";
+        EXPECT_EQ(uint32_t(bound), EngineFramebufferGLES(*surface)) << "the present put it back";
 
+        // The engine's shut-down takes the windowless display's surfaces before the device goes.
+        const int32_t live = EngineFakeLiveSurfaces();
+        ReleaseDisplayEngineSurfaces();
+        EXPECT_EQ(surface->engineColorBuffer, nullptr);
+        EXPECT_EQ(surface->engineDepthBuffer, nullptr);
+        EXPECT_EQ(surface->systemColorBuffer, nullptr);
+        EXPECT_EQ(EngineFakeLiveSurfaces(), live - (antiAliasing > 1 ? 4 : 2)) << "multisampled: a system pair too";
         headless->releaseMainDisplay();
         EXPECT_EQ(headless->mainSurfaceGLES(), nullptr);
     }

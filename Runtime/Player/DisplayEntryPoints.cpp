@@ -24,14 +24,6 @@
 #include "Runtime/Player/ShellDeferredEvents.h"
 #include "Runtime/Player/TouchInput.h"
 
-void QuellinSurfaceReplaced(uint32_t framebuffer, int32_t width, int32_t height)
-{
-    if (auto* gles = dynamic_cast<GfxDeviceGLES*>(GetRealGfxDevicePointer()))
-        gles->SetBackBufferWithFramebuffer({framebuffer, GetCurrentGLContextHandle()}, width, height);
-    if (auto* screen = dynamic_cast<ScreenManagerIPhone*>(GetScreenManager()))
-        screen->SetCurrentScreenSize(width, height);
-}
-
 namespace
 {
 GfxDeviceGLES* RealGlesDevice()
@@ -48,7 +40,68 @@ GlesSurfaceSize SizeOf(const QuellinSurfaceDescriptor& d, int32_t samples)
     size.samples = std::max(samples, 1);
     return size;
 }
+// The setup a display's pair is drawn with: the back buffer's, under which the shell's framebuffer
+// is registered.
+RenderTargetSetup PairSetup(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    RenderTargetSetup setup = MakeBackBufferSetup(color, depth);
+    setup.mipLevel = 0;
+    setup.cubemapFace = -1;
+    setup.depthSlice = -1;
+    return setup;
+}
+
+// The device's thread ownership for the scope while a render thread drives it (the client hands
+// the device over and takes it back); given back on every way out. Without a render thread the
+// device is this thread's already.
+class DeviceOwnershipScope
+{
+public:
+    DeviceOwnershipScope()
+        : m_Client(GetGfxThreadingMode() == 1 && IsGfxDevice() && !IsRealGfxDeviceThread() ? &GetGfxDevice() : nullptr)
+    {
+        if (m_Client != nullptr)
+            m_Client->AcquireThreadOwnership();
+    }
+    ~DeviceOwnershipScope()
+    {
+        if (m_Client != nullptr)
+            m_Client->ReleaseThreadOwnership();
+    }
+    DeviceOwnershipScope(const DeviceOwnershipScope&) = delete;
+    DeviceOwnershipScope& operator=(const DeviceOwnershipScope&) = delete;
+
+private:
+    GfxDevice* m_Client;
+};
 } // namespace
+
+void QuellinSurfaceReplaced(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    if (color == nullptr)
+        return;
+    if (GfxDeviceGLES* device = RealGlesDevice())
+    {
+        DeviceOwnershipScope ownership;
+        // The current context keeps copies of the pair as its back buffer, drawn through the
+        // framebuffer the shell registered for it. (The Metal device takes its back buffer from
+        // the shell at each frame's start.)
+        device->SetBackBufferColorDepthSurface(color, depth);
+    }
+    if (auto* screen = dynamic_cast<ScreenManagerIPhone*>(GetScreenManager()))
+        screen->SetCurrentScreenSize(color->width, color->height);
+}
+
+void SetRenderTargetDirect(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    GfxDevice* device = GetRealGfxDevicePointer();
+    if (device == nullptr || (color == nullptr && depth == nullptr))
+        return;
+    RenderTargetSetup setup = PairSetup(color, depth);
+    if (color == nullptr)
+        setup.colorCount = 0;
+    device->SetRenderTargets(setup);
+}
 
 RenderSurfaceBase* CreateRenderSurfaceGLES(RenderSurfaceBase* existing, bool color, uint32_t texture,
                                            uint32_t renderbuffer, uint32_t format, const QuellinSurfaceDescriptor& d)
@@ -66,9 +119,7 @@ void QuellinRegisterFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* dep
     if (device == nullptr || color == nullptr)
         return;
     // The setup the back buffer and the cameras drawing on it ask for.
-    RenderTargetSetup setup = MakeBackBufferSetup(color, depth);
-    setup.depthSlice = -1;
-    device->RegisterFramebuffer(setup, framebuffer, device->GetApi().GetCurrentContextHandle());
+    device->RegisterFramebuffer(PairSetup(color, depth), framebuffer, device->GetApi().GetCurrentContextHandle());
 }
 
 void QuellinFramebufferBind(uint32_t target, uint32_t framebuffer)

@@ -39,6 +39,9 @@ void DetachCamerasFromSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* dept
 {
     if (color == nullptr && depth == nullptr)
         return;
+    // On OpenGL ES the GPU may still draw into the surfaces: it finishes first.
+    if (IsGfxDevice() && GfxDeviceMetal::Current() == nullptr)
+        GetGfxDevice().FinishCommands();
     dynamic_array<Object*> cameras(kMemTempAlloc);
     FindObjectsOfType(TypeOf<Camera>(), cameras, false);
     for (Object* object : cameras)

@@ -180,7 +180,7 @@ TEST_F(Desktop, AHalfSizeRenderingIsScaledUpIntoTheWindow)
     surface.renderingAPI = apiOpenGLES3;
     RecreateSurfaceGLES(surface, {0, 64, 48, 0, 0, 0});
     ASSERT_NE(surface.targetFramebuffer, 0u);
-    GL().BindFramebuffer(0x8D40, surface.engineColorBuffer->framebuffer);
+    GL().BindFramebuffer(0x8D40, EngineFramebufferGLES(surface));
     GL().ClearColor(0, 1, 0, 1);
     GL().Clear(0x4000);
     std::vector<uint8_t> shown;

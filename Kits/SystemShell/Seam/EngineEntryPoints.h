@@ -55,9 +55,10 @@ int32_t QuellinWantedOrientation();
 bool QuellinAutoRotationWanted();
 // The graphics device finishes all submitted work.
 void QuellinFlushGraphics();
-// The main display's surface was made again: the engine draws into `framebuffer` (of the
-// shell's main context) from now on, and its screen is `width` x `height` pixels.
-void QuellinSurfaceReplaced(uint32_t framebuffer, int32_t width, int32_t height);
+// The main display's engine surfaces were made or remade: the pair becomes the engine's back
+// buffer (drawn through the framebuffer the shell registered for it) and the screen takes the
+// colour surface's size. Null surfaces (no device yet) change nothing.
+void QuellinSurfaceReplaced(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 // The quality level's anti-aliasing (0..4), the linear colour space, and the player setting
 // "disableDepthAndStencilBuffers".
 int32_t GetQualityAntiAliasing();
@@ -139,6 +140,9 @@ void DestroyDisplayRenderSurface(RenderSurfaceBase* surface);
 // Every camera whose target colour buffer is `color` or whose target depth buffer is `depth`
 // loses its target texture.
 void DetachCamerasFromSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+// Binds the colour surface (null: none) and the depth surface as the render target on the real
+// device at once, past any threaded client.
+void SetRenderTargetDirect(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 // Draws the source surface's colour (its resolve texture when it has one) scaled over the system
 // colour surface. False when the device cannot (no pipeline, no textures).
 bool BlitToSystemBufferMTL(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth);

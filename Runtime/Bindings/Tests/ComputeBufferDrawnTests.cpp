@@ -28,6 +28,7 @@
 #include "ScriptAPI/Mesh.h"
 #include "ScriptAPI/Shader.h"
 #include "ScriptAPI/Vector4.h"
+#include "Tests/Support/MesaGlesDevice.h"
 #include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
 #include "Tools/ContentBuilder/Shaders/VelmarCompiler.h"
@@ -102,17 +103,10 @@ class ComputeBufferDrawn : public testing::Test
 protected:
     void SetUp() override
     {
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
-        context = plat::GLContext::create(3);
-        if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
+        if (!mesa.Open(kGlesLevelES31))
             GTEST_SKIP() << "no surfaceless Mesa context";
-        previous = IsGfxDevice() ? &GetGfxDevice() : nullptr;
-        previousReal = GetRealGfxDevicePointer() != previous ? GetRealGfxDevicePointer() : nullptr;
-        device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(device->Init(kGlesLevelES31));
-        SetGfxDevice(device.get());
-        SetRealGfxDevice(device.get());
+        ASSERT_NE(mesa.device, nullptr);
+        device = mesa.device.get();
         installed = true;
         if (device->GetDeviceLevel() < kGlesLevelES31 || !GetGraphicsCaps().supportsComputeShaders)
             GTEST_SKIP() << "no OpenGL ES 3.1";
@@ -154,11 +148,7 @@ protected:
             api.DeleteRenderbuffer(colorBuffer);
         }
         InvokeGfxDeviceCleanupCallbacks(*device);
-        SetGfxDevice(previous);
-        SetRealGfxDevice(previousReal);
-        device.reset();
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
+        mesa.Close();
     }
 
     // A material on the shader as the player has it after a load, and its script wrapper.
@@ -204,10 +194,8 @@ protected:
         return {at[0], at[1], at[2], at[3]};
     }
 
-    std::shared_ptr<plat::GLContext> context;
-    std::unique_ptr<GfxDeviceGLES> device;
-    GfxDevice* previous = nullptr;
-    GfxDevice* previousReal = nullptr;
+    MesaGlesDevice mesa;
+    GfxDeviceGLES* device = nullptr;
     uint32_t colorBuffer = 0;
     GlesFramebuffer framebuffer = {};
     RenderTexture* target = nullptr;

@@ -316,14 +316,20 @@ bool GlesContext::DeleteFramebuffersWhere(GlesApi& api, const std::function<bool
     {
         const FramebufferKey& key = it->first;
         GlesFramebuffer framebuffer = it->second;
-        if (!names(key) || framebuffer.name == 0 || framebuffer == defaultFramebuffer)
+        if (!names(key) || framebuffer.name == 0)
         {
             ++it;
             continue;
         }
-        if (registeredFramebuffers.erase(framebuffer.name) != 0)
+        if (registeredFramebuffers.count(framebuffer.name) != 0)
         {
-            // Its maker deletes it; a later framebuffer of that name must not be found here.
+            // Its maker deletes it; a later framebuffer of that name must not be found here. The
+            // maker may have registered it for another pair too (its surfaces remade in place
+            // while it was the back buffer): it stays the maker's while an entry names it.
+            const auto others = std::count_if(framebuffers.begin(), framebuffers.end(),
+                                              [&](const auto& entry) { return entry.second.name == framebuffer.name; });
+            if (others <= 1)
+                registeredFramebuffers.erase(framebuffer.name);
             if (boundFramebuffer == framebuffer)
             {
                 boundFramebuffer = kGlesNullFramebuffer;
@@ -332,6 +338,11 @@ bool GlesContext::DeleteFramebuffersWhere(GlesApi& api, const std::function<bool
             if (requestedFramebuffer == framebuffer)
                 requestedFramebuffer = kGlesNullFramebuffer;
             it = framebuffers.erase(it);
+            continue;
+        }
+        if (framebuffer == defaultFramebuffer)
+        {
+            ++it;
             continue;
         }
         // Detached first: some drivers keep attachments of a deleted framebuffer alive.

@@ -23,6 +23,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestSupport.h"
+#include "Tests/Support/MesaGlesDevice.h"
 
 namespace
 {
@@ -68,17 +69,10 @@ class ParticleSystemRendererPrepareDrawn : public ParticleSystemRendererPrepare
 protected:
     void SetUp() override
     {
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
-        context = plat::GLContext::create(3);
-        if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
+        if (!mesa.Open(kGlesLevelES3))
             GTEST_SKIP() << "no surfaceless Mesa context";
-        previous = IsGfxDevice() ? &GetGfxDevice() : nullptr;
-        previousReal = GetRealGfxDevicePointer() != previous ? GetRealGfxDevicePointer() : nullptr;
-        device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(device->Init(kGlesLevelES3));
-        SetGfxDevice(device.get());
-        SetRealGfxDevice(device.get());
+        ASSERT_NE(mesa.device, nullptr);
+        device = mesa.device.get();
         ParticleSystemRendererPrepare::SetUp();
     }
     void TearDown() override
@@ -87,16 +81,10 @@ protected:
             return;
         device->EndAllGeometryJobs();
         ParticleSystemRendererPrepare::TearDown();
-        SetGfxDevice(previous);
-        SetRealGfxDevice(previousReal);
-        device.reset();
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
+        mesa.Close();
     }
-    std::shared_ptr<plat::GLContext> context;
-    std::unique_ptr<GfxDeviceGLES> device;
-    GfxDevice* previous = nullptr;
-    GfxDevice* previousReal = nullptr;
+    MesaGlesDevice mesa;
+    GfxDeviceGLES* device = nullptr;
 };
 } // namespace
 

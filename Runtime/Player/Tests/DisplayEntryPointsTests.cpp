@@ -17,6 +17,7 @@
 #include "Runtime/Player/DisplayBindings.h"
 #include "Runtime/Player/DisplayList.h"
 #include "Runtime/Player/ShellDeferredEvents.h"
+#include "Tests/Support/MesaGlesDevice.h"
 #include "Tests/Support/StoredRecords.h"
 
 TEST(DisplayEntryPoints, APublishedListIsKeptInOrderAndMarksTheEventPending)
@@ -137,15 +138,10 @@ class DisplayEngineSurfaces : public testing::Test
 protected:
     void SetUp() override
     {
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
-        context = plat::GLContext::create(3);
-        if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
+        if (!mesa.Open(kGlesLevelES3))
             GTEST_SKIP() << "no surfaceless Mesa context";
-        device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(device->Init(kGlesLevelES3));
-        SetGfxDevice(device.get());
-        SetRealGfxDevice(device.get());
+        ASSERT_NE(mesa.device, nullptr);
+        device = mesa.device.get();
         device->SetBackBufferWithFramebuffer({0, device->GetApi().GetCurrentContextHandle()}, 64, 48);
         liveBefore = device->GetLiveGLObjectCount();
     }
@@ -155,10 +151,7 @@ protected:
             return;
         glDeleteFramebuffers(1, &framebuffer);
         glDeleteRenderbuffers(2, renderbuffers);
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        device.reset();
-        GetGraphicsCaps().ResetToDefaults();
+        mesa.Close();
     }
     // The shell's part: a colour and a depth renderbuffer of the size and a framebuffer over them.
     void MakeShellBuffers(int32_t width, int32_t height)
@@ -192,8 +185,8 @@ protected:
         return GLuint(bound);
     }
 
-    std::shared_ptr<plat::GLContext> context;
-    std::unique_ptr<GfxDeviceGLES> device;
+    MesaGlesDevice mesa;
+    GfxDeviceGLES* device = nullptr;
     size_t liveBefore = 0;
     GLuint renderbuffers[2] = {};
     GLuint framebuffer = 0;
@@ -260,4 +253,116 @@ TEST_F(DisplayEngineSurfaces, AfterAResizeTheSameSurfacesAndNothingLeftOnceDestr
     // The shell's objects are the shell's to delete.
     EXPECT_TRUE(glIsRenderbuffer(renderbuffers[0]));
     EXPECT_TRUE(glIsFramebuffer(framebuffer));
+}
+
+TEST_F(DisplayEngineSurfaces, AHandedOverPairIsTheBackBufferDrawnThroughTheShellsFramebuffer)
+{
+    MakeShellBuffers(64, 48);
+    MakeEngineSurfaces(64, 48);
+    const size_t cachedBefore = device->GetCurrentContext().framebuffers.size();
+    QuellinSurfaceReplaced(color, depth);
+    EXPECT_EQ(device->GetCurrentContext().defaultFramebuffer.name, framebuffer);
+    EXPECT_EQ(device->GetCurrentContext().framebuffers.size(), cachedBefore) << "no framebuffer of the device's";
+    EXPECT_EQ(device->GetBackBufferColorSurface()->width, 64);
+    device->ApplyPending();
+    EXPECT_EQ(Bound(), framebuffer);
+    // Null surfaces (no device when they were asked for) change nothing.
+    QuellinSurfaceReplaced(nullptr, nullptr);
+    EXPECT_EQ(device->GetCurrentContext().defaultFramebuffer.name, framebuffer);
+
+    // Bound directly: the pair's framebuffer again after another was bound.
+    QuellinFramebufferBind(0, 0);
+    device->SetBackBufferWithFramebuffer({0, device->GetApi().GetCurrentContextHandle()}, 64, 48);
+    device->ApplyPending();
+    ASSERT_EQ(Bound(), 0u);
+    SetRenderTargetDirect(color, depth);
+    device->ApplyPending();
+    EXPECT_EQ(Bound(), framebuffer);
+    EXPECT_EQ(device->GetCurrentContext().framebuffers.size(), cachedBefore);
+    device->SetBackBufferWithFramebuffer({0, device->GetApi().GetCurrentContextHandle()}, 64, 48);
+    DestroyDisplayRenderSurface(color);
+    DestroyDisplayRenderSurface(depth);
+    EXPECT_EQ(device->GetLiveGLObjectCount(), liveBefore);
+}
+
+TEST_F(DisplayEngineSurfaces, ACameraDrawingIntoADisplaysSurfacesEndsWithANullTarget)
+{
+    MakeShellBuffers(32, 24);
+    MakeEngineSurfaces(32, 24);
+    Camera* camera = NewObject<Camera>();
+    RenderSurfaceBase* colors[] = {color};
+    camera->SetTargetBuffers(0, 1, colors, depth, nullptr);
+    ASSERT_EQ(camera->GetTargetColorBuffer(0), color);
+    DetachCamerasFromSurfaces(color, depth);
+    // No target texture: the camera draws on the device's back buffer again.
+    EXPECT_EQ(camera->GetTargetTexture(), 0);
+    EXPECT_EQ(camera->GetTargetColorBuffer(0), device->GetBackBufferColorSurface());
+    EXPECT_EQ(camera->GetTargetDepthBuffer(), device->GetBackBufferDepthSurface());
+    Object::Destroy(camera);
+    DestroyDisplayRenderSurface(color);
+    DestroyDisplayRenderSurface(depth);
+}
+
+TEST_F(DisplayEngineSurfaces, TheShellsFramebufferOutlivesARenderingSizeThatCameAndWent)
+{
+    // At the drawable's size the engine pair is over the system renderbuffer, drawn through the
+    // shell's system framebuffer, which is the back buffer.
+    MakeShellBuffers(64, 48);
+    MakeEngineSurfaces(64, 48);
+    QuellinSurfaceReplaced(color, depth);
+    const GLuint systemFramebuffer = framebuffer;
+    // A smaller rendering size: the pair moves onto a target texture and its framebuffer, and the
+    // system renderbuffer gets a pair of its own on the system framebuffer.
+    GLuint target = 0, targetFramebuffer = 0;
+    glGenTextures(1, &target);
+    glBindTexture(GL_TEXTURE_2D, target);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 32, 24, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLuint targetDepth = 0;
+    glGenRenderbuffers(1, &targetDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, targetDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 32, 24);
+    glGenFramebuffers(1, &targetFramebuffer);
+    QuellinFramebufferBind(0, targetFramebuffer);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, targetDepth);
+    QuellinSurfaceDescriptor small;
+    small.width = 32;
+    small.height = 24;
+    QuellinSurfaceDescriptor whole;
+    whole.width = 64;
+    whole.height = 48;
+    color = CreateRenderSurfaceGLES(color, true, target, 0, GL_RGBA8, small);
+    depth = CreateRenderSurfaceGLES(depth, false, 0, targetDepth, GL_DEPTH24_STENCIL8, small);
+    QuellinRegisterFramebuffer(color, depth, targetFramebuffer);
+    RenderSurfaceBase* systemColor = CreateRenderSurfaceGLES(nullptr, true, 0, renderbuffers[0], GL_RGBA8, whole);
+    RenderSurfaceBase* systemDepth = CreatePlaceholderRenderSurface(nullptr, false, whole);
+    QuellinRegisterFramebuffer(systemColor, systemDepth, systemFramebuffer);
+    QuellinSurfaceReplaced(color, depth);
+    EXPECT_EQ(device->GetCurrentContext().defaultFramebuffer.name, targetFramebuffer);
+    // The drawable's size again: the system pair goes, the engine pair is over the system
+    // renderbuffer once more.
+    DestroyDisplayRenderSurface(systemColor);
+    DestroyDisplayRenderSurface(systemDepth);
+    MakeEngineSurfaces(64, 48);
+    QuellinSurfaceReplaced(color, depth);
+    // The device deleted none of the shell's framebuffers nor took their attachments away.
+    for (const GLuint name : {systemFramebuffer, targetFramebuffer})
+    {
+        ASSERT_TRUE(glIsFramebuffer(name)) << name;
+        QuellinFramebufferBind(0, name);
+        EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER)) << name;
+    }
+    GLint attached = 0;
+    QuellinFramebufferBind(0, systemFramebuffer);
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+    EXPECT_EQ(GLuint(attached), renderbuffers[0]);
+    EXPECT_EQ(device->GetCurrentContext().defaultFramebuffer.name, systemFramebuffer);
+    device->SetBackBufferWithFramebuffer({0, device->GetApi().GetCurrentContextHandle()}, 64, 48);
+    DestroyDisplayRenderSurface(color);
+    DestroyDisplayRenderSurface(depth);
+    color = depth = nullptr;
+    glDeleteFramebuffers(1, &targetFramebuffer);
+    glDeleteRenderbuffers(1, &targetDepth);
+    glDeleteTextures(1, &target);
 }

@@ -17,6 +17,7 @@
 #include "Runtime/Textures/RenderTexturePool.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Tests/Support/MesaGlesDevice.h"
 #include "Tests/Support/StoredRecords.h"
 
 namespace
@@ -31,15 +32,10 @@ class RenderTextureGlesTest : public testing::Test
 protected:
     void SetUp() override
     {
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
-        context = plat::GLContext::create(3);
-        if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
+        if (!mesa.Open(kGlesLevelES3))
             GTEST_SKIP() << "no surfaceless Mesa context";
-        device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(device->Init(kGlesLevelES3));
-        SetGfxDevice(device.get());
-        SetRealGfxDevice(device.get());
+        ASSERT_NE(mesa.device, nullptr);
+        device = mesa.device.get();
         GlesApi& api = device->GetApi();
         colorBuffer = api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, false), kSide, kSide);
         depthBuffer = api.CreateRenderbuffer(1, api.translate.GetDepthFormatRow(2), kSide, kSide);
@@ -61,11 +57,7 @@ protected:
         api.DeleteFramebuffer(framebuffer, {0, api.GetCurrentContextHandle()});
         api.DeleteRenderbuffer(colorBuffer);
         api.DeleteRenderbuffer(depthBuffer);
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        device.reset();
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
+        mesa.Close();
     }
 
     // A 2x2 point-sampled texture of the four texels, uploaded.
@@ -83,8 +75,8 @@ protected:
         return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
     }
 
-    std::shared_ptr<plat::GLContext> context;
-    std::unique_ptr<GfxDeviceGLES> device;
+    MesaGlesDevice mesa;
+    GfxDeviceGLES* device = nullptr;
     uint32_t colorBuffer = 0;
     uint32_t depthBuffer = 0;
     GlesFramebuffer framebuffer = kGlesNullFramebuffer;

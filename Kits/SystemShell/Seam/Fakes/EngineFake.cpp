@@ -288,12 +288,6 @@ void QuellinFlushGraphics()
     EngineFakeRecorder().record("QuellinFlushGraphics");
 }
 
-void QuellinSurfaceReplaced(uint32_t framebuffer, int32_t width, int32_t height)
-{
-    EngineFakeRecorder().record("QuellinSurfaceReplaced", std::to_string(framebuffer != 0 ? 1 : 0) + ", " +
-                                                              std::to_string(width) + ", " + std::to_string(height));
-}
-
 int32_t GetQualityAntiAliasing()
 {
     return EngineFakeRecorder().answer("GetQualityAntiAliasing", Value::numberWithInt(0)).intValue();
@@ -407,6 +401,13 @@ const EngineFakeSurface* EngineFakeSurfaceOf(const RenderSurfaceBase* surface)
     return Fake(const_cast<RenderSurfaceBase*>(surface));
 }
 
+const EngineFakeSurface& EngineFakeSurfaceOrNone(const RenderSurfaceBase* surface)
+{
+    static const EngineFakeSurface s_None;
+    const EngineFakeSurface* fake = EngineFakeSurfaceOf(surface);
+    return fake != nullptr ? *fake : s_None;
+}
+
 int32_t EngineFakeLiveSurfaces()
 {
     return int32_t(s_Surfaces.size());
@@ -515,6 +516,22 @@ void DestroyDisplayRenderSurface(RenderSurfaceBase* handle)
     mtl::ReleaseAndClear(surface->secondTexture);
     s_Surfaces.erase(surface);
     delete surface;
+}
+
+// The pair handed over as the back buffer: whether there is a colour surface, and its size.
+void QuellinSurfaceReplaced(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    const EngineFakeSurface* fake = Fake(color);
+    const QuellinSurfaceDescriptor size = fake != nullptr ? fake->descriptor : QuellinSurfaceDescriptor{};
+    EngineFakeRecorder().record("QuellinSurfaceReplaced", std::to_string(fake != nullptr ? 1 : 0) + ", " +
+                                                              std::to_string(size.width) + ", " +
+                                                              std::to_string(size.height));
+    (void)depth;
+}
+
+void SetRenderTargetDirect(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    EngineFakeRecorder().record("SetRenderTargetDirect", SurfaceName(color) + ", " + SurfaceName(depth));
 }
 
 void DetachCamerasFromSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)

@@ -39,6 +39,8 @@ struct EngineFakeSurface
     uint32_t registeredFramebuffer = 0;
 };
 const EngineFakeSurface* EngineFakeSurfaceOf(const RenderSurfaceBase* surface);
+// The same as a reference: an empty record (serial 0) for null or a surface the fake did not make.
+const EngineFakeSurface& EngineFakeSurfaceOrNone(const RenderSurfaceBase* surface);
 // Surfaces made and not yet destroyed.
 int32_t EngineFakeLiveSurfaces();
 // The command buffer GetMetalCurrentCommandBuffer answers (null by default; not owned).

@@ -25,6 +25,7 @@
 #include "Runtime/Player/ScreenCapture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Tests/Support/MesaGlesDevice.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "Tests/Support/LogRecorder.h"
 #include "Tools/ImageDiff/ImageDiff.h"
@@ -103,15 +104,10 @@ class SuperSizedCapture : public testing::Test
 protected:
     void SetUp() override
     {
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
-        context = plat::GLContext::create(3);
-        if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
+        if (!mesa.Open(kGlesLevelES3, std::make_unique<ReadFailingDevice>()))
             GTEST_SKIP() << "no surfaceless Mesa context";
-        device = std::make_unique<ReadFailingDevice>();
-        ASSERT_TRUE(device->Init(kGlesLevelES3));
-        SetGfxDevice(device.get());
-        SetRealGfxDevice(device.get());
+        ASSERT_NE(mesa.device, nullptr);
+        device = static_cast<ReadFailingDevice*>(mesa.device.get());
         // A framebuffer of our own stands for the back buffer: there is no window.
         GlesApi& api = device->GetApi();
         colorBuffer = api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, false), kWidth, kHeight);
@@ -159,11 +155,7 @@ protected:
         api.DeleteFramebuffer(framebuffer, {0, api.GetCurrentContextHandle()});
         api.DeleteRenderbuffer(colorBuffer);
         api.DeleteRenderbuffer(depthBuffer);
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        device.reset();
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
+        mesa.Close();
     }
 
     // A grey screen, three flat rectangles (one seen by an orthographic camera, one by a camera
@@ -246,8 +238,8 @@ protected:
         return path;
     }
 
-    std::shared_ptr<plat::GLContext> context;
-    std::unique_ptr<ReadFailingDevice> device;
+    MesaGlesDevice mesa;
+    ReadFailingDevice* device = nullptr;
     GlesFramebuffer framebuffer = {};
     uint32_t colorBuffer = 0, depthBuffer = 0;
     fs::path folder;

@@ -21,6 +21,7 @@
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 #include "Runtime/Shaders/GpuPrograms/InstancingLayout.h"
 #include "Tests/Support/EngineTestEnvironment.h"
+#include "Tests/Support/MesaGlesDevice.h"
 
 namespace
 {
@@ -113,21 +114,10 @@ protected:
 
     static void SetUpTestSuite()
     {
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
-        context = plat::GLContext::create(3);
-        if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
-            return;
         Thread::SetMainThreadID();
-        device = std::make_unique<GfxDeviceGLES>();
-        if (!device->Init(kGlesLevelES3))
-        {
-            device.reset();
+        if (!mesa.Open(kGlesLevelES3) || mesa.device == nullptr)
             return;
-        }
-        savedDevices = SavedGfxDevices{};
-        SetGfxDevice(device.get());
-        SetRealGfxDevice(device.get());
+        device = mesa.device.get();
         GlesApi& api = device->GetApi();
         colorBuffer = api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, false), kSize, kSize);
         framebuffer = api.CreateFramebuffer();
@@ -186,11 +176,9 @@ protected:
         GlesApi& api = device->GetApi();
         api.DeleteFramebuffer(framebuffer, {0, api.GetCurrentContextHandle()});
         api.DeleteRenderbuffer(colorBuffer);
-        savedDevices.Restore();
-        device.reset();
-        context.reset();
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
+        mesa.Close();
+        device = nullptr;
+        mesa.context.reset();
     }
 
     static GpuProgram* MakeProgram(const char* text, CreateGpuProgramOutput& output)
@@ -296,10 +284,9 @@ protected:
         return lit;
     }
 
-    static std::shared_ptr<plat::GLContext> context;
-    static std::unique_ptr<GfxDeviceGLES> device;
-    // The engine's devices, given back when the suite ends.
-    static SavedGfxDevices savedDevices;
+    // The context and the device (the engine's devices given back when the suite ends).
+    static MesaGlesDevice mesa;
+    static GfxDeviceGLES* device;
     static uint32_t colorBuffer;
     static GlesFramebuffer framebuffer;
     static CreateGpuProgramOutput colorOutput, instancedOutput;
@@ -311,9 +298,8 @@ protected:
     std::vector<MeshRenderingData> captured;
 };
 
-std::shared_ptr<plat::GLContext> BatchedDrawingGles::context;
-std::unique_ptr<GfxDeviceGLES> BatchedDrawingGles::device;
-SavedGfxDevices BatchedDrawingGles::savedDevices;
+MesaGlesDevice BatchedDrawingGles::mesa;
+GfxDeviceGLES* BatchedDrawingGles::device = nullptr;
 uint32_t BatchedDrawingGles::colorBuffer = 0;
 GlesFramebuffer BatchedDrawingGles::framebuffer = kGlesNullFramebuffer;
 CreateGpuProgramOutput BatchedDrawingGles::colorOutput;

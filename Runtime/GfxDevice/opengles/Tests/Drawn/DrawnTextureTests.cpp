@@ -21,6 +21,7 @@
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Tests/Support/MesaGlesDevice.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "Tests/Support/StoredRecords.h"
 #include "Tools/ContentBuilder/TextureArt.h"
@@ -79,15 +80,10 @@ class DrawnTextureTest : public testing::Test
 protected:
     void SetUp() override
     {
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
-        context = plat::GLContext::create(3);
-        if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
+        if (!mesa.Open(kGlesLevelES3))
             GTEST_SKIP() << "no surfaceless Mesa context";
-        device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(device->Init(kGlesLevelES3));
-        SetGfxDevice(device.get());
-        SetRealGfxDevice(device.get());
+        ASSERT_NE(mesa.device, nullptr);
+        device = mesa.device.get();
         surface = device->CreateRenderColorSurface(0, kSurface, kSurface, 1, 1, kTexDim2D, 0, 0);
         ASSERT_NE(nullptr, surface);
         RenderTargetSetup setup = {};
@@ -101,11 +97,7 @@ protected:
         if (device == nullptr)
             return;
         device->DestroyRenderSurface(surface);
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        device.reset();
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
+        mesa.Close();
     }
 
     // The builder's texture for the settings, written and read back as the player reads it.
@@ -149,8 +141,8 @@ protected:
         return worst;
     }
 
-    std::shared_ptr<plat::GLContext> context;
-    std::unique_ptr<GfxDeviceGLES> device;
+    MesaGlesDevice mesa;
+    GfxDeviceGLES* device = nullptr;
     RenderSurfaceBase* surface = nullptr;
 };
 
