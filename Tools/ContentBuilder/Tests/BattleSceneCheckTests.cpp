@@ -238,8 +238,8 @@ TEST(CheckEnumeratedDropdowns, TheViewModelsDropDownsBearTheNameOfTheValueTheirI
 }
 
 // Every scene and prefab the project ships passes, and the check looked at the drop-downs of both
-// options pages: the menu canvas's options window (four), the view-model menu prefab and its copy
-// in the menu scene (two each).
+// options pages: the menu canvas's options window (four), the view-model menu prefab and its
+// copies in the menu scene and its VR form (two each).
 TEST(CheckEnumeratedDropdowns, TheShippedScenesAndPrefabsPassWithEveryOptionsDropDownLookedAt)
 {
     std::map<std::string, size_t> looked;
@@ -256,8 +256,10 @@ TEST(CheckEnumeratedDropdowns, TheShippedScenesAndPrefabsPassWithEveryOptionsDro
             if (!checked.empty())
                 looked[std::string(folder) + "/" + name] = checked.size();
         }
-    EXPECT_EQ(looked, (std::map<std::string, size_t>{
-                          {"prefabs/menus/MenuCanvas", 4}, {"prefabs/menus/ViewMnMainMenu", 2}, {"scenes/Menu", 2}}));
+    EXPECT_EQ(looked, (std::map<std::string, size_t>{{"prefabs/menus/MenuCanvas", 4},
+                                                     {"prefabs/menus/ViewMnMainMenu", 2},
+                                                     {"scenes/Menu", 2},
+                                                     {"scenes/MenuVR", 2}}));
 }
 
 // The builder itself refuses: a prefab source (Fixtures/options-panel, an options window whose
