@@ -583,14 +583,20 @@ protected:
         sun = new (LabeledNew(sizeof(SharedLightData), kMemTempAlloc, 16, __FILE__, __LINE__))
             SharedLightData(kMemTempAlloc);
         sun->m_Type = kLightDirectional;
-        sun->m_Shadows.m_Type = 0;
+        AddLight(sun);
+        lights.directionalCount = 1;
+    }
+    // An active entry for `data`: every layer, luminance 1, automatic, real-time, no shadows.
+    ActiveLight& AddLight(SharedLightData* data)
+    {
+        data->m_Shadows.m_Type = 0;
         ActiveLight& a = lights.Add();
-        a.light = sun;
+        a.light = data;
         a.cullingMask = ~0u;
         a.luminance = 1.0f;
         a.renderMode = 0;
         a.bakeState = 0;
-        lights.directionalCount = 1;
+        return a;
     }
     void TearDown() override
     {
@@ -684,14 +690,8 @@ protected:
             SharedLightData* point = new (LabeledNew(sizeof(SharedLightData), kMemTempAlloc, 16, __FILE__, __LINE__))
                 SharedLightData(kMemTempAlloc);
             point->m_Type = kLightPoint;
-            point->m_Shadows.m_Type = 0;
             points.push_back(point);
-            ActiveLight& a = lights.Add();
-            a.light = point;
-            a.cullingMask = ~0u;
-            a.luminance = 1.0f;
-            a.renderMode = 0;
-            a.bakeState = 0;
+            ActiveLight& a = AddLight(point);
             a.lightType = kLightPoint;
             a.range = 10.0f;
             a.position = a.sphereCenter = Vector3f(1.0f + float(i), 0, 1);
