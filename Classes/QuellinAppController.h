@@ -157,6 +157,10 @@ public:
     // The running device's surfaces over the main display's buffers, handed over as its back
     // buffer (OpenGL ES).
     void handOverMainDisplaySurfaces();
+    // A windowless run's main display follows the engine's resolution request as a window's does:
+    // the record is remade at the requested size (the present scales it up to the screen) and the
+    // resized pair is handed over again.
+    void recreateOffscreenSurfaceIfNeeded();
     void callbackPresent();
     // The main display's buffers on the OpenGL ES context (ShellInitMainDisplayRendering), its
     // present, and their release after the engine shut down.
@@ -253,6 +257,8 @@ private:
     bool m_GfxReady = false;
     bool m_Unloaded = false;
     uint64_t m_PresentCount = 0;
+    // A windowless run's pending "-screenshot" file, taken from the system buffer at the next present.
+    std::string m_SystemCapturePath;
     uint64_t m_FrameCount = 0;
     int64_t m_FrameLimit = -1;
 

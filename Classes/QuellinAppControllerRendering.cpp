@@ -191,6 +191,23 @@ void QuellinAppController::handOverMainDisplaySurfaces()
     QuellinSurfaceReplaced(surface->engineColorBuffer, surface->engineDepthBuffer);
 }
 
+void QuellinAppController::recreateOffscreenSurfaceIfNeeded()
+{
+    if (!s_OffscreenSurface || s_OffscreenSurface->systemFramebuffer == 0)
+        return;
+    QuellinDisplaySurfaceGLES& surface = *s_OffscreenSurface;
+    int32_t width = 0, height = 0;
+    QuellinQueryTargetResolution(&width, &height);
+    // A size the engine does not give (0 or less) is the drawable's, as the recreation makes it.
+    const uint32_t targetWidth = width > 0 ? uint32_t(width) : surface.systemWidth;
+    const uint32_t targetHeight = height > 0 ? uint32_t(height) : surface.systemHeight;
+    if (surface.targetWidth == targetWidth && surface.targetHeight == targetHeight)
+        return;
+    RecreateSurfaceGLES(
+        surface, {surface.sampleCount, width, height, surface.srgb, surface.noDepthStencil, surface.useTextureCache});
+    QuellinSurfaceReplaced(surface.engineColorBuffer, surface.engineDepthBuffer);
+}
+
 void ReleaseOffscreenEngineSurfaces()
 {
     if (s_OffscreenSurface)
@@ -301,6 +318,8 @@ void QuellinAppController::repaint()
         if (GetShellFlags().started)
             m_QuellinView->recreateGLESSurfaceIfNeeded();
     }
+    else if (s_OffscreenSurface && GetShellFlags().started)
+        recreateOffscreenSurfaceIfNeeded();
     QuellinUpdateKeyboard();
     if (FullScreenVideoShowing())
     {
@@ -415,7 +434,13 @@ void QuellinAppController::frameStep()
         char name[32];
         std::snprintf(name, sizeof(name), "frame-%06lld.png", static_cast<long long>(frame));
         const std::string path = switches.screenshotDirectory + "/" + name;
-        QuellinRequestScreenCapture(path.c_str(), 1);
+        // Off screen the capture is the system buffer, read after the present has scaled the
+        // engine's frame into it: what a window of the screen's size would show. (The engine's
+        // own capture reads its back buffer, the rendering size.)
+        if (s_OffscreenSurface)
+            m_SystemCapturePath = path;
+        else
+            QuellinRequestScreenCapture(path.c_str(), 1);
     }
     deliverInputScriptEvents(frame);
     ShellFeedSensors(frame, frame - m_InputHeldFrames);
@@ -620,6 +645,15 @@ void QuellinAppController::callbackPresent()
         // Off screen the record's present resolves and counts; nothing is shown.
         PreparePresentGLES(*s_OffscreenSurface, hooks);
         PresentGLES(*s_OffscreenSurface);
+        if (!m_SystemCapturePath.empty())
+        {
+            std::vector<uint8_t> rgba;
+            int32_t width = 0, height = 0;
+            if (!readPresentedFrame(rgba, width, height) ||
+                !QuellinWriteScreenCapture(m_SystemCapturePath.c_str(), width, height, rgba.data()))
+                std::fprintf(stderr, "the capture %s cannot be taken\n", m_SystemCapturePath.c_str());
+            m_SystemCapturePath.clear();
+        }
         return;
     }
     if (!m_Windowed || !DisplayManager::Exists())

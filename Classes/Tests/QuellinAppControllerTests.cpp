@@ -359,6 +359,84 @@ TEST_F(QuellinAppControllerTest, AWindowlessMainDisplayDrawsThroughTheSurfaceRec
     ApplyPlayerSwitches(PlayerSwitches());
 }
 
+TEST_F(QuellinAppControllerTest, AWindowlessMainDisplayFollowsAResolutionRequestAndCapturesTheScaledSystemBuffer)
+{
+    EngineFakeRecorder().setAnswer("QuellinSelectRenderingAPIs", Value::array({Value::numberWithInt(3)}));
+    PlayerSwitches switches;
+    switches.screen = "40x30@1";
+    switches.screenshotDirectory = "/tmp/quellin-shell-tests-scaled";
+    switches.screenshotFrames = {1};
+    ApplyPlayerSwitches(switches);
+    using ClearFn = void (*)(uint32_t);
+    using ColorFn = void (*)(float, float, float, float);
+    auto headless = std::make_shared<QuellinAppController>();
+    headless->setWindowed(false);
+    headless->selectRenderingAPI();
+    ASSERT_EQ(headless->renderingAPI(), 3);
+    ASSERT_TRUE(headless->initMainDisplayRendering(3));
+    headless->callbackGfxInited();
+    QuellinDisplaySurfaceGLES* surface = headless->mainSurfaceGLES();
+    ASSERT_NE(surface, nullptr);
+    RenderSurfaceBase* const color = surface->engineColorBuffer;
+    RenderSurfaceBase* const depth = surface->engineDepthBuffer;
+
+    // No request (the engine answers no size): nothing is remade.
+    EngineFakeRecorder().clearCalls();
+    headless->recreateOffscreenSurfaceIfNeeded();
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinSurfaceReplaced"), 0u);
+    EXPECT_EQ(surface->targetWidth, 40u);
+
+    // A request of half the screen: the record renders at that size into a target of its own, the
+    // engine's surfaces are the same objects at the new size, handed over again; a second check
+    // with the same request remakes nothing.
+    EngineFakeRecorder().setAnswer("QuellinQueryTargetResolution",
+                                   Value::array({Value::numberWithInt(20), Value::numberWithInt(15)}));
+    headless->recreateOffscreenSurfaceIfNeeded();
+    headless->recreateOffscreenSurfaceIfNeeded();
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinSurfaceReplaced"), 1u);
+    EXPECT_EQ(surface->targetWidth, 20u);
+    EXPECT_EQ(surface->targetHeight, 15u);
+    EXPECT_EQ(surface->systemWidth, 40u);
+    EXPECT_NE(surface->targetFramebuffer, 0u);
+    EXPECT_EQ(surface->engineColorBuffer, color);
+    EXPECT_EQ(surface->engineDepthBuffer, depth);
+    EXPECT_NE(std::find(EngineFakeRecorder().calls().begin(), EngineFakeRecorder().calls().end(),
+                        "QuellinSurfaceReplaced(1, 20, 15)"),
+              EngineFakeRecorder().calls().end());
+
+    // The "-screenshot" frame: the capture is written at the present from the system buffer, at the
+    // screen's size, and the engine is asked for no capture of its back buffer.
+    EngineFakeRecorder().clearCalls();
+    headless->frameStep();
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinRequestScreenCapture"), 0u);
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinWriteScreenCapture"), 0u) << "not before the present";
+    reinterpret_cast<ColorFn>(plat::GLContext::getProcAddress("glClearColor"))(0, 1, 0, 1);
+    reinterpret_cast<ClearFn>(plat::GLContext::getProcAddress("glClear"))(0x4000);
+    reinterpret_cast<ColorFn>(plat::GLContext::getProcAddress("glClearColor"))(0, 0, 0, 0);
+    headless->callbackPresent();
+    EXPECT_NE(std::find(EngineFakeRecorder().calls().begin(), EngineFakeRecorder().calls().end(),
+                        "QuellinWriteScreenCapture(/tmp/quellin-shell-tests-scaled/frame-000001.png 40x30)"),
+              EngineFakeRecorder().calls().end());
+    headless->callbackPresent();
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinWriteScreenCapture"), 1u) << "one capture per screenshot frame";
+    // The engine's 20 x 15 frame fills the whole 40 x 30 system buffer, corners included.
+    std::vector<uint8_t> rgba;
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(headless->readPresentedFrame(rgba, width, height));
+    ASSERT_EQ(width, 40);
+    ASSERT_EQ(height, 30);
+    for (const size_t pixel : {size_t(0), size_t(39), size_t(29 * 40), size_t(29 * 40 + 39), size_t(15 * 40 + 20)})
+    {
+        EXPECT_EQ(rgba[pixel * 4 + 1], 255) << pixel;
+        EXPECT_EQ(rgba[pixel * 4 + 0], 0) << pixel;
+    }
+
+    EngineFakeRecorder().setAnswer("QuellinQueryTargetResolution", Value());
+    ReleaseDisplayEngineSurfaces();
+    headless->releaseMainDisplay();
+    ApplyPlayerSwitches(PlayerSwitches());
+}
+
 TEST(QuellinAppControllerDeathTest, CallOrderErrorsStopTheApplication)
 {
     EXPECT_DEATH(QuellinAppController().renderingAPI(), "renderingAPI\\] called before");

@@ -290,7 +290,13 @@ void QuellinQueryTargetResolution(int32_t* outWidth, int32_t* outHeight)
 {
     int32_t width = 0;
     int32_t height = 0;
-    if (const ScreenManager* screen = GetScreenManager())
+    if (const auto* platformScreen = dynamic_cast<const ScreenManagerIPhone*>(GetScreenManager()))
+    {
+        // The shell's screen state keeps the request; the manager's own copy is cleared by the
+        // player loop at the end of the very frame that made it, before the shell ever asks.
+        platformScreen->GetTargetResolution(&width, &height);
+    }
+    else if (const ScreenManager* screen = GetScreenManager())
     {
         width = screen->GetRequestedWidth() > 0 ? screen->GetRequestedWidth() : screen->GetWidth();
         height = screen->GetRequestedHeight() > 0 ? screen->GetRequestedHeight() : screen->GetHeight();

@@ -237,6 +237,25 @@ bool CaptureSuperSized(GfxDevice& device, int32_t n, int32_t width, int32_t heig
 }
 } // namespace
 
+// Hands an RGBA picture (bottom row first) to the writer thread as an RGB PNG.
+static void StartCaptureWrite(const std::string& path, int32_t width, int32_t height, const uint8_t* rgba)
+{
+    // The previous file must be complete before its record is reused.
+    WaitForScreenshotWriter();
+    s_Write.path = path;
+    s_Write.width = width;
+    s_Write.height = height;
+    s_Write.rgb.resize(size_t(width) * size_t(height) * 3);
+    for (size_t i = 0, count = size_t(width) * size_t(height); i < count; ++i)
+    {
+        s_Write.rgb[i * 3 + 0] = rgba[i * 4 + 0];
+        s_Write.rgb[i * 3 + 1] = rgba[i * 4 + 1];
+        s_Write.rgb[i * 3 + 2] = rgba[i * 4 + 2];
+    }
+    s_Writer.SetName("ScreenCaptureWriter");
+    s_Writer.Run(&WriteCapture, &s_Write);
+}
+
 void RequestScreenCapture(const std::string& path, int32_t superSize)
 {
     if (path.empty())
@@ -293,22 +312,7 @@ void CaptureScreenshotIfRequested(GfxDevice& device)
         LogErrorMessage("Failed to capture screen shot (" + s_PendingPath + ")");
         return;
     }
-    const int32_t finalWidth = superSized ? width * n : width;
-    const int32_t finalHeight = superSized ? height * n : height;
-    // The previous file must be complete before its record is reused.
-    WaitForScreenshotWriter();
-    s_Write.path = s_PendingPath;
-    s_Write.width = finalWidth;
-    s_Write.height = finalHeight;
-    s_Write.rgb.resize(size_t(finalWidth) * size_t(finalHeight) * 3);
-    for (size_t i = 0, count = size_t(finalWidth) * size_t(finalHeight); i < count; ++i)
-    {
-        s_Write.rgb[i * 3 + 0] = rgba[i * 4 + 0];
-        s_Write.rgb[i * 3 + 1] = rgba[i * 4 + 1];
-        s_Write.rgb[i * 3 + 2] = rgba[i * 4 + 2];
-    }
-    s_Writer.SetName("ScreenCaptureWriter");
-    s_Writer.Run(&WriteCapture, &s_Write);
+    StartCaptureWrite(s_PendingPath, superSized ? width * n : width, superSized ? height * n : height, rgba.data());
 }
 
 void WaitForScreenshotWriter()
@@ -327,4 +331,13 @@ void ShutdownScreenCapture()
 void QuellinRequestScreenCapture(const char* path, int32_t superSize)
 {
     RequestScreenCapture(path != nullptr ? path : "", superSize);
+}
+
+bool QuellinWriteScreenCapture(const char* path, int32_t width, int32_t height, const uint8_t* rgba)
+{
+    if (path == nullptr || *path == 0 || rgba == nullptr || width <= 0 || height <= 0 || width > kMaxCaptureSide ||
+        height > kMaxCaptureSide)
+        return false;
+    StartCaptureWrite(path, width, height, rgba);
+    return true;
 }

@@ -36,6 +36,9 @@ void QuellinRunFrame();
 // Asks for a PNG of the next presented frame at `path` (super-size 1; larger sizes log one
 // warning and capture at size 1).
 void QuellinRequestScreenCapture(const char* path, int32_t superSize);
+// Writes a frame the shell read itself (RGBA, bottom row first) as an RGB PNG at `path`, through
+// the same writer as the captures above; false when the picture is empty.
+bool QuellinWriteScreenCapture(const char* path, int32_t width, int32_t height, const uint8_t* rgba);
 void QuellinQueuePauseMessage();
 void QuellinQueueResumeMessage();
 // 1 pauses, 0 resumes.

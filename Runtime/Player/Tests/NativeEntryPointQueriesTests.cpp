@@ -62,6 +62,21 @@ TEST(NativeEntryPointQueries, TheTargetResolutionTakesTheCurrentSizeWhereNoneIsR
     EXPECT_EQ(height, 768);
 }
 
+TEST(NativeEntryPointQueries, TheTargetResolutionOutlivesTheFrameThatAppliesTheRequest)
+{
+    // A script asks during a frame; the player loop applies (and forgets) the manager's copy of the
+    // request at that frame's end, and the shell asks only before the next one.
+    ScreenWorld world;
+    QuellinNoteScreenChange(320, 240, 3);
+    world.screen.RequestResolution(160, 120, 1, 0);
+    EXPECT_TRUE(world.screen.ApplyRequestedResolution());
+    int32_t width = 0;
+    int32_t height = 0;
+    QuellinQueryTargetResolution(&width, &height);
+    EXPECT_EQ(width, 160);
+    EXPECT_EQ(height, 120);
+}
+
 TEST(NativeEntryPointQueries, OrientationsFollowTheAllowedMaskAndTheRequest)
 {
     ScreenWorld world;

@@ -3,13 +3,16 @@
 #include <cstdio>
 
 #include "Game/BattleUnits/Aircraft.h"
+#include "ScriptAPI/Application.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Object.h"
 #include "ScriptAPI/Quaternion.h"
 #include "ScriptAPI/Random.h"
+#include "ScriptAPI/Screen.h"
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/Transform.h"
+#include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
 
 namespace Probes
@@ -73,8 +76,32 @@ void DemoCollisionProbe::Update()
                   ship != nullptr && ship->get_activeSelf() ? "on" : "off", state(falling), state(struck), state(shot));
     QE::Debug::Log(System::String::FromUTF8(line));
 }
+
+void ResolutionProbe::Update()
+{
+    ++frames;
+    if (frames == requestFrame)
+        QE::Screen::SetResolution(width, height, true);
+    if (frames == requestFrame + 1)
+    {
+        char line[120];
+        std::snprintf(line, sizeof line, "listing: frame %d screen %d x %d", int(frames), int(QE::Screen::get_width()),
+                      int(QE::Screen::get_height()));
+        QE::Debug::Log(System::String::FromUTF8(line));
+    }
+    if (captureFrame > 0 && frames == captureFrame && fileName != nullptr)
+    {
+        Ref<System::String> path =
+            System::String::Concat(QE::Application::get_persistentDataPath(), System::String::FromUTF8("/"), fileName);
+        SCRIPT_ICALL("QuellinEngine.Application::CaptureScreenshot(System.String,System.Int32)",
+                     void(System::String*, int32_t))
+        (path.get(), 1);
+    }
+}
 } // namespace Probes
 
+SCRIPT_REFLECT(Probes::ResolutionProbe, "Probes", SCRIPT_FIELD(width), SCRIPT_FIELD(height), SCRIPT_FIELD(requestFrame),
+               SCRIPT_FIELD(captureFrame), SCRIPT_FIELD(fileName), SCRIPT_PRIVATE_FIELD(frames), SCRIPT_METHOD(Update));
 SCRIPT_REFLECT(Probes::MoverProbe, "Probes", SCRIPT_FIELD(velocity), SCRIPT_FIELD(startFrame), SCRIPT_FIELD(stopFrame),
                SCRIPT_PRIVATE_FIELD(frames), SCRIPT_METHOD(Update));
 SCRIPT_REFLECT(Probes::AircraftStopProbe, "Probes", SCRIPT_FIELD(stopFrame), SCRIPT_FIELD(logEvery),

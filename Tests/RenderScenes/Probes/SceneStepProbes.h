@@ -80,4 +80,25 @@ private:
     scriptrt::Ref<QuellinEngine::GameObject> struck;
     scriptrt::Ref<QuellinEngine::GameObject> shot;
 };
+
+// ResolutionProbe: at frame `requestFrame` asks for a rendering resolution of `width` x `height`
+// (Screen.SetResolution, full screen) and logs "listing: frame <n> screen <w> x <h>" of the
+// screen's size the frame after; at frame `captureFrame` (0: never) asks for a capture named
+// `fileName` in the persistent data folder (Application.CaptureScreenshot at size 1).
+class ResolutionProbe : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(ResolutionProbe, QuellinEngine::CodeBehaviour);
+
+public:
+    int32_t width;
+    int32_t height;
+    int32_t requestFrame;
+    int32_t captureFrame;
+    scriptrt::Ref<System::String> fileName;
+
+    void Update();
+
+private:
+    int32_t frames;
+};
 } // namespace Probes

@@ -87,6 +87,13 @@ void QuellinRunFrame()
         s_Frame();
 }
 
+bool QuellinWriteScreenCapture(const char* path, int32_t width, int32_t height, const uint8_t*)
+{
+    EngineFakeRecorder().record("QuellinWriteScreenCapture", std::string(path != nullptr ? path : "") + " " +
+                                                                 std::to_string(width) + "x" + std::to_string(height));
+    return true;
+}
+
 void QuellinQueuePauseMessage()
 {
     EngineFakeRecorder().record("QuellinQueuePauseMessage");
