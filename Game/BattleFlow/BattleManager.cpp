@@ -815,36 +815,27 @@ void BattleManager::FireSelectedWeapon()
     if (interactive)
     {
         EachView([](const Ref<IBattleView>& v) { v->SetCameraMode(3); });
-        if (PlatformFlags::get_Instance()->IsVrBuild())
+        // Flat, the camera rig's point at sea level; without a rig, the aim marker's point. In VR
+        // always the aim marker's: the point the controller's ray picked (the HUD's marker icon
+        // floats over it), since the flat camera's rig is off and would move the marker away
+        // from what the player aimed at.
+        const bool vr = PlatformFlags::get_Instance()->IsVrBuild();
+        Vector3 point{};
+        bool found = false;
+        if (!vr)
         {
-            // In VR the point is the one the controller's ray picked: the target marker stands
-            // there (the HUD's marker icon floats over it). The flat camera's rig is off and
-            // would move the marker away from what the player aimed at.
-            Vector3 picked{};
-            const bool placed = AimMarkerFallback(picked);
-            if (placed)
-                SetTargetPosition(picked);
-            EachView([](const Ref<IBattleView>& v) { v->HideOrderControls(); });
-            if (placed)
-                order.viewPosition = order.targetPosition;
-        }
-        else
-        {
-            // The camera rig's point at sea level; without a rig, the aim marker's point.
-            Vector3 rig{};
-            bool found = false;
             Ref<scriptrt::Array<Ref<IBattleView>>> snapshot = views->ToArray();
             for (const Ref<IBattleView>& view : *snapshot)
-                if ((found = view->TryGetCameraRigPosition(rig)))
+                if ((found = view->TryGetCameraRigPosition(point)))
                     break;
-            if (!found)
-                found = AimMarkerFallback(rig);
-            if (found)
-                SetTargetPosition(Vector3{rig.x, 0, rig.z});
-            EachView([](const Ref<IBattleView>& v) { v->HideOrderControls(); });
-            if (found)
-                order.viewPosition = rig;
         }
+        if (!found)
+            found = AimMarkerFallback(point);
+        if (found)
+            SetTargetPosition(vr ? point : Vector3{point.x, 0, point.z});
+        EachView([](const Ref<IBattleView>& v) { v->HideOrderControls(); });
+        if (found)
+            order.viewPosition = point;
     }
     if (order.kind == OrderPackage::kTurretAim)
     {
