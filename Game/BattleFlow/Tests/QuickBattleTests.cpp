@@ -259,6 +259,20 @@ TEST(BattleLogText, NumbersHaveFixedDecimalsAndNoNegativeZero)
 
 using BattleLogView = BattleScene;
 
+// The profile's rank and points as a test found them, put back when it ends (a failed assertion
+// included): the profile is one for the whole program.
+struct KeptProfile
+{
+    Ref<Game::ProfileStore> profile = Game::ProfileStore::get_Instance();
+    const int32_t level = profile->get_Level();
+    const int32_t points = profile->get_Points();
+    ~KeptProfile()
+    {
+        profile->set_Level(level);
+        profile->set_Points(points);
+    }
+};
+
 // The scripted battle of the fixture: each ship fires at the first enemy afloat until a side is
 // sunk; the log shows the fleets, turns, orders, damage, sinkings, round ends and the game over.
 TEST_F(BattleLogView, WritesOneLinePerEventOfAWholeBattle)
@@ -266,8 +280,8 @@ TEST_F(BattleLogView, WritesOneLinePerEventOfAWholeBattle)
     scriptrt::vector<Ref<FakeUnit>> fleet = {AddUnit(0, 70, "A1"), AddUnit(1, 60, "B1"), AddUnit(1, 40, "B2")};
     fleet[0]->shotDamage = 100;
     // A new profile: the win raises its rank, whatever the tests before left in it.
-    Ref<Game::ProfileStore> profile = Game::ProfileStore::get_Instance();
-    const int32_t keptLevel = profile->get_Level(), keptPoints = profile->get_Points();
+    const KeptProfile kept;
+    const Ref<Game::ProfileStore>& profile = kept.profile;
     profile->set_Level(1);
     profile->set_Points(0);
     LogRecorder log;
@@ -325,16 +339,14 @@ TEST_F(BattleLogView, WritesOneLinePerEventOfAWholeBattle)
     EXPECT_EQ(lines, expected);
     // Detached: nothing more is written.
     EXPECT_EQ(manager->views->Contains(Ref<Game::IBattleView>(battleLog)), false);
-    profile->set_Level(keptLevel);
-    profile->set_Points(keptPoints);
 }
 
 // The rank-up notice: one line after the game over, when the notice comes up, only when the
 // battle's points raise the profile's rank; a battle that leaves the rank as it was writes none.
 TEST_F(BattleLogView, TheRankUpNoticeIsOneLineAfterTheGameOverOnlyOnARankChange)
 {
-    Ref<Game::ProfileStore> profile = Game::ProfileStore::get_Instance();
-    const int32_t keptLevel = profile->get_Level(), keptPoints = profile->get_Points();
+    const KeptProfile kept;
+    const Ref<Game::ProfileStore>& profile = kept.profile;
     const int32_t raised = Game::AchievementManager::GetLevelForPoints(100000);
     ASSERT_GT(raised, 1);
     const struct
@@ -378,8 +390,6 @@ TEST_F(BattleLogView, TheRankUpNoticeIsOneLineAfterTheGameOverOnlyOnARankChange)
                                std::to_string(Game::AchievementManager::GetLevelForPoints(profile->get_Points())));
         EXPECT_EQ(lines, expected);
     }
-    profile->set_Level(keptLevel);
-    profile->set_Points(keptPoints);
 }
 
 // A rank that does not rise is no rank-up, and two rises before the notice comes up are one step.
