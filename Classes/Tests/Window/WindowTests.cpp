@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -73,6 +74,9 @@ struct Gl
     void (*GetRenderbufferParameteriv)(uint32_t, uint32_t, int32_t*);
     void (*GetIntegerv)(uint32_t, int32_t*);
     void (*PixelStorei)(uint32_t, int32_t);
+    void (*Enable)(uint32_t);
+    void (*Disable)(uint32_t);
+    void (*Scissor)(int32_t, int32_t, int32_t, int32_t);
 };
 
 const Gl& GL()
@@ -93,6 +97,9 @@ const Gl& GL()
         load(g.GetRenderbufferParameteriv, "glGetRenderbufferParameteriv");
         load(g.GetIntegerv, "glGetIntegerv");
         load(g.PixelStorei, "glPixelStorei");
+        load(g.Enable, "glEnable");
+        load(g.Disable, "glDisable");
+        load(g.Scissor, "glScissor");
         return g;
     }();
     return gl;
@@ -449,6 +456,96 @@ TEST_F(HalfScaleShellWindow, TheWindowScalesTheScreensPixelsAndTheMouseBack)
     EXPECT_EQ(touches,
               (std::vector<std::string>{"QuellinForwardTouches(0, [1], [1])", "QuellinForwardTouches(1, [1], [1])",
                                         "QuellinForwardTouches(3, [1], [1])"}));
+}
+
+namespace
+{
+// The RGBA pixel (x, y) of a picture of `width` pixels a row, bottom row first.
+std::array<uint8_t, 3> PixelAt(const std::vector<uint8_t>& rgba, int32_t width, int32_t x, int32_t y)
+{
+    const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
+    return {rgba[at], rgba[at + 1], rgba[at + 2]};
+}
+
+// One "-screenshot" frame of the shell's window: the engine's frame (green, its left half red, at
+// whatever size the main display renders) is presented as the device presents, inside the frame;
+// the capture must be the window's own pixels, `windowWidth` x `windowHeight`, written once at the
+// present through the engine's capture writer, and the engine must not be asked for a capture of
+// its back buffer (that would replace a script's own capture of the same frame).
+void ExpectTheScreenshotFrameIsWhatTheWindowShows(QuellinAppController& controller, int32_t windowWidth,
+                                                  int32_t windowHeight)
+{
+    const fs::path shots = fs::temp_directory_path() / ("quellin-window-shots-" + std::to_string(getpid()));
+    fs::remove_all(shots);
+    PlayerSwitches switches = GetPlayerSwitches();
+    switches.screenshotDirectory = shots.string();
+    // The next frame (a recreation runs a frame of its own).
+    const int64_t frame = int64_t(controller.frameCount()) + 1;
+    switches.screenshotFrames = {frame};
+    ApplyPlayerSwitches(switches);
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(frame));
+    const QuellinDisplaySurfaceGLES* surface = DisplayManager::Instance().mainDisplay()->surfaceGLES();
+    SetEngineFakeFrame([&] {
+        GL().BindFramebuffer(0x8D40, EngineFramebufferGLES(*surface));
+        GL().ClearColor(0, 1, 0, 1);
+        GL().Clear(0x4000);
+        GL().Enable(0x0C11 /* scissor test */);
+        GL().Scissor(0, 0, int32_t(surface->targetWidth) / 2, int32_t(surface->targetHeight));
+        GL().ClearColor(1, 0, 0, 1);
+        GL().Clear(0x4000);
+        GL().Disable(0x0C11);
+        GL().ClearColor(0, 0, 0, 0);
+        controller.callbackPresent();
+    });
+    EngineFakeRecorder().clearCalls();
+    controller.frameStep();
+    SetEngineFakeFrame(nullptr);
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinRequestScreenCapture"), 0u);
+    const std::string written = "QuellinWriteScreenCapture(" + (shots / name).string() + " " +
+                                std::to_string(windowWidth) + "x" + std::to_string(windowHeight) + ")";
+    const std::vector<std::string> calls = EngineFakeRecorder().calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), written), calls.end()) << written;
+    const std::vector<uint8_t>& rgba = EngineFakeLastScreenCapture();
+    ASSERT_EQ(rgba.size(), size_t(windowWidth) * size_t(windowHeight) * 4);
+    // The frame covers the whole window, scaled: red on the left half, green on the right, from
+    // the bottom row to the top one.
+    const std::array<uint8_t, 3> red = {255, 0, 0}, green = {0, 255, 0};
+    for (const int32_t y : {0, windowHeight / 2, windowHeight - 1})
+    {
+        EXPECT_EQ(PixelAt(rgba, windowWidth, 0, y), red) << y;
+        EXPECT_EQ(PixelAt(rgba, windowWidth, windowWidth / 2 - 2, y), red) << y;
+        EXPECT_EQ(PixelAt(rgba, windowWidth, windowWidth / 2 + 2, y), green) << y;
+        EXPECT_EQ(PixelAt(rgba, windowWidth, windowWidth - 1, y), green) << y;
+    }
+    controller.callbackPresent();
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinWriteScreenCapture"), 1u) << "one capture per screenshot frame";
+    fs::remove_all(shots);
+}
+} // namespace
+
+// A script's lower rendering resolution: the engine draws 320 x 568 into the display's target and
+// the present scales it up into the 640 x 1136 window, which the capture shows.
+TEST_F(ShellWindow, AScreenshotFrameAtALowerRenderingSizeIsTheWindowsPixels)
+{
+    GetShellFlags().started = true;
+    EngineFakeRecorder().setAnswer("QuellinQueryTargetResolution",
+                                   Value::array({Value::numberWithInt(320), Value::numberWithInt(568)}));
+    controller->quellinView()->recreateGLESSurfaceIfNeeded();
+    const QuellinDisplaySurfaceGLES* surface = DisplayManager::Instance().mainDisplay()->surfaceGLES();
+    ASSERT_EQ(surface->targetWidth, 320u);
+    ASSERT_EQ(surface->systemWidth, 640u);
+    ASSERT_NE(surface->targetFramebuffer, 0u);
+    ExpectTheScreenshotFrameIsWhatTheWindowShows(*controller, 640, 1136);
+    EngineFakeRecorder().setAnswer("QuellinQueryTargetResolution", Value());
+}
+
+// At the screen's rendering size the capture is the window's all the same: a window at half scale
+// shows the 640 x 1136 screen at 320 x 568.
+TEST_F(HalfScaleShellWindow, AScreenshotFrameIsTheWindowsPixelsAtTheWindowsSize)
+{
+    GetShellFlags().started = true;
+    ExpectTheScreenshotFrameIsWhatTheWindowShows(*controller, 320, 568);
 }
 
 TEST_F(ShellWindow, TheExternalScreenHotkeyConnectsAndDisconnectsAScreen)
