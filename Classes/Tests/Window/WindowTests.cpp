@@ -1,7 +1,7 @@
 // The shell on a real desktop (the Xvfb server the test fixture starts): frames reach the
-// window's framebuffer 0, a smaller rendering size is scaled up into it, a rotation resizes the
-// renderbuffer and the window, a gone window ends the run cleanly, and the player program shows
-// its game in a window.
+// window's framebuffer 0, a smaller rendering size is scaled up into it, a "-screenshot" frame is
+// what the window shows, a rotation resizes the renderbuffer and the window, a gone window ends
+// the run cleanly, and the player program shows its game in a window.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -708,6 +708,62 @@ TEST_F(WindowedPlayer, AFullScreenMovieShowsTheSameFramesInTheWindow)
                   0)
             << tick << ": " << ReadWholeFile(m_Folder / "diff.txt");
     }
+}
+
+// The render scene whose script asks for half the screen's size (Screen.SetResolution at frame 2)
+// and captures its own frame 30, played in a window: the window's "-screenshot" of frame 30 is
+// the window's size with the scene scaled up, the same picture as the windowless run's reference;
+// the script's capture of the same frame is written as well, at the rendering size.
+TEST_F(WindowedPlayer, AScriptsLowerResolutionIsCapturedScaledToTheWindow)
+{
+    const fs::path scene = QUELLIN_DISPLAY_SCALED_SCENE;
+    const fs::path content = m_Folder / "Content";
+    // The project's engine-wide sources, then the scene's own over them, as the render scenes
+    // are built.
+    for (const char* part : {"engine", "shaders", "contract", "lists", "art/builtin", "art/particles",
+                             "materials/particles", "fonts/builtin"})
+    {
+        fs::create_directories((content / part).parent_path());
+        fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, content / part, fs::copy_options::recursive);
+    }
+    for (const char* part : {"materials", "meshes", "scenes"})
+        fs::copy(scene / part, content / part, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // Only the scene is listed.
+    const std::string settings = ReadWholeFile(content / "engine" / "BuildSettings.json");
+    const size_t list = settings.find("\"scenes\"");
+    ASSERT_NE(list, std::string::npos);
+    const size_t open = settings.find('[', list), close = settings.find(']', list);
+    ASSERT_LT(open, close);
+    std::ofstream(content / "engine" / "BuildSettings.json")
+        << settings.substr(0, open) << "[\"Assets/Scenes/Main.quellin\"]" << settings.substr(close + 1);
+    const std::string build = std::string(QUELLIN_CONTENT_BUILDER) + " " + content.string() + " " +
+                              (m_Folder / "bundle" / "Data").string() + " > " + (m_Folder / "build.txt").string() +
+                              " 2>&1";
+    ASSERT_EQ(std::system(build.c_str()), 0) << ReadWholeFile(m_Folder / "build.txt");
+
+    const fs::path shots = m_Folder / "shots";
+    const fs::path output = m_Folder / "output.txt";
+    const int status =
+        RunChildProgram({QUELLIN_PROBE_PLAYER_PROGRAM, "-bundle", (m_Folder / "bundle").string(), "-container",
+                         (m_Folder / "container").string(), "-screen", "320x240@1", "-clock", "virtual", "-frames",
+                         "30", "-screenshot", shots.string(), "-screenshot-frames", "30", "-audio-out", "null"},
+                        output, m_Folder / "home");
+    const std::string said = ReadWholeFile(output);
+    ASSERT_EQ(status, 0) << said;
+    EXPECT_NE(said.find("listing: frame 3 screen 160 x 120"), std::string::npos) << said;
+    const fs::path shot = shots / "frame-000030.png";
+    EXPECT_EQ(PngSize(shot), (std::pair<uint32_t, uint32_t>{320, 240}));
+    EXPECT_EQ(
+        RunChildProgram({QUELLIN_IMAGEDIFF_PROGRAM, shot.string(), (scene / "reference" / "frame-000030.png").string()},
+                        m_Folder / "diff.txt", m_Folder / "home"),
+        0)
+        << ReadWholeFile(m_Folder / "diff.txt");
+    fs::path scripted;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_Folder / "container"))
+        if (entry.path().filename() == "scaled.png")
+            scripted = entry.path();
+    ASSERT_FALSE(scripted.empty()) << "the script's own capture is missing";
+    EXPECT_EQ(PngSize(scripted), (std::pair<uint32_t, uint32_t>{160, 120}));
 }
 
 TEST_F(WindowedPlayer, BadWindowInputEndsWithOneClearLine)
