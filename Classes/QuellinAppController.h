@@ -172,7 +172,7 @@ public:
     // framebuffer, or off screen the system buffer) rather than asked of the engine: OpenGL ES,
     // off screen or in an open window.
     bool capturesShownFrame() const;
-    // Writes the pending "-screenshot" file through the engine's capture writer: off screen the
+    // Writes the pending "-screenshot" files through the engine's capture writer: off screen the
     // system buffer, in a window `shown` (the window's pixels read at the present, bottom row
     // first). A picture that cannot be taken is reported; the request goes either way.
     void writeShownCapture(const std::vector<uint8_t>& shown);
@@ -265,8 +265,9 @@ private:
     bool m_GfxReady = false;
     bool m_Unloaded = false;
     uint64_t m_PresentCount = 0;
-    // The pending "-screenshot" file, taken at the next present from what the main display shows.
-    std::string m_SystemCapturePath;
+    // The pending "-screenshot" files, taken at the next present from what the main display shows
+    // (more than one when frames were drawn without being shown).
+    std::vector<std::string> m_SystemCapturePaths;
     uint64_t m_FrameCount = 0;
     int64_t m_FrameLimit = -1;
 

@@ -377,7 +377,7 @@ void QuellinAppController::videoFrameStep()
         // frame's is; off screen it is the picture drawn.
         const bool fromWindow = capture && !s_OffscreenSurface && capturesShownFrame();
         if (fromWindow)
-            m_SystemCapturePath = ScreenshotPath(switches, frame);
+            m_SystemCapturePaths.push_back(ScreenshotPath(switches, frame));
         callbackPresent();
         if (capture && !fromWindow)
         {
@@ -419,10 +419,12 @@ void QuellinAppController::frameStep()
         // The capture is what the screen shows: read after the present has scaled the engine's
         // frame into the system buffer (in a window, the window's own framebuffer). The engine's
         // capture reads its back buffer, at the rendering size; it stays for a script's own
-        // captures, and for Metal, whose present the shell does not read.
+        // captures, and for Metal, whose present the shell does not read. A frame drawn but not
+        // shown (the first one, and the one a surface recreation runs) is captured at the next
+        // present with the frame shown then, beside that frame's own capture.
         const std::string path = ScreenshotPath(switches, frame);
         if (capturesShownFrame())
-            m_SystemCapturePath = path;
+            m_SystemCapturePaths.push_back(path);
         else
             QuellinRequestScreenCapture(path.c_str(), 1);
     }
@@ -624,7 +626,7 @@ void QuellinAppController::callbackPresent()
     PresentHooks hooks;
     if (m_RenderDelegate && m_RenderDelegate->implements(RenderPluginDelegate::kOnFrameResolved))
         hooks.frameResolved = [delegate = m_RenderDelegate] { delegate->onFrameResolved(); };
-    const bool capture = !m_SystemCapturePath.empty();
+    const bool capture = !m_SystemCapturePaths.empty();
     if (s_OffscreenSurface)
     {
         // Off screen the record's present resolves and counts; nothing is shown.
@@ -674,9 +676,10 @@ void QuellinAppController::writeShownCapture(const std::vector<uint8_t>& shown)
         taken = width > 0 && height > 0 && shown.size() == size_t(width) * size_t(height) * 4;
     }
     const uint8_t* pixels = s_OffscreenSurface ? rgba.data() : shown.data();
-    if (!taken || !QuellinWriteScreenCapture(m_SystemCapturePath.c_str(), width, height, pixels))
-        std::fprintf(stderr, "the capture %s cannot be taken\n", m_SystemCapturePath.c_str());
-    m_SystemCapturePath.clear();
+    for (const std::string& path : m_SystemCapturePaths)
+        if (!taken || !QuellinWriteScreenCapture(path.c_str(), width, height, pixels))
+            std::fprintf(stderr, "the capture %s cannot be taken\n", path.c_str());
+    m_SystemCapturePaths.clear();
 }
 
 void QuellinAppController::selectRenderingAPI()

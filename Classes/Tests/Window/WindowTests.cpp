@@ -548,6 +548,34 @@ TEST_F(HalfScaleShellWindow, AScreenshotFrameIsTheWindowsPixelsAtTheWindowsSize)
     ExpectTheScreenshotFrameIsWhatTheWindowShows(*controller, 320, 568);
 }
 
+// The frame a rotation's recreation runs is drawn but not shown: its capture waits for the next
+// present and is written there beside the next frame's own (it was lost when the frame after it,
+// which the rotation runs at once, asked for its capture before any present).
+TEST_F(ShellWindow, AScreenshotFrameThatIsNotShownIsWrittenAtTheNextPresent)
+{
+    const fs::path shots = fs::temp_directory_path() / ("quellin-window-hidden-" + std::to_string(getpid()));
+    PlayerSwitches switches = GetPlayerSwitches();
+    switches.screenshotDirectory = shots.string();
+    switches.screenshotFrames = {1, 2};
+    ApplyPlayerSwitches(switches);
+    GetShellFlags().started = true;
+    SetEngineFakeFrame([&] { controller->callbackPresent(); });
+    EngineFakeRecorder().clearCalls();
+    // The recreation's frame 1, not shown, then frame 2, shown.
+    controller->deviceDidRotate(3);
+    SetEngineFakeFrame(nullptr);
+    EXPECT_EQ(controller->frameCount(), 2u);
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinRequestScreenCapture"), 0u);
+    const std::vector<std::string> calls = EngineFakeRecorder().calls();
+    for (const char* name : {"frame-000001.png", "frame-000002.png"})
+    {
+        const std::string written = "QuellinWriteScreenCapture(" + (shots / name).string() + " 1136x640)";
+        EXPECT_NE(std::find(calls.begin(), calls.end(), written), calls.end()) << written;
+    }
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinWriteScreenCapture"), 2u);
+    fs::remove_all(shots);
+}
+
 TEST_F(ShellWindow, TheExternalScreenHotkeyConnectsAndDisconnectsAScreen)
 {
     plat::HostEvent toggle{plat::HostEvent::Kind::Rotate};
