@@ -168,6 +168,14 @@ public:
     bool initWindowedMainDisplay(uint32_t flags);
     void presentMainDisplaySurface();
     void releaseMainDisplay();
+    // Whether a "-screenshot" frame is read from what the main display shows (the window's
+    // framebuffer, or off screen the system buffer) rather than asked of the engine: OpenGL ES,
+    // off screen or in an open window.
+    bool capturesShownFrame() const;
+    // Writes the pending "-screenshot" files through the engine's capture writer: off screen the
+    // system buffer, in a window `shown` (the window's pixels read at the present, bottom row
+    // first). A picture that cannot be taken is reported; the request goes either way.
+    void writeShownCapture(const std::vector<uint8_t>& shown);
     // The last presented frame, RGBA with the bottom row first; false before the first present.
     bool readPresentedFrame(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) const;
     // The main display's OpenGL ES record: the window's, or the offscreen one of a windowless run
@@ -257,8 +265,9 @@ private:
     bool m_GfxReady = false;
     bool m_Unloaded = false;
     uint64_t m_PresentCount = 0;
-    // A windowless run's pending "-screenshot" file, taken from the system buffer at the next present.
-    std::string m_SystemCapturePath;
+    // The pending "-screenshot" files, taken at the next present from what the main display shows
+    // (more than one when frames were drawn without being shown).
+    std::vector<std::string> m_SystemCapturePaths;
     uint64_t m_FrameCount = 0;
     int64_t m_FrameLimit = -1;
 

@@ -80,6 +80,17 @@ bool TryRenderingAPI(int32_t api)
     s_MainContext = context;
     return true;
 }
+// The "-screenshot" file of a frame (frames counted from 1). The folder is made as a user naming a
+// new folder expects; when it cannot be made, the capture's own write reports the failure.
+std::string ScreenshotPath(const PlayerSwitches& switches, int64_t frame)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(switches.screenshotDirectory, ignored);
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame-%06lld.png", static_cast<long long>(frame));
+    return switches.screenshotDirectory + "/" + name;
+}
+
 void DestroyOffscreenMainDisplay()
 {
     if (s_OffscreenSurface)
@@ -362,33 +373,16 @@ void QuellinAppController::videoFrameStep()
             framebuffer = EngineFramebufferGLES(*surface);
         if (framebuffer != 0)
             DrawFullScreenVideoFrame(framebuffer, width, height, picture);
-        // In a window the capture is what the window shows (read back at the present, bottom
-        // row first); off screen it is the picture drawn.
-        std::vector<uint8_t> shown;
-        if (capture && m_Windowed && m_HostWindow)
-            m_HostWindow->captureNextPresent(&shown);
+        // In a window the capture is what the window shows, taken at the present as an engine
+        // frame's is; off screen it is the picture drawn.
+        const bool fromWindow = capture && !s_OffscreenSurface && capturesShownFrame();
+        if (fromWindow)
+            m_SystemCapturePaths.push_back(ScreenshotPath(switches, frame));
         callbackPresent();
-        if (m_HostWindow)
-            m_HostWindow->captureNextPresent(nullptr);
-        if (capture)
+        if (capture && !fromWindow)
         {
-            const int32_t shownWidth = m_HostWindow ? int32_t(m_HostWindow->pixelSize().width) : 0;
-            const int32_t shownHeight = m_HostWindow ? int32_t(m_HostWindow->pixelSize().height) : 0;
-            int32_t captureWidth = width, captureHeight = height;
-            if (!shown.empty() && shown.size() == size_t(shownWidth) * size_t(shownHeight) * 4)
-            {
-                picture.assign(shown.size(), 0);
-                const size_t row = size_t(shownWidth) * 4;
-                for (int32_t y = 0; y < shownHeight; ++y)
-                    std::copy_n(&shown[size_t(shownHeight - 1 - y) * row], row, &picture[size_t(y) * row]);
-                captureWidth = shownWidth, captureHeight = shownHeight;
-            }
-            std::error_code ignored;
-            std::filesystem::create_directories(switches.screenshotDirectory, ignored);
-            char name[32];
-            std::snprintf(name, sizeof(name), "frame-%06lld.png", static_cast<long long>(frame));
-            const std::string path = switches.screenshotDirectory + "/" + name;
-            if (!WriteFullScreenVideoCapture(path, captureWidth, captureHeight, picture))
+            const std::string path = ScreenshotPath(switches, frame);
+            if (!WriteFullScreenVideoCapture(path, width, height, picture))
                 std::fprintf(stderr, "the capture %s cannot be written\n", path.c_str());
         }
     }
@@ -422,23 +416,15 @@ void QuellinAppController::frameStep()
          DisplayManager::Instance().mainDisplay()->surface() != nullptr);
     if (canCapture && IsScreenshotFrame(switches, frame))
     {
-        // The folder is made on the first capture, as a user naming a new folder expects; when it
-        // cannot be made, the capture's own write reports the failure.
-        static bool s_FolderMade = false;
-        if (!s_FolderMade)
-        {
-            std::error_code ignored;
-            std::filesystem::create_directories(switches.screenshotDirectory, ignored);
-            s_FolderMade = true;
-        }
-        char name[32];
-        std::snprintf(name, sizeof(name), "frame-%06lld.png", static_cast<long long>(frame));
-        const std::string path = switches.screenshotDirectory + "/" + name;
-        // Off screen the capture is the system buffer, read after the present has scaled the
-        // engine's frame into it: what a window of the screen's size would show. (The engine's
-        // own capture reads its back buffer, the rendering size.)
-        if (s_OffscreenSurface)
-            m_SystemCapturePath = path;
+        // The capture is what the screen shows: read after the present has scaled the engine's
+        // frame into the system buffer (in a window, the window's own framebuffer). The engine's
+        // capture reads its back buffer, at the rendering size; it stays for a script's own
+        // captures, and for Metal, whose present the shell does not read. A frame drawn but not
+        // shown (the first one, and the one a surface recreation runs) is captured at the next
+        // present with the frame shown then, beside that frame's own capture.
+        const std::string path = ScreenshotPath(switches, frame);
+        if (capturesShownFrame())
+            m_SystemCapturePaths.push_back(path);
         else
             QuellinRequestScreenCapture(path.c_str(), 1);
     }
@@ -640,29 +626,60 @@ void QuellinAppController::callbackPresent()
     PresentHooks hooks;
     if (m_RenderDelegate && m_RenderDelegate->implements(RenderPluginDelegate::kOnFrameResolved))
         hooks.frameResolved = [delegate = m_RenderDelegate] { delegate->onFrameResolved(); };
+    const bool capture = !m_SystemCapturePaths.empty();
     if (s_OffscreenSurface)
     {
         // Off screen the record's present resolves and counts; nothing is shown.
         PreparePresentGLES(*s_OffscreenSurface, hooks);
         PresentGLES(*s_OffscreenSurface);
-        if (!m_SystemCapturePath.empty())
-        {
-            std::vector<uint8_t> rgba;
-            int32_t width = 0, height = 0;
-            if (!readPresentedFrame(rgba, width, height) ||
-                !QuellinWriteScreenCapture(m_SystemCapturePath.c_str(), width, height, rgba.data()))
-                std::fprintf(stderr, "the capture %s cannot be taken\n", m_SystemCapturePath.c_str());
-            m_SystemCapturePath.clear();
-        }
+        if (capture)
+            writeShownCapture({});
         return;
     }
     if (!m_Windowed || !DisplayManager::Exists())
         return;
-    if (!DisplayManager::Instance().present(hooks))
+    // The window's framebuffer is read between the present's copy into it and the swap, after
+    // which its content is undefined.
+    std::vector<uint8_t> shown;
+    if (capture && m_HostWindow)
+        m_HostWindow->captureNextPresent(&shown);
+    const bool presented = DisplayManager::Instance().present(hooks);
+    if (m_HostWindow)
+        m_HostWindow->captureNextPresent(nullptr);
+    if (capture)
+        writeShownCapture(shown);
+    if (!presented)
     {
         std::fprintf(stderr, "the window is gone: the application ends\n");
         plat::Application::shared().terminate(0);
     }
+}
+
+bool QuellinAppController::capturesShownFrame() const
+{
+    if (s_OffscreenSurface)
+        return true;
+    return m_Windowed && m_RenderingAPI != apiMetal && m_HostWindow && m_HostWindow->isOpen();
+}
+
+void QuellinAppController::writeShownCapture(const std::vector<uint8_t>& shown)
+{
+    std::vector<uint8_t> rgba;
+    int32_t width = 0, height = 0;
+    bool taken = false;
+    if (s_OffscreenSurface)
+        taken = readPresentedFrame(rgba, width, height);
+    else if (m_HostWindow)
+    {
+        width = int32_t(m_HostWindow->pixelSize().width);
+        height = int32_t(m_HostWindow->pixelSize().height);
+        taken = width > 0 && height > 0 && shown.size() == size_t(width) * size_t(height) * 4;
+    }
+    const uint8_t* pixels = s_OffscreenSurface ? rgba.data() : shown.data();
+    for (const std::string& path : m_SystemCapturePaths)
+        if (!taken || !QuellinWriteScreenCapture(path.c_str(), width, height, pixels))
+            std::fprintf(stderr, "the capture %s cannot be taken\n", path.c_str());
+    m_SystemCapturePaths.clear();
 }
 
 void QuellinAppController::selectRenderingAPI()

@@ -1,7 +1,7 @@
 // The shell on a real desktop (the Xvfb server the test fixture starts): frames reach the
-// window's framebuffer 0, a smaller rendering size is scaled up into it, a rotation resizes the
-// renderbuffer and the window, a gone window ends the run cleanly, and the player program shows
-// its game in a window.
+// window's framebuffer 0, a smaller rendering size is scaled up into it, a "-screenshot" frame is
+// what the window shows, a rotation resizes the renderbuffer and the window, a gone window ends
+// the run cleanly, and the player program shows its game in a window.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -73,6 +74,9 @@ struct Gl
     void (*GetRenderbufferParameteriv)(uint32_t, uint32_t, int32_t*);
     void (*GetIntegerv)(uint32_t, int32_t*);
     void (*PixelStorei)(uint32_t, int32_t);
+    void (*Enable)(uint32_t);
+    void (*Disable)(uint32_t);
+    void (*Scissor)(int32_t, int32_t, int32_t, int32_t);
 };
 
 const Gl& GL()
@@ -93,6 +97,9 @@ const Gl& GL()
         load(g.GetRenderbufferParameteriv, "glGetRenderbufferParameteriv");
         load(g.GetIntegerv, "glGetIntegerv");
         load(g.PixelStorei, "glPixelStorei");
+        load(g.Enable, "glEnable");
+        load(g.Disable, "glDisable");
+        load(g.Scissor, "glScissor");
         return g;
     }();
     return gl;
@@ -451,6 +458,124 @@ TEST_F(HalfScaleShellWindow, TheWindowScalesTheScreensPixelsAndTheMouseBack)
                                         "QuellinForwardTouches(3, [1], [1])"}));
 }
 
+namespace
+{
+// The RGBA pixel (x, y) of a picture of `width` pixels a row, bottom row first.
+std::array<uint8_t, 3> PixelAt(const std::vector<uint8_t>& rgba, int32_t width, int32_t x, int32_t y)
+{
+    const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
+    return {rgba[at], rgba[at + 1], rgba[at + 2]};
+}
+
+// One "-screenshot" frame of the shell's window: the engine's frame (green, its left half red, at
+// whatever size the main display renders) is presented as the device presents, inside the frame;
+// the capture must be the window's own pixels, `windowWidth` x `windowHeight`, written once at the
+// present through the engine's capture writer, and the engine must not be asked for a capture of
+// its back buffer (that would replace a script's own capture of the same frame).
+void ExpectTheScreenshotFrameIsWhatTheWindowShows(QuellinAppController& controller, int32_t windowWidth,
+                                                  int32_t windowHeight)
+{
+    const fs::path shots = fs::temp_directory_path() / ("quellin-window-shots-" + std::to_string(getpid()));
+    fs::remove_all(shots);
+    PlayerSwitches switches = GetPlayerSwitches();
+    switches.screenshotDirectory = shots.string();
+    // The next frame (a recreation runs a frame of its own).
+    const int64_t frame = int64_t(controller.frameCount()) + 1;
+    switches.screenshotFrames = {frame};
+    ApplyPlayerSwitches(switches);
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(frame));
+    const QuellinDisplaySurfaceGLES* surface = DisplayManager::Instance().mainDisplay()->surfaceGLES();
+    SetEngineFakeFrame([&] {
+        GL().BindFramebuffer(0x8D40, EngineFramebufferGLES(*surface));
+        GL().ClearColor(0, 1, 0, 1);
+        GL().Clear(0x4000);
+        GL().Enable(0x0C11 /* scissor test */);
+        GL().Scissor(0, 0, int32_t(surface->targetWidth) / 2, int32_t(surface->targetHeight));
+        GL().ClearColor(1, 0, 0, 1);
+        GL().Clear(0x4000);
+        GL().Disable(0x0C11);
+        GL().ClearColor(0, 0, 0, 0);
+        controller.callbackPresent();
+    });
+    EngineFakeRecorder().clearCalls();
+    controller.frameStep();
+    SetEngineFakeFrame(nullptr);
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinRequestScreenCapture"), 0u);
+    const std::string written = "QuellinWriteScreenCapture(" + (shots / name).string() + " " +
+                                std::to_string(windowWidth) + "x" + std::to_string(windowHeight) + ")";
+    const std::vector<std::string> calls = EngineFakeRecorder().calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), written), calls.end()) << written;
+    const std::vector<uint8_t>& rgba = EngineFakeLastScreenCapture();
+    ASSERT_EQ(rgba.size(), size_t(windowWidth) * size_t(windowHeight) * 4);
+    // The frame covers the whole window, scaled: red on the left half, green on the right, from
+    // the bottom row to the top one.
+    const std::array<uint8_t, 3> red = {255, 0, 0}, green = {0, 255, 0};
+    for (const int32_t y : {0, windowHeight / 2, windowHeight - 1})
+    {
+        EXPECT_EQ(PixelAt(rgba, windowWidth, 0, y), red) << y;
+        EXPECT_EQ(PixelAt(rgba, windowWidth, windowWidth / 2 - 2, y), red) << y;
+        EXPECT_EQ(PixelAt(rgba, windowWidth, windowWidth / 2 + 2, y), green) << y;
+        EXPECT_EQ(PixelAt(rgba, windowWidth, windowWidth - 1, y), green) << y;
+    }
+    controller.callbackPresent();
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinWriteScreenCapture"), 1u) << "one capture per screenshot frame";
+    fs::remove_all(shots);
+}
+} // namespace
+
+// A script's lower rendering resolution: the engine draws 320 x 568 into the display's target and
+// the present scales it up into the 640 x 1136 window, which the capture shows.
+TEST_F(ShellWindow, AScreenshotFrameAtALowerRenderingSizeIsTheWindowsPixels)
+{
+    GetShellFlags().started = true;
+    EngineFakeRecorder().setAnswer("QuellinQueryTargetResolution",
+                                   Value::array({Value::numberWithInt(320), Value::numberWithInt(568)}));
+    controller->quellinView()->recreateGLESSurfaceIfNeeded();
+    const QuellinDisplaySurfaceGLES* surface = DisplayManager::Instance().mainDisplay()->surfaceGLES();
+    ASSERT_EQ(surface->targetWidth, 320u);
+    ASSERT_EQ(surface->systemWidth, 640u);
+    ASSERT_NE(surface->targetFramebuffer, 0u);
+    ExpectTheScreenshotFrameIsWhatTheWindowShows(*controller, 640, 1136);
+    EngineFakeRecorder().setAnswer("QuellinQueryTargetResolution", Value());
+}
+
+// At the screen's rendering size the capture is the window's all the same: a window at half scale
+// shows the 640 x 1136 screen at 320 x 568.
+TEST_F(HalfScaleShellWindow, AScreenshotFrameIsTheWindowsPixelsAtTheWindowsSize)
+{
+    GetShellFlags().started = true;
+    ExpectTheScreenshotFrameIsWhatTheWindowShows(*controller, 320, 568);
+}
+
+// The frame a rotation's recreation runs is drawn but not shown: its capture waits for the next
+// present and is written there beside the next frame's own (it was lost when the frame after it,
+// which the rotation runs at once, asked for its capture before any present).
+TEST_F(ShellWindow, AScreenshotFrameThatIsNotShownIsWrittenAtTheNextPresent)
+{
+    const fs::path shots = fs::temp_directory_path() / ("quellin-window-hidden-" + std::to_string(getpid()));
+    PlayerSwitches switches = GetPlayerSwitches();
+    switches.screenshotDirectory = shots.string();
+    switches.screenshotFrames = {1, 2};
+    ApplyPlayerSwitches(switches);
+    GetShellFlags().started = true;
+    SetEngineFakeFrame([&] { controller->callbackPresent(); });
+    EngineFakeRecorder().clearCalls();
+    // The recreation's frame 1, not shown, then frame 2, shown.
+    controller->deviceDidRotate(3);
+    SetEngineFakeFrame(nullptr);
+    EXPECT_EQ(controller->frameCount(), 2u);
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinRequestScreenCapture"), 0u);
+    const std::vector<std::string> calls = EngineFakeRecorder().calls();
+    for (const char* name : {"frame-000001.png", "frame-000002.png"})
+    {
+        const std::string written = "QuellinWriteScreenCapture(" + (shots / name).string() + " 1136x640)";
+        EXPECT_NE(std::find(calls.begin(), calls.end(), written), calls.end()) << written;
+    }
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinWriteScreenCapture"), 2u);
+    fs::remove_all(shots);
+}
+
 TEST_F(ShellWindow, TheExternalScreenHotkeyConnectsAndDisconnectsAScreen)
 {
     plat::HostEvent toggle{plat::HostEvent::Kind::Rotate};
@@ -611,6 +736,62 @@ TEST_F(WindowedPlayer, AFullScreenMovieShowsTheSameFramesInTheWindow)
                   0)
             << tick << ": " << ReadWholeFile(m_Folder / "diff.txt");
     }
+}
+
+// The render scene whose script asks for half the screen's size (Screen.SetResolution at frame 2)
+// and captures its own frame 30, played in a window: the window's "-screenshot" of frame 30 is
+// the window's size with the scene scaled up, the same picture as the windowless run's reference;
+// the script's capture of the same frame is written as well, at the rendering size.
+TEST_F(WindowedPlayer, AScriptsLowerResolutionIsCapturedScaledToTheWindow)
+{
+    const fs::path scene = QUELLIN_DISPLAY_SCALED_SCENE;
+    const fs::path content = m_Folder / "Content";
+    // The project's engine-wide sources, then the scene's own over them, as the render scenes
+    // are built.
+    for (const char* part : {"engine", "shaders", "contract", "lists", "art/builtin", "art/particles",
+                             "materials/particles", "fonts/builtin"})
+    {
+        fs::create_directories((content / part).parent_path());
+        fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, content / part, fs::copy_options::recursive);
+    }
+    for (const char* part : {"materials", "meshes", "scenes"})
+        fs::copy(scene / part, content / part, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // Only the scene is listed.
+    const std::string settings = ReadWholeFile(content / "engine" / "BuildSettings.json");
+    const size_t list = settings.find("\"scenes\"");
+    ASSERT_NE(list, std::string::npos);
+    const size_t open = settings.find('[', list), close = settings.find(']', list);
+    ASSERT_LT(open, close);
+    std::ofstream(content / "engine" / "BuildSettings.json")
+        << settings.substr(0, open) << "[\"Assets/Scenes/Main.quellin\"]" << settings.substr(close + 1);
+    const std::string build = std::string(QUELLIN_CONTENT_BUILDER) + " " + content.string() + " " +
+                              (m_Folder / "bundle" / "Data").string() + " > " + (m_Folder / "build.txt").string() +
+                              " 2>&1";
+    ASSERT_EQ(std::system(build.c_str()), 0) << ReadWholeFile(m_Folder / "build.txt");
+
+    const fs::path shots = m_Folder / "shots";
+    const fs::path output = m_Folder / "output.txt";
+    const int status =
+        RunChildProgram({QUELLIN_PROBE_PLAYER_PROGRAM, "-bundle", (m_Folder / "bundle").string(), "-container",
+                         (m_Folder / "container").string(), "-screen", "320x240@1", "-clock", "virtual", "-frames",
+                         "30", "-screenshot", shots.string(), "-screenshot-frames", "30", "-audio-out", "null"},
+                        output, m_Folder / "home");
+    const std::string said = ReadWholeFile(output);
+    ASSERT_EQ(status, 0) << said;
+    EXPECT_NE(said.find("listing: frame 3 screen 160 x 120"), std::string::npos) << said;
+    const fs::path shot = shots / "frame-000030.png";
+    EXPECT_EQ(PngSize(shot), (std::pair<uint32_t, uint32_t>{320, 240}));
+    EXPECT_EQ(
+        RunChildProgram({QUELLIN_IMAGEDIFF_PROGRAM, shot.string(), (scene / "reference" / "frame-000030.png").string()},
+                        m_Folder / "diff.txt", m_Folder / "home"),
+        0)
+        << ReadWholeFile(m_Folder / "diff.txt");
+    fs::path scripted;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_Folder / "container"))
+        if (entry.path().filename() == "scaled.png")
+            scripted = entry.path();
+    ASSERT_FALSE(scripted.empty()) << "the script's own capture is missing";
+    EXPECT_EQ(PngSize(scripted), (std::pair<uint32_t, uint32_t>{160, 120}));
 }
 
 TEST_F(WindowedPlayer, BadWindowInputEndsWithOneClearLine)

@@ -87,10 +87,24 @@ void QuellinRunFrame()
         s_Frame();
 }
 
-bool QuellinWriteScreenCapture(const char* path, int32_t width, int32_t height, const uint8_t*)
+namespace
+{
+std::vector<uint8_t> s_LastCapture;
+} // namespace
+
+const std::vector<uint8_t>& EngineFakeLastScreenCapture()
+{
+    return s_LastCapture;
+}
+
+bool QuellinWriteScreenCapture(const char* path, int32_t width, int32_t height, const uint8_t* rgba)
 {
     EngineFakeRecorder().record("QuellinWriteScreenCapture", std::string(path != nullptr ? path : "") + " " +
                                                                  std::to_string(width) + "x" + std::to_string(height));
+    if (rgba != nullptr && width > 0 && height > 0)
+        s_LastCapture.assign(rgba, rgba + size_t(width) * size_t(height) * 4);
+    else
+        s_LastCapture.clear();
     return true;
 }
 

@@ -17,11 +17,16 @@
 
 plat::SeamRecorder& EngineFakeRecorder();
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 // The frame the fake's QuellinRunFrame runs after recording itself (none by default): a test
 // stands in for the engine's frame with it, as a graphics device would begin, draw and present.
 void SetEngineFakeFrame(std::function<void()> frame);
+
+// The picture of the last QuellinWriteScreenCapture (RGBA, bottom row first; empty when it had none).
+const std::vector<uint8_t>& EngineFakeLastScreenCapture();
 
 // The engine surfaces the fake makes for the display surface calls: what each holds, so tests
 // can check the textures and GL objects a display hands the engine. The fake keeps a reference to
