@@ -35,9 +35,8 @@ bool IsWordChar(char c)
 
 std::vector<Token> Tokenize(const std::string& text)
 {
-    static const char* const kLongPuncts[] = {"<<=", ">>=", "<<", ">>", "&&", "||", "^^", "==", "!=", "<=",
-                                              ">=",  "+=",  "-=", "*=", "/=", "%=", "&=", "|=", "^=", "++",
-                                              "--"};
+    static const char* const kLongPuncts[] = {"<<=", ">>=", "<<", ">>", "&&", "||", "^^", "==", "!=", "<=", ">=",
+                                              "+=",  "-=",  "*=", "/=", "%=", "&=", "|=", "^=", "++", "--"};
     std::vector<Token> tokens;
     size_t i = 0;
     bool lineStart = true;
@@ -89,9 +88,9 @@ std::vector<Token> Tokenize(const std::string& text)
             (c == '.' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))))
         {
             size_t end = i;
-            while (end < text.size() && (IsWordChar(text[end]) || text[end] == '.' ||
-                                         ((text[end] == '+' || text[end] == '-') &&
-                                          (text[end - 1] == 'e' || text[end - 1] == 'E'))))
+            while (end < text.size() &&
+                   (IsWordChar(text[end]) || text[end] == '.' ||
+                    ((text[end] == '+' || text[end] == '-') && (text[end - 1] == 'e' || text[end - 1] == 'E'))))
                 ++end;
             tokens.push_back({kNumber, text.substr(i, end - i)});
             i = end;
@@ -223,8 +222,8 @@ const TextureRead kTextureReads[] = {
 bool IsFunctionName(const std::string& word)
 {
     return std::islower(static_cast<unsigned char>(word[0])) && word.find("sampler") == std::string::npos &&
-           word.rfind("uint", 0) != 0 && word.rfind("uvec", 0) != 0 && word.rfind("mat", 0) != 0 &&
-           word != "switch" && word != "flat";
+           word.rfind("uint", 0) != 0 && word.rfind("uvec", 0) != 0 && word.rfind("mat", 0) != 0 && word != "switch" &&
+           word != "flat";
 }
 
 // ES 3's mix() with a boolean selector picks components; ES 2 has none, so a helper does.
@@ -668,8 +667,8 @@ private:
         const size_t comma = Next(Next(Next(i)));
         const size_t level = Next(comma);
         const size_t close = Next(level);
-        if ((sampler != "sampler2D" && sampler != "samplerCube" && sampler != "sampler2DShadow") ||
-            !Is(comma, ",") || !Is(level, "0") || !Is(close, ")"))
+        if ((sampler != "sampler2D" && sampler != "samplerCube" && sampler != "sampler2DShadow") || !Is(comma, ",") ||
+            !Is(level, "0") || !Is(close, ")"))
         {
             Refuse("textureSize() other than of a 2D or cube texture at level 0");
             return m_Tokens[i].text;
@@ -684,8 +683,8 @@ private:
                 declared = true;
                 break;
             }
-        if (!declared && std::find(m_TexelSizeUniforms.begin(), m_TexelSizeUniforms.end(), uniform) ==
-                             m_TexelSizeUniforms.end())
+        if (!declared &&
+            std::find(m_TexelSizeUniforms.begin(), m_TexelSizeUniforms.end(), uniform) == m_TexelSizeUniforms.end())
             m_TexelSizeUniforms.push_back(uniform);
         i = close;
         return "ivec2(" + uniform + ".zw)";

@@ -26,7 +26,8 @@ TEST(GlslEs2Translator, SnippetsBecomeGlslEs1)
         {"one fragment output", kGlslEs2Fragment,
          "precision mediump float;\nin lowp vec4 vColor;\nout lowp vec4 fragColor;\n"
          "void main() { fragColor = vColor; }\n",
-         "#version 100\nprecision mediump float;\nvarying lowp vec4 vColor;\n\nvoid main() { gl_FragColor = vColor; }\n"},
+         "#version 100\nprecision mediump float;\nvarying lowp vec4 vColor;\n\nvoid main() { gl_FragColor = vColor; "
+         "}\n"},
         {"several outputs by location", kGlslEs2Fragment,
          "layout(location = 1) out lowp vec4 b;\nlayout(location = 0) out lowp vec4 a;\n"
          "void main() { a = vec4(0.0); b = vec4(1.0); }\n",
