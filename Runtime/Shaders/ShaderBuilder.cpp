@@ -90,6 +90,11 @@ Velmar::SubProgram* CreateSubProgram(const SerializedSubProgram& record, dynamic
                 const int32_t peeked = PeekBlobEntryProgramType(begin, end);
                 if (peeked != 0 && !CheckGpuProgramType(peeked))
                     return nullptr;
+                // Each platform's blob counts its own entries: a record of another program type
+                // (an OpenGL ES 2 variant read against the ES 3 blob, as the null device does) is
+                // not this entry's.
+                if (peeked != 0 && record.m_GpuProgramType != 0 && peeked != record.m_GpuProgramType)
+                    return nullptr;
                 parsed.reset(ParseBlobEntry(begin, end));
             }
             if (parsed != nullptr)

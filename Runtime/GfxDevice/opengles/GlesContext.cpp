@@ -274,9 +274,22 @@ GlesFramebuffer GlesContext::SetupFramebuffer(GlesApi& api, const RenderTargetSe
     auto* depth = static_cast<RenderSurfaceGLES*>(setup.depth);
     if (key.hasDepth != 0 && !IsPlaceholderSurface(depth))
     {
-        const GLenum attachment =
-            HasDepthAndStencil(depth->formatRow) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-        if (depth->renderbuffer != 0 && depth->stencilRenderbuffer != 0)
+        const bool packed = HasDepthAndStencil(depth->formatRow);
+        // ES 2 has no combined attachment point (not even with packed depth and stencil): the one
+        // buffer goes to both points, else the framebuffer draws without a depth test.
+        const bool split = packed && !gles.isNotES2Level;
+        const GLenum attachment = packed && !split ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        if (split && depth->renderbuffer != 0 && depth->stencilRenderbuffer == 0)
+        {
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth->renderbuffer);
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth->renderbuffer);
+        }
+        else if (split && depth->renderbuffer == 0 && depth->dim != kTexDimCube)
+        {
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth->texture, 0);
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth->texture, 0);
+        }
+        else if (depth->renderbuffer != 0 && depth->stencilRenderbuffer != 0)
         {
             gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth->renderbuffer);
             gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,

@@ -343,4 +343,31 @@ TEST(ShaderBuilder, TheNullRendererTakesEveryTypeSilently)
     EXPECT_NE(sub, nullptr);
     EXPECT_TRUE(log.lines.empty());
 }
+
+// Each platform's blob numbers its own entries: the null device reads the OpenGL ES 3 blob, where
+// an ES 2 record's index names some ES 3 variant; that entry is not the record's program.
+TEST(ShaderBuilder, ARecordIsNotMadeFromAnEntryOfAnotherProgramType)
+{
+    DeviceScope device(kGfxRendererNull);
+    BlobEntryWriter entry;
+    entry.programType = 4;
+    entry.keywords = {"FOG_LINEAR"};
+    entry.code = "an ES 3 program";
+    const std::vector<uint8_t> blob = AssembleBlob({entry.Write()});
+    dynamic_array<int32_t> names;
+    ShaderBuildContext context;
+    context.blob = &blob;
+    context.shaderName = "Platforms";
+    for (const int32_t type : {4, 5})
+    {
+        SCOPED_TRACE(type);
+        SerializedSubProgram record;
+        record.m_BlobIndex = 0;
+        record.m_GpuProgramType = type;
+        LogRecorder log;
+        std::unique_ptr<Velmar::SubProgram> sub(CreateSubProgram(record, names, context));
+        EXPECT_EQ(sub != nullptr, type == 4);
+        EXPECT_TRUE(log.lines.empty());
+    }
+}
 } // namespace

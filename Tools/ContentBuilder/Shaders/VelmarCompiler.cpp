@@ -18,13 +18,17 @@
 #include "Runtime/GfxDevice/opengles/GlslSource.h"
 #include "Runtime/Shaders/ShaderBlob.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Tools/ContentBuilder/Shaders/GlslEs2Translator.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {
-// The GLSL ES 3.0 program type and the OpenGL ES 3 shader compiler platform.
+// The GLSL ES 3.0 program type and the OpenGL ES 3 shader compiler platform; the GLSL ES 1.00
+// program type and the OpenGL ES 2 platform of the programs translated from them.
 constexpr uint32_t kGlslEs3ProgramType = 4;
 constexpr uint32_t kGlesPlatform = 9;
+constexpr uint32_t kGlslEs2ProgramType = 5;
+constexpr uint32_t kGles2Platform = 5;
 constexpr int kLz4Level = 9;
 
 // The vertex inputs the OpenGL ES device binds, with their channels.
@@ -454,8 +458,12 @@ private:
     Token m_Token;
     std::string m_Where;
     CompiledShader& m_Out;
+    void AddEs2Program(const SerializedPass& pass, std::vector<SerializedSubProgram>& es2, const BlobEntryWriter& es3,
+                       const std::string& vertexText, const std::string& fragmentText);
+
     std::string m_Error;
     std::vector<std::vector<uint8_t>> m_Entries;
+    std::vector<std::vector<uint8_t>> m_Es2Entries;
 };
 
 void Parser::ParseProperties()
@@ -703,17 +711,26 @@ std::string Parser::Parse()
     {
         return m_Error;
     }
-    // One blob for every variant of every pass, compressed for the OpenGL ES 3 platform.
-    const std::vector<uint8_t> blob = AssembleBlob(m_Entries);
-    std::vector<uint8_t> packed(size_t(LZ4_compressBound(int(blob.size()))));
-    const int size = LZ4_compress_HC(reinterpret_cast<const char*>(blob.data()), reinterpret_cast<char*>(packed.data()),
-                                     int(blob.size()), int(packed.size()), kLz4Level);
-    packed.resize(size_t(std::max(size, 0)));
-    m_Out.platform.platforms = {kGlesPlatform};
-    m_Out.platform.offsets = {0};
-    m_Out.platform.compressedLengths = {uint32_t(packed.size())};
-    m_Out.platform.decompressedLengths = {uint32_t(blob.size())};
-    m_Out.platform.compressedBlob = std::move(packed);
+    // One blob for every variant of every pass per platform, each compressed on its own; the
+    // OpenGL ES 2 blob holds the variants that have an ES 2 form (possibly none).
+    m_Out.platform = ShaderPlatformData();
+    uint32_t offset = 0;
+    for (const auto& platform :
+         {std::make_pair(kGlesPlatform, &m_Entries), std::make_pair(kGles2Platform, &m_Es2Entries)})
+    {
+        const std::vector<uint8_t> blob = AssembleBlob(*platform.second);
+        std::vector<uint8_t> packed(size_t(LZ4_compressBound(int(blob.size()))));
+        const int size =
+            LZ4_compress_HC(reinterpret_cast<const char*>(blob.data()), reinterpret_cast<char*>(packed.data()),
+                            int(blob.size()), int(packed.size()), kLz4Level);
+        packed.resize(size_t(std::max(size, 0)));
+        m_Out.platform.platforms.push_back(platform.first);
+        m_Out.platform.offsets.push_back(offset);
+        m_Out.platform.compressedLengths.push_back(uint32_t(packed.size()));
+        m_Out.platform.decompressedLengths.push_back(uint32_t(blob.size()));
+        m_Out.platform.compressedBlob.insert(m_Out.platform.compressedBlob.end(), packed.begin(), packed.end());
+        offset += uint32_t(packed.size());
+    }
     return std::string();
 }
 
@@ -805,6 +822,7 @@ void Parser::CompilePass(SerializedPass& pass, const ProgramSource& program)
     // is left out, and the runtime's best match takes that earlier variant for it. Lines of
     // keywords that matter only together (a filter only where a map is read) so stay bounded.
     std::map<std::pair<std::string, std::string>, std::vector<std::vector<std::string>>> programs;
+    std::vector<SerializedSubProgram> es2Variants;
     for (std::vector<std::string>& keywords : combinations)
     {
         std::sort(keywords.begin(), keywords.end());
@@ -902,7 +920,90 @@ void Parser::CompilePass(SerializedPass& pass, const ProgramSource& program)
         pass.programs[1].m_SubPrograms.push_back(variant);
         pass.programs[2].m_SubPrograms.push_back(variant);
         m_Entries.push_back(entry.Write());
+        AddEs2Program(pass, es2Variants, entry, vertexText, fragmentText);
     }
+    // The ES 2 variants follow the ES 3 ones; each device takes only its own program type.
+    for (int stage : {1, 2})
+        pass.programs[stage].m_SubPrograms.insert(pass.programs[stage].m_SubPrograms.end(), es2Variants.begin(),
+                                                  es2Variants.end());
+}
+
+bool PreprocessStage(const std::string& text, EShLanguage language, std::string& out)
+{
+    const char* source = text.c_str();
+    glslang::TShader shader(language);
+    shader.setStrings(&source, 1);
+    glslang::TShader::ForbidIncluder includer;
+    return shader.preprocess(GetDefaultResources(), 300, EEsProfile, false, false, EShMsgDefault, &out, includer);
+}
+
+// The variant's OpenGL ES 2 program, translated from its ES 3 stage texts after the preprocessor
+// and checked by glslang as GLSL ES 1.00. A variant without one is left out of the ES 2 blob:
+// under ES 2 the best match takes another variant of the pass, and a pass left with none is
+// unsupported, so the shader's next sub-shader or its fallback draws instead.
+void Parser::AddEs2Program(const SerializedPass& pass, std::vector<SerializedSubProgram>& es2,
+                           const BlobEntryWriter& es3, const std::string& vertexText, const std::string& fragmentText)
+{
+    const std::string where = (pass.m_Name.empty() ? std::string("an unnamed pass") : "pass \"" + pass.m_Name + "\"") +
+                              " variant " + JoinKeywords(es3.keywords);
+    std::string preprocessed[2];
+    if (!PreprocessStage(vertexText, EShLangVertex, preprocessed[0]) ||
+        !PreprocessStage(fragmentText, EShLangFragment, preprocessed[1]))
+    {
+        m_Out.withoutEs2.push_back(where + ": the preprocessor refuses it");
+        return;
+    }
+    const GlslEs2Translation vertex = TranslateToGlslEs2(preprocessed[0], kGlslEs2Vertex);
+    const GlslEs2Translation fragment = TranslateToGlslEs2(preprocessed[1], kGlslEs2Fragment);
+    const std::string& refusal = !vertex.refusal.empty() ? vertex.refusal : fragment.refusal;
+    if (!refusal.empty())
+    {
+        m_Out.withoutEs2.push_back(where + ": " + refusal);
+        return;
+    }
+    glslang::TShader vertexShader(EShLangVertex), fragmentShader(EShLangFragment);
+    const char* vertexSource = vertex.text.c_str();
+    const char* fragmentSource = fragment.text.c_str();
+    vertexShader.setStrings(&vertexSource, 1);
+    fragmentShader.setStrings(&fragmentSource, 1);
+    for (glslang::TShader* shader : {&vertexShader, &fragmentShader})
+        if (!shader->parse(GetDefaultResources(), 100, EEsProfile, false, false, EShMsgDefault))
+        {
+            std::string message;
+            FirstErrorLine(shader->getInfoLog(), message);
+            m_Out.withoutEs2.push_back(where + ": " + message);
+            return;
+        }
+    glslang::TProgram linked;
+    linked.addShader(&vertexShader);
+    linked.addShader(&fragmentShader);
+    if (!linked.link(EShMsgDefault))
+    {
+        std::string message;
+        FirstErrorLine(linked.getInfoLog(), message);
+        m_Out.withoutEs2.push_back(where + ": " + message);
+        return;
+    }
+
+    // One text with a section per stage, as the device cuts stage texts out of a program. Each
+    // section is the whole stage after its header, so each carries its own extension lines.
+    const auto section = [](const char* stage, const std::string& text) {
+        std::string header, rest;
+        SplitGlslHeader(text, header, rest);
+        header.erase(0, header.find('\n') + 1); // the "#version 100" line, written once in front
+        return std::string("#ifdef ") + stage + "\n" + header + rest + "\n#endif\n";
+    };
+    BlobEntryWriter entry = es3;
+    entry.programType = kGlslEs2ProgramType;
+    entry.code = "#version 100\n" + section("VERTEX", vertex.text) + section("FRAGMENT", fragment.text);
+
+    SerializedSubProgram variant;
+    variant.m_BlobIndex = uint32_t(m_Es2Entries.size());
+    variant.m_GpuProgramType = int32_t(kGlslEs2ProgramType);
+    for (const std::string& keyword : es3.keywords)
+        variant.keywords.Enable(ShaderKeywordMap::Create(keyword.c_str()));
+    es2.push_back(variant);
+    m_Es2Entries.push_back(entry.Write());
 }
 
 bool ReadText(const std::filesystem::path& path, std::string& text)

@@ -4,7 +4,9 @@
 // keyword combinations; every combination's GLSL ES 3.00 text gets its "#define" lines after the
 // version header and is compiled and linked (both stages) by glslang, whose reflection must
 // find only vertex inputs the OpenGL ES device binds. The variants' texts go, one blob entry
-// each, into one LZ4-compressed blob for the OpenGL ES 3 platform.
+// each, into one LZ4-compressed blob for the OpenGL ES 3 platform; their GLSL ES 1.00
+// translations (GlslEs2Translator.h), where ES 2 can express them, into a second blob for the
+// OpenGL ES 2 platform.
 //
 //     std::vector<CompiledShader> shaders;
 //     std::string error = CompileShaderFolder("Content/shaders", shaders);  // "<file>:<line>: ..."
@@ -26,7 +28,9 @@ struct CompiledShader
     SerializedShader parsed;
     ShaderPlatformData platform;
     std::vector<std::string> usedShaders; // shaders the use-passes and fallback name
-    int line = 0;                         // of the Shader line
+    // The variants without an OpenGL ES 2 program and why: "pass \"FORWARD\" variant [A B]: reason".
+    std::vector<std::string> withoutEs2;
+    int line = 0; // of the Shader line
 };
 
 // One source text. `where` names the file in messages.

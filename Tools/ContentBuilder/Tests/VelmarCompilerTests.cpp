@@ -75,7 +75,8 @@ TEST(VelmarCompiler, EveryContentShaderBuildsTheSameBytesTwice)
     for (size_t i = 0; i < first.size(); ++i)
     {
         EXPECT_EQ(StoredBytesOf(first[i]), StoredBytesOf(second[i])) << first[i].file;
-        EXPECT_EQ(first[i].platform.platforms, std::vector<uint32_t>{9});
+        // OpenGL ES 3, then OpenGL ES 2 (its blob may hold no variant).
+        EXPECT_EQ(first[i].platform.platforms, (std::vector<uint32_t>{9, 5}));
     }
 }
 
@@ -88,8 +89,16 @@ TEST(VelmarCompiler, VariantLinesExpandIntoDefinesAfterTheHeader)
     ASSERT_EQ(
         CompileVelmar(Source("Test/Two", "Variants _ RED\nVariants _ FOG_LINEAR\n", glsl), "two.velmar", compiled), "");
     const SerializedPass& pass = compiled.parsed.m_SubShaders.at(0).m_Passes.at(0);
-    ASSERT_EQ(pass.programs[1].m_SubPrograms.size(), 4u);
-    ASSERT_EQ(pass.programs[2].m_SubPrograms.size(), 4u);
+    // The four ES 3 variants, then their four ES 2 translations (same keywords, own blob).
+    ASSERT_EQ(pass.programs[1].m_SubPrograms.size(), 8u);
+    ASSERT_EQ(pass.programs[2].m_SubPrograms.size(), 8u);
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        const SerializedSubProgram& es2 = pass.programs[1].m_SubPrograms[4 + i];
+        EXPECT_EQ(es2.m_GpuProgramType, 5);
+        EXPECT_EQ(es2.m_BlobIndex, i);
+        EXPECT_EQ(es2.keywords, pass.programs[1].m_SubPrograms[i].keywords);
+    }
     EXPECT_EQ(pass.m_ProgramMask, 6u);
 
     std::vector<uint8_t> blob;
@@ -147,7 +156,8 @@ TEST(VelmarCompiler, CombinationsWhoseExtraKeywordsChangeNothingAreLeftOut)
         CompiledShader compiled;
         ASSERT_EQ(CompileVelmar(Source("Test/Kept", c.lines, c.glsl), "kept.velmar", compiled), "");
         const SerializedPass& pass = compiled.parsed.m_SubShaders.at(0).m_Passes.at(0);
-        ASSERT_EQ(pass.programs[1].m_SubPrograms.size(), c.keptDefines.size());
+        // Each kept ES 3 variant and its ES 2 translation.
+        ASSERT_EQ(pass.programs[1].m_SubPrograms.size(), 2 * c.keptDefines.size());
         std::vector<uint8_t> blob;
         const ShaderPlatformData& platform = compiled.platform;
         DecompressPlatformBlob(platform.compressedBlob, blob, platform.decompressedLengths[0],

@@ -493,6 +493,41 @@ protected:
     int32_t Level() const override { return kGlesLevelES2; }
 };
 
+// ES 2 has no combined depth-stencil attachment point: a packed buffer goes to both points, as a
+// renderbuffer and as a texture (the combined point fails the attach, leaving no depth test).
+TEST_F(GlesContextES2Test, PackedDepthStencilIsAttachedToTheDepthAndTheStencilPointsApart)
+{
+    GetGlesCaps().hasPackedDepthStencil = true;
+    GetGlesCaps().maxSamples = 4;
+    RenderSurfaceBase* renderbuffer = device->CreateRenderDepthSurface(0, 16, 16, 8, kTexDim2D, 2, 0);
+    ASSERT_EQ(0u, renderbuffer->flags & kSurfaceCreateFailed);
+    ASSERT_NE(0u, static_cast<RenderSurfaceGLES*>(renderbuffer)->renderbuffer);
+    RenderSurfaceGLES* texture = Surface(false);
+    texture->formatRow = 31; // depth 24, stencil 8
+    struct Case
+    {
+        const char* name;
+        RenderSurfaceBase* depth;
+        const char* call;
+    };
+    const Case cases[] = {{"a renderbuffer", renderbuffer, "glFramebufferRenderbuffer"},
+                          {"a texture", texture, "glFramebufferTexture2D"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurfaceGLES* color = Surface(true);
+        fake.Clear();
+        device->SetRenderTargets(Setup(color, c.depth));
+        std::vector<double> points;
+        for (const FakeGl::Call& call : fake.CallsOf(c.call))
+            if (call.args[1] != double(GL_COLOR_ATTACHMENT0))
+                points.push_back(call.args[1]);
+        EXPECT_EQ((std::vector<double>{double(GL_DEPTH_ATTACHMENT), double(GL_STENCIL_ATTACHMENT)}), points);
+        device->SetRenderTargets(Back());
+    }
+    device->DestroyRenderSurface(renderbuffer);
+}
+
 TEST_F(GlesContextES2Test, MultisampledTargetsResolveThroughTheAppleResolve)
 {
     ASSERT_EQ(kGlesLevelES2, device->GetDeviceLevel());
