@@ -9,6 +9,7 @@
 #include "Game/Cameras/ScreenMarkers.h"
 #include "Game/Cameras/Vr/VrRigController.h"
 #include "Game/Foundation/PlatformFlags.h"
+#include "ScriptAPI/Canvas.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Quaternion.h"
 #include "ScriptAPI/Terrain.h"
@@ -61,6 +62,18 @@ void HudMarkerController::Start()
     }
     if (cursorObject != nullptr)
         cursorObject->SetActive(false);
+    // Nothing to float over before the ray has picked a point (unless one was placed already).
+    Ref<FollowMarker> follow = markerIcon != nullptr ? markerIcon->GetComponent<FollowMarker>() : nullptr;
+    if (follow == nullptr || follow->target == nullptr)
+        ShowMarkerIcon(false);
+}
+
+void HudMarkerController::ShowMarkerIcon(bool shown)
+{
+    if (markerIcon == nullptr)
+        return;
+    if (Ref<QuellinEngine::Canvas> canvas = markerIcon->GetComponent<QuellinEngine::Canvas>())
+        canvas->set_enabled(shown);
 }
 
 void HudMarkerController::OnEnable()
@@ -169,6 +182,7 @@ void HudMarkerController::FinishTargetPlacement(Vector3 p)
     if (markerIcon != nullptr)
         if (Ref<FollowMarker> follow = markerIcon->GetComponent<FollowMarker>())
             follow->set_Target(manager->aimMarker);
+    ShowMarkerIcon(true);
 }
 
 QuellinEngine::Vector3 HudMarkerController::get_MarkerPosition()

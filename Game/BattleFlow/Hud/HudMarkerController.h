@@ -9,6 +9,10 @@
 //     HudMarkerController::get_Instance()->PlaceTargetAtHit(hit, true);   // 3 above the terrain
 //     Vector3 aim = HudMarkerController::get_Instance()->get_MarkerPosition();
 //
+// The icon's canvas draws nothing until the first aim point is placed (the icon would otherwise float
+// over the world's origin); the icon object itself stays active, as the pointer reads that as the
+// aim marker in use.
+//
 // A rig scale of 0 or one that is not finite cannot place or scale anything: the panel or the
 // scaled objects keep their last placement, and one warning says so (once per controller).
 #include "Game/Foundation/Singletons.h"
@@ -110,6 +114,8 @@ public:
 private:
     // Steps 4 and 5 of a placement: at least the offset high, then the marker and its icon.
     void FinishTargetPlacement(Vector3 p);
+    // Draws the marker icon or not, by its canvas.
+    void ShowMarkerIcon(bool shown);
     // Warns the first time a scale could not be used; always false for such a value.
     bool UsableScale(float value, const char* what);
 };

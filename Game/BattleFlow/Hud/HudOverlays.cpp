@@ -72,6 +72,16 @@ Ref<QuellinEngine::GameObject> CloneUnder(const Ref<QuellinEngine::GameObject>& 
     return copy;
 }
 
+// Whether labels are made from `prefab`: on the screen its screen marker keeps a label over its
+// target; a VR build needs a world follower, since a screen marker there leaves the label over the
+// mirror's middle, seen by neither eye.
+bool MakesLabels(const Ref<QuellinEngine::GameObject>& prefab)
+{
+    if (!prefab)
+        return false;
+    return !PlatformFlags::get_Instance()->IsVrBuild() || prefab->GetComponent<FollowMarker>() != nullptr;
+}
+
 // Points the label's marker at `target`: its world-space follower in VR builds, else its screen marker.
 void PointMarkerAt(const Ref<QuellinEngine::GameObject>& label, const Ref<QuellinEngine::Transform>& target)
 {
@@ -225,7 +235,7 @@ void BattleHudController::DrawRangeRing(Ref<String> labelTerm, float radius, Vec
     ring->material = rangeRingMaterial;
     ring->Draw();
     rangeRings->Add(ring);
-    if (!rangeLabelPrefab)
+    if (!MakesLabels(rangeLabelPrefab))
         return;
     Ref<String> number = Number(radius);
     Ref<String> text = labelTerm == nullptr || labelTerm->get_Length() == 0
@@ -294,7 +304,7 @@ void BattleHudController::DrawImpactMarker(float radius, Vector3 point, float be
     ring->material = impactRingMaterial;
     ring->Draw();
     impactRings->Add(ring);
-    if (!impactLabelPrefab)
+    if (!MakesLabels(impactLabelPrefab))
         return;
     Ref<GameObject> label = CloneUnder(impactLabelPrefab, ContainerOf(impactLabelContainer), false);
     if (Ref<QuellinEngine::UI::Text> t = Child<QuellinEngine::UI::Text>(label, "Bearing"))
@@ -324,7 +334,7 @@ void BattleHudController::ClearImpactMarkers()
 
 void BattleHudController::AddListEntry(Ref<String> text, Ref<GameObject> target)
 {
-    if (!floatingTextPrefab || !target)
+    if (!MakesLabels(floatingTextPrefab) || !target)
         return;
     if (floatingTexts == nullptr)
         floatingTexts = System::Collections::Generic::Dictionary<Ref<GameObject>, Ref<TextList>>::New();
@@ -395,7 +405,7 @@ void BattleHudController::AddUnitLabel(Ref<GameObject> target, Ref<String> text)
 
 void BattleHudController::AddUnitLabel(Ref<GameObject> target, Ref<String> text, Color colour)
 {
-    if (!unitLabelPrefab || !target)
+    if (!MakesLabels(unitLabelPrefab) || !target)
         return;
     if (unitLabels == nullptr)
         unitLabels = TextList::New();

@@ -407,6 +407,36 @@ TEST_F(HudOverlaysTest, InVrTextsAndPartLabelsFollowTheirTargetsInTheWorld)
     EXPECT_FLOAT_EQ(label->get_transform()->get_position().z, 1180);
 }
 
+// A label whose prefab has only a screen marker cannot follow its target in the headset's view: it
+// would stay over the mirror's middle (the range rings' labels did so while a gun was chosen). In
+// VR no such label is made; the rings, drawn in the world, still are.
+TEST_F(HudOverlaysTest, InVrNoLabelIsMadeThatCouldOnlySitOverTheMirrorsMiddle)
+{
+    Game::ScopedVrForm vr;
+    hud->ShowUnitLabelsPanel(); // first: it clears the selection's rings
+    Ref<GameObject> gun = GameObject::New("Gun"_s);
+    gun->get_transform()->set_position(Vector3{300, 7, -200});
+    Ref<WeaponData> data = WeaponData::New();
+    data->range = 800;
+    hud->ShowRangeRings(gun, data);
+    hud->DrawImpactMarker(50, Vector3{10, 1, 20}, 45, 1234);
+    Ref<GameObject> ship = GameObject::New("Ship"_s);
+    hud->AddListEntry("hit"_s, ship);
+    hud->AddUnitLabel(ship, "Rudder"_s);
+    EXPECT_GT(hud->rangeRings->get_Count(), 0);
+    EXPECT_EQ(hud->impactRings->get_Count(), 1);
+    EXPECT_TRUE(hud->rangeLabels == nullptr || hud->rangeLabels->get_Count() == 0);
+    EXPECT_TRUE(hud->impactLabels == nullptr || hud->impactLabels->get_Count() == 0);
+    EXPECT_TRUE(hud->floatingTexts == nullptr || !hud->floatingTexts->ContainsKey(ship));
+    EXPECT_TRUE(hud->unitLabels == nullptr || hud->unitLabels->get_Count() == 0);
+    for (const Ref<Transform>& container :
+         {hud->rangeLabelContainer->get_transform(), hud->impactLabelContainer->get_transform(),
+          hud->floatingTextContainer->get_transform(), hud->unitLabelContainer->get_transform()})
+        EXPECT_EQ(container->get_childCount(), 0) << container->get_name()->ToUTF8();
+    QuellinEngine::Object::DestroyImmediate(gun);
+    QuellinEngine::Object::DestroyImmediate(ship);
+}
+
 TEST_F(HudOverlaysTest, TheBattleAreaIsOutlinedByFourLinesOnTheHudLayer)
 {
     Ref<Game::CameraController> camera = GameObject::New("Rig"_s)->AddComponent<Game::CameraController>();

@@ -23,6 +23,7 @@
 #include "Runtime/Camera/Lines/LineRenderer.h"
 #include "ScriptAPI/Collider.h"
 #include "ScriptAPI/Camera.h"
+#include "ScriptAPI/Canvas.h"
 #include "ScriptAPI/CanvasGroup.h"
 #include "ScriptAPI/LineRenderer.h"
 #include "ScriptAPI/Quaternion.h"
@@ -264,6 +265,38 @@ TEST_F(HudVrCompanions, StartTakesTheHudReferencesAndHidesTheCursorWhichKeepsIts
     markers->SetCursorXZ(Vector3{5, 99, -7});
     ExpectNear(markers->cursorObject->get_transform()->get_position(), Vector3{5, 12, -7}, 1e-4f, "cursor");
     EXPECT_TRUE(markers->cursorObject->get_activeSelf());
+}
+
+// Before the ray has picked a point the icon has nothing to follow and would float over the
+// world's origin: its canvas draws nothing until the first aim point is placed, while the icon
+// object stays active (the pointer places the aim point only while it is).
+TEST_F(HudVrCompanions, TheMarkerIconIsDrawnOnlyOnceAnAimPointIsPlaced)
+{
+    Ref<QuellinEngine::Canvas> canvas = markers->markerIcon->AddComponent<QuellinEngine::Canvas>();
+    Ref<GameObject> hudObject = GameObject::New("Hud"_s);
+    extra.push_back(hudObject);
+    hudObject->SetActive(false);
+    Game::BattleHudController::S().instance = hudObject->AddComponent<Game::BattleHudController>();
+    markers->Start();
+    EXPECT_FALSE(canvas->get_enabled()) << "drawn before any aim point";
+    EXPECT_TRUE(markers->markerIcon->get_activeSelf());
+
+    // A placement that cannot be made leaves it undrawn.
+    const Ref<Transform> aim = manager->aimMarker;
+    manager->aimMarker = nullptr;
+    {
+        LogRecorder log;
+        markers->PlaceTargetAt(true, Vector3{120, 7, -40});
+    }
+    manager->aimMarker = aim;
+    EXPECT_FALSE(canvas->get_enabled()) << "drawn without an aim point";
+
+    markers->PlaceTargetAtHit(HitOn(-3, Vector3{300, -3, -420}), false);
+    EXPECT_TRUE(canvas->get_enabled()) << "not drawn over the picked point";
+    // A start after a placement (one made before the first frame) keeps the icon drawn.
+    markers->Start();
+    Game::BattleHudController::S().instance = nullptr;
+    EXPECT_TRUE(canvas->get_enabled());
 }
 
 TEST_F(HudVrCompanions, TheRigScaleScalesTheTwoObjectsNeverBelowAQuarter)
