@@ -110,6 +110,9 @@ QuellinDisplaySurfaceGLES* QuellinAppController::mainSurfaceGLES() const
     return DisplayManager::Instance().mainDisplay()->surfaceGLES();
 }
 
+// `flags`: 2 asks for the main display's colour buffer; 1 tells a context above OpenGL ES 2.0,
+// which says nothing of depth: the depth buffer is the player's setting, on every version (an
+// OpenGL ES 2 display without one draws the sky over every object).
 bool QuellinAppController::initMainDisplayRendering(uint32_t flags)
 {
     if (m_RenderingAPI == apiMetal)
@@ -148,7 +151,7 @@ bool QuellinAppController::initMainDisplayRendering(uint32_t flags)
     // Multisampled when the quality level asks for it and the context can (the settings are
     // loaded before the device starts).
     const int32_t samples = GetGLESSurfaceCaps().msaaSupported ? GetQualityAntiAliasing() : 0;
-    RecreateSurfaceGLES(surface, {samples, -1, -1, 0, (flags & 1) == 0 ? 1 : 0, 0});
+    RecreateSurfaceGLES(surface, {samples, -1, -1, 0, int32_t(GetNoDepthStencilSetting()), 0});
     if (!SurfaceCompleteGLES(surface))
     {
         std::fprintf(stderr, "main display framebuffer incomplete (%dx%d)\n", width, height);
@@ -175,7 +178,7 @@ bool QuellinAppController::initWindowedMainDisplay(uint32_t flags)
     if (main == nullptr || !main->view())
         return false;
     // The drawable's size; the game view makes it again with the engine's settings once started.
-    const RenderingSurfaceParams params = {0, -1, -1, 0, (flags & 1) == 0 ? 1 : 0, 0};
+    const RenderingSurfaceParams params = {0, -1, -1, 0, int32_t(GetNoDepthStencilSetting()), 0};
     main->recreateSurface(params);
     QuellinDisplaySurfaceGLES* surface = main->surfaceGLES();
     if (surface == nullptr || surface->systemFramebuffer == 0)

@@ -272,8 +272,18 @@ TEST_F(QuellinAppControllerTest, RenderingApiIsNoneUntriedWithoutAGraphicsDevice
         auto other = std::make_shared<QuellinAppController>();
         other->selectRenderingAPI();
         EXPECT_EQ(other->renderingAPI(), gles2 ? 2 : 3);
-        // The main display's buffers are made on that context.
-        EXPECT_TRUE(other->initMainDisplayRendering(3));
+        // The main display's buffers are made on that context, with the depth buffer the
+        // player's setting asks for on either version (the device adds flag 1 above ES 2.0).
+        for (const bool noDepth : {false, true})
+        {
+            SCOPED_TRACE(noDepth);
+            EngineFakeRecorder().setAnswer("GetNoDepthStencilSetting", Value::numberWithBool(noDepth));
+            EXPECT_TRUE(other->initMainDisplayRendering(gles2 ? 2 : 3));
+            ASSERT_NE(other->mainSurfaceGLES(), nullptr);
+            EXPECT_EQ(other->mainSurfaceGLES()->noDepthStencil, noDepth ? 1 : 0);
+            EXPECT_EQ(other->mainSurfaceGLES()->depthRenderbuffer != 0, !noDepth);
+        }
+        EngineFakeRecorder().setAnswer("GetNoDepthStencilSetting", Value::numberWithBool(false));
         EXPECT_FALSE(other->initMainDisplayRendering(1)); // no colour buffer asked for
         other->releaseMainDisplay();
     }

@@ -754,8 +754,9 @@ TEST_F(WindowedPlayer, AScriptsLowerResolutionIsCapturedScaledToTheWindow)
         fs::create_directories((content / part).parent_path());
         fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, content / part, fs::copy_options::recursive);
     }
-    for (const char* part : {"materials", "meshes", "scenes"})
-        fs::copy(scene / part, content / part, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const char* part : {"engine", "materials", "meshes", "scenes"})
+        if (fs::exists(scene / part))
+            fs::copy(scene / part, content / part, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     // Only the scene is listed.
     const std::string settings = ReadWholeFile(content / "engine" / "BuildSettings.json");
     const size_t list = settings.find("\"scenes\"");
