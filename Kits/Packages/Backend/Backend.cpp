@@ -1,5 +1,6 @@
 #include "Kits/Packages/Backend/Backend.h"
 
+#include "ScriptAPI/Debug.h"
 #include "ScriptAPI/DefaultExecutionOrder.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Object.h"
@@ -64,8 +65,13 @@ bool EnsureOpen()
 {
     if (BACKEND_ICALL("get_isOpen()", bool())())
         return true;
-    // A failed open is answered per request: the service answers 500 with "not open".
-    return Client::Open(nullptr, 0) == nullptr;
+    // A failed open is answered per request: the service answers 500 with "not open". Its reason
+    // (a locked or unreadable file, a newer schema) is said here, or the log only shows the 500.
+    Ref<String> why = Client::Open(nullptr, 0);
+    if (why == nullptr)
+        return true;
+    QuellinEngine::Debug::LogWarning(String::Concat(String::FromUTF8("Backend: the service cannot open: "), why));
+    return false;
 }
 
 // Keeps the request's actions until Dispatch hands them its answer.
