@@ -14,6 +14,7 @@
 
 namespace QuellinEngine
 {
+using scriptrt::Ref;
 class GameObject;
 class Sprite;
 } // namespace QuellinEngine
