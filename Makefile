@@ -122,8 +122,10 @@ play-online: configure
 		awk -F '\t' '{ printf "%-70.70s | %s\n", substr($$1, 10), substr($$2, 10) }'; \
 	exit $$status
 
+# After the run the shell's `times` (every process the suite started) goes beside ctest's own log,
+# where scripts/test-times reads it with the slowest tests.
 test: build
-	cd build && ctest --output-on-failure -j $(JOBS)
+	@cd build && bash -c 'ctest --output-on-failure -j $(JOBS); status=$$?; times > Testing/Temporary/SuiteTimes.txt; exit $$status'
 
 # ctest runs every test in a process of its own; then each test program runs once more, whole, in
 # one process, where what a test leaves for the next (an object never destroyed, a static set up
