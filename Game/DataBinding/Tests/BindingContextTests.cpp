@@ -297,8 +297,10 @@ TEST_F(BindingContextTest, TheTypeCacheListsTheGamesTypesInNameOrder)
     for (int32_t i = 0; i < types->get_Count(); ++i)
     {
         if (i > 0)
+        {
             EXPECT_LE(
                 System::String::CompareOrdinal(types->get_Item(i - 1)->get_Name(), types->get_Item(i)->get_Name()), 0);
+        }
         foundModel = foundModel || types->get_Item(i)->get_FullName()->ToUTF8() == "Game.ScoreModel";
         EXPECT_EQ(types->get_Item(i)->get_Assembly()->get_FullName()->ToUTF8().find("QuellinEngine"),
                   std::string::npos);

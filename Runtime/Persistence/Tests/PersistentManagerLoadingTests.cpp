@@ -829,7 +829,9 @@ TEST_F(PathNamePersistentManagerLoadTest, RankedBlockIsNumberedByRankInWhateverO
                                                         PathNamePersistentManager::kPreloadContiguousRange, nullptr));
             const int32_t first = ids[0] - 2 * rank(asked[0]);
             if (nextFirst != 0)
+            {
                 EXPECT_EQ(first, nextFirst);
+            }
             nextFirst = first + 2 * count;
             for (size_t i = 0; i < asked.size(); ++i)
                 ASSERT_EQ(ids[i], first + 2 * rank(asked[i])) << i;

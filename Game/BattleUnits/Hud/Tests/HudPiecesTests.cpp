@@ -176,7 +176,9 @@ TEST_F(TurretSlotIconTest, ArcsTurnByTheMountingAngleAndTheTintFollowsTheState)
         EXPECT_NEAR(z(icon->arcIndicator->get_transform()), c.arc, 1e-3f) << c.mount;
         EXPECT_EQ(icon->beamArcIndicator->get_activeSelf(), c.beam >= 0) << c.mount;
         if (c.beam >= 0)
+        {
             EXPECT_NEAR(z(icon->beamArcIndicator->get_transform()), c.beam, 1e-3f) << c.mount;
+        }
         EXPECT_NEAR(std::fmod(z(icon->iconImage->get_transform()), 360.0f), c.iconAngle, 1e-3f) << c.mount;
     }
     EXPECT_EQ(icon->slotIndex, 2);

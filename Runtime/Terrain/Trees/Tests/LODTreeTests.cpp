@@ -274,7 +274,9 @@ TEST(TreeRenderer, WindGoesOnlyToTheTreesCullingKeptOnceAFrame)
         const TreeIntermediateRenderer* node = trees.GetLODNodes().renderers[n];
         EXPECT_EQ(node->GetRendererData().m_CustomProperties, nullptr);
         if (node->GetTreeKind() == TreeIntermediateRenderer::kLOD)
+        {
             EXPECT_FALSE(static_cast<const LODTreeInstanceRenderer*>(node)->IsWindActive());
+        }
     }
 
     // A second cull in the same frame fills nothing again.
