@@ -1024,7 +1024,7 @@ struct FakeBridge
 
 const PersistentManagerScriptingHooks kFakeBridge = {
     &FakeBridge::IsBehaviour, &FakeBridge::IsScript, &FakeBridge::Prepare, &FakeBridge::Clear,
-    &FakeBridge::Restore,     &FakeBridge::Attach,   &FakeBridge::Detach};
+    &FakeBridge::Restore,     &FakeBridge::Attach,   &FakeBridge::Detach,  nullptr};
 
 TEST_F(PathNamePersistentManagerLoadTest, ScriptBehavioursFindTheirScriptAndReadingThreadsAreAttached)
 {
