@@ -498,8 +498,7 @@ TEST_F(BattleControlsTest, TheMusicSliderAndTheSpeedTogglesApplyAndStoreTheirVal
 {
     const float savedVolume = state->musicVolume;
     const float savedFactor = state->speedFactor;
-    Ref<SoundGroups::MusicPlayer> music =
-        HudTest::NewObject("Music", nullptr)->AddComponent<SoundGroups::MusicPlayer>();
+    HudTest::NewObject("Music", nullptr)->AddComponent<SoundGroups::MusicPlayer>();
     Ref<QuellinEngine::UI::Slider> slider =
         HudTest::NewObject("Volume", nullptr)->AddComponent<QuellinEngine::UI::Slider>();
     slider->set_value(0.25f);

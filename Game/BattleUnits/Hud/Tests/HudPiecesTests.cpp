@@ -86,7 +86,7 @@ TEST_F(HudUnitListEntryTest, TheLaterOfTwoFoldsDecidesWhereTheEntryEnds)
 
 TEST_F(HudUnitListEntryTest, AClickSelectsTheUnitOnlyOnTheLocalTurn)
 {
-    Ref<Game::BattleControls> controls = NewObject("Controls", nullptr)->AddComponent<Game::BattleControls>();
+    NewObject("Controls", nullptr)->AddComponent<Game::BattleControls>();
     AddUnit(0, 50, "A");
     Ref<Game::BattleUnit> b = AddUnit(0, 40, "B");
     hud->BuildUnitList();

@@ -364,7 +364,6 @@ TEST(TreeRenderer, LODTreeRenderersTakeTheirPrefabRenderersProbeUsageAndTheTrees
                 const TreeIntermediateRenderer* renderer = trees.GetLODNodes().renderers[n];
                 const bool isTrunk = renderer->GetTreeKind() == TreeIntermediateRenderer::kLOD &&
                                      renderer->GetRendererData().m_WorldMatrix.GetPosition().y > 0.5f;
-                const bool isBillboard = renderer->GetTreeKind() == TreeIntermediateRenderer::kBillboard;
                 EXPECT_EQ(renderer->GetLightProbeUsage(), isTrunk ? 0u : 1u) << tree;
                 const int32_t expected = isTrunk ? -1 : c.probes[tree];
                 EXPECT_EQ(renderer->GetLightProbeIndex(), expected) << tree << " node " << n;
