@@ -6,8 +6,12 @@ JOBS ?= $(shell nproc)
 deps:
 	@./scripts/install-deps
 
+# Compiler warnings in the project's sources stop the build where CI is set (CI runs `make test`
+# with CI=true), so no warning lands; elsewhere they are only printed, as a newer compiler may warn
+# of more (WARNINGS_AS_ERRORS=ON asks for the check by hand).
+WARNINGS_AS_ERRORS ?= $(if $(CI),ON,OFF)
 configure: deps
-	@cmake --preset default >/dev/null
+	@cmake --preset default -DQUELLIN_WARNINGS_AS_ERRORS=$(WARNINGS_AS_ERRORS) >/dev/null
 
 # Everything: every library, program, tool and test program.
 build: configure

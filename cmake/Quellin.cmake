@@ -57,6 +57,15 @@ endif()
 # Results must not depend on FMA contraction; 128-bit compare-and-swap needs cmpxchg16b.
 add_compile_options(-ffp-contract=off -mcx16 -Wall -Wextra -Wno-unused-parameter)
 
+# Warnings as errors for the project's own sources (third-party headers are system includes, whose
+# warnings the compiler keeps to itself). Off by default: the tree is kept free of warnings on the
+# compiler CI uses (GCC 12), and another compiler or version warns of other things, which should
+# not stop a user's build. `make` turns it on where CI is set (docs/testing.md).
+option(QUELLIN_WARNINGS_AS_ERRORS "Treat compiler warnings in the project's sources as errors" OFF)
+if(QUELLIN_WARNINGS_AS_ERRORS)
+  set(CMAKE_COMPILE_WARNING_AS_ERROR ON)
+endif()
+
 option(QUELLIN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(QUELLIN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

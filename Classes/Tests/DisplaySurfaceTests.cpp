@@ -509,7 +509,9 @@ TEST_F(DisplaySurfaces, AnEmptyDrawableHasNoTargetAndNoSystemSurfaces)
         makeRecord(c.points);
         RecreateSurfaceGLES(surface, c.params);
         if (c.params.useTextureCache == 0)
+        {
             EXPECT_EQ(surface.targetFramebuffer, 0u);
+        }
         if (c.points.width == 0)
         {
             EXPECT_EQ(surface.targetFramebuffer, 0u);

@@ -205,7 +205,9 @@ TEST_F(FullScreenVideoShell, EveryEndFinishesOnceAndResumesTheEngineOnce)
         EXPECT_TRUE(RunUntil([&] { return !Showing(kind); }));
         const std::string printed = testing::internal::GetCapturedStdout();
         if (kind == 1)
+        {
             EXPECT_NE(printed.find("[prepareAsset]Error: Item cannot be played\n"), std::string::npos) << printed;
+        }
         EXPECT_EQ(Resumes(), 1u);
         EXPECT_FALSE(QuellinIsApplicationPaused());
     }

@@ -300,7 +300,6 @@ TEST_F(QuellinAppControllerTest, AWindowlessMainDisplayDrawsThroughTheSurfaceRec
     ApplyPlayerSwitches(switches);
     using ClearFn = void (*)(uint32_t);
     using ColorFn = void (*)(float, float, float, float);
-    using BindFn = void (*)(uint32_t, uint32_t);
     using IntFn = void (*)(uint32_t, int32_t*);
     // Single-sampled the engine draws into the system framebuffer; multisampled into the record's
     // MSAA framebuffer, which the present resolves.

@@ -180,7 +180,9 @@ TEST_F(LaunchSplash, ImagesPastTheLargestLaunchArtworkAreRefused)
         EXPECT_EQ(LoadSplashImage(path.string(), image), c.loads);
         EXPECT_EQ(image.empty(), !c.loads);
         if (c.loads)
+        {
             EXPECT_EQ(image.rgba.size(), size_t(c.width) * size_t(c.height) * 4);
+        }
     }
 }
 

@@ -58,7 +58,9 @@ bool Present(const Ref<P>& part, const char* what)
 {
     if (part != nullptr)
         return true;
-    Error(std::string("the snapshot lacks ") + what + "; nothing is restored from it");
+    std::string text = "the snapshot lacks ";
+    text += what;
+    Error(text + "; nothing is restored from it");
     return false;
 }
 

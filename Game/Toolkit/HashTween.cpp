@@ -82,7 +82,7 @@ bool ValuesEqual(const Ref<System::Object>& a, const Ref<System::Object>& b)
 
 HashTween::Statics& HashTween::S()
 {
-    static Statics s{TableList::New()};
+    static Statics s{TableList::New(), nullptr};
     return s;
 }
 

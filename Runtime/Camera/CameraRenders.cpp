@@ -184,7 +184,8 @@ void Camera::StandaloneRender(Camera& camera, uint32_t flags, Shader* replacemen
         {
             camera.UpdateVelocity();
             Render(camera, results, nullptr,
-                   flags | kRenderFlagStandalone | (replacement != nullptr ? kRenderFlagNoScriptCallbacks : 0u));
+                   flags | kRenderFlagStandalone |
+                       (replacement != nullptr ? uint32_t(kRenderFlagNoScriptCallbacks) : 0u));
             if (restore)
                 RestoreRenderState(saved);
             EndFrameIfBegun(began);

@@ -104,7 +104,8 @@ std::string BuildHardwareStatsBody()
     body += "&debug=" + number(build != nullptr && build->m_IsDebugBuild ? 1 : 0);
     body += "&uuid=" + device.deviceId;
     body += "&model=" + device.model;
-    body += std::string("&quellin=") + kConnectEngineVersion;
+    body += "&quellin=";
+    body += kConnectEngineVersion;
     body += "&build=" + device.buildVersion;
     const std::string project = player != nullptr ? player->m_CloudProjectId.c_str() : "";
     if (!project.empty())

@@ -176,7 +176,8 @@ std::string QuellinConnectService::BuildHardwareStatsUpdateBody() const
     std::string body;
     if (QuellinConnectSettings* settings = GetQuellinConnectSettingsPtr())
         body += "&quellinId=" + GetCloudUserId(*settings);
-    body += std::string("&quellin=") + kConnectEngineVersion;
+    body += "&quellin=";
+    body += kConnectEngineVersion;
     body += "&os=" + GetOperatingSystemDescription();
     if (!advertisingId.empty())
         body += "&idfa=" + advertisingId;

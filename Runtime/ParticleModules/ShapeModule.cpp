@@ -432,7 +432,7 @@ void ShapeModule::CalculateProceduralBounds(Vector3f& boundsMin, Vector3f& bound
                                             float travel[2]) const
 {
     const float theta = angle / 360.0f * 2.0f * 3.1415927f;
-    const float sinTheta = std::sin(theta), cosTheta = std::cos(theta);
+    const float sinTheta = std::sin(theta);
     const float r = radius, hx = boxX * 0.5f, hy = boxY * 0.5f, hz = boxZ * 0.5f;
     Vector3f low, high;
     switch (type)

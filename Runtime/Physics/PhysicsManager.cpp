@@ -30,11 +30,6 @@ const int kInterpolationSlot = 42;
 physkit::Material* s_BaseMaterial = nullptr;
 PhysicsFixedDeltaTimeFunction* s_FixedDeltaTime = nullptr;
 
-physkit::Pose KitPose(const Vector3f& p, const Quaternionf& q)
-{
-    return physkit::Pose(physkit::Vec3(p.x, p.y, p.z), physkit::Quat(q.x, q.y, q.z, q.w));
-}
-
 Vector3f FromKit(const physkit::Vec3& v)
 {
     return Vector3f(v.x, v.y, v.z);

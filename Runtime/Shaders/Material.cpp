@@ -44,12 +44,6 @@ const Velmar::Pass* FindShadowCasterPass(const Velmar::Shader& runtime)
     return nullptr;
 }
 
-const ShaderPropertySheet* GlobalSheet()
-{
-    GlobalShaderState* state = GetGlobalShaderState();
-    return state != nullptr ? &state->properties : nullptr;
-}
-
 } // namespace
 
 // ---- Keyword strings ---------------------------------------------------------------------------

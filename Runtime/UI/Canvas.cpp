@@ -96,11 +96,6 @@ Material* MakeBuiltinMaterial(Material*& cache, const char* shaderName, const ch
         cache->SetName(name);
     return cache;
 }
-
-bool CompareApproximately(float a, float b)
-{
-    return std::fabs(a - b) <= 0.000001f;
-}
 } // namespace
 
 void Canvas::InitializeClass()

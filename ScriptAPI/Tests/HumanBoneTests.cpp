@@ -48,7 +48,9 @@ TEST(HumanBone, RoundTripsThroughItsNativeForm)
         const HumanBone back = QuellinEngine::HumanBoneFromNative(native);
         EXPECT_EQ(back.get_firstBoneName() == nullptr, c.first == nullptr);
         if (c.first != nullptr)
+        {
             EXPECT_EQ(back.get_firstBoneName()->ToUTF8(), c.first);
+        }
         if (c.second != nullptr)
             EXPECT_EQ(back.get_secondBoneName()->ToUTF8(), c.second);
         else

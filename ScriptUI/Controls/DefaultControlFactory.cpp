@@ -127,7 +127,7 @@ Ref<GameObject> DefaultControlFactory::BuildButton(Resources resources)
     Ref<GameObject> label = NewChildElement(Name(kTextName), root);
     Ref<Image> image = AddImage(root, resources.standard, true);
     image->set_color(S().controlColor);
-    Ref<Button> button = root->AddComponent<Button>();
+    root->AddComponent<Button>();
     Ref<Text> text = label->AddComponent<Text>();
     text->set_text(Name("Button"));
     text->set_alignment(TextAnchor::MiddleCenter);

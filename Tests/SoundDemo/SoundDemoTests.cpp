@@ -97,7 +97,9 @@ TEST_F(SoundDemo, ItsSoundLinesHoldBothSoundsAndItsReceiverLogsBothEvents)
     EXPECT_EQ(Events(run.lines, " play ShipMoveStart", " play ShipMoveStop"), both) << run.output;
     for (const std::string& line : run.lines)
         if (line.find(" play ShipMove") != std::string::npos)
+        {
             EXPECT_EQ(line.rfind("[sound] ", 0), 0u) << line;
+        }
     // The receiver hears the same events in the same order.
     EXPECT_EQ(Events(run.lines, "Demo events: EventReceiver heard the ship start moving",
                      "Demo events: EventReceiver heard the ship stop"),

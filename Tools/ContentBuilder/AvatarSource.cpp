@@ -576,7 +576,8 @@ std::string BuildAvatars(ContentBuild& build)
         std::string text;
         if (!ReadFile(file, text))
             return where + ": cannot be read";
-        JsonReadTransfer document(text.data(), text.size(), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+        JsonReadTransfer document(static_cast<const char*>(text.data()), text.size(), uint32_t(0),
+                                  MemLabelIdentifier(kMemTempAlloc));
         if (document.GetParseError() != 0)
             return where + ": offset " + std::to_string(document.GetParseErrorOffset()) + ": " +
                    GetJsonParseErrorText(document.GetParseError());

@@ -97,7 +97,7 @@ struct ResourceObject
     std::string where;
     Object* object = nullptr;
     int64_t localID = 0;
-    std::vector<int32_t> dependencies; // loaded with it (a script asset's script); none for a texture
+    std::vector<int32_t> dependencies{}; // loaded with it (a script asset's script); none for a texture
 };
 
 // What one build holds while its kinds run: the global managers, the asset files kinds add to, the

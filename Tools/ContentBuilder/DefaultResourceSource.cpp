@@ -137,7 +137,7 @@ std::string BuildDefaultResourceFile(ContentBuild& build)
                 return artError;
         if (std::string scriptError = AddBuiltinScripts(build, *writer); !scriptError.empty())
             return scriptError;
-        build.ownFiles.push_back({std::move(writer), "quellin default resources"});
+        build.ownFiles.emplace_back(std::move(writer), "quellin default resources");
     }
     return std::string();
 }

@@ -389,7 +389,7 @@ std::string FillProceduralMaterial(const rapidjson::Value& document, const std::
     material.SetSubstancePackage(PPtr<SubstanceArchive>(archive.GetInstanceID()));
     material.SetPrototypeName(prototype);
     material.SetLoadingBehavior(behavior);
-    material.SetFlags(animated ? kSubstanceAnimated : 0);
+    material.SetFlags(animated ? uint32_t(kSubstanceAnimated) : 0u);
     if (size >= 0)
         material.SetSize(size, size);
     material.GetInputs() = inputs;

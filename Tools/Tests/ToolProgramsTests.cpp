@@ -122,9 +122,13 @@ TEST_F(ToolPrograms, HelpPrintsTheUsageAndBadCommandLinesExitTwo)
         // A refusal that names a switch is one line; the help says what the program does and what
         // its exit statuses are.
         if (c.status == 2 && std::string(c.says).rfind("usage:", 0) != 0)
+        {
             EXPECT_EQ(SplitLines(output).size(), 1u) << what << "\n" << output;
+        }
         if (c.status == 0)
+        {
             EXPECT_NE(output.find("Exit status: 0"), std::string::npos) << what << "\n" << output;
+        }
     }
 }
 } // namespace

@@ -394,7 +394,7 @@ TEST_F(BattleOrders, SubmergedEnemiesAreHiddenAndObjectivesCompleteAtTheirCounts
 {
     Ref<FakeUnit> ownSub = AddUnit(0, 50, "OwnSub");
     Ref<FakeUnit> enemySub = AddUnit(1, 50, "EnemySub");
-    Ref<FakeUnit> enemyShip = AddUnit(1, 50, "EnemyShip");
+    AddUnit(1, 50, "EnemyShip");
     Ref<FakeUnit> sunkSub = AddUnit(1, 50, "SunkSub");
     for (const Ref<FakeUnit>& u : {ownSub, enemySub, sunkSub})
         u->data->canDive = true;

@@ -117,7 +117,9 @@ TEST_F(BattleSetupScenes, GroupChoiceByModeMarkAndPrefabRows)
         RunSetup();
         EXPECT_EQ(Groups(setup->routine), c.groups) << c.what;
         if (c.prefabRow0 != nullptr)
+        {
             EXPECT_EQ(log.Count(kLogTypeError, "fleets/missing"), 1u) << c.what;
+        }
         state->set_SelectedLevel(nullptr);
     }
 }
@@ -230,7 +232,9 @@ TEST_F(BattleSetupScenes, EveryBattleMarkersMakeGroundUnitsForTheOwnersInTheBatt
     EXPECT_EQ(placed, (std::vector<std::string>{"Destroyer@0", "Destroyer@1", "Kind4@0", "Kind4@1"}));
     for (int32_t i = 0; i < manager->units->get_Count(); ++i)
         if (UnitAt(i)->data->kind == 4)
+        {
             EXPECT_EQ(UnitAt(i)->get_transform()->get_position().x, 900.0f) << "on its marker";
+        }
 }
 
 TEST_F(BattleSetupScenes, CarriedPowerUpsBecomeInactiveOnesOfTheirPlayer)

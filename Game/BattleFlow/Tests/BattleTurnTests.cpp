@@ -71,7 +71,9 @@ TEST_F(BattleTurns, UnitsActInFallingInitiativeAndTheFirstOfATieGoesFirst)
         manager->NextTurn();
         order.push_back(ActiveName());
         if (i == 3)
+        {
             EXPECT_EQ(Rounds(), 0) << "the round ends only when nobody is left";
+        }
     }
     EXPECT_EQ(order, (std::vector<std::string>{"U80a", "U80b", "U50", "U30", "U80a"}));
     EXPECT_EQ(Rounds(), 1);
@@ -244,7 +246,9 @@ TEST_F(BattleTurns, TheTurnTimerRunsOnlyInTimedModesOnTheInteractiveDevice)
         EXPECT_EQ(ended, c.ends) << "mode " << c.mode << (c.interactive ? " interactive" : "")
                                  << (c.interrupted ? " interrupted" : "");
         if (!c.interactive)
+        {
             EXPECT_GT(manager->turnTimer, 10.0f) << "the timer counts but ends nothing";
+        }
     }
 }
 

@@ -132,7 +132,9 @@ TEST_F(AirStrikeController_, APlaneLostOnTheWayStopsItsAircraftAndItsNextFlightS
         auto fliers = [&](bool flying) {
             for (int32_t i = 0; i < pool->get_Count(); ++i)
                 if (Ref<Game::Aircraft> flier = pool->get_Item(i)->GetComponent<Game::Aircraft>())
+                {
                     EXPECT_EQ(flier->get_IsFlying(), flying) << "plane " << i;
+                }
         };
         auto models = [&](bool shown) {
             for (int32_t i = 0; i < pool->get_Count(); ++i)

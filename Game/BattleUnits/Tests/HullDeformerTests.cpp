@@ -337,7 +337,9 @@ TEST_F(ZoomFadeOverlayTest, SurfaceVariantsFollowTheSettingAndHideBehindTheOverl
         EXPECT_FALSE(hidden->get_activeSelf());
         Ref<QuellinEngine::Material> m = shown->GetComponent<QuellinEngine::Renderer>()->get_sharedMaterial();
         if (m->HasProperty(Game::SurfaceVariantSelector::FloatProperty()))
+        {
             EXPECT_FLOAT_EQ(m->GetFloat(Game::SurfaceVariantSelector::FloatProperty()), 0.005f);
+        }
         Ref<ZoomFadeOverlay> overlay = Overlay();
         overlay->OnCameraZoom(0, 3000);
         EXPECT_FALSE(shown->get_activeSelf());

@@ -172,7 +172,9 @@ TEST_F(ShipFactoryTest, EveryTypeFollowsItsTableRow)
         }
         ASSERT_EQ(ship->mountIconPositions->get_Length(), row->MountClasses->get_Count());
         if (row->MountIconX->get_Count() > 0)
+        {
             EXPECT_EQ((*ship->mountIconPositions)[0].x, row->MountIconX->get_Item(0));
+        }
         EXPECT_EQ(ship->aircraftTypes == nullptr, row->Aircraft->get_Count() == 0);
         EXPECT_EQ(ship->aircraftIconPositions == nullptr, row->Aircraft->get_Count() == 0);
         EXPECT_EQ(Utf8(ship->extra->name), "Captain");
@@ -457,9 +459,11 @@ TEST_F(ShipFactoryTest, LevelsFromTheMissionTable)
     // 0,0,1 torpedo boats 0,3,1.
     const int32_t grid[3][12] = {{1, 1, 2}, {1, 4, 4, 4}, {7, 1, 1, 6, 4}};
     if (Utf8(first->MissionName) == "Harbour Watch")
+    {
         for (int32_t g = 0; g < 3; ++g)
             for (int32_t c = 0; c < 12; ++c)
                 EXPECT_EQ(level->unitGrid->at(g, c), grid[g][c]) << g << "," << c;
+    }
     // Mode 3 (and any negative mode) reads the second group.
     for (int32_t mode : {2, 3, -1})
     {

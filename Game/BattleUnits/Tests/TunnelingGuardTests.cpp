@@ -102,7 +102,9 @@ TEST_F(TunnelingGuardTest, AThinColliderInTheWayDecidesByItsTag)
         const std::vector<std::string> calls = TakeCalls();
         EXPECT_EQ(calls.size(), c.message ? 1u : 0u);
         if (c.message && !calls.empty())
+        {
             EXPECT_EQ(calls[0], c.message);
+        }
         QuellinEngine::Object::DestroyImmediate(guard->get_gameObject());
         QuellinEngine::Object::DestroyImmediate(wall);
         Frame();

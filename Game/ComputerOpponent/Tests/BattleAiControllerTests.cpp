@@ -299,7 +299,7 @@ TEST_F(OpponentScene, MissingUnitEndsTheTurnWithOneWarning)
 TEST_F(OpponentScene, TargetsScoreValueWeaknessAndBrokenGuns)
 {
     Ref<Game::ShipHull> own = Hull(1, "Own", Vector3{0, 0, 0}, 0, {Spec(2)});
-    Ref<Game::ShipHull> friendOfOwn = Hull(1, "Friend", Vector3{100, 0, 0}, 0, {Spec(2)});
+    Hull(1, "Friend", Vector3{100, 0, 0}, 0, {Spec(2)});
     Ref<Game::ShipHull> healthy = Hull(0, "Healthy", Vector3{0, 0, 1000}, 0, {Spec(2)});
     Ref<Game::ShipHull> weak = Hull(0, "Weak", Vector3{200, 0, 1000}, 0, {Spec(2)});
     Ref<Game::ShipHull> broken = Hull(0, "Broken", Vector3{-200, 0, 1000}, 0, {Spec(2), Spec(2)});
@@ -329,11 +329,11 @@ TEST_F(OpponentScene, TargetsScoreValueWeaknessAndBrokenGuns)
 TEST_F(OpponentScene, TargetsInReachFollowRangeArcAndFog)
 {
     Ref<Game::ShipHull> own = Hull(1, "Own", Vector3{0, 0, 0}, 0, {Spec(2, 1500, 60)});
-    Ref<Game::ShipHull> ahead = Hull(0, "Ahead", Vector3{0, 0, 1000}, 0, {});
-    Ref<Game::ShipHull> far = Hull(0, "Far", Vector3{0, 0, 2000}, 0, {});
-    Ref<Game::ShipHull> abeam = Hull(0, "Abeam", Vector3{1000, 0, 0}, 0, {});
+    Hull(0, "Ahead", Vector3{0, 0, 1000}, 0, {});
+    Hull(0, "Far", Vector3{0, 0, 2000}, 0, {});
+    Hull(0, "Abeam", Vector3{1000, 0, 0}, 0, {});
     Ref<Game::ShipHull> sub = Hull(0, "Sub", Vector3{100, 0, 1200}, 0, {});
-    Ref<Game::ShipHull> plane = Hull(0, "Plane", Vector3{-100, 200, 800}, 0, {});
+    Hull(0, "Plane", Vector3{-100, 200, 800}, 0, {});
     sub->data->typeId = Game::ShipHull::kSubmarineType;
     Hand(own, false, true);
     auto reach = [&] {
@@ -384,7 +384,7 @@ TEST_F(OpponentScene, PowerUpsAreKeptWhenNothingIsEligible)
 TEST_F(OpponentScene, AStrikeGoesAtTheBestSpottedTargetAndTheTurnWaitsForIt)
 {
     Ref<Game::ShipHull> own = Hull(1, "Own", Vector3{0, 0, 0}, 0, {Spec(2)});
-    Ref<Game::ShipHull> enemy = Hull(0, "Enemy", Vector3{300, 0, 1000}, 0, {Spec(2)});
+    Hull(0, "Enemy", Vector3{300, 0, 1000}, 0, {Spec(2)});
     Ref<Game::PowerUp> strike = Make("Strike")->AddComponent<Game::PowerUp>();
     strike->kind = int32_t(Game::PowerUpKind::AirStrike);
     PlayerAt(1)->powerUps->Add(strike);

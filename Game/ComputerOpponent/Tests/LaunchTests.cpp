@@ -211,11 +211,15 @@ TEST_F(LaunchScene, AnEscortShowsFlakOnlyWithinFourHundredAndAnUnengagedStrikeRe
         EXPECT_EQ(flights->aaGunCount, 0);
         EXPECT_FLOAT_EQ(flights->flakInterval, 0) << "no anti-aircraft weapon counted";
         if (c.flak == 0)
+        {
             EXPECT_TRUE(flights->attackHits) << "nobody engaged the planes";
+        }
         LogRecorder log;
         ASSERT_TRUE(RunUntil([&] { return ai->state != BattleAiController::kWaiting; }, 15));
         if (c.flak == 0)
+        {
             EXPECT_GT(flights->dropsDone, 0) << "an unengaged strike releases";
+        }
         for (const Ref<Game::ShipHull>& unit : {carrier, target, escort})
             unit->state = BattleUnit::kDestroyed;
     }

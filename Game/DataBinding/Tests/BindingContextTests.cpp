@@ -230,9 +230,11 @@ TEST_F(BindingContextTest, AChildContextFollowsOneMemberOfItsParentsModel)
     fleet->flagship = first;
     parent->SetModel(Ref<System::Object>(fleet));
     EXPECT_EQ(child->Model.object(), first.object());
+    EXPECT_EQ(label->model.object(), first.object()) << "the child's binding is handed the member";
     auto second = ScoreModel::New();
     fleet->set_Flagship(second);
     EXPECT_EQ(child->Model.object(), second.object());
+    EXPECT_EQ(label->model.object(), second.object());
     // Another member's change is ignored.
     Journal().clear();
     fleet->RaisePropertyChanged("Volume"_s, nullptr);
@@ -241,6 +243,7 @@ TEST_F(BindingContextTest, AChildContextFollowsOneMemberOfItsParentsModel)
     // The parent's model gone: the child reads nothing and keeps its model.
     parent->SetModel(Ref<System::Object>());
     EXPECT_EQ(child->Model.object(), second.object());
+    EXPECT_EQ(label->model.object(), second.object());
 }
 
 TEST_F(BindingContextTest, ServiceModeBindsOnTheFirstStepAfterALateRegistration)
@@ -297,8 +300,10 @@ TEST_F(BindingContextTest, TheTypeCacheListsTheGamesTypesInNameOrder)
     for (int32_t i = 0; i < types->get_Count(); ++i)
     {
         if (i > 0)
+        {
             EXPECT_LE(
                 System::String::CompareOrdinal(types->get_Item(i - 1)->get_Name(), types->get_Item(i)->get_Name()), 0);
+        }
         foundModel = foundModel || types->get_Item(i)->get_FullName()->ToUTF8() == "Game.ScoreModel";
         EXPECT_EQ(types->get_Item(i)->get_Assembly()->get_FullName()->ToUTF8().find("QuellinEngine"),
                   std::string::npos);

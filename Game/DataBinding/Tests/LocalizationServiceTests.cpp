@@ -157,9 +157,13 @@ TEST_F(LocalizationServiceTest, AFaultInAFileKeepsTheEntriesBeforeItAndLogsTwoEr
         EXPECT_EQ(log.Count(kLogTypeError, ""), 2u);
         EXPECT_EQ(log.Count(kLogTypeError, c.file), 1u); // the second error names the file
         if (c.kept != nullptr)
+        {
             EXPECT_NE(Text(c.kept), "<fallback>");
+        }
         if (c.dropped != nullptr)
+        {
             EXPECT_EQ(Text(c.dropped), "<fallback>");
+        }
     }
     EXPECT_EQ(TableText("tidesA", "second"), "2"); // the failed file's table keeps its early entries
 }

@@ -471,7 +471,9 @@ TEST_F(BackendClientTest, TheRememberedEmailMovesFromThePreferencesToTheCredenti
     EXPECT_EQ(Utf8(credentials->Get(BackendNames::EmailEntry())), "old@example.org");
     for (const auto& entry : fs::recursive_directory_iterator(prefs.root))
         if (entry.is_regular_file())
+        {
             EXPECT_EQ(ReadAll(entry.path()).find("old@example.org"), std::string::npos) << entry.path();
+        }
     EXPECT_EQ(Utf8(client->get_RememberedEmail()), "old@example.org") << "read again, from the store";
 
     client->set_RememberedEmail("new@example.org"_s);

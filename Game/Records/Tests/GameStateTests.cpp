@@ -732,7 +732,12 @@ TEST_F(GameStateStartUp, TheSocialSdkIsReadyAndActivatedAndNotificationsAreAsked
     EXPECT_EQ(social, (std::vector<std::string>{"[social] initialised", "[social] app activated",
                                                 "[social] no user is signed in"}));
     // The state is the interface size's source for the canvas-height setters.
-    EXPECT_NE(CanvasHeightSetter::S().uiSizeSource, nullptr);
+    ASSERT_NE(CanvasHeightSetter::S().uiSizeSource, nullptr);
+    for (const int32_t size : {3, 0})
+    {
+        state->interfaceSize = size;
+        EXPECT_EQ(CanvasHeightSetter::CurrentUiSize(), size);
+    }
 }
 
 TEST_F(GameStateStartUp, PushTokenPaths)

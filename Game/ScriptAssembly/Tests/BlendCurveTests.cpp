@@ -30,7 +30,9 @@ void ExpectPartition(Ref<List<Ref<TerrainCurve>>> curves, Ref<List<bool>> enable
                 EXPECT_EQ(v, 0.0f) << "entry " << i << " at " << t;
         }
         if (on > 0)
+        {
             EXPECT_NEAR(sum, 1.0f, 1e-5f) << "at " << t;
+        }
     }
 }
 
@@ -52,8 +54,10 @@ TEST(GrassOutput, EnabledBlendCurvesSumToOneForEveryPatternAndMode)
                 if (__builtin_popcount(pattern) == 1) // one enabled entry anywhere: constant 1
                     for (int32_t i = 0; i < n; ++i)
                         if ((pattern >> i) & 1)
+                        {
                             for (float t : {0.0f, 0.3f, 1.0f})
                                 EXPECT_EQ(grass->curves->get_Item(i)->curve->Evaluate(t), 1.0f);
+                        }
             }
 }
 

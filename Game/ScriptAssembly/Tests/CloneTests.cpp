@@ -168,8 +168,10 @@ void ExpectSame(System::Object* a, System::Object* b, const ClassInfo* declared,
     if (declared == System::String::Class())
     {
         if (a)
+        {
             EXPECT_TRUE(scriptrt::StringEquals(static_cast<System::String*>(a), static_cast<System::String*>(b)))
                 << path;
+        }
         return;
     }
     if (IsEngineObject(declared))

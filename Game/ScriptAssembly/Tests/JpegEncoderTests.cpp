@@ -85,7 +85,9 @@ TEST(JpegEncoder, ScalesQualityLikeTheReferenceAndMatchesItsTables)
             EXPECT_EQ((*encoder->lumaQuant)[z], info.quant_tbl_ptrs[0]->quantval[i]) << quality << " " << i;
             EXPECT_EQ((*encoder->chromaQuant)[z], info.quant_tbl_ptrs[1]->quantval[i]) << quality << " " << i;
             if (quality == 100)
+            {
                 EXPECT_EQ((*encoder->lumaQuant)[z], 1);
+            }
         }
         jpeg_destroy_compress(&info);
         // The file carries the same values, in zigzag order.

@@ -225,7 +225,9 @@ TEST(ColorRangeSet, RangesFromTextureAddsEachNewColourUpToTheLimit)
         EXPECT_EQ(set->choice->weights->get_Count(), c.ranges);
         EXPECT_EQ(set->ranges->get_Item(0)->rangeStart, red);
         if (!c.existing)
+        {
             EXPECT_TRUE(set->ranges->get_Item(0)->rangeFlag);
+        }
     }
     // The derived curves: one range gives constant curves; two run between their colours. They
     // are built as a range is inserted, before its colour is set: rebuilt here.

@@ -53,8 +53,10 @@ TEST_F(ProjectileMoverTest, EndsInTheFrameItReachesItsRangeAndSpawnsItsEffectOnc
     ASSERT_EQ(marked->get_Length(), 2) << "the effect and one copy of it";
     for (int32_t i = 0; i < 2; ++i)
         if ((*marked)[i]->get_gameObject() != effect)
+        {
             EXPECT_NEAR((*marked)[i]->get_transform()->get_position().z, mover->travelled, 0.01f)
                 << "spawned where the shell ended";
+        }
 }
 
 TEST_F(KeyboardFlyControllerTest, TheForwardKeyAcceleratesToNinetySixUnitsASecond)

@@ -170,7 +170,9 @@ TEST_F(TerrainGenerator, ColourRangesTurnTheColourIntoAValue)
         s.g->SampleImageSource(image, 1, 1);
         EXPECT_EQ(image->hasValue, k.hasValue) << k.name;
         if (k.hasValue)
+        {
             EXPECT_NEAR(image->value, k.value, 1e-6f) << k.name;
+        }
         if (k.choiceValues && !k.invert)
         {
             EXPECT_NEAR(image->rangePosition, 0.5f, 1e-6f) << k.name;

@@ -253,7 +253,7 @@ TEST_F(TerrainGenerator, AnIndexPastTheFilterPoolIsLoggedAndRemovedUnlessOnlyCou
 TEST_F(TerrainGenerator, AFilterUsedTwiceIsLoggedRepairedByACopyAndCountedOnce)
 {
     Ref<Generator> g = NewGenerator();
-    Ref<GeneratorLayer> a = AddLayer(g, g->layerGroups->get_Item(0), 1, 0, 1);
+    AddLayer(g, g->layerGroups->get_Item(0), 1, 0, 1);
     Ref<GeneratorLayer> b = AddLayer(g, g->layerGroups->get_Item(0), 1);
     b->filterIndices->indices->Add(0);
     {

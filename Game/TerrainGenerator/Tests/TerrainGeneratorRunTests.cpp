@@ -179,9 +179,13 @@ TEST_F(TerrainGenerator, StartsAnswerTheirCodesAndNameTheOffendingTile)
         g->generateGrass = c.grass;
         EXPECT_EQ(g->StartRun(), c.code) << c.name;
         if (c.offending >= 0)
+        {
             EXPECT_EQ(g->currentTile, g->terrainTiles->get_Item(c.offending)) << c.name;
+        }
         else if (c.code == 1)
+        {
             EXPECT_EQ(g->currentTile, g->terrainTiles->get_Item(0)) << c.name;
+        }
     }
 }
 
@@ -300,7 +304,9 @@ TEST_F(TerrainGenerator, StepCodes)
         EXPECT_EQ(g->generating, c.generating) << c.name;
         EXPECT_FALSE(g->stepRunning) << c.name;
         if (std::strcmp(c.name, "row guard") == 0)
+        {
             EXPECT_FLOAT_EQ(g->activeGroup->startRow, 20000 - 10001) << c.name;
+        }
     }
 }
 
@@ -697,7 +703,9 @@ TEST_F(TerrainGenerator, TreesTakeTheirSizeFromTheEntryValue)
             highest = std::max(highest, t.widthScale);
         }
         if (c.widthHigh - c.widthLow > 1)
+        {
             EXPECT_GT(highest - lowest, 1) << c.name << ": the draws cover the range";
+        }
     }
 }
 

@@ -354,7 +354,7 @@ TEST_F(TerrainStreamerTest, AStartWithoutTheRootObjectOrItsGeneratorFails)
 
 TEST_F(TerrainStreamerTest, TheKeyRestartsThePhasesWithoutBuildingTheGrid)
 {
-    Ref<Generator> g = NewRoot();
+    NewRoot();
     Ref<TerrainStreamer> s = NewStreamer(false);
     s->runAtStart = false;
     s->Start();

@@ -263,7 +263,9 @@ TEST(AudioKitChannel, InLockstepAChannelStartsAtTheFrameItWasPlayedOrResumedIn)
         Channel* c = nullptr;
         ASSERT_EQ(kit.system->playSound(kChannelFree, tone, row.resumeFrame >= 0, &c), kOK);
         if (row.delay)
+        {
             ASSERT_EQ(c->setDelay(kDelayDSPClockStart, 0, row.delay), kOK);
+        }
         int startFrame = row.playFrame;
         if (row.resumeFrame >= 0)
         {
@@ -886,7 +888,9 @@ TEST(AudioKitSystem, FullSystemVirtualisesTheLeastImportantAndStealsOrRefuses)
         channels[static_cast<size_t>(i)]->isVirtual(&v);
         virtuals += v;
         if (i >= 32)
+        {
             EXPECT_FALSE(v) << i;
+        }
     }
     EXPECT_EQ(virtuals, 8);
     EXPECT_EQ(changes, 16); // eight became real, eight virtual

@@ -309,7 +309,9 @@ TEST_F(PhysicsKit, ATriggerMovedOnItsActorIsQueriedAtItsNewPlaceAndItsNeighbourS
         const bool found = scene->overlap(Geometry::Sphere(0.2f), Pose(c.at), hits);
         EXPECT_EQ(found, c.expected != nullptr) << c.at.x << " " << c.at.z;
         if (found && hits.hasBlock)
+        {
             EXPECT_EQ(hits.block.shape, c.expected) << c.at.x << " " << c.at.z;
+        }
     }
     hull->release();
     EXPECT_TRUE(errors.codes.empty());
@@ -366,7 +368,9 @@ TEST_F(PhysicsKit, ATriggerOfAnActorThatRestedFollowsItsNextMove)
         QueryBuffer there;
         EXPECT_TRUE(scene->overlap(Geometry::Sphere(0.2f), Pose(Vec3(x, 40, 0)), there)) << "move " << move;
         if (there.hasBlock)
+        {
             EXPECT_EQ(there.block.shape, trigger) << "move " << move;
+        }
         QueryBuffer before;
         EXPECT_FALSE(scene->overlap(Geometry::Sphere(0.2f), Pose(Vec3(0, 40, 0)), before)) << "move " << move;
         actor->release();
@@ -405,7 +409,9 @@ TEST_F(PhysicsKit, AnActorsShapesKeepTheirOrderAsTheyGrowAndOneIsDetached)
             EXPECT_EQ(scene->overlap(Geometry::Sphere(0.2f), Pose(Vec3(3.0f * float(i), 20, 0)), hits), present)
                 << what << " " << i;
             if (present && hits.hasBlock)
+            {
                 EXPECT_EQ(hits.block.shape, shapes[i]) << what << " " << i;
+            }
         }
     };
     expectOrder({shapes[0], shapes[1], shapes[2], shapes[3], shapes[4]}, "five");
@@ -500,7 +506,9 @@ TEST_F(PhysicsKit, ShapesAndActorsMadeAndReleasedInAnyOrderKeepAnsweringQueries)
     EXPECT_EQ(scene->getNbActors(), uint32_t(std::size(cases) - 3));
     for (size_t c = 0; c < actors.size(); ++c)
         if (actors[c] != nullptr && cases[c].detach != 0)
+        {
             EXPECT_TRUE(found(0, 4.0f * float(c))) << cases[c].name;
+        }
     // A pooled shell's cycle: the same kind of actor made and released over and over.
     for (int round = 0; round < 3; ++round)
     {

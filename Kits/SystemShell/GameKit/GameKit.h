@@ -75,7 +75,7 @@ struct Player
     std::string playerID;
     std::string alias;
     bool isFriend = false;
-    std::string photoPath; // absolute; empty: no photo
+    std::string photoPath{}; // absolute; empty: no photo
 };
 
 struct LocalPlayer
@@ -112,8 +112,8 @@ struct Score
     std::string leaderboardIdentifier;
     int64_t value = 0;
     double date = 0.0; // seconds since 1970
-    std::string formattedValue;
-    std::string playerID;
+    std::string formattedValue{};
+    std::string playerID{};
     int32_t rank = 0; // 1 = best; 0 until a leaderboard load ranks it
 };
 
@@ -140,7 +140,7 @@ struct LeaderboardRequest
     int64_t location = 1;
     int64_t length = 25;
     bool restrictToPlayers = false; // made with players: only their scores
-    std::vector<std::string> playerIDs;
+    std::vector<std::string> playerIDs{};
 };
 
 struct LeaderboardResult
@@ -156,7 +156,7 @@ struct LeaderboardResult
 struct ViewRecord
 {
     int32_t viewState = 0;
-    std::string leaderboardIdentifier;
+    std::string leaderboardIdentifier{};
     int32_t timeScope = 2;
     bool dismissed = false;
 };

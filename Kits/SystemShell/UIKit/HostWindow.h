@@ -61,7 +61,7 @@ struct HostEvent
     double x = 0, y = 0; // window pixels
     uint32_t windowId = 0;
     bool ctrl = false; // mouse events: a Ctrl key was held
-    std::string text;
+    std::string text{};
 };
 
 class HostWindow : public HostSurface

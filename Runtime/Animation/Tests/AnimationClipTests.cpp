@@ -310,7 +310,9 @@ TEST(AnimationClip, GoldenBytesInBothByteOrders)
         g.I32(1).F32(0.75f).Str("Fire").Str("x").Ref().F32(1.5f).I32(7).I32(0);
         const std::vector<uint8_t> written = WriteBytes(*clip.clip);
         if (!big)
+        {
             EXPECT_EQ(FirstDifference(written, g.bytes), -1);
+        }
         ClipHolder back;
         ASSERT_TRUE(ReadBytes(*back.clip, g.bytes, big)) << big;
         EXPECT_EQ(FirstDifference(WriteBytes(*back.clip), written), -1) << big;
@@ -476,7 +478,9 @@ TEST(AnimationClip, SkippedPackedRotationsLeaveTheClipsOwn)
         EXPECT_EQ(transfer.End(), written.size());
         ASSERT_EQ(clip->GetRotationCurves().size(), hasOwn ? 1u : 0u);
         if (hasOwn)
+        {
             EXPECT_STREQ(clip->GetRotationCurves()[0].path.c_str(), "Mine");
+        }
     }
 }
 

@@ -90,7 +90,9 @@ TEST_F(AnimationSetBindingsTest, EqualConstantPositionsStayConstantAndDifferentO
         EXPECT_EQ(set.varyingTransformCount, c.varying) << c.second;
         ASSERT_EQ(set.constantValueCount, c.constantValues) << c.second;
         if (c.constantValues > 0)
+        {
             EXPECT_EQ(set.constantValues[0], 1.0f);
+        }
         EXPECT_EQ(set.animationSet->clips[0].positions[0], 0);
         EXPECT_EQ(set.animationSet->clips[1].positions[0], 0);
     }

@@ -245,7 +245,9 @@ TEST(Avatar, VersionTwoGainsTheReverseIndexOfAHumanoid)
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->m_HumanSkeletonReverseIndexCount, humanoid ? uint32_t(torvik_test::kMannequinNodeCount) : 0u);
         if (humanoid)
+        {
             EXPECT_EQ(c->m_HumanSkeletonReverseIndexArray[11], 11);
+        }
 
         // Current data read through the same tree at version 3 keeps what it stored.
         tree.GetNode(tree.Root().FindByPath("m_Avatar")).m_Version = 3;

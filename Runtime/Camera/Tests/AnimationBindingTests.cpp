@@ -63,7 +63,9 @@ TEST(AnimationBindings, LightWritesClampWhereTheLightDoesAndReadsBack)
         binding.WriteFloat(curve, c.written);
         EXPECT_FLOAT_EQ(binding.ReadFloat(curve), c.stored) << c.name;
         if (std::string(c.name) == "m_DrawHalo") // the light's halo record follows the flag
+        {
             EXPECT_EQ(light->GetHaloHandle() != 0, c.stored != 0.0f) << c.written;
+        }
     }
     EXPECT_EQ(light->GetLightData().m_Color.g, 0.25f);
 

@@ -140,7 +140,9 @@ TEST(CloudPipelineLoopback, ArchivedEventsAreUploadedOnceInOrderAfterARestart)
             continue; // its resend counts
         }
         if (r.header("data_retry_count") == "1")
+        {
             EXPECT_EQ(r.header("continuous_request"), std::to_string(delivered.size() / 20 + 1));
+        }
         delivered.insert(delivered.end(), events.begin(), events.end());
     }
     EXPECT_EQ(reports, frozen.IsFrozen() ? 1 : 0);

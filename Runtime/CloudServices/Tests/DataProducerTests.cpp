@@ -312,7 +312,7 @@ TEST_F(DataBlockTest, WriteReplacesTheWholeContentAndRemoveFirstDropsDelivered)
     block.SetHeaderText("{\"h\":1}");
     for (int i = 0; i < 3; ++i)
     {
-        EventRecord* record = MakeRecord(EventText(i), i == 1 ? kCloudEventCloseBlock : 0);
+        EventRecord* record = MakeRecord(EventText(i), i == 1 ? uint32_t(kCloudEventCloseBlock) : 0u);
         block.AddEvent(record);
         record->Release();
     }

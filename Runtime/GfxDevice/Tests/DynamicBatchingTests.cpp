@@ -330,8 +330,8 @@ TEST(TransformBatchVerticesStrided, InverseTransposeKeepsNormalsPerpendicularUnd
     const float transformedDirection[3] = {4.0f, 1.0f, 0.0f}; // the surface direction (1, 1, 0) scaled
     for (const bool inverse : {true, false})
     {
-        const std::vector<float> out = Floats(
-            Transform(false, scale, 1, source, 12, -1, 24, nullptr, 0, inverse ? kBatchInverseTransposeNormals : 0));
+        const std::vector<float> out = Floats(Transform(false, scale, 1, source, 12, -1, 24, nullptr, 0,
+                                                        inverse ? uint32_t(kBatchInverseTransposeNormals) : 0u));
         const float dot = out[3] * transformedDirection[0] + out[4] * transformedDirection[1];
         if (inverse)
             EXPECT_NEAR(0.0f, dot, 1e-6f);

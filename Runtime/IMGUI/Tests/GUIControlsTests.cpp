@@ -157,7 +157,9 @@ TEST_F(GUIControlsFixture, AStyleTooltipIsTheMouseTooltipOnlyWithThePointerInsid
         GUI::SetMouseTooltip(state, u"range 12 km", rect);
         EXPECT_EQ(state.m_MouseTooltip != nullptr, c.shown) << c.name;
         if (c.shown && state.m_MouseTooltip)
+        {
             EXPECT_EQ(*state.m_MouseTooltip, u"range 12 km") << c.name;
+        }
         GUIClip::Pop(state.m_Clip, state.GetEvent());
         End();
     }

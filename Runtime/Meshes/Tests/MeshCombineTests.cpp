@@ -251,7 +251,9 @@ TEST_F(MeshCombineTest, PositionsMoveAttributesCopyAndTrianglesFollowTheOffsets)
         EXPECT_EQ(read(kShaderChannelNormal, i, 3), std::vector<float>(3, 0.0f)) << i;
         EXPECT_EQ(read(kShaderChannelTexCoord1, i, 2), std::vector<float>(2, 0.0f)) << i;
         if (i < 4)
+        {
             EXPECT_EQ(read(kShaderChannelColor, i, 4), std::vector<float>(4, 0.0f)) << i;
+        }
     }
     std::vector<uint32_t> triangles, first, second;
     combined->GetTriangles(0, triangles);

@@ -519,7 +519,9 @@ TEST_F(MeshTest, SetIndicesGivesTheRangeAndBoundsTheSubMeshRecalculationsGive)
         const SubMesh set = mesh->GetSubMesh(c.subMesh);
         EXPECT_EQ(set.indexCount, list.size());
         if (!list.empty())
+        {
             EXPECT_EQ(std::memcmp(mesh->GetSubMeshIndexData(c.subMesh), narrow.data(), narrow.size() * 2), 0);
+        }
         for (int32_t s = 0; s < 3; ++s)
             if (s != c.subMesh)
             {
@@ -535,6 +537,8 @@ TEST_F(MeshTest, SetIndicesGivesTheRangeAndBoundsTheSubMeshRecalculationsGive)
         EXPECT_EQ(set.vertexCount, recalculated.vertexCount);
         EXPECT_EQ(std::memcmp(&before, &recalculated.localAABB, sizeof(AABB)), 0);
         if (!c.calculateBounds)
+        {
             EXPECT_FALSE(before == AABB::zero()); // the bounds of the indices it replaced
+        }
     }
 }

@@ -14,13 +14,6 @@ constexpr uint32_t Bit(int channel)
 {
     return 1u << channel;
 }
-
-float FloatAt(const uint8_t* p)
-{
-    float v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 } // namespace
 
 TEST(VertexData, OneStreamLayoutPacksChannelsInOrder)
@@ -124,25 +117,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, VertexDataConversion,
                                             {kChannelFormatFloat, 3},
                                             {kChannelFormatFloat16, 4},
                                             {1.0f, -2.0f, 0.5f},
-                                            {0x00, 0x3C, 0x00, 0xC0, 0x00, 0x38, 0x00, 0x3C}},
+                                            {0x00, 0x3C, 0x00, 0xC0, 0x00, 0x38, 0x00, 0x3C},
+                                            {}},
                              ConversionCase{"ColorToUNorm8Alpha0",
                                             kShaderChannelColor,
                                             {kChannelFormatFloat, 3},
                                             {kChannelFormatUNorm8, 4},
                                             {1.0f, 0.5f, 0.0f},
-                                            {255, 128, 0, 0}},
+                                            {255, 128, 0, 0},
+                                            {}},
                              ConversionCase{"SNorm8",
                                             kShaderChannelNormal,
                                             {kChannelFormatFloat, 3},
                                             {kChannelFormatSNorm8, 3},
                                             {1.0f, -1.0f, 0.5f},
-                                            {127, 0x81, 64}},
+                                            {127, 0x81, 64},
+                                            {}},
                              ConversionCase{"UNorm8ToFloat",
                                             kShaderChannelTexCoord0,
                                             {kChannelFormatUNorm8, 1},
                                             {kChannelFormatFloat, 1},
                                             {},
-                                            {0, 0, 0, 0}}),
+                                            {0xCD, 0xCC, 0x4C, 0x3E}, // 51 / 255 = 0.2f
+                                            {51}}),
                          [](const testing::TestParamInfo<ConversionCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -315,7 +315,9 @@ void PlayServerAndClient(const char* folderName, const Route& route)
                     scene.views[1]->RPC("Tick", 2, 0, tick);
                 }
                 if (update_ == 30)
+                {
                     EXPECT_NE(net.Instantiate(*scene.prefab, Vector3f(1, 2, 3), Quaternionf{0, 0, 0, 1}, 0), nullptr);
+                }
                 update();
                 netkit::Sleep(2);
             }

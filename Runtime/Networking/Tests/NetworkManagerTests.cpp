@@ -539,8 +539,10 @@ TEST(NetworkManager, ServerBehindTheProxyChecksProxiedClientsPasswords)
         EXPECT_EQ(net.GetPlayers().size(), c.joins ? 1u : 0u) << c.password;
         EXPECT_EQ(scope.Saw("OnPlayerConnected", 1), c.joins) << c.password;
         if (!c.joins)
+        {
             EXPECT_TRUE(run([&] { return client.Find(netkit::kMsgDisconnectionNotification) != nullptr; }, {&client}))
                 << "the proxy closes a refused client";
+        }
     }
 }
 

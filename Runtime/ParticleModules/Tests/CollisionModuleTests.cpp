@@ -92,7 +92,9 @@ TEST(CollisionModule, GoldenBytesInBothByteOrders)
         out.F32(1.0f).F32(10000.0f).F32(0.5f).U32(0x00FF00FFu).I32(256).I32(2).F32(0.5f);
         out.Bool(true).Bool(true).Bool(false).Align();
         if (!bigEndian)
+        {
             EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), out.bytes);
+        }
         CollisionModule read;
         const size_t end = bigEndian ? ReadSettings<true>(read, out.bytes.data(), out.bytes.size())
                                      : ReadSettings<false>(read, out.bytes.data(), out.bytes.size());

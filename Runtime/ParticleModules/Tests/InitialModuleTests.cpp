@@ -104,7 +104,9 @@ TEST(InitialModule, GoldenBytesInBothByteOrders)
         out.F32(0.25f).I32(77).Bool(true).Bool(false).Align();
         StoreMinMaxCurve(out, written.gravityModifier);
         if (!bigEndian)
+        {
             EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), out.bytes);
+        }
         InitialModule read;
         const size_t end = bigEndian ? ReadSettings<true>(read, out.bytes.data(), out.bytes.size())
                                      : ReadSettings<false>(read, out.bytes.data(), out.bytes.size());

@@ -589,7 +589,9 @@ TEST(RotationModule, UpdateSignsAxesAndBothModules)
             for (int a = c.store3D ? 0 : 2; a < 3; ++a)
                 EXPECT_NEAR(fixture.particles.rotationalSpeed[a][i], sign * c.expected[a], 1e-6f) << a;
             if (c.randomize == 1.0f)
+            {
                 EXPECT_LT(fixture.particles.rotationalSpeed[2][i], 0.0f);
+            }
         }
     }
     // Without rotational speeds stored nothing is written.

@@ -82,7 +82,9 @@ TEST(ParticleNoise, DerivativesMatchCentralDifferencesOfTheValue)
                 EXPECT_NEAR(d.d0[k], d0, 1e-3) << first + k;
                 EXPECT_NEAR(d.d1[k], d1, 1e-3) << first + k;
                 if (c.dimensions == 1)
+                {
                     EXPECT_EQ(d.d1[k], 0.0f);
+                }
             }
         }
     }

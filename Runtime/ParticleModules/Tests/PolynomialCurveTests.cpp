@@ -40,7 +40,9 @@ TEST(OptimizedPolynomialCurve, EligibilityByKeyCountAndEndTimes)
         form.splitTime = 7.0f;
         EXPECT_EQ(form.BuildFromAnimationCurve(curve, 1.0f), c.expected);
         if (!c.expected)
+        {
             EXPECT_EQ(form.splitTime, 7.0f); // left as it was
+        }
     }
 }
 

@@ -50,8 +50,8 @@ TEST(SubModule, Version1ReferencesBecomeEntries)
         {"none", {0, 0, 0, 0, 0, 0}, {true, true, true, true, true, true}, {{0, 0}}},
         {"absent fields", {1, 2, 3, 4, 5, 6}, {false, false, true, false, false, false}, {{3, 1}}},
     };
-    static const char* const kNames[6] = {"subEmitterBirth",      "subEmitterBirth1", "subEmitterCollision",
-                                          "subEmitterCollision1", "subEmitterDeath",  "subEmitterDeath1"};
+    const char* const kNames[6] = {"subEmitterBirth",      "subEmitterBirth1", "subEmitterCollision",
+                                   "subEmitterCollision1", "subEmitterDeath",  "subEmitterDeath1"};
     for (const Case& c : cases)
     {
         bool enabled = true;

@@ -28,7 +28,7 @@ namespace
 LightCullingParameters ForwardView()
 {
     LightCullingParameters p;
-    Matrix4x4f projection, flip, view;
+    Matrix4x4f projection, flip;
     projection.SetPerspective(60.0f, 1.0f, 0.3f, 1000.0f);
     flip.SetScale(Vector3f(1, 1, -1));
     MultiplyMatrices4x4(projection, flip, p.worldToClip[0]);

@@ -140,7 +140,9 @@ TEST_F(ParticleMeshGeometry, BuildMeshParticleRangesAsATable)
         const bool warned = !s_Logged.empty() && s_Logged.back().find("too many vertices") != std::string::npos;
         EXPECT_EQ(warned, c.warns);
         if (c.warns)
+        {
             EXPECT_NE(s_Logged.back().find("(800000 exceeds limit of 524280)"), std::string::npos) << s_Logged.back();
+        }
         EXPECT_GE(ranges.meshes[0].data->GetRefCount(), 2) << "the ranges hold the mesh data";
         ranges.ReleaseMeshes();
         EXPECT_EQ(ranges.meshCount, 0);

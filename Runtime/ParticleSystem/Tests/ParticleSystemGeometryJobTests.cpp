@@ -454,7 +454,9 @@ TEST(ParticleSystemGeometryJob, SortOrdersAsATable)
         for (size_t i = 0; i < c.order.size(); ++i)
             EXPECT_EQ(c.order[i], values.sortEntries[i].index) << c.name << " entry " << i;
         if (c.sortMode == ParticleSystemRenderer::kSortDistance)
+        {
             EXPECT_FLOAT_EQ(-1.1920929e-7f, values.sortEntries[3].key) << "behind the camera";
+        }
         values.Free();
     }
     // Five particles: eight entries, the last three repeating entry 4.

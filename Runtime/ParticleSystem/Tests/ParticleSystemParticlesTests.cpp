@@ -81,7 +81,9 @@ TEST(ParticleSystemParticles, BitArraysGrowWithNewBitsClear)
         for (size_t i = 0; i < c.to; ++i)
             EXPECT_EQ(bits.Get(i), i < c.from) << c.from << " to " << c.to << " bit " << i;
         if (c.to % 32 != 0)
+        {
             EXPECT_EQ(bits.words.back() >> (c.to % 32), 0u);
+        }
     }
     ParticleBitArray freed;
     freed.Resize(10);

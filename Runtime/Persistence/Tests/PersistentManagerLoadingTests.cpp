@@ -829,7 +829,9 @@ TEST_F(PathNamePersistentManagerLoadTest, RankedBlockIsNumberedByRankInWhateverO
                                                         PathNamePersistentManager::kPreloadContiguousRange, nullptr));
             const int32_t first = ids[0] - 2 * rank(asked[0]);
             if (nextFirst != 0)
+            {
                 EXPECT_EQ(first, nextFirst);
+            }
             nextFirst = first + 2 * count;
             for (size_t i = 0; i < asked.size(); ++i)
                 ASSERT_EQ(ids[i], first + 2 * rank(asked[i])) << i;
@@ -1022,7 +1024,7 @@ struct FakeBridge
 
 const PersistentManagerScriptingHooks kFakeBridge = {
     &FakeBridge::IsBehaviour, &FakeBridge::IsScript, &FakeBridge::Prepare, &FakeBridge::Clear,
-    &FakeBridge::Restore,     &FakeBridge::Attach,   &FakeBridge::Detach};
+    &FakeBridge::Restore,     &FakeBridge::Attach,   &FakeBridge::Detach,  nullptr};
 
 TEST_F(PathNamePersistentManagerLoadTest, ScriptBehavioursFindTheirScriptAndReadingThreadsAreAttached)
 {

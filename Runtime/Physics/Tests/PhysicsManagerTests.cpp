@@ -227,8 +227,10 @@ TEST(PhysicsFilterShader, PairFlagsForWordCombinations)
             EXPECT_EQ(result, c.result) << c.word0A << " " << c.word2A << " " << c.word0B << " " << c.word2B << " "
                                         << withColliders;
             if (result == 0)
+            {
                 EXPECT_EQ(flags, c.flags)
                     << c.word0A << " " << c.word2A << " " << c.word0B << " " << c.word2B << " " << withColliders;
+            }
         }
 
     // Colliders that ignore each other (each names the other, as ignoring a pair does), either way

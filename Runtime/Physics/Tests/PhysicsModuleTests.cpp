@@ -124,10 +124,11 @@ TEST(PhysicsModule, DescribesEachColliderKindThroughTheInterface)
         const char* name;
         Component* (*make)(PhysicsScene&, GameObject&, Mesh&);
         bool described;
-        int32_t kind;
-        Vector3f position;
-        Vector3f size;
-        Vector3f describedUp; // where the description's Y axis points in the world
+        // The rest only for a collider that is described.
+        int32_t kind = 0;
+        Vector3f position = Vector3f(0, 0, 0);
+        Vector3f size = Vector3f(0, 0, 0);
+        Vector3f describedUp = Vector3f(0, 0, 0); // where the description's Y axis points in the world
     };
     const Case cases[] = {
         {"box",

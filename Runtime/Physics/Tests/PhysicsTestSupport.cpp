@@ -19,14 +19,6 @@ std::vector<std::string> PhysicsTracer::log;
 
 namespace
 {
-std::string NameOf(Object* object)
-{
-    if (object == nullptr)
-        return "null";
-    Component* component = static_cast<Component*>(object);
-    return component->GetGameObjectPtr() != nullptr ? component->GetGameObject().GetName() : "?";
-}
-
 void Record(Component* receiver, int32_t messageID, MessageData& data)
 {
     PhysicsTracer* tracer = static_cast<PhysicsTracer*>(receiver);

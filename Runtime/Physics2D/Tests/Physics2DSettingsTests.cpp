@@ -56,7 +56,9 @@ TEST(Physics2DSettings, StoredBytesInBothByteOrders)
         SettingsScope scope;
         const std::vector<uint8_t> golden = DefaultSettingsBytes(bigEndian);
         if (!bigEndian)
+        {
             EXPECT_EQ(FirstDifference(WriteBytes(*scope.settings), golden), -1);
+        }
         SettingsScope read;
         read.settings->SetGravity(Vector2f(1, 1));
         ASSERT_TRUE(ReadBytes(*read.settings, golden, bigEndian)) << bigEndian;

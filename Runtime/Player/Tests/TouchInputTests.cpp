@@ -376,7 +376,9 @@ TEST_F(TouchInputTest, EveryFingerInOneEventInAnyOrder)
             // A finger listed twice moved twice within the frame.
             const auto listings = std::count(std::begin(c.listed), std::end(c.listed), uint64_t(i + 1));
             if (c.phases[i] == kTouchMoved)
+            {
                 EXPECT_EQ(frame[i].deltaPosition.x, 4.0f * float(listings));
+            }
         }
     }
 }

@@ -95,7 +95,9 @@ TEST(ForwardShadows, ShadowDrawKeysGroupCastersByMaterialThenMesh)
             continue;
         EXPECT_GE(p.depth, c.depth) << "caster " << keyed[k].second << " drawn before a nearer one";
         if (p.depth == c.depth)
+        {
             EXPECT_LE(int(p.twoSided), int(c.twoSided)) << "caster " << keyed[k].second;
+        }
     }
     // The materials in identifier order, each once; every mesh of a material once.
     EXPECT_EQ(materialRuns, std::vector<int32_t>({-5, 0, 7, 12}));

@@ -48,7 +48,7 @@ ReflectionProbeData OneProbe()
     data.defaultBlend.probes[0] = data.defaultBlend.probes[1] = sky;
     data.defaultBlend.weight = 0;
     data.cubeBoxes.push_back(AABB(Vector3f(1, 0, 0), Vector3f(1, 1, 1)));
-    data.cubeSamples.push_back({77, Vector4f(2, 1, 0, 0), Vector3f(1, 0, 0), 0.0f, 1});
+    data.cubeSamples.push_back({77, Vector4f(2, 1, 0, 0), Vector3f(1, 0, 0), 0.0f, 1, 0.0f});
     return data;
 }
 RenderNode NodeWithVolume(uint16_t index)

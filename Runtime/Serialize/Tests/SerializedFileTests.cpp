@@ -1040,6 +1040,8 @@ TEST(SerializedFile, LookupsInAnyOrderFindTheStoredEntries)
         const bool present = std::binary_search(stored.begin(), stored.end(), id);
         ASSERT_EQ(opened.file->HasObject(id), present) << id;
         if (present)
+        {
             EXPECT_EQ(opened.file->GetTypeOfObject(id), opened.file->GetTypes()[0].type) << id;
+        }
     }
 }

@@ -216,7 +216,7 @@ void ProceduralTexture::RebindMaterialProperties()
             const ShaderPropertySheet& sheet = data->properties;
             for (int32_t i = sheet.GetRangeBegin(ShaderPropertySheet::kTextureType);
                  i < sheet.GetRangeEnd(ShaderPropertySheet::kTextureType); ++i)
-                if (m_SourceTextureID != 0 && sheet.GetTextureRecord(i).textureID == m_SourceTextureID)
+                if (m_SourceTextureID != 0 && TextureID(sheet.GetTextureRecord(i).textureID) == m_SourceTextureID)
                     names.push_back(sheet.GetName(i));
             for (FastPropertyName name : names)
                 m_Owner->SetTexture(name, this);

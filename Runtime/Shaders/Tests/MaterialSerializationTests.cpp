@@ -58,7 +58,9 @@ TEST(MaterialSerialization, SavedPropertiesAreWrittenInNameOrderAndReadInEitherB
         g.Str("_EmissionColor").F32(1).F32(0).F32(0).F32(1);
         g.Str("_SpecColor").F32(0.25f).F32(0.5f).F32(0.75f).F32(1);
         if (!bigEndian)
+        {
             EXPECT_EQ(FirstDifference(WriteBytes(*material), g.bytes), -1);
+        }
         Material* read = NewObject<Material>();
         ASSERT_TRUE(ReadBytes(*read, g.bytes, bigEndian));
         EXPECT_EQ(read->GetLightmapFlags(), 2u);
@@ -169,7 +171,9 @@ TEST(MaterialSerialization, GarbageFieldsLoadWithoutHarm)
         Material* material = NewObject<Material>();
         EXPECT_EQ(ReadBytes(*material, g.bytes, false), c.readable);
         if (c.floatCount != 1)
+        {
             EXPECT_TRUE(material->GetSavedProperties().m_Floats.empty());
+        }
         material->AwakeAfterLoad(0);
         EXPECT_EQ(material->GetCustomRenderQueue(), c.readable ? c.queue : material->GetCustomRenderQueue());
         material->GetActualRenderQueue();

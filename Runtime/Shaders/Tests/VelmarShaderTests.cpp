@@ -99,7 +99,9 @@ TEST(VelmarShader, QueueTextsParseNamesWithOffsetsIgnoringCase)
         int32_t value = 0;
         EXPECT_EQ(Velmar::ParseRenderQueue(c.text, value), c.ok) << c.text;
         if (c.ok)
+        {
             EXPECT_EQ(value, c.value) << c.text;
+        }
     }
 }
 

@@ -127,14 +127,22 @@ TEST(DetailRenderer, WithoutEvictionEveryPatchIsBuiltOnceAndOnlyNearOnesInViewAr
         const bool near = b.GetMax().x >= 8 - 20 && b.GetMin().x <= 8 + 20 && b.GetMin().z <= 8 + 20;
         const bool ahead = b.GetMax().z > 8;
         if (drawn.count(patch.mesh) != 0)
+        {
             EXPECT_TRUE(near && ahead) << patch.x << "," << patch.z;
+        }
         // The patch under the camera's far side and in front is drawn; the far corner is not.
         if (patch.x == 1 && patch.z == 2)
+        {
             EXPECT_EQ(drawn.count(patch.mesh), 1u);
+        }
         if (patch.x == 7 && patch.z == 7)
+        {
             EXPECT_EQ(drawn.count(patch.mesh), 0u);
+        }
         if (patch.z == 0)
+        {
             EXPECT_EQ(drawn.count(patch.mesh), 0u) << "behind the camera";
+        }
     }
     // A second frame builds nothing again.
     ClearAllIntermediateRenderers();

@@ -605,7 +605,9 @@ TEST(TerrainManager, KeepsActiveTerrainsInOrderAndAnswersHeights)
         float h = -1;
         EXPECT_EQ(manager->GetInterpolatedHeight(&data, Vector3f(10, 3, 10), c.point, h), c.answers) << c.point.x;
         if (c.answers)
+        {
             EXPECT_FLOAT_EQ(h, 3 + first.SampleHeight(c.point));
+        }
     }
     float h;
     EXPECT_FALSE(manager->GetInterpolatedHeight(&first, Vector3f(0, 0, 0), Vector3f(1, 0, 1), h));

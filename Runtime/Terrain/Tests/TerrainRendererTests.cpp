@@ -198,7 +198,9 @@ TEST(TerrainRenderer, LevelOfDetailCases)
         for (const QuadTreeNode& node : renderer.GetNodes())
             drawn += node.state == QuadTreeNode::kDrawn ? 1 : 0;
         if (c.rootAlone)
+        {
             EXPECT_EQ(drawn, 1) << c.name;
+        }
         // The patch under the camera's corner cell.
         const auto levels = DrawnLevels({&renderer}, 1);
         EXPECT_EQ(levels.at(std::make_pair(0, 0)), c.finestDrawn) << c.name;
@@ -336,7 +338,9 @@ TEST(TerrainRenderer, SubmissionMakesRenderersPerPassAndReusesBuffers)
     size_t i = 0;
     for (const QuadTreeNode& node : renderer.GetNodes())
         if (node.state == QuadTreeNode::kDrawn)
+        {
             EXPECT_EQ(node.vertexBuffer, held[i++]);
+        }
     EXPECT_EQ(renderer.GetFreeVertexBufferCount(), 0u);
     // Far away only the root is drawn: the other patches' buffers return, and the root takes the
     // first one returned.

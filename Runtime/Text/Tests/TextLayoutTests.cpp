@@ -229,7 +229,9 @@ TEST_F(TextLayout, AlignmentShiftsLinesAndBounds)
         EXPECT_NEAR(run.cursors[0].x, c.expectedX, 1.0f) << c.alignment;
         EXPECT_FLOAT_EQ(run.bounds.x, c.alignment == 3 ? 0.0f : run.bounds.x);
         if (c.alignment == 3)
+        {
             EXPECT_EQ(run.bounds.width, 0.0f);
+        }
     }
 }
 

@@ -109,9 +109,11 @@ TEST(EncodeImageToPNG, EveryTextureFormatEncodesItsPixelsOrIsRefused)
         {
             EXPECT_EQ(file, std::vector<uint8_t>{0xEE});
             if (holdsPixels)
+            {
                 EXPECT_EQ(log.Count(kLogTypeError,
                                     "Cannot encode an image of texture format " + std::to_string(format) + " to PNG"),
                           1u);
+            }
             continue;
         }
         file.erase(file.begin());
@@ -130,7 +132,9 @@ TEST(EncodeImageToPNG, EveryTextureFormatEncodesItsPixelsOrIsRefused)
         }
         // The pattern's alphas vary: a format with alpha that came out opaque lost it.
         if (alpha)
+        {
             EXPECT_TRUE(std::any_of(decoded.begin(), decoded.end(), [](const ColorRGBA32& c) { return c.a != 255; }));
+        }
         const bool colour = format != kTexFormatAlpha8;
         for (size_t i = 0; i < expected.size(); ++i)
         {

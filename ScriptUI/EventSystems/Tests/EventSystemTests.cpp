@@ -208,7 +208,7 @@ TEST_F(EventSystemTest, ReentrantSelectLogsOnceAndTheOuterWins)
 
 TEST_F(EventSystemTest, TheFirstSupportedModuleIsIdleForAFrameAndASecondSystemNever)
 {
-    Ref<GameObject> target = Box("T", 0, 0, 100, 100);
+    Box("T", 0, 0, 100, 100);
     Ref<GameObject> other = GameObject::New("Other"_s);
     Ref<EventSystem> second = other->AddComponent<EventSystem>();
     EXPECT_EQ(EventSystem::get_current().object(), system.object());

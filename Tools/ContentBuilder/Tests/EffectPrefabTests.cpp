@@ -289,8 +289,10 @@ TEST(EffectPrefabSources, HullsDentAndGlowAndEveryEffectEnds)
             ASSERT_TRUE((*dents)["fields"]["deformMeshes"].IsArray());
             EXPECT_EQ(std::string((*dents)["fields"]["deformMeshes"][0].GetString()), look);
             if (ship)
+            {
                 EXPECT_EQ(std::string((*find(scripts, "Game.ShipHull"))["fields"]["sinkingEffect"].GetString()),
                           "@prefab:effects/sinking");
+            }
         }
     EXPECT_EQ(hulls, 8);
     for (const char* pooled : {"flash", "flash-light", "flash-heavy", "explosion", "splash", "near-miss", "hit",

@@ -275,11 +275,15 @@ TEST(ModelSource, EachKindMakesItsCountedVerticesBoundsAndSurface)
             const double volume = Volume(s);
             EXPECT_GT(volume, 0) << "faces point in";
             if (c.volume > 0)
+            {
                 EXPECT_NEAR(volume, c.volume, c.volume * 1e-4);
+            }
         }
         else if (island)
+        {
             for (const P3& n : s.normals)
                 ASSERT_GT(n.y, 0) << "an island's surface faces up";
+        }
     }
 }
 

@@ -76,7 +76,9 @@ TEST(PaintParticleSprite, EachDrawingCoversItsHeartAndLeavesItsCornersClear)
             for (int32_t x : {0, c.cell - 1})
                 EXPECT_EQ(p.At(x, y, 3), 0) << x << "," << y;
         if (c.white)
+        {
             EXPECT_EQ(p.At(c.coveredX, top + c.coveredY, 0), 255);
+        }
     }
     // The ring is an outline: clear in its middle.
     const Painted ring = Paint(R"({"paint": "ring"})");

@@ -186,7 +186,9 @@ protected:
         EXPECT_EQ(0, renderer.AddAsRenderNode(queue, request));
         queue.SetNodeCount(1);
         if (material != nullptr)
+        {
             EXPECT_NE(material->SetPass(0, *GetGlobalShaderState(), 0), nullptr);
+        }
         const MeshDrawPassState pass = {(1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0)};
         device->SetWorldMatrix(identity);
         DrawSpriteRenderNode(queue, 0, const_cast<MeshDrawPassState*>(&pass), 0);

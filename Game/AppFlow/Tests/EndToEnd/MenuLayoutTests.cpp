@@ -372,7 +372,9 @@ TEST_F(MenuLayout, TheFleetSetUpsDropDownsStartOnTheDefaultsAndTellThePanel)
         {
             const std::string text = option["m_Text"].GetString();
             if (r.allNumbers)
+            {
                 EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos) << text;
+            }
         }
         const rapidjson::Value& callList = fields["m_OnValueChanged"]["m_PersistentCalls"]["m_Calls"];
         ASSERT_EQ(callList.Size(), 1u);

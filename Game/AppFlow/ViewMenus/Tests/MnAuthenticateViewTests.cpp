@@ -287,7 +287,9 @@ TEST_F(MnAuthenticateViewTest, RegisteringSubscribesTheAddressOnlyWhenAsked)
         EXPECT_FALSE(view->get_IsVisible());
         EXPECT_EQ(subscribe->get_Email()->ToUTF8(), asked ? "ada@example.org" : "") << asked;
         if (asked)
+        {
             EXPECT_EQ(subscribe->get_FirstName()->ToUTF8(), "ada");
+        }
         Frame();
     }
 }

@@ -359,7 +359,9 @@ TEST_F(MnMainMenuFlowsTest, EveryFlowEndsQuietlyWhenItsMenuReturnsNoChoice)
         EXPECT_FALSE(menu->get_IsLoading());
         EXPECT_EQ(LoadedScene(), "<none>");
         if (std::string(c.name) != "custom battle, fleet menu left")
+        {
             EXPECT_EQ(state->gameMode, 3);
+        }
         EXPECT_EQ(TakeNotices(), Strings{});
     }
 }

@@ -184,7 +184,9 @@ TEST_F(MnMainMenuTest, PageCommandsFollowTheLayoutAndTheMainPanelShowsOnItsPages
         EXPECT_EQ(menu->get_isQuickBattlePage(), c.page == 7);
         EXPECT_EQ(menu->get_isCustomBattlePage(), c.page == 8);
         if (c.command == cases[9].command)
+        {
             EXPECT_FALSE(menu->get_IsLoading()); // Back ends a modal step's overlay
+        }
     }
 }
 

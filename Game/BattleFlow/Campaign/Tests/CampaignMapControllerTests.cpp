@@ -99,7 +99,9 @@ TEST_F(CampaignMapControllerTest, StartingShipsFollowTheSlotTablesAndTheDifficul
             EXPECT_GE(n, c.low);
             EXPECT_LE(n, c.high);
             if (c.territory == 3 || (c.territory == 4 && c.difficulty < 2))
+            {
                 EXPECT_EQ(Count(T(c.territory)->ships, 7) - (c.territory == 4 ? 1 : 0), n - c.slots);
+            }
             TearDown();
             SetUp();
         }

@@ -159,7 +159,9 @@ TEST_F(CampaignMapControllerResume, TheBattleResultDecidesOwnersAndWhereTheSurvi
         EXPECT_EQ(log.Count("[campaign] battle for territory 3: winner player " + std::to_string(c.winner)), 1u);
         // The first retreat message of the last player to retreat stays in the window.
         if (c.defenderShip == 5)
+        {
             EXPECT_EQ(TextOf(screen->messageText), "campaign_retreat atlantic_5");
+        }
         TearDown();
         SetUp();
     }

@@ -208,7 +208,9 @@ TEST_F(MainSceneControllerTest, ShipDetailsMoveTheMovementWindowAsideButKeepItWh
         EXPECT_NEAR(p.x, c.x, 1e-3);
         EXPECT_EQ(p.y, 0.0f);
         if (c.panelWidth <= c.canvasWidth)
+        {
             EXPECT_GE(p.x - 0.5f * c.panelWidth, -0.5f * c.canvasWidth - 1e-3);
+        }
         screen->ShowShipDetails(false, 0, true);
         EXPECT_EQ(rect->get_localPosition().x, 0.0f);
     }

@@ -681,7 +681,7 @@ TEST_F(HudVrCompanions, TheHudsVrWakeUpTakesEveryElementFromTheCompanionsAndWrit
 }
 TEST_F(HudVrCompanions, TheVrHudRegistersTheSceneActionsThatReachItsMarkersPanelsAndList)
 {
-    Ref<HudPanelController> panel = MakePanel();
+    MakePanel();
     Ref<GameObject> hudObject = GameObject::New("Hud"_s);
     extra.push_back(hudObject);
     hudObject->SetActive(false);

@@ -186,7 +186,9 @@ TEST_F(CameraController, EveryFrameShowsTheSeaAndShipsAndTheSkyAboveTheHorizon)
             EXPECT_GT(colours.size(), 1000u);
         }
         if (horizon)
+        {
             EXPECT_GT(top.b, top.r) << "a blue sky above the horizon";
+        }
     }
 }
 

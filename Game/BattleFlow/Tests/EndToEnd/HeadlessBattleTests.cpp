@@ -340,7 +340,9 @@ TEST_F(HeadlessBattle, ABadValueStartsNoBattle)
         EXPECT_EQ(run.battleLog.find("[battle] unit "), std::string::npos) << run.battleLog;
         // Ended in the boot scene: the menu never came, long before the frame limit.
         if (c.endsAtBoot)
+        {
             EXPECT_EQ(run.output.find("[menu] "), std::string::npos) << run.output;
+        }
     }
 }
 // The battle heard: seed 7 for three rounds with its sound log and a minute of its mix over round

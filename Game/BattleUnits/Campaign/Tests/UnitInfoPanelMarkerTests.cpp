@@ -86,7 +86,9 @@ TEST_F(UnitInfoPanelMarkerTest, ShowsTheGroupAndHidesTheCountOfAnEmptyOne)
         EXPECT_EQ(panel->unitCountText->get_enabled(), c.ships > 0);
         EXPECT_EQ(panel->unitCountMark->get_enabled(), c.ships > 0);
         if (c.ships > 0)
+        {
             EXPECT_EQ(TextOf(panel->unitCountText), std::to_string(c.ships));
+        }
         EXPECT_EQ(panel->flagMark->get_enabled(), c.flag);
         EXPECT_EQ(panel->specialMark->get_enabled(), c.special);
     }

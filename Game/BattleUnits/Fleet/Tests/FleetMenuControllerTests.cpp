@@ -176,7 +176,7 @@ TEST_F(FleetMenuControllerTest, OnlineTheLocalPlayersFleetIsSentAndTheScreenWait
     for (const bool random : {false, true})
     {
         SCOPED_TRACE(random ? "random" : "built");
-        Ref<RecordingMatch> match = RecordingMatch::Install();
+        RecordingMatch::Install();
         Players(2, 3);
         for (int32_t i = 0; i < 2; ++i)
             state->players->get_Item(i)->index = i;

@@ -498,8 +498,7 @@ TEST_F(BattleControlsTest, TheMusicSliderAndTheSpeedTogglesApplyAndStoreTheirVal
 {
     const float savedVolume = state->musicVolume;
     const float savedFactor = state->speedFactor;
-    Ref<SoundGroups::MusicPlayer> music =
-        HudTest::NewObject("Music", nullptr)->AddComponent<SoundGroups::MusicPlayer>();
+    HudTest::NewObject("Music", nullptr)->AddComponent<SoundGroups::MusicPlayer>();
     Ref<QuellinEngine::UI::Slider> slider =
         HudTest::NewObject("Volume", nullptr)->AddComponent<QuellinEngine::UI::Slider>();
     slider->set_value(0.25f);
@@ -529,9 +528,13 @@ TEST_F(BattleControlsTest, TheMusicSliderAndTheSpeedTogglesApplyAndStoreTheirVal
         controls->ApplyOptionToggle(toggle);
         EXPECT_EQ(state->speedFactor != 0.5f, c.speedChanges);
         if (c.speedChanges)
+        {
             EXPECT_EQ(state->speedFactor, (*state->speedPresets)[2]);
+        }
         if (c.mode != 3)
+        {
             EXPECT_EQ(companion->get_enabled(), c.companionEnabled);
+        }
         EXPECT_TRUE(toggle->get_enabled()) << "the toggle itself is not its companion";
     }
     state->musicVolume = savedVolume;
@@ -579,7 +582,9 @@ TEST_F(BattleControlsTest, ConsoleLinesReachTheOperationsWithTheirArgumentsCheck
         EXPECT_EQ(answer.rfind(c.answer, 0), 0u) << answer;
         // A line that does not fit its command runs nothing.
         if (c.answer[0] == '"' || c.answer.rfind("unknown", 0) == 0 || c.answer.rfind("argument", 0) == 0)
+        {
             EXPECT_EQ(manager->order.heading, heading) << answer;
+        }
     }
 
     manager->interactive = false;

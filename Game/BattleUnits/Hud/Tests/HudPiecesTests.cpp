@@ -86,7 +86,7 @@ TEST_F(HudUnitListEntryTest, TheLaterOfTwoFoldsDecidesWhereTheEntryEnds)
 
 TEST_F(HudUnitListEntryTest, AClickSelectsTheUnitOnlyOnTheLocalTurn)
 {
-    Ref<Game::BattleControls> controls = NewObject("Controls", nullptr)->AddComponent<Game::BattleControls>();
+    NewObject("Controls", nullptr)->AddComponent<Game::BattleControls>();
     AddUnit(0, 50, "A");
     Ref<Game::BattleUnit> b = AddUnit(0, 40, "B");
     hud->BuildUnitList();
@@ -176,7 +176,9 @@ TEST_F(TurretSlotIconTest, ArcsTurnByTheMountingAngleAndTheTintFollowsTheState)
         EXPECT_NEAR(z(icon->arcIndicator->get_transform()), c.arc, 1e-3f) << c.mount;
         EXPECT_EQ(icon->beamArcIndicator->get_activeSelf(), c.beam >= 0) << c.mount;
         if (c.beam >= 0)
+        {
             EXPECT_NEAR(z(icon->beamArcIndicator->get_transform()), c.beam, 1e-3f) << c.mount;
+        }
         EXPECT_NEAR(std::fmod(z(icon->iconImage->get_transform()), 360.0f), c.iconAngle, 1e-3f) << c.mount;
     }
     EXPECT_EQ(icon->slotIndex, 2);

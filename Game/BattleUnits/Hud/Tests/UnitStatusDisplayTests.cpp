@@ -217,9 +217,13 @@ TEST_F(UnitStatusDisplayTest, TheArrowShowsOnlyOffScreenPinnedOnTheTargetsSide)
         EXPECT_FALSE(d->onScreen) << c.name;
         EXPECT_TRUE(d->arrow->get_activeSelf()) << c.name;
         if (c.x >= 0)
+        {
             EXPECT_NEAR(d->arrowPoint.x, c.x, 1e-5f) << c.name;
+        }
         if (c.y >= 0)
+        {
             EXPECT_NEAR(d->arrowPoint.y, c.y, 1e-5f) << c.name;
+        }
         const Vector2 anchored = d->arrowRect->get_anchoredPosition();
         EXPECT_NEAR(anchored.x, d->arrowPoint.x * 1334, 1e-2f) << c.name;
         EXPECT_NEAR(anchored.y, d->arrowPoint.y * 750, 1e-2f) << c.name;

@@ -481,7 +481,7 @@ TEST_F(TerrainDeformerTest, TheHitReceiverSizesCratersByTheHitsStrength)
     }
     // Delivered by the damage message: the deformer gets the size and a crater of that depth.
     Ref<TerrainDeformer> deformer = Deformer(TerrainDeformer::kPacingLockstep);
-    Ref<Game::TerrainHitReceiver> receiver = deformer->get_gameObject()->AddComponent<Game::TerrainHitReceiver>();
+    deformer->get_gameObject()->AddComponent<Game::TerrainHitReceiver>();
     const std::vector<float> before = Copy(AllHeights(deformer));
     Game::DamagePackage hit{};
     hit.damage = 10;
@@ -577,7 +577,7 @@ TEST_F(TerrainFrustumCullerTest, TerrainsOutsideTheViewAreSwitchedOffAndBackOn)
     Ref<GameObject> eye = Make("Eye");
     eye->get_transform()->set_position(Vector3{0, 50, 0});
     eye->AddComponent<QuellinEngine::Camera>();
-    Ref<Game::TerrainFrustumCuller> culler = eye->AddComponent<Game::TerrainFrustumCuller>();
+    eye->AddComponent<Game::TerrainFrustumCuller>();
     Frame(); // Start and the first Update
     Ref<Terrain> a = ahead->GetComponent<Terrain>(), b = behind->GetComponent<Terrain>();
     EXPECT_TRUE(a->get_enabled());
@@ -717,15 +717,15 @@ TEST_F(TerrainSteps, AircraftClimbOverLandAndDropOntoIt)
     const Vector3 target{10, 0, 10};
     EXPECT_FLOAT_EQ(AirStrikeController::AltitudeOver(target, 50, 40, false), 50) << "no terrain";
     // A sunken sea floor (y -30, sampling 20: not above 30) and a hill (y 0, sampling 60).
-    Ref<GameObject> sea = Land(Vector3{0, -30, 0}, 0.2f);
+    Land(Vector3{0, -30, 0}, 0.2f);
     EXPECT_FLOAT_EQ(AirStrikeController::AltitudeOver(target, 50, 40, false), 50) << "water area";
     EXPECT_FLOAT_EQ(AirStrikeController::DropPointOnSurface(target).y, 0);
-    Ref<GameObject> hill = Land(Vector3{0, 2, 0}, 0.6f);
+    Land(Vector3{0, 2, 0}, 0.6f);
     EXPECT_NEAR(AirStrikeController::AltitudeOver(target, 50, 40, false), 60 + 2 + 40, 0.01f) << "strike";
     EXPECT_FLOAT_EQ(AirStrikeController::AltitudeOver(target, 200, 40, false), 200) << "never below cruise";
     EXPECT_NEAR(AirStrikeController::DropPointOnSurface(target).y, 62, 0.01f) << "a drop lies on the surface";
     // A flyover takes the last land terrain, without the margin; a strike the first.
-    Ref<GameObject> ridge = Land(Vector3{0, 1, 0}, 0.8f);
+    Land(Vector3{0, 1, 0}, 0.8f);
     EXPECT_NEAR(AirStrikeController::AltitudeOver(target, 50, 0, true), 81, 0.01f);
     EXPECT_NEAR(AirStrikeController::AltitudeOver(target, 50, 40, false), 102, 0.01f);
 }

@@ -122,7 +122,9 @@ TEST_F(Spline, PrefabMarkersHideTheirEnds)
         EXPECT_NE(m.object(), prefab.object());
         EXPECT_EQ(m->get_activeSelf(), active[i]) << i;
         if (active[i])
+        {
             EXPECT_TRUE(Same(m->get_transform()->get_position(), World(t[i]))) << i;
+        }
     }
 }
 

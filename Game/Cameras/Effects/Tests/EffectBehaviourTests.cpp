@@ -637,7 +637,9 @@ TEST_F(Effects, ReturningEffectScalesItsEmissionByItsSpeed)
         EXPECT_FLOAT_EQ(system->get_emissionRate(), c.flying);
         Run(1.0); // arrived unless still
         if (c.speed > 0)
+        {
             ASSERT_LE(effect->distance, effect->arrivalDistance);
+        }
         EXPECT_FLOAT_EQ(system->get_emissionRate(), c.arrived);
         Run(1.6);
         EXPECT_EQ(Alive(object), !c.goesAfterPlay);
@@ -704,8 +706,10 @@ TEST_F(Effects, MarkerAppearanceScalesItsPartsAndReappliesOnlyOnRealChanges)
         Frame();
         EXPECT_EQ(spinning->get_transform()->get_localScale().x == 9.0f, !c.applied);
         if (c.applied)
+        {
             EXPECT_TRUE(
                 Near(spinning->get_transform()->get_localScale(), Vector3{3 * c.size, 1 * c.size, 0.5f * c.size}));
+        }
     }
     look->colour = QuellinEngine::Color(1, 0, 0, 1);
     EXPECT_TRUE(look->HasChanged());

@@ -101,7 +101,9 @@ TEST_F(InputCaretMaterialFix, WithoutAFieldACaretOrItsRendererNothingHappens)
         object->AddComponent<Game::InputCaretMaterialFix>();
         Run(0.1);
         if (caretRenderer.object() != nullptr)
+        {
             EXPECT_EQ(Native(caretRenderer).GetMaterialCount(), 0) << c.name;
+        }
         EXPECT_EQ(log.Count(kLogTypeError, ""), 0u) << c.name;
         EXPECT_EQ(log.Count(kLogTypeException, ""), 0u) << c.name;
     }

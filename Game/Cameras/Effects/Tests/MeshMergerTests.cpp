@@ -308,7 +308,8 @@ Ref<Mesh> Piece(int32_t n, int32_t seed, const char* channels)
         (*positions)[v] = Vector3{std::cos(a) * 3, float((v + seed) % 11) * 0.3f - 1, std::sin(a) * 2};
         // Zero-length normals and tangents as well, which normalise to zero.
         (*normals)[v] = v % 9 == 4 ? Vector3{0, 0, 0} : Vector3{std::cos(a), 0.25f, std::sin(a)};
-        (*tangents)[v] = v % 13 == 5 ? Vector4{0, 0, 0, 1} : Vector4{-std::sin(a), 0.1f, std::cos(a), v % 2 ? 1 : -1};
+        (*tangents)[v] =
+            v % 13 == 5 ? Vector4{0, 0, 0, 1} : Vector4{-std::sin(a), 0.1f, std::cos(a), v % 2 ? 1.0f : -1.0f};
         (*uv)[v] = Vector2{float(v) / float(n), a};
         (*uv2)[v] = Vector2{a * 0.5f, float(seed)};
         (*colors)[v] = Color(float(v % 5) / 4, 0.5f, float(seed % 3) / 2, 1);

@@ -565,7 +565,7 @@ TEST_F(HighlightTest, AUnitsGlowPutsBackItsCurrentPaint)
     Ref<MaterialArray> first = MaterialArray::New(1);
     (*first)[0] = SourceMaterial("Test/Opaque");
     renderer->set_sharedMaterials(first);
-    Ref<Game::UnitHighlighter> glow = unit->get_gameObject()->AddComponent<Game::UnitHighlighter>();
+    unit->get_gameObject()->AddComponent<Game::UnitHighlighter>();
     Ref<ObjectHighlight> h = unit->GetComponent<ObjectHighlight>();
     h->HighlightOnce();
     Pass(true); // entries built from the first paint

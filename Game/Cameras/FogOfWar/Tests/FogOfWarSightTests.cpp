@@ -184,7 +184,9 @@ TEST_F(FogOfWarSight, OutsideRadiiRevealNothingOrTheGridWithoutHugeMasks)
             Ref<FogOfWar::Revealer> eye = Eye(mode, Vector3{4, 0, 4}, 0, R);
             RevealOnce(eye);
             if (eye->sightMask != nullptr)
+            {
                 EXPECT_LE(eye->sightMask->get_Length(), 64 * 64) << R;
+            }
         }
 }
 

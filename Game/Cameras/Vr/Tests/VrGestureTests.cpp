@@ -183,9 +183,13 @@ TEST_F(VrGestures, AHeldPadClickRepeatsTwicePerFrameFromHalfASecond)
         const Trace repeats = Take("hold.");
         total += repeats.size();
         if (k < 29)
+        {
             ASSERT_TRUE(repeats.empty()) << k;
+        }
         else if (k > 31)
+        {
             ASSERT_EQ(repeats, Repeat("hold.Up(1)", 2)) << k;
+        }
     }
     EXPECT_GE(total, 58u);
     EXPECT_LE(total, 64u);

@@ -227,7 +227,9 @@ TEST_F(AccountServiceTest, SignedInTheAccountRoutinesAnswerFromTheBackend)
         ASSERT_TRUE(Finished(login));
         EXPECT_EQ(login->get_Failed(), !c.signedIn);
         if (c.message != nullptr)
+        {
             EXPECT_EQ(Utf8(login->get_Message()), Utf8(c.message));
+        }
         EXPECT_EQ(backend->get_IsSignedIn(), c.signedIn);
     }
     Ref<ServiceResult> refresh = account->RefreshAccount();

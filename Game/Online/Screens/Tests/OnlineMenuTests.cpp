@@ -354,8 +354,10 @@ TEST_F(OnlineMenuTest, TheFirstShowSignedOutSignsInOnceAndShowsAgainWhenSignedIn
         backend->signInDone->Invoke();
         EXPECT_EQ(TakeCalls(), c.callsAfterTheAnswer);
         if (!c.closedBeforeTheAnswer)
+        {
             for (int32_t i = 0; i < 4; ++i)
                 EXPECT_EQ((*menu->actionButtons)[i]->get_interactable(), c.signedInByTheAnswer) << i;
+        }
         navigator->ShowScreen(0, false);
     }
     menu->signInAsked = false;

@@ -122,7 +122,9 @@ TEST_F(SoundGroupsTest, AGroupPlaysOnPooledVoicesUpToItsLimitAndStops)
         }
         EXPECT_EQ(SoundGroupHub::PlayingCount(String::FromUTF8(c.group)), c.sounding);
         if (c.plays > c.sounding && c.sounding > 0)
+        {
             EXPECT_EQ(first.object(), last.object()) << "the oldest voice is the one that made room";
+        }
     }
     // Voices are reused: stopping and playing again makes no new ones.
     const int32_t children = hub->get_transform()->get_childCount();

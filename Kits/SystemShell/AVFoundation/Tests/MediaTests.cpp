@@ -123,7 +123,9 @@ TEST_F(URLAsset, AssetsLoadOnAWorkerAndCompleteOnTheMainLoop)
         EXPECT_EQ(asset->statusOfValue("tracks"),
                   *c.failure || c.playable ? plat::URLAsset::kLoaded : plat::URLAsset::kFailed);
         if (!c.playable)
+        {
             EXPECT_TRUE(asset->tracksWithMediaType("vide").empty());
+        }
         if (c.playable)
         {
             const std::vector<plat::AssetTrack> video = asset->tracksWithMediaType("vide");

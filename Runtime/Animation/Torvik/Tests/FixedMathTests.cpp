@@ -18,7 +18,9 @@ TEST(FixedMath, PolynomialsAgreeWithTheCLibrary)
         const float v = i * 0.005f;
         ASSERT_NEAR(torvik::math::atan(v), std::atan(v), 1e-5f) << v;
         if (std::fabs(v) < 1.0f)
+        {
             ASSERT_NEAR(torvik::math::asin(v), std::asin(v), 2e-5f) << v;
+        }
         const float x = std::cos(a) * 3.0f, y = std::sin(a) * 3.0f;
         ASSERT_NEAR(torvik::math::atan2(y, x), std::atan2(y, x), 1e-5f) << x << ", " << y;
     }

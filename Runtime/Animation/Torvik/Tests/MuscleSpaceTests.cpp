@@ -51,7 +51,9 @@ TEST(MuscleSpace, MuscleValuesScaleByTheLimitOfTheirSide)
     {
         EXPECT_FLOAT_EQ(MuscleAngle(c.m, c.min, c.max), c.angle) << c.m << " " << c.min << " " << c.max;
         if (c.min < 0 && c.max > 0)
+        {
             EXPECT_FLOAT_EQ(AngleMuscle(c.angle, c.min, c.max), c.m);
+        }
     }
 }
 

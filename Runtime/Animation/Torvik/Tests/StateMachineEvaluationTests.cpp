@@ -24,7 +24,7 @@ enum Parameter : uint32_t
 
 // A playable tree kept as plain records: two state mixers and a pose per motion set, wired to
 // the state machine mixer's three inputs.
-class FakeTree : public StateMachineTree
+class FakeTree final : public StateMachineTree
 {
 public:
     struct Input

@@ -349,7 +349,9 @@ TEST(StateMachineTransitions, OrderedInterruptionLeavesOnlyEarlierTransitions)
         const TransitionSearchResult result = m.Search(0.1f, 0.2f);
         EXPECT_EQ(result.started, c.started) << c.ordered << c.firstHolds << c.thirdHolds;
         if (c.started)
+        {
             EXPECT_EQ(m.M().m_TransitionIndex, c.index);
+        }
     }
 }
 

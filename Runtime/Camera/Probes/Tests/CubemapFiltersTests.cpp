@@ -48,7 +48,9 @@ TEST(CubemapFilters, TheProbeSliceComputesMipOneThenTheRestAndFinishes)
     EXPECT_EQ(0u, CountDraws(rest, 1, 1));
     for (const CubemapFilterDraw& d : rest.draws)
         if (d.kind == 1)
+        {
             EXPECT_EQ((d.mip & 1) != 0, d.destinationIsB) << d.mip;
+        }
     EXPECT_TRUE(rest.trilinearB);
     EXPECT_EQ(1, rest.result);
 }

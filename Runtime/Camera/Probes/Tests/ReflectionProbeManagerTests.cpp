@@ -220,7 +220,9 @@ TEST_F(ReflectionProbeTest, TargetResolutionsAreBroughtIntoRangeWithAWarning)
         EXPECT_EQ(c.expected, ClampReflectionProbeResolution(probe, nullptr));
         EXPECT_EQ(c.warning != nullptr ? 1u : 0u, log.lines.size());
         if (c.warning != nullptr)
+        {
             EXPECT_EQ(1u, log.Count(kLogTypeWarning, c.warning));
+        }
     }
 }
 

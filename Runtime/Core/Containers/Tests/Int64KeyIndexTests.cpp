@@ -58,7 +58,9 @@ TEST(Int64KeyIndex, FindsWhatASearchOfTheSortedTableFinds)
             // Neighbours wrap at the ends (in unsigned arithmetic, without overflow) and are skipped there.
             for (int64_t probe : {int64_t(uint64_t(keys[i]) - 1), int64_t(uint64_t(keys[i]) + 1)})
                 if (probe != INT64_MAX && probe != INT64_MIN)
+                {
                     ASSERT_EQ(index.Find(probe), SearchSorted(keys, probe));
+                }
         }
         for (int64_t probe : {INT64_MIN, int64_t(0), INT64_MAX, int64_t(-4000), int64_t(12345)})
             EXPECT_EQ(index.Find(probe), SearchSorted(keys, probe));

@@ -95,7 +95,9 @@ TEST(IphoneNewLabelAllocator, FreedBlocksAreServedAgainButNeverClaimed)
     EXPECT_FALSE(allocator.TryDeallocate(p));
     void* q = allocator.Allocate(40, 16); // same 16-byte class
     if (IphoneNewLabelAllocator::KeepsFreedBlocks())
+    {
         EXPECT_EQ(q, p);
+    }
     EXPECT_TRUE(allocator.Contains(q));
     EXPECT_EQ(allocator.GetPtrSize(q), 40u);
     void* other = allocator.Allocate(200, 16); // another class: not the cached block

@@ -68,9 +68,13 @@ TEST_F(MetalDrawFixture, TheFactoryMakesProgramsFromBlobs)
         EXPECT_EQ(program->IsSupported(), c.supported);
         EXPECT_EQ(metal->function != nullptr, c.supported);
         if (c.supported)
+        {
             EXPECT_EQ(metal->function->name(), c.entry);
+        }
         if (c.logged != nullptr)
+        {
             EXPECT_EQ(log.Count(kLogTypeError, c.logged), 1u);
+        }
         device->DestroyGpuProgram(program);
     }
 }

@@ -304,7 +304,9 @@ TEST_F(GlesContextTest, EndFrameInvalidatesTheBackBuffersDepthOnlyWhenItIsBound)
         device->EndFrame();
         EXPECT_EQ(c.invalidations, fake.Count("glInvalidateFramebuffer")) << c.name;
         if (c.invalidations != 0) // depth and stencil
+        {
             EXPECT_EQ(2.0, fake.CallsOf("glInvalidateFramebuffer")[0].args[1]);
+        }
         device->BeginFrame();
     }
 }

@@ -184,7 +184,9 @@ TEST_F(MesaGlesTest, IncompleteFramebufferAnswersFalseWithItsDescription)
     // Mesa accepts attachments of different sizes on ES 3: complete, the common area is used.
     const bool complete = api->CheckFramebufferStatus(mismatched, 1);
     if (!complete)
+    {
         EXPECT_NE(std::string::npos, api->LastFramebufferFailure().find("GL_COLOR_ATTACHMENT0 Type:GL_TEXTURE"));
+    }
     api->DeleteFramebuffer(empty, kGlesNullFramebuffer);
     api->DeleteFramebuffer(mismatched, kGlesNullFramebuffer);
     api->DeleteTexture(texture);

@@ -118,7 +118,9 @@ TEST_F(FakeGlesTest, AnisotropyIsCappedByTheDevice)
         }
         ASSERT_EQ(size_t(c.expectedCalls), set.size()) << c.asked;
         if (!set.empty())
+        {
             EXPECT_EQ(c.set, set[0]);
+        }
     }
     fake.Clear();
     uint32_t sampler = api.CreateSampler(1, 0, 16);

@@ -149,7 +149,9 @@ TEST_F(NavMeshManagerTest, TileFailuresNameTheirCauseAndLeaveNoTileBehind)
         {
             LogRecorder log;
             if (asSecond)
+            {
                 ASSERT_EQ(manager.LoadData(Square(100, 100, 108, 108)), 1u);
+            }
             // Two tiles: the second fails after the first went in.
             NavMeshData* data = Square(0, 0, 24, 8);
             ASSERT_EQ(data->GetNavMeshTiles().size(), 2u);

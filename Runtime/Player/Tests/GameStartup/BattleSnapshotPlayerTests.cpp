@@ -171,7 +171,7 @@ TEST(BattleSnapshotPlayer, ASeededBattleCapturedAtTurnTenComesBackPartForPart)
         const std::vector<std::string> before =
             PartTexts(BattleSnapshot::PartsFromJson(System::String::FromUTF8(stored)));
         std::printf("battle snapshot after turn %d: %zu bytes of JSON\n", kTurns, stored.size());
-        if (const char* dump = std::getenv("QUELLIN_SNAPSHOT_DUMP"))
+        if (std::getenv("QUELLIN_SNAPSHOT_DUMP") != nullptr)
             std::printf("%s\n", stored.c_str());
 
         // The same fleets as before the battle, the scene loaded again, both stages restored.

@@ -286,9 +286,11 @@ TEST_F(SuperSizedCapture, TwiceTheSizeWithEachPlainPixelAsATwoByTwoBlock)
                     std::copy(p, p + 4, &doubled.rgba[(size_t(2 * y + by) * doubled.width + 2 * x + bx) * 4]);
                     const uint8_t* q = at(big, 2 * x + bx, 2 * y + by);
                     if (inside)
+                    {
                         for (int c = 0; c < 4; ++c)
                             ASSERT_LE(std::abs(int(q[c]) - int(p[c])), kChannelTolerance)
                                 << "block of plain pixel (" << x << ", " << y << ") channel " << c;
+                    }
                 }
             blocks += inside ? 1 : 0;
         }

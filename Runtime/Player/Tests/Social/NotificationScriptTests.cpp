@@ -243,7 +243,9 @@ TEST_F(NotificationScriptTest, DeliveriesOfTheApplicationDelegateAreKept)
         EXPECT_EQ(r->get_hasAction(), c.hasAction) << i;
         EXPECT_EQ(r->get_applicationIconBadgeNumber(), c.badge) << i;
         if (c.sound)
+        {
             EXPECT_EQ(r->get_soundName()->ToUTF8(), c.sound) << i;
+        }
         EXPECT_EQ(r->get_userInfo()->get_Count(), int32_t(c.userInfoCount)) << i;
     }
 

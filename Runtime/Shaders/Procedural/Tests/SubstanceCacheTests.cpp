@@ -77,7 +77,9 @@ TEST_F(SubstanceCacheTest, AFullyCachedMaterialComputesNothing)
     // was set), where the file system keeps extended attributes at all.
     std::ofstream(folder / "probe") << "x";
     if (SetBackupExclusion((folder / "probe").string().c_str(), true))
+    {
         EXPECT_TRUE(SetBackupExclusion(cacheFile.string().c_str(), false));
+    }
     const std::vector<uint8_t> generated = LastUpload(TextureOf(*first, 0));
 
     ProceduralMaterial* second = Cached(archive, p, 7);

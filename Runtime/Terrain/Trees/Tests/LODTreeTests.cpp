@@ -274,7 +274,9 @@ TEST(TreeRenderer, WindGoesOnlyToTheTreesCullingKeptOnceAFrame)
         const TreeIntermediateRenderer* node = trees.GetLODNodes().renderers[n];
         EXPECT_EQ(node->GetRendererData().m_CustomProperties, nullptr);
         if (node->GetTreeKind() == TreeIntermediateRenderer::kLOD)
+        {
             EXPECT_FALSE(static_cast<const LODTreeInstanceRenderer*>(node)->IsWindActive());
+        }
     }
 
     // A second cull in the same frame fills nothing again.
@@ -362,7 +364,6 @@ TEST(TreeRenderer, LODTreeRenderersTakeTheirPrefabRenderersProbeUsageAndTheTrees
                 const TreeIntermediateRenderer* renderer = trees.GetLODNodes().renderers[n];
                 const bool isTrunk = renderer->GetTreeKind() == TreeIntermediateRenderer::kLOD &&
                                      renderer->GetRendererData().m_WorldMatrix.GetPosition().y > 0.5f;
-                const bool isBillboard = renderer->GetTreeKind() == TreeIntermediateRenderer::kBillboard;
                 EXPECT_EQ(renderer->GetLightProbeUsage(), isTrunk ? 0u : 1u) << tree;
                 const int32_t expected = isTrunk ? -1 : c.probes[tree];
                 EXPECT_EQ(renderer->GetLightProbeIndex(), expected) << tree << " node " << n;

@@ -130,8 +130,10 @@ TEST(TreeWindState, DirectionChangesTakeTheirResponseTime)
         EXPECT_DOUBLE_EQ(wind.m_DirectionEnd - wind.m_DirectionStart, c.duration) << c.name;
         wind.Advance(4.0 + c.duration * 0.5);
         if (c.duration > 0)
+        {
             EXPECT_GT(std::fabs(wind.m_Direction.x - c.target.x) + std::fabs(wind.m_Direction.z - c.target.z), 0.01f)
                 << c.name << ": still turning halfway";
+        }
         wind.Advance(4.0 + c.duration);
         EXPECT_NEAR(wind.m_Direction.x, c.target.x, 1e-5f) << c.name;
         EXPECT_NEAR(wind.m_Direction.z, c.target.z, 1e-5f) << c.name;

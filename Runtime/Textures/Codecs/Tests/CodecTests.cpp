@@ -258,7 +258,9 @@ TEST(PngDecoder, TheChecksumSettingHoldsForEveryChunk)
             const bool decoded = decode(file, check, &pixels);
             EXPECT_EQ(decoded, !check);
             if (decoded)
+            {
                 EXPECT_EQ(pixels, expected);
+            }
         }
 }
 
@@ -413,7 +415,9 @@ TEST(JpegDecoder, DecodesIntoEveryListedFormat)
                 worst = std::max(worst, std::abs(p[c.g] - s[1]));
                 worst = std::max(worst, std::abs(p[c.b] - s[2]));
                 if (c.a >= 0)
+                {
                     ASSERT_EQ(p[c.a], 255);
+                }
             }
         EXPECT_LE(worst, 8) << c.format;
     }

@@ -153,7 +153,9 @@ TEST_F(ArchiveStorageConverterTest, SourcesAreCopiedOrRecompressedAndReadBack)
                 EXPECT_EQ(listener.directories, 1);
                 EXPECT_EQ(copied, c.copied);
                 if (c.copied)
+                {
                     EXPECT_TRUE(Bytes("out") == source);
+                }
 
                 ArchiveStorageReader* reader = OpenReader("out");
                 ASSERT_NE(reader, nullptr);
@@ -168,8 +170,10 @@ TEST_F(ArchiveStorageConverterTest, SourcesAreCopiedOrRecompressedAndReadBack)
                     EXPECT_EQ(reader->GetBlocks()[0].flags, kArchiveBlockStreamed);
                 }
                 if (!c.copied && c.outputType == 2)
+                {
                     for (const ArchiveStorageBlock& block : reader->GetBlocks())
                         EXPECT_FALSE(block.IsStreamed());
+                }
                 reader->Close();
                 reader->Release(kMemFile);
                 m_Readers.pop_back();
@@ -218,7 +222,9 @@ TEST_F(ArchiveStorageConverterTest, SourcesThatCannotConvert)
                 EXPECT_EQ(listener.headers, 0);
                 EXPECT_EQ(converter.GetProgress(), 0.0f);
                 if (!worker)
+                {
                     EXPECT_EQ(feeds.back(), c.failsWhileFeeding ? -1 : 1);
+                }
                 EXPECT_EQ(converter.FeedData("x", 1), -1); // a failure is final
             }
 }
