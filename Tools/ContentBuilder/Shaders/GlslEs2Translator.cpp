@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 namespace
 {
@@ -172,6 +174,20 @@ const std::pair<const char*, const char*> kRefusedWords[] = {
     {"usamplerCube", "integer samplers"},
     {"usampler2DArray", "integer samplers"},
 };
+
+// The reason kRefusedWords gives for `word`, or null. Every word of every stage of every variant
+// is asked, so by hash rather than along the list.
+const char* RefusalOf(const std::string& word)
+{
+    static const std::unordered_map<std::string_view, const char*> reasons = [] {
+        std::unordered_map<std::string_view, const char*> map;
+        for (const auto& refused : kRefusedWords)
+            map.emplace(refused.first, refused.second);
+        return map;
+    }();
+    const auto found = reasons.find(word);
+    return found != reasons.end() ? found->second : nullptr;
+}
 
 const char* const kSamplerTypes[] = {"sampler2D", "samplerCube", "sampler2DShadow", "sampler3D"};
 
@@ -556,12 +572,11 @@ private:
     std::string TranslateWord(size_t& i)
     {
         const std::string& word = m_Tokens[i].text;
-        for (const auto& refused : kRefusedWords)
-            if (word == refused.first && (!IsFunctionName(word) || Is(Next(i), "(")))
-            {
-                Refuse(refused.second);
-                return word;
-            }
+        if (const char* reason = RefusalOf(word); reason != nullptr && (!IsFunctionName(word) || Is(Next(i), "(")))
+        {
+            Refuse(reason);
+            return word;
+        }
         if (word == "sampler3D")
             Need(kTexture3D);
         if (word == "sampler2DShadow")

@@ -6,12 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
+#include <optional>
 #include <sstream>
 #include <utility>
 
-#include <glslang/Public/ResourceLimits.h>
-#include <glslang/Public/ShaderLang.h>
 #include <lz4hc.h>
 
 #include "Runtime/BaseClasses/Object.h"
@@ -19,6 +17,7 @@
 #include "Runtime/Shaders/ShaderBlob.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Tools/ContentBuilder/Shaders/GlslEs2Translator.h"
+#include "Tools/ContentBuilder/Shaders/ShaderCompileCache.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -227,8 +226,8 @@ const char* const kOnOff[] = {"Off", "On"};
 class Parser
 {
 public:
-    Parser(const std::string& text, const std::string& where, CompiledShader& out)
-        : m_Lexer(text), m_Where(where), m_Out(out)
+    Parser(const std::string& text, const std::string& where, CompiledShader& out, ShaderCompileCache& cache)
+        : m_Lexer(text), m_Where(where), m_Out(out), m_Cache(cache)
     {
         Advance();
     }
@@ -458,8 +457,9 @@ private:
     Token m_Token;
     std::string m_Where;
     CompiledShader& m_Out;
+    ShaderCompileCache& m_Cache;
     void AddEs2Program(const SerializedPass& pass, std::vector<SerializedSubProgram>& es2, const BlobEntryWriter& es3,
-                       const std::string& vertexText, const std::string& fragmentText);
+                       const GlslPreprocessed& preprocessed);
 
     std::string m_Error;
     std::vector<std::vector<uint8_t>> m_Entries;
@@ -736,12 +736,6 @@ std::string Parser::Parse()
 
 // ---- GLSL ---------------------------------------------------------------------------------------
 
-void InitializeGlslang()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { glslang::InitializeProcess(); });
-}
-
 // "ERROR: 0:12: 'x' : undeclared identifier" -> 12 and the text after the line.
 int FirstErrorLine(const std::string& log, std::string& message)
 {
@@ -788,7 +782,6 @@ std::string JoinKeywords(const std::vector<std::string>& keywords)
 
 void Parser::CompilePass(SerializedPass& pass, const ProgramSource& program)
 {
-    InitializeGlslang();
     std::string header;
     std::string rest;
     SplitGlslHeader(program.text, header, rest);
@@ -834,29 +827,19 @@ void Parser::CompilePass(SerializedPass& pass, const ProgramSource& program)
 
         const std::string vertexText = header + defines + "#define VERTEX 1\n" + body;
         const std::string fragmentText = header + defines + "#define FRAGMENT 1\n" + body;
-        const char* vertexSource = vertexText.c_str();
-        const char* fragmentSource = fragmentText.c_str();
-        const EShMessages messages = EShMsgDefault;
+        // Both stages after the preprocessor; asked for once per variant, here or for ES 2.
+        std::optional<GlslPreprocessed> preprocessed;
         if (program.variantLines.size() > 1)
         {
-            std::string preprocessed[2];
-            glslang::TShader::ForbidIncluder includer;
-            glslang::TShader vertexOnly(EShLangVertex), fragmentOnly(EShLangFragment);
-            vertexOnly.setStrings(&vertexSource, 1);
-            fragmentOnly.setStrings(&fragmentSource, 1);
+            preprocessed = m_Cache.Preprocess(vertexText, fragmentText);
             // A program the preprocessor refuses is kept, for the compile below to report. Only
             // an earlier variant with a part of these keywords stands in: the best match prefers
             // it, where one with other keywords would lose to variants without them.
-            if (vertexOnly.preprocess(GetDefaultResources(), 300, EEsProfile, false, false, messages, &preprocessed[0],
-                                      includer) &&
-                fragmentOnly.preprocess(GetDefaultResources(), 300, EEsProfile, false, false, messages,
-                                        &preprocessed[1], includer))
+            if (preprocessed->accepted)
             {
                 // The preprocessor keeps a line for each line it read, the defines' too.
-                for (std::string& text : preprocessed)
-                    text = WithoutEmptyLines(text);
                 std::vector<std::vector<std::string>>& same =
-                    programs[{std::move(preprocessed[0]), std::move(preprocessed[1])}];
+                    programs[{WithoutEmptyLines(preprocessed->vertex), WithoutEmptyLines(preprocessed->fragment)}];
                 const bool covered = std::any_of(same.begin(), same.end(), [&](const std::vector<std::string>& kept) {
                     return std::includes(keywords.begin(), keywords.end(), kept.begin(), kept.end());
                 });
@@ -866,38 +849,27 @@ void Parser::CompilePass(SerializedPass& pass, const ProgramSource& program)
             }
         }
 
-        glslang::TShader vertex(EShLangVertex);
-        glslang::TShader fragment(EShLangFragment);
-        vertex.setStrings(&vertexSource, 1);
-        fragment.setStrings(&fragmentSource, 1);
-        for (glslang::TShader* shader : {&vertex, &fragment})
-        {
-            if (!shader->parse(GetDefaultResources(), 300, EEsProfile, false, false, messages))
-            {
-                std::string message;
-                const int line = FirstErrorLine(shader->getInfoLog(), message);
-                Fail(line > 0 ? line : program.line, std::string(shader == &vertex ? "vertex" : "fragment") +
-                                                         " program of variant " + JoinKeywords(keywords) + ": " +
-                                                         message);
-            }
-        }
-        glslang::TProgram linked;
-        linked.addShader(&vertex);
-        linked.addShader(&fragment);
-        if (!linked.link(messages))
+        const GlslProgramCheck check = m_Cache.CheckProgram(vertexText, fragmentText, 300);
+        if (check.stage == kGlslVertexRefused || check.stage == kGlslFragmentRefused)
         {
             std::string message;
-            FirstErrorLine(linked.getInfoLog(), message);
+            const int line = FirstErrorLine(check.infoLog, message);
+            Fail(line > 0 ? line : program.line,
+                 std::string(check.stage == kGlslVertexRefused ? "vertex" : "fragment") + " program of variant " +
+                     JoinKeywords(keywords) + ": " + message);
+        }
+        if (check.stage == kGlslLinkRefused)
+        {
+            std::string message;
+            FirstErrorLine(check.infoLog, message);
             Fail(program.line, "variant " + JoinKeywords(keywords) + " does not link: " + message);
         }
-        linked.buildReflection();
         BlobEntryWriter entry;
         entry.programType = kGlslEs3ProgramType;
         entry.keywords = keywords;
         entry.code = stored;
-        for (int i = 0; i < linked.getNumPipeInputs(); ++i)
+        for (const std::string& name : check.pipeInputs)
         {
-            const std::string& name = linked.getPipeInput(i).name;
             if (name.rfind("gl_", 0) == 0)
                 continue;
             int channel = -1;
@@ -920,7 +892,9 @@ void Parser::CompilePass(SerializedPass& pass, const ProgramSource& program)
         pass.programs[1].m_SubPrograms.push_back(variant);
         pass.programs[2].m_SubPrograms.push_back(variant);
         m_Entries.push_back(entry.Write());
-        AddEs2Program(pass, es2Variants, entry, vertexText, fragmentText);
+        if (!preprocessed)
+            preprocessed = m_Cache.Preprocess(vertexText, fragmentText);
+        AddEs2Program(pass, es2Variants, entry, *preprocessed);
     }
     // The ES 2 variants follow the ES 3 ones; each device takes only its own program type.
     for (int stage : {1, 2})
@@ -928,59 +902,33 @@ void Parser::CompilePass(SerializedPass& pass, const ProgramSource& program)
                                                   es2Variants.end());
 }
 
-bool PreprocessStage(const std::string& text, EShLanguage language, std::string& out)
-{
-    const char* source = text.c_str();
-    glslang::TShader shader(language);
-    shader.setStrings(&source, 1);
-    glslang::TShader::ForbidIncluder includer;
-    return shader.preprocess(GetDefaultResources(), 300, EEsProfile, false, false, EShMsgDefault, &out, includer);
-}
-
 // The variant's OpenGL ES 2 program, translated from its ES 3 stage texts after the preprocessor
 // and checked by glslang as GLSL ES 1.00. A variant without one is left out of the ES 2 blob:
 // under ES 2 the best match takes another variant of the pass, and a pass left with none is
 // unsupported, so the shader's next sub-shader or its fallback draws instead.
 void Parser::AddEs2Program(const SerializedPass& pass, std::vector<SerializedSubProgram>& es2,
-                           const BlobEntryWriter& es3, const std::string& vertexText, const std::string& fragmentText)
+                           const BlobEntryWriter& es3, const GlslPreprocessed& preprocessed)
 {
     const std::string where = (pass.m_Name.empty() ? std::string("an unnamed pass") : "pass \"" + pass.m_Name + "\"") +
                               " variant " + JoinKeywords(es3.keywords);
-    std::string preprocessed[2];
-    if (!PreprocessStage(vertexText, EShLangVertex, preprocessed[0]) ||
-        !PreprocessStage(fragmentText, EShLangFragment, preprocessed[1]))
+    if (!preprocessed.accepted)
     {
         m_Out.withoutEs2.push_back(where + ": the preprocessor refuses it");
         return;
     }
-    const GlslEs2Translation vertex = TranslateToGlslEs2(preprocessed[0], kGlslEs2Vertex);
-    const GlslEs2Translation fragment = TranslateToGlslEs2(preprocessed[1], kGlslEs2Fragment);
+    const GlslEs2Translation vertex = TranslateToGlslEs2(preprocessed.vertex, kGlslEs2Vertex);
+    const GlslEs2Translation fragment = TranslateToGlslEs2(preprocessed.fragment, kGlslEs2Fragment);
     const std::string& refusal = !vertex.refusal.empty() ? vertex.refusal : fragment.refusal;
     if (!refusal.empty())
     {
         m_Out.withoutEs2.push_back(where + ": " + refusal);
         return;
     }
-    glslang::TShader vertexShader(EShLangVertex), fragmentShader(EShLangFragment);
-    const char* vertexSource = vertex.text.c_str();
-    const char* fragmentSource = fragment.text.c_str();
-    vertexShader.setStrings(&vertexSource, 1);
-    fragmentShader.setStrings(&fragmentSource, 1);
-    for (glslang::TShader* shader : {&vertexShader, &fragmentShader})
-        if (!shader->parse(GetDefaultResources(), 100, EEsProfile, false, false, EShMsgDefault))
-        {
-            std::string message;
-            FirstErrorLine(shader->getInfoLog(), message);
-            m_Out.withoutEs2.push_back(where + ": " + message);
-            return;
-        }
-    glslang::TProgram linked;
-    linked.addShader(&vertexShader);
-    linked.addShader(&fragmentShader);
-    if (!linked.link(EShMsgDefault))
+    if (const GlslProgramCheck check = m_Cache.CheckProgram(vertex.text, fragment.text, 100);
+        check.stage != kGlslProgramLinked)
     {
         std::string message;
-        FirstErrorLine(linked.getInfoLog(), message);
+        FirstErrorLine(check.infoLog, message);
         m_Out.withoutEs2.push_back(where + ": " + message);
         return;
     }
@@ -1018,14 +966,15 @@ bool ReadText(const std::filesystem::path& path, std::string& text)
 }
 } // namespace
 
-std::string CompileVelmar(const std::string& text, const std::string& where, CompiledShader& out)
+std::string CompileVelmar(const std::string& text, const std::string& where, CompiledShader& out,
+                          ShaderCompileCache* cache)
 {
     out.file = where;
-    Parser parser(text, where, out);
+    Parser parser(text, where, out, cache != nullptr ? *cache : ShaderCompileCache::ForProcess());
     return parser.Parse();
 }
 
-std::string CompileShaderFolder(const std::string& folder, std::vector<CompiledShader>& out)
+std::string CompileShaderFolder(const std::string& folder, std::vector<CompiledShader>& out, ShaderCompileCache* cache)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -1046,7 +995,7 @@ std::string CompileShaderFolder(const std::string& folder, std::vector<CompiledS
         out.emplace_back();
         CompiledShader& compiled = out.back();
         compiled.stem = source.stem().string();
-        if (std::string error = CompileVelmar(text, source.string(), compiled); !error.empty())
+        if (std::string error = CompileVelmar(text, source.string(), compiled, cache); !error.empty())
             return error;
     }
     for (const CompiledShader& compiled : out)

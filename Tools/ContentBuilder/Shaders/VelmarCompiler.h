@@ -3,7 +3,8 @@
 // Content/shaders/README.md) into stored Shader assets. Each pass's variant lines expand into
 // keyword combinations; every combination's GLSL ES 3.00 text gets its "#define" lines after the
 // version header and is compiled and linked (both stages) by glslang, whose reflection must
-// find only vertex inputs the OpenGL ES device binds. The variants' texts go, one blob entry
+// find only vertex inputs the OpenGL ES device binds; glslang's answers are kept across runs
+// (ShaderCompileCache.h). The variants' texts go, one blob entry
 // each, into one LZ4-compressed blob for the OpenGL ES 3 platform; their GLSL ES 1.00
 // translations (GlslEs2Translator.h), where ES 2 can express them, into a second blob for the
 // OpenGL ES 2 platform.
@@ -33,11 +34,15 @@ struct CompiledShader
     int line = 0; // of the Shader line
 };
 
-// One source text. `where` names the file in messages.
-std::string CompileVelmar(const std::string& text, const std::string& where, CompiledShader& out);
+class ShaderCompileCache;
+// One source text. `where` names the file in messages. glslang's answers come from `cache`
+// (ShaderCompileCache.h), by default the process's.
+std::string CompileVelmar(const std::string& text, const std::string& where, CompiledShader& out,
+                          ShaderCompileCache* cache = nullptr);
 // Every .velmar below `folder`, in path order; also refuses duplicate names and use-passes of
 // shaders that no source declares.
-std::string CompileShaderFolder(const std::string& folder, std::vector<CompiledShader>& out);
+std::string CompileShaderFolder(const std::string& folder, std::vector<CompiledShader>& out,
+                                ShaderCompileCache* cache = nullptr);
 // A shader asset holding the compiled form (the caller destroys it).
 Shader* MakeShaderAsset(const CompiledShader& compiled);
 class SerializedFileWriter;
