@@ -27,6 +27,7 @@
 #include "ScriptAPI/AI/NavMesh.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -108,7 +109,7 @@ protected:
     {
         const fs::path copy = folder / "Content";
         if (!fs::exists(copy))
-            fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
+            WriteMinimalContent(copy);
         WriteText(copy / "scenes" / "Boot.json", scene);
         return copy;
     }
