@@ -4,7 +4,7 @@
 
 namespace fs = std::filesystem;
 
-void CopyContentSubfolder(const fs::path& folder, const std::string& name)
+void CopyProjectContent(const fs::path& folder, const std::string& name)
 {
     const fs::path target = folder / name;
     fs::remove_all(target);
@@ -19,9 +19,9 @@ fs::path WriteMinimalContent(const fs::path& folder, std::initializer_list<const
     // Every build reads the engine settings; the text resources' kind requires the names contract
     // and the files it names (lists/, loc/), and the terms kind reads loc/English.
     for (const char* name : {"engine", "contract", "lists", "loc"})
-        CopyContentSubfolder(folder, name);
+        CopyProjectContent(folder, name);
     for (const char* name : subfolders)
-        CopyContentSubfolder(folder, name);
+        CopyProjectContent(folder, name);
     std::ofstream(folder / "engine" / "BuildSettings.json", std::ios::binary | std::ios::trunc)
         << R"({"scenes": ["Assets/Scenes/Boot.quellin"], "usesOnMouseEvents": false, "m_Version": "5.5.0p2",
  "m_GraphicsAPIs": [11, 8]})";

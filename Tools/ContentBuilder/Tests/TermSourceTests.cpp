@@ -108,7 +108,7 @@ TEST_F(TermSource, ATermEnglishLacksFailsTheBuildNamingTheFieldAndTheTerm)
          "files"},
         {"a missing element", R"({"terms": ["bOk", "tip99"]})", "", "",
          "TermFixture.Signpost.terms: the term \"tip99\""},
-        // Without the key the project's own confirmation dialog lacks it too, and it may come first.
+        // The sign's caption names the key.
         {"a localized key English lacks", R"({})", "services.csv", "-bOk",
          "the term \"bOk\" is not in the English language files"},
         // The game reads every file of a language into one table, the first value winning.

@@ -26,6 +26,7 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Tools/ContentBuilder/SceneBuilder.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -553,7 +554,7 @@ TEST_F(TerrainSources, BuiltTerrainsAreStoredAfterTheTexturesTheirBaseMapReads)
     ASSERT_NE(late, "") << "no candidate name hashes above the terrain's";
 
     const fs::path sources = folder / "Content";
-    fs::copy(QUELLIN_CONTENT_SOURCES, sources, fs::copy_options::recursive);
+    WriteMinimalContent(sources);
     std::vector<Object*> owned;
     for (const std::string& name : {late, std::string("art/order/low")})
     {
@@ -562,6 +563,7 @@ TEST_F(TerrainSources, BuiltTerrainsAreStoredAfterTheTexturesTheirBaseMapReads)
             << SolidPng(16, ColorRGBA32(90, 120, 60, 255), owned);
         std::ofstream(sources / (name + ".json")) << R"({"readable": true, "wrap": "Repeat"})";
     }
+    fs::create_directories(sources / "terrains");
     std::ofstream(sources / "terrains" / "Order.json")
         << R"({"resolution": 33, "size": [64, 10, 64], "heights": {"noise": {"seed": 1, "octaves": 2,
               "frequency": 0.05}}, "alphamapResolution": 16, "baseMapResolution": 32,
