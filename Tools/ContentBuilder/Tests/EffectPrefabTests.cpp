@@ -120,9 +120,9 @@ TEST_F(EffectPrefabs, EveryEffectEmitsAndTheOneShotsFinishInTime)
     const fs::path sources = folder / "Content";
     // The project's effect prefabs with the particle materials, art and shaders they name, and the
     // built-in shaders (which every build with shaders takes).
-    WriteMinimalContent(sources, {"prefabs/effects", "materials/particles", "art/particles", "shaders/builtin",
-                                  "shaders/quellin/Particles-Additive.velmar",
-                                  "shaders/quellin/Particles-AlphaBlended.velmar"});
+    WriteMinimalContent(sources,
+                        {"prefabs/effects", "materials/particles", "art/particles", "shaders/builtin",
+                         "shaders/quellin/Particles-Additive.velmar", "shaders/quellin/Particles-AlphaBlended.velmar"});
     WriteText(sources / "scenes" / "Boot.json",
               R"({"objects": [{"name": "Effects", "components": [{"script": "SceneFixture.EveryField",
                   "fields": {"slots": [)" +

@@ -209,8 +209,8 @@ protected:
         const fs::path copy = folder / "Content";
         // The built-in shaders (which every build with shaders takes), the sky shader the
         // materials name and the default spot cookie of the default resources.
-        WriteMinimalContent(copy, {"shaders/builtin", "shaders/quellin/Skybox-Gradient.velmar",
-                                   "art/builtin/Soft.png", "art/builtin/Soft.json"});
+        WriteMinimalContent(copy, {"shaders/builtin", "shaders/quellin/Skybox-Gradient.velmar", "art/builtin/Soft.png",
+                                   "art/builtin/Soft.json"});
         WriteText(copy / "scenes" / "Boot.json", scene);
         WriteText(copy / "materials" / "Sky.json", kSkyMaterial);
         WriteText(copy / "materials" / "Night.json", kNightMaterial);
