@@ -553,8 +553,9 @@ TEST_F(TerrainSources, BuiltTerrainsAreStoredAfterTheTexturesTheirBaseMapReads)
         }
     ASSERT_NE(late, "") << "no candidate name hashes above the terrain's";
 
+    // The project's own terrain and its layer art too: every built terrain is checked below.
     const fs::path sources = folder / "Content";
-    WriteMinimalContent(sources);
+    WriteMinimalContent(sources, {"terrains", "art/terrain"});
     std::vector<Object*> owned;
     for (const std::string& name : {late, std::string("art/order/low")})
     {
@@ -563,7 +564,6 @@ TEST_F(TerrainSources, BuiltTerrainsAreStoredAfterTheTexturesTheirBaseMapReads)
             << SolidPng(16, ColorRGBA32(90, 120, 60, 255), owned);
         std::ofstream(sources / (name + ".json")) << R"({"readable": true, "wrap": "Repeat"})";
     }
-    fs::create_directories(sources / "terrains");
     std::ofstream(sources / "terrains" / "Order.json")
         << R"({"resolution": 33, "size": [64, 10, 64], "heights": {"noise": {"seed": 1, "octaves": 2,
               "frequency": 0.05}}, "alphamapResolution": 16, "baseMapResolution": 32,
