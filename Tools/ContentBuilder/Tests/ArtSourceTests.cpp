@@ -37,6 +37,7 @@
 #include "Tests/Support/LogRecorder.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace ArtFixture
 {
@@ -121,13 +122,13 @@ protected:
         fs::remove_all(folder);
     }
 
-    // The repository's sources, a boot scene whose board names the two textures, the 4x4 PNG as
+    // The fewest sources a build takes, a boot scene whose board names the two textures, the 4x4 PNG as
     // "art/flags/plain" and "art/flags/astc" (ASTC 4x4, readable both, so the player keeps the
     // pixels), and a streamed copy under the resources.
     fs::path Sources()
     {
         const fs::path copy = folder / "Content";
-        fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
+        WriteMinimalContent(copy);
         WriteBytes(copy / "scenes" / "Boot.json", R"({"objects": [{"name": "Board", "components": [
   {"script": "ArtFixture.Board", "fields": {"plain": "@asset:art/flags/plain", "astc": "@asset:art/flags/astc"}}]}]})");
         const std::string png = MakePng();

@@ -18,6 +18,7 @@
 #include "Tools/ContentBuilder/AudioClipSource.h"
 #include "Tools/ContentBuilder/AudioMixerSource.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -68,7 +69,7 @@ protected:
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
-        fs::copy(QUELLIN_CONTENT_SOURCES, folder / "Content", fs::copy_options::recursive);
+        WriteMinimalContent(folder / "Content");
         WriteText(folder / "Content" / "scenes" / "Boot.json", kScene);
         WriteText(folder / "Content" / "audio" / "fx" / "Horn.json", kHorn);
         WriteText(folder / "Content" / "audio" / "mixers" / "Main.json", kMixer);

@@ -34,6 +34,7 @@
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Tools/ContentBuilder/SceneBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 
@@ -327,7 +328,7 @@ protected:
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
-        fs::copy(QUELLIN_CONTENT_SOURCES, folder / "Content", fs::copy_options::recursive);
+        WriteMinimalContent(folder / "Content");
     }
     void TearDown() override { fs::remove_all(folder); }
     fs::path folder;

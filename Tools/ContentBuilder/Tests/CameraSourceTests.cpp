@@ -18,6 +18,7 @@
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -65,7 +66,7 @@ protected:
     fs::path Sources(const std::string& scene)
     {
         const fs::path copy = folder / "Content";
-        fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
+        WriteMinimalContent(copy);
         WriteText(copy / "scenes" / "Boot.json", scene);
         return copy;
     }

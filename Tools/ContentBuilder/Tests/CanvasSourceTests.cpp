@@ -17,6 +17,7 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -56,7 +57,7 @@ protected:
     fs::path Sources(const std::string& scene)
     {
         const fs::path copy = folder / "Content";
-        fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
+        WriteMinimalContent(copy);
         fs::create_directories(copy / "scenes");
         std::ofstream(copy / "scenes" / "Boot.json", std::ios::binary | std::ios::trunc) << scene;
         return copy;

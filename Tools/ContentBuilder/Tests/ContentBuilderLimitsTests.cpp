@@ -17,6 +17,7 @@
 
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -66,14 +67,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    // A fresh copy of the repository's sources the test may break.
-    fs::path CopySources()
-    {
-        const fs::path copy = folder / "Content";
-        fs::remove_all(copy);
-        fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
-        return copy;
-    }
+    // A fresh folder of the fewest sources a build takes (the project's engine settings, names
+    // contract, lists and language files, an empty boot scene) that the test may break.
+    fs::path CopySources() { return WriteMinimalContent(folder / "Content"); }
 
     // An output folder holding an earlier build's file.
     fs::path EarlierOutput()

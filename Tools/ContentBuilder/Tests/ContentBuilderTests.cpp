@@ -41,6 +41,7 @@
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 #include "Game/BattleUnits/BattleUnit.h"
 #include "Game/BattleUnits/GroundUnitHull.h"
 #include "Game/BattleUnits/ShipModelBuilder.h"
@@ -83,6 +84,7 @@ std::string ReadAll(const fs::path& path)
 
 void WriteText(const fs::path& path, const std::string& text)
 {
+    fs::create_directories(path.parent_path());
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << text;
 }
@@ -154,12 +156,12 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // A copy of the repository's sources the test may break.
-    fs::path CopySources()
+    // The fewest sources a build takes (the project's engine settings, names contract, lists and
+    // language files, an empty boot scene) and these subfolders of the project's, for the test to
+    // add to or break.
+    fs::path MinimalSources(std::initializer_list<const char*> subfolders = {})
     {
-        const fs::path copy = folder / "Content";
-        fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
-        return copy;
+        return WriteMinimalContent(folder / "Content", subfolders);
     }
 
     fs::path folder;
@@ -810,7 +812,8 @@ void UnloadDataFile(const char* name)
 
 TEST_F(ContentBuilder, TextResourcesAreFoundByTheResourceManagerUnderTheirLowerCasePaths)
 {
-    const fs::path sources = CopySources();
+    // The fleet-group prefabs beside the lists: resources that bring others with them.
+    const fs::path sources = MinimalSources({"resources/fleets"});
     // Beside the project's lists: a subfolder, a name with capitals, an empty file, text in
     // several scripts, and files that are not resources (notes, a hidden editor file).
     fs::create_directories(sources / "lists" / "Ports");
@@ -876,6 +879,7 @@ TEST_F(ContentBuilder, TextResourcesAreFoundByTheResourceManagerUnderTheirLowerC
     EXPECT_EQ(names, (std::vector<std::string>{"captains", "censorwords", "chatwords", "empty", "greetings", "Harbours",
                                                "shipnames", "territories"}));
     // Text assets need nothing else loaded with them (the fleet-group prefabs beside them do).
+    EXPECT_FALSE(resources->GetDependentAssets().empty());
     for (const ResourceManager_Dependency& entry : resources->GetDependentAssets())
         EXPECT_EQ(std::find(all.begin(), all.end(), static_cast<Object*>(entry.m_Object)), all.end());
     UnloadDataFile("resources.assets");
@@ -884,7 +888,7 @@ TEST_F(ContentBuilder, TextResourcesAreFoundByTheResourceManagerUnderTheirLowerC
 
 TEST_F(ContentBuilder, ScriptAssetsAndLanguageFilesAreFoundByTheResourceManager)
 {
-    const fs::path sources = CopySources();
+    const fs::path sources = MinimalSources({"resources/Services"});
     // Beside the project's localization service: a second script asset in a subfolder, with a
     // field of its own.
     fs::create_directories(sources / "resources" / "Services" / "Spare");
@@ -983,7 +987,7 @@ TEST_F(ContentBuilder, BadScriptAssetsNameTheFileAndMember)
     for (const BadFile& bad : cases)
     {
         SCOPED_TRACE(bad.file);
-        const fs::path sources = CopySources();
+        const fs::path sources = MinimalSources({"resources/Services"});
         fs::create_directories((sources / "resources" / bad.file).parent_path());
         WriteText(sources / "resources" / bad.file, bad.text);
         const fs::path out = folder / "Data";
@@ -1018,7 +1022,7 @@ TEST_F(ContentBuilder, BadTextResourcesNameTheFileAndLeaveTheOutputAlone)
     for (const BadFile& bad : cases)
     {
         SCOPED_TRACE(bad.file);
-        const fs::path sources = CopySources();
+        const fs::path sources = MinimalSources();
         WriteText(sources / bad.file, bad.text);
         const fs::path out = folder / "Data";
         fs::create_directories(out);
@@ -1037,15 +1041,12 @@ TEST_F(ContentBuilder, BadTextResourcesNameTheFileAndLeaveTheOutputAlone)
 
 TEST_F(ContentBuilder, ScriptBehavioursReferToOneScriptAssetPerClassThatTheCodeManagerLists)
 {
-    const fs::path sources = CopySources();
+    // Only the scene's scripts: no prefabs, resources' prefabs or other scenes to bring their own;
+    // the built-in shaders (the fewest a build with shaders takes) for the mapper to preload.
+    const fs::path sources = MinimalSources({"shaders/builtin"});
     WriteText(sources / "scenes" / "Boot.json", R"({"objects": [
         {"name": "Pool", "components": [{"script": "Game.ObjectPool"}, {"script": "Game.PoolMarker"}],
          "children": [{"name": "Spare", "active": false, "components": [{"script": "Game.PoolMarker"}]}]}]})");
-    // Only the scene's scripts: the prefabs, the resources' prefabs and the other scenes would
-    // bring their own (and the avatars go with the prefabs they are built over).
-    fs::remove_all(sources / "prefabs");
-    fs::remove_all(sources / "resources");
-    fs::remove_all(sources / "avatars");
     WriteText(sources / "engine" / "BuildSettings.json",
               R"({"scenes": ["Assets/Scenes/Boot.quellin"], "m_Version": "5.5.0p2", "m_GraphicsAPIs": [11, 8]})");
     // A mapper that preloads its shaders, which then follow the scripts in the preload data.
@@ -1124,7 +1125,8 @@ TEST_F(ContentBuilder, ScriptBehavioursReferToOneScriptAssetPerClassThatTheCodeM
 
 TEST_F(ContentBuilder, BuildSettingsOfAnotherClassStopTheStartUpLoadWithTheCorruptionText)
 {
-    ASSERT_EQ(BuildContentFolder(QUELLIN_CONTENT_SOURCES, (folder / "Data").string()), "");
+    // The managers of the fewest sources: the loader reads the build settings as it reads the project's.
+    ASSERT_EQ(BuildContentFolder(MinimalSources().string(), (folder / "Data").string()), "");
     // A mutated copy: local identifier 11 holds the time manager's class and data.
     std::vector<StoredObjectRecord> objects;
     ASSERT_EQ(ReadStoredObjects((folder / "Data" / "globalgamemanagers").string(), objects), "");
@@ -1152,7 +1154,8 @@ TEST_F(ContentBuilder, BuildSettingsOfAnotherClassStopTheStartUpLoadWithTheCorru
 
 TEST_F(ContentBuilder, DataOfAnOlderEngineEndsTheProcessWithStatusOne)
 {
-    ASSERT_EQ(BuildContentFolder(QUELLIN_CONTENT_SOURCES, (folder / "Data").string()), "");
+    // The managers of the fewest sources: the loader reads the build settings as it reads the project's.
+    ASSERT_EQ(BuildContentFolder(MinimalSources().string(), (folder / "Data").string()), "");
     // A mutated copy: the build settings' "m_Version" says "4.9.0" (the same stored size).
     std::vector<StoredObjectRecord> objects;
     ASSERT_EQ(ReadStoredObjects((folder / "Data" / "globalgamemanagers").string(), objects), "");
@@ -1243,7 +1246,8 @@ TEST_F(ContentBuilder, BrokenSourcesNameTheFileAndMemberAndLeaveTheOutputAlone)
     for (const BrokenSource& broken : cases)
     {
         SCOPED_TRACE(broken.text);
-        const fs::path sources = CopySources();
+        // The ship table, which the ship prefabs are checked against.
+        const fs::path sources = MinimalSources({"tables"});
         WriteText(sources / "engine" / broken.file, broken.text);
         const fs::path out = folder / "Data";
         fs::create_directories(out);

@@ -34,6 +34,7 @@
 #include "Tools/ContentBuilder/ControllerSource.h"
 #include "Tools/ContentBuilder/SceneBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 using namespace torvik;
 
@@ -336,15 +337,15 @@ TEST(ControllerSource, StoredControllerReadsBackAndDumps)
 }
 
 // The builder end to end: a controller over two baked clips and a behaviour stored as a data
-// object, built from a copy of the project's content (about ten seconds), listed by --dump and read
-// back by the player as any shared asset.
+// object, built beside the fewest sources a build takes, listed by --dump and read back by the
+// player as any shared asset.
 TEST(ControllerSource, TheBuildStoresTheControllerAndThePlayerReadsIt)
 {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("quellin-controllers-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    fs::copy(QUELLIN_CONTENT_SOURCES, folder / "Content", fs::copy_options::recursive);
+    WriteMinimalContent(folder / "Content");
     auto write = [&](const fs::path& path, const std::string& text) {
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;

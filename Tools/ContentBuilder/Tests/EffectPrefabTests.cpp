@@ -30,6 +30,7 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
 #include "Tools/ContentBuilder/Tests/SceneFixtureClasses.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -117,7 +118,11 @@ TEST_F(EffectPrefabs, EveryEffectEmitsAndTheOneShotsFinishInTime)
     for (const Effect& e : kEffects)
         slots += std::string(slots.empty() ? "" : ", ") + "\"@prefab:effects/" + e.name + "\"";
     const fs::path sources = folder / "Content";
-    fs::copy(QUELLIN_CONTENT_SOURCES, sources, fs::copy_options::recursive);
+    // The project's effect prefabs with the particle materials, art and shaders they name, and the
+    // built-in shaders (which every build with shaders takes).
+    WriteMinimalContent(sources,
+                        {"prefabs/effects", "materials/particles", "art/particles", "shaders/builtin",
+                         "shaders/quellin/Particles-Additive.velmar", "shaders/quellin/Particles-AlphaBlended.velmar"});
     WriteText(sources / "scenes" / "Boot.json",
               R"({"objects": [{"name": "Effects", "components": [{"script": "SceneFixture.EveryField",
                   "fields": {"slots": [)" +

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -46,7 +47,7 @@ protected:
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
-        fs::copy(QUELLIN_CONTENT_SOURCES, folder / "Content", fs::copy_options::recursive);
+        WriteMinimalContent(folder / "Content");
         WriteText(folder / "Content" / "scenes" / "Boot.json", kScene);
         WriteText(folder / "Content" / "art" / "Sheet.png",
                   std::string(reinterpret_cast<const char*>(kSheet), sizeof(kSheet)));
@@ -60,6 +61,8 @@ protected:
 TEST_F(FlareSources, FlaresAreStoredAndNamedByLightsAndTheSettingsNameTheEffectShaders)
 {
     WriteText(folder / "Content" / "flares" / "Glow.json", kFlare);
+    // The graphics settings name the halo and flare shaders among the built-in ones.
+    CopyProjectContent(folder / "Content", "shaders/builtin");
     ASSERT_EQ(Build(), "");
     std::string listing;
     ASSERT_EQ(DumpContentFolder((folder / "Data").string(), listing), "");

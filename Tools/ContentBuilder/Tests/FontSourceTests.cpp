@@ -10,6 +10,7 @@
 
 #include "Kits/SystemShell/UIKit/SystemFonts.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -33,7 +34,8 @@ protected:
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
-        fs::copy(QUELLIN_CONTENT_SOURCES, folder / "Content", fs::copy_options::recursive);
+        // The project's own fonts, the built-in one among them.
+        WriteMinimalContent(folder / "Content", {"fonts"});
     }
     void TearDown() override { fs::remove_all(folder); }
     std::string Build() { return BuildContentFolder((folder / "Content").string(), (folder / "Data").string()); }
@@ -56,6 +58,8 @@ TEST_F(FontSources, FontsHoldTheirFamilysFileWithAMaterialAndATexture)
               R"({"family": "Liberation Sans", "bold": true, "fontSize": 24, "names": ["Title Face"],
                   "fallbacks": ["fonts/Body"]})");
     WriteText(folder / "Content" / "fonts" / "Body.json", R"({"family": "Liberation Sans", "renderingMode": 1})");
+    // The default resources, where the built-in font goes, are written with the built-in shaders.
+    CopyProjectContent(folder / "Content", "shaders/builtin");
     ASSERT_EQ(Build(), "");
     std::string listing;
     ASSERT_EQ(DumpContentFolder((folder / "Data").string(), listing), "");

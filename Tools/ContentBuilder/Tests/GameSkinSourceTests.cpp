@@ -21,6 +21,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptUI/IMGUI/GUISkin.h"
 #include "Tools/ContentBuilder/GameSkinSource.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -203,13 +204,16 @@ TEST(GameSkinSource, BadSkinSourcesAreRefusedNamingTheImageOrStyle)
     }
 }
 
-// The project's content built by the builder program: the GUI finds the skin in its default
-// resources as the skin of mode 0, none for modes 1 and 2.
+// The project's built-in sources built by the builder program: the GUI finds the skin in the
+// default resources as the skin of mode 0, none for modes 1 and 2.
 TEST(GameSkinSource, TheGUIFindsTheBuiltSkinWithItsStylesAndImages)
 {
     const fs::path folder = fs::temp_directory_path() / ("quellin-built-skin-" + std::to_string(getpid()));
-    const std::string command = std::string("\"") + QUELLIN_CONTENT_BUILDER + "\" \"" + QUELLIN_CONTENT_SOURCES +
-                                "\" \"" + (folder / "Data").string() + "\" > /dev/null 2>&1";
+    // The default resources are built from the project's built-in shaders, art and font alone.
+    const fs::path sources =
+        WriteMinimalContent(folder / "Content", {"shaders/builtin", "art/builtin", "fonts/builtin"});
+    const std::string command = std::string("\"") + QUELLIN_CONTENT_BUILDER + "\" \"" + sources.string() + "\" \"" +
+                                (folder / "Data").string() + "\" > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     ForgetGUIResources();
     InstallBuiltinResourcePaths(folder.string());

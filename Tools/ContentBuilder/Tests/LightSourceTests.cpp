@@ -42,6 +42,7 @@
 #include "Runtime/Textures/Texture.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -206,7 +207,10 @@ protected:
     fs::path Sources(const std::string& scene)
     {
         const fs::path copy = folder / "Content";
-        fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
+        // The built-in shaders (which every build with shaders takes), the sky shader the
+        // materials name and the default spot cookie of the default resources.
+        WriteMinimalContent(copy, {"shaders/builtin", "shaders/quellin/Skybox-Gradient.velmar", "art/builtin/Soft.png",
+                                   "art/builtin/Soft.json"});
         WriteText(copy / "scenes" / "Boot.json", scene);
         WriteText(copy / "materials" / "Sky.json", kSkyMaterial);
         WriteText(copy / "materials" / "Night.json", kNightMaterial);

@@ -31,6 +31,7 @@
 #include "ScriptAPI/Material.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 #include "scriptrt/String.h"
 
 namespace
@@ -111,7 +112,9 @@ protected:
         fs::remove_all(folder);
         const fs::path sources = folder / "Content";
         fs::create_directories(folder);
-        fs::copy(QUELLIN_CONTENT_SOURCES, sources, fs::copy_options::recursive);
+        // The built-in shaders (which every build with shaders takes) and the Unlit shader the
+        // material names.
+        WriteMinimalContent(sources, {"shaders/builtin", "shaders/quellin/Unlit.velmar"});
         WriteText(sources / "art" / "hull.png", SolidPng());
         WriteText(sources / "materials" / "Hull.json", R"({
             "m_Shader": "@asset:shaders/Unlit",

@@ -18,6 +18,7 @@
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -66,7 +67,9 @@ protected:
         fs::remove_all(folder);
         sources = folder / "Content";
         fs::create_directories(folder);
-        fs::copy(QUELLIN_CONTENT_SOURCES, sources, fs::copy_options::recursive);
+        // The built-in shaders (which every build with shaders takes) and the Unlit shader the
+        // materials name.
+        WriteMinimalContent(sources, {"shaders/builtin", "shaders/quellin/Unlit.velmar"});
         WriteText(sources / "art" / "hull.png", RedPng());
         environmentCode = GetGlobalManager(ManagerContext::kCodeManager);
     }

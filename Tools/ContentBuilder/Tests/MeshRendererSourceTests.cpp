@@ -28,6 +28,7 @@
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -87,7 +88,9 @@ protected:
     fs::path Sources(const std::string& scene)
     {
         const fs::path copy = folder / "Content";
-        fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
+        // The project's marker material, its Unlit shader and the built-in shaders (which every
+        // build with shaders takes).
+        WriteMinimalContent(copy, {"shaders/builtin", "shaders/quellin/Unlit.velmar", "materials/Marker.json"});
         WriteText(copy / "meshes" / "Cube.json", kCube);
         WriteText(copy / "scenes" / "Boot.json", scene);
         return copy;

@@ -21,6 +21,7 @@
 #include "Tests/Support/StoredRecords.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/MeshSource.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -294,8 +295,11 @@ TEST(MeshSource, DefaultResourcesHoldThePrimitivesAtTheirRows)
 TEST(MeshSource, ThePlayerFindsTheBuiltPrimitivesByName)
 {
     const fs::path folder = fs::temp_directory_path() / ("quellin-built-meshes-" + std::to_string(getpid()));
-    const std::string command = std::string("\"") + QUELLIN_CONTENT_BUILDER + "\" \"" + QUELLIN_CONTENT_SOURCES +
-                                "\" \"" + (folder / "Data").string() + "\" > /dev/null 2>&1";
+    // The default resources are built from the project's built-in shaders, art and font alone.
+    const fs::path sources =
+        WriteMinimalContent(folder / "Content", {"shaders/builtin", "art/builtin", "fonts/builtin"});
+    const std::string command = std::string("\"") + QUELLIN_CONTENT_BUILDER + "\" \"" + sources.string() + "\" \"" +
+                                (folder / "Data").string() + "\" > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     InstallBuiltinResourcePaths(folder.string());
     BuiltinResourceManager* manager = GetBuiltinResourceManager();

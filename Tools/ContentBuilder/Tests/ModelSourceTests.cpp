@@ -18,6 +18,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ModelSource.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -358,7 +359,7 @@ TEST(ModelSource, ModelsBuildIntoTheSameBytesAndABadOneLeavesTheOutputAsItWas)
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path sources = folder / "Content";
-    fs::copy(QUELLIN_CONTENT_SOURCES, sources, fs::copy_options::recursive);
+    WriteMinimalContent(sources);
     WriteText(sources / "models" / "test" / "buoy.json",
               R"({"kind": "group", "children": [{"kind": "cylinder", "radius": 2, "height": 3},
                   {"kind": "cone", "radius": 1, "height": 2, "position": [0, 2.5, 0], "material": 1}]})");

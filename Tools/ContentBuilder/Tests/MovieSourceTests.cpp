@@ -12,6 +12,7 @@
 #include "Kits/SystemShell/AVFoundation/MovieFile.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/MovieSource.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -118,7 +119,7 @@ TEST(MovieSource, ABuildWritesTheMovieFileIntoRaw)
     const fs::path folder = fs::temp_directory_path() / ("quellin-movies-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    fs::copy(QUELLIN_CONTENT_SOURCES, folder / "Content", fs::copy_options::recursive);
+    WriteMinimalContent(folder / "Content");
     fs::create_directories(folder / "Content" / "movies" / "intros");
     std::ofstream(folder / "Content" / "movies" / "intros" / "Harbour.json") << kIntro;
     const std::string built = BuildContentFolder((folder / "Content").string(), (folder / "Data").string());

@@ -27,6 +27,7 @@
 #include "ScriptAPI/AI/NavMesh.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -108,7 +109,7 @@ protected:
     {
         const fs::path copy = folder / "Content";
         if (!fs::exists(copy))
-            fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
+            WriteMinimalContent(copy);
         WriteText(copy / "scenes" / "Boot.json", scene);
         return copy;
     }
@@ -254,7 +255,14 @@ struct VerticalCellCase
 {
     const char* vertical;
     bool withinReach;
+    const char* name;
 };
+// The case as CTest's name of the test shows it: without this, the bytes of the struct, its
+// pointers among them, which differ from run to run.
+void PrintTo(const VerticalCellCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class NavigationSourcesVerticalCell : public NavigationSources, public testing::WithParamInterface<VerticalCellCase>
 {
@@ -278,8 +286,9 @@ TEST_P(NavigationSourcesVerticalCell, CoarseCellsKeepTheSeaWithinReachOfTheWater
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, NavigationSourcesVerticalCell,
-                         testing::Values(VerticalCellCase{"", false}, VerticalCellCase{R"(, "cellHeight": 8)", true},
-                                         VerticalCellCase{R"(, "cellHeight": 2)", true}));
+                         testing::Values(VerticalCellCase{"", false, "no cell height"},
+                                         VerticalCellCase{R"(, "cellHeight": 8)", true, "cell height 8"},
+                                         VerticalCellCase{R"(, "cellHeight": 2)", true, "cell height 2"}));
 
 TEST_F(NavigationSources, ASceneWithoutNavigationLoadsNoMesh)
 {

@@ -20,6 +20,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -76,7 +77,7 @@ protected:
 TEST_F(ParticleSources, SystemsAndRenderersBuildListAndLoad)
 {
     const fs::path sources = folder / "Content";
-    fs::copy(QUELLIN_CONTENT_SOURCES, sources, fs::copy_options::recursive);
+    WriteMinimalContent(sources);
     WriteText(sources / "scenes" / "Boot.json", kEffects);
     const fs::path data = folder / "Data";
     ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
@@ -136,7 +137,7 @@ TEST_F(ParticleSources, SystemsAndRenderersBuildListAndLoad)
 TEST_F(ParticleSources, TwoBuildsStoreTheSameSeeds)
 {
     const fs::path sources = folder / "Content";
-    fs::copy(QUELLIN_CONTENT_SOURCES, sources, fs::copy_options::recursive);
+    WriteMinimalContent(sources);
     WriteText(sources / "scenes" / "Boot.json", kEffects);
     std::string bytes[2];
     for (int build = 0; build < 2; ++build)

@@ -35,6 +35,7 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 #include "scriptrt/Reflect.h"
 
 namespace Physics2DFixture
@@ -152,7 +153,7 @@ protected:
     fs::path Sources(const std::string& scene)
     {
         const fs::path copy = folder / "Content";
-        fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
+        WriteMinimalContent(copy);
         WriteText(copy / "scenes" / "Boot.json", scene);
         WriteText(copy / "physics2d" / "felt.json", R"({"friction": 0.1, "bounciness": 0})");
         // No game start-up methods: the frames run this scene alone.
@@ -402,7 +403,7 @@ TEST_F(Physics2DSources, BrokenSourcesNameTheFileAndMember)
     {
         SCOPED_TRACE(c.fault);
         const fs::path sources = folder / "Content";
-        fs::copy(QUELLIN_CONTENT_SOURCES, sources, fs::copy_options::recursive);
+        WriteMinimalContent(sources);
         WriteText(sources / "scenes" / "Boot.json",
                   std::string(R"({"objects": [{"name": "A", "components": [)") + c.component + "]}]}");
         WriteText(sources / "physics2d" / "felt.json", c.material);

@@ -27,6 +27,7 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -84,7 +85,7 @@ protected:
     fs::path Sources(const std::string& scene)
     {
         const fs::path copy = folder / "Content";
-        fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
+        WriteMinimalContent(copy);
         WriteText(copy / "scenes" / "Boot.json", scene);
         return copy;
     }

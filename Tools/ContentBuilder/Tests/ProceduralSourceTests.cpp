@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/Procedural/SubstanceArchive.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace fs = std::filesystem;
 
@@ -61,7 +62,9 @@ protected:
         fs::remove_all(folder);
         sources = folder / "Content";
         fs::create_directories(folder);
-        fs::copy(QUELLIN_CONTENT_SOURCES, sources, fs::copy_options::recursive);
+        // The built-in shaders (which every build with shaders takes) and the Unlit shader the
+        // materials name.
+        WriteMinimalContent(sources, {"shaders/builtin", "shaders/quellin/Unlit.velmar"});
         WriteText(sources / "procedural" / "surfaces.json", kPackage);
         environmentCode = GetGlobalManager(ManagerContext::kCodeManager);
     }

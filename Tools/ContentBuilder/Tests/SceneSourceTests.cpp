@@ -27,6 +27,7 @@
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 #include "ScriptAPI/Resources.h"
 #include "Tools/ContentBuilder/Tests/SceneFixtureClasses.h"
 
@@ -113,12 +114,11 @@ protected:
         fs::remove_all(folder);
     }
 
-    // A copy of the repository's sources with the boot scene replaced by `scene`.
+    // The fewest sources a build takes (the project's engine settings, contract and language
+    // files) with `scene` as the boot scene.
     fs::path Sources(const std::string& scene)
     {
-        const fs::path copy = folder / "Content";
-        fs::remove_all(copy);
-        fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
+        const fs::path copy = WriteMinimalContent(folder / "Content");
         WriteText(copy / "scenes" / "Boot.json", scene);
         return copy;
     }

@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Tests/Support/StoredRecords.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -99,7 +100,9 @@ TEST(ShaderVariantSource, TheGraphicsSettingsPreloadABuiltCollection)
     const fs::path folder = fs::temp_directory_path() / ("quellin-shadervariants-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    fs::copy(QUELLIN_CONTENT_SOURCES, folder / "Content", fs::copy_options::recursive);
+    // The built-in shaders (which every build with shaders takes) and the Unlit shader the
+    // collection names.
+    WriteMinimalContent(folder / "Content", {"shaders/builtin", "shaders/quellin/Unlit.velmar"});
     WriteText(folder / "Content" / "scenes" / "Boot.json",
               R"({"objects": [{"name": "Eye", "components": [{"class": "Camera"}]}]})");
     WriteText(

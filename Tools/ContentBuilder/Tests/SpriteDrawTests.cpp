@@ -34,6 +34,7 @@
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -104,7 +105,9 @@ protected:
         fs::remove_all(folder);
         const fs::path sources = folder / "Content";
         fs::create_directories(folder);
-        fs::copy(QUELLIN_CONTENT_SOURCES, sources, fs::copy_options::recursive);
+        // The built-in shaders (which every build with shaders takes) and the Unlit shader the
+        // material names.
+        WriteMinimalContent(sources, {"shaders/builtin", "shaders/quellin/Unlit.velmar"});
         WriteText(sources / "art" / "atlas.png", AtlasPng());
         // Each half is 2 x 2 pixels at 1 pixel per unit about its centre: a quad from -1 to 1.
         WriteText(sources / "art" / "atlas.json", R"({"mipMaps": false, "filter": "Point", "sprites": [

@@ -27,6 +27,7 @@
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -104,7 +105,7 @@ protected:
     fs::path Sources(const std::string& scene, const std::string& settings = kAtlasSettings)
     {
         const fs::path copy = folder / "Content";
-        fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
+        WriteMinimalContent(copy);
         WriteText(copy / "art" / "atlas.png", AtlasPng());
         WriteText(copy / "art" / "atlas.json", settings);
         WriteText(copy / "scenes" / "Boot.json", scene);

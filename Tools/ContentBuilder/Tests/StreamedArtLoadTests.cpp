@@ -30,6 +30,7 @@
 #include "Tests/Support/LogRecorder.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -186,7 +187,7 @@ TEST_F(StreamedArt, ManyStreamedTexturesLoadThroughThePreloadManagerWithTheirSou
 {
     std::vector<Picture> pictures;
     const fs::path sources = folder / "Content";
-    fs::copy(QUELLIN_CONTENT_SOURCES, sources, fs::copy_options::recursive);
+    WriteMinimalContent(sources);
     for (int32_t i = 0; i < kTextureCount; ++i)
     {
         pictures.push_back(MakePicture(i));
@@ -285,7 +286,7 @@ protected:
 TEST_F(StreamedArtHold, ALoadIsDoneOnlyOnceItsStreamedTextureIsOnTheDeviceAndAPlainOneIsNotHeld)
 {
     const fs::path sources = folder / "Content";
-    fs::copy(QUELLIN_CONTENT_SOURCES, sources, fs::copy_options::recursive);
+    WriteMinimalContent(sources);
     const Picture streamed = MakePicture(5), plain = MakePicture(6);
     WriteBytes(sources / "resources" / "held" / "streamed.png", EncodePng(streamed));
     WriteBytes(sources / "resources" / "held" / "streamed.json",

@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 #include "scriptrt/Reflect.h"
 
 namespace TermFixture
@@ -70,12 +71,11 @@ protected:
         SetManagerPtrInContext(ManagerContext::kCodeManager, environmentCode);
         fs::remove_all(folder);
     }
-    // A copy of the project's sources with a prefab holding one sign with these fields.
+    // The fewest sources a build takes, with the project's language files, and a prefab holding one
+    // sign with these fields.
     fs::path Sources(const std::string& fields)
     {
-        const fs::path copy = folder / "Content";
-        fs::remove_all(copy);
-        fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
+        const fs::path copy = WriteMinimalContent(folder / "Content");
         WriteText(copy / "prefabs" / "termtest" / "Sign.json",
                   R"({"objects": [{"name": "Sign", "components": [{"script": "TermFixture.Signpost", "fields": )" +
                       fields + "}]}]}");
@@ -108,7 +108,7 @@ TEST_F(TermSource, ATermEnglishLacksFailsTheBuildNamingTheFieldAndTheTerm)
          "files"},
         {"a missing element", R"({"terms": ["bOk", "tip99"]})", "", "",
          "TermFixture.Signpost.terms: the term \"tip99\""},
-        // Without the key the project's own confirmation dialog lacks it too, and it may come first.
+        // The sign's caption names the key.
         {"a localized key English lacks", R"({})", "services.csv", "-bOk",
          "the term \"bOk\" is not in the English language files"},
         // The game reads every file of a language into one table, the first value winning.

@@ -26,6 +26,7 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Tools/ContentBuilder/SceneBuilder.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -552,8 +553,9 @@ TEST_F(TerrainSources, BuiltTerrainsAreStoredAfterTheTexturesTheirBaseMapReads)
         }
     ASSERT_NE(late, "") << "no candidate name hashes above the terrain's";
 
+    // The project's own terrain and its layer art too: every built terrain is checked below.
     const fs::path sources = folder / "Content";
-    fs::copy(QUELLIN_CONTENT_SOURCES, sources, fs::copy_options::recursive);
+    WriteMinimalContent(sources, {"terrains", "art/terrain"});
     std::vector<Object*> owned;
     for (const std::string& name : {late, std::string("art/order/low")})
     {

@@ -17,6 +17,7 @@
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Tests/Support/LogRecorder.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace
 {
@@ -25,8 +26,11 @@ namespace fs = std::filesystem;
 TEST(UserAuthorizationDialog, TheBuiltInScriptRowIsAddedToTheDialogOfTheBuiltContent)
 {
     const fs::path folder = fs::temp_directory_path() / ("quellin-built-dialog-" + std::to_string(getpid()));
-    const std::string command = std::string("\"") + QUELLIN_CONTENT_BUILDER + "\" \"" + QUELLIN_CONTENT_SOURCES +
-                                "\" \"" + (folder / "Data").string() + "\" > /dev/null 2>&1";
+    // The default resources are built from the project's built-in shaders, art and font alone.
+    const fs::path sources =
+        WriteMinimalContent(folder / "Content", {"shaders/builtin", "art/builtin", "fonts/builtin"});
+    const std::string command = std::string("\"") + QUELLIN_CONTENT_BUILDER + "\" \"" + sources.string() + "\" \"" +
+                                (folder / "Data").string() + "\" > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     InstallBuiltinResourcePaths(folder.string());
     BuiltinResourceManager* manager = GetBuiltinResourceManager();
