@@ -285,7 +285,8 @@ void ExpectTheSessionHeard(const SessionRun& run, const fs::path& wav, const Ses
 // QUELLIN_UPDATE_BATTLE_GOLDEN=1 (scripts/update-battle-golden) rewrites the kept log and
 // QUELLIN_UPDATE_PLAYED_REFERENCES=1 (scripts/update-render-references PlayedBattle) the references
 // instead of comparing them. Run outside CTest, with no fixture's display, the session plays
-// headless, with the same checks.
+// headless with every other check, and the test ends skipped: the references are the window's
+// captures, which a headless drawing does not match pixel for pixel.
 TEST_P(PlayedSession, GivesTheKeptLogItsSoundAndLooksAsItsReferences)
 {
     std::string display;
@@ -293,7 +294,8 @@ TEST_P(PlayedSession, GivesTheKeptLogItsSoundAndLooksAsItsReferences)
         std::ifstream(file) >> display;
     const std::string mode = display.empty() ? "-headless" : "window";
     if (display.empty())
-        std::printf("no Xvfb display (CTest's fixture starts one): the session plays headless\n");
+        std::printf("no Xvfb display (CTest's fixture starts one): the session plays headless, its captures "
+                    "not compared\n");
     const Session& session = GetParam();
     std::string frames;
     for (int frame : session.captures)
@@ -320,6 +322,8 @@ TEST_P(PlayedSession, GivesTheKeptLogItsSoundAndLooksAsItsReferences)
 
     ExpectTheSessionHeard(run, wav, session);
 
+    if (display.empty())
+        GTEST_SKIP() << "no Xvfb display: played headless, the captures not compared with the window's references";
     const fs::path references = kFolder / "reference" / session.name;
     if (updateLook)
         CaptureReferences::Rewrite(captures, references, session.captures);
