@@ -1,16 +1,17 @@
 // Played sessions end to end: quellin-player on the project's data (written by the content
-// builder) plays an input file of Tests/PlayedBattle/ from the boot scene at -screen 1024x768@1 on
-// the virtual clock with -BattleSeed 7, once headless on Mesa's llvmpipe with its sound written to
-// a WAV file (-audio-out wav:FILE, -BattleSoundLog 1) and once in a window on the Xvfb fixture's
-// display. Each session is one row of kSessions: its input file, its switches, its frame budget,
-// the window's frames compared with reference/<name>/ and its kept log <name>.log (the "[battle] " turn log, the
-// "[campaign] " lines and the "[menu] " lines, its scene loads among them), which both runs must give line for line
-// (QUELLIN_UPDATE_BATTLE_GOLDEN=1 rewrites it from the headless run: scripts/update-battle-golden). A session that does
-// not reach its last line within its frame budget fails with the last twenty lines of its output, never by the CTest
-// timeout. Both runs draw at the options' quality "Fast" and play at the battle options' game speed "Fast" (a person's
-// choices, written before it starts): on a machine busy with builds, the quick battle takes about six minutes headless
-// and the campaign five (pinned to two cores; a frame is some 0.07 to 0.09 s of processor time at "Fast", nearly twice
-// that at "Good"): llvmpipe shading 1024 x 768 on the drawing thread is most of it.
+// builder) plays an input file of Tests/PlayedBattle/ from the boot scene at -screen 512x384@1 on
+// the virtual clock with -BattleSeed 7, once, in a window on the Xvfb fixture's display, with its
+// sound written to a WAV file (-audio-out wav:FILE, -BattleSoundLog 1). Each session is one row of
+// kSessions: its input file, its switches, its frame budget, the window's frames compared with
+// reference/<name>/ and its kept log <name>.log (the "[battle] " turn log, the "[campaign] " lines
+// and the "[menu] " lines, its scene loads among them), which the run must give line for line
+// (QUELLIN_UPDATE_BATTLE_GOLDEN=1 rewrites it: scripts/update-battle-golden). A session that does
+// not reach its last line within its frame budget fails with the last twenty lines of its output,
+// never by the CTest timeout. The run draws at the options' quality "Fast" and plays at the battle
+// options' game speed "Fast" (a person's choices, written before it starts). llvmpipe shading on
+// the drawing thread is most of a frame's time, and it grows with the pixels: 512 x 384, half the
+// 4:3 screen the sessions were first played at, is the smallest that still shows the menus' and
+// the HUD's words in the captures; its touches are the larger screen's halved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +41,8 @@ namespace fs = std::filesystem;
 namespace
 {
 const fs::path kFolder = QUELLIN_PLAYED_SESSION_FOLDER;
+// The screen every run here plays on, as the input files' touches expect it.
+constexpr const char* kScreen = "512x384@1";
 
 struct Session
 {
@@ -206,7 +209,7 @@ protected:
                                               "-clock",
                                               "virtual",
                                               "-screen",
-                                              "1024x768@1",
+                                              kScreen,
                                               "-input-script",
                                               (kFolder / (std::string(session.name) + ".input")).string(),
                                               "-BattleSeed",
@@ -236,24 +239,10 @@ protected:
     fs::path Golden() const { return kFolder / (std::string(GetParam().name) + ".log"); }
 };
 
-// Headless, heard: the kept log, and a WAV as long as the run's game time that carries the music
-// from the boot scene on and is loud where the sound log says a sound played.
-TEST_P(PlayedSession, HeadlessGivesTheKeptLogAndItsSound)
+// Heard: a WAV as long as the run's game time that carries the music from the boot scene on and is
+// loud where the sound log says a sound played.
+void ExpectTheSessionHeard(const SessionRun& run, const fs::path& wav, const Session& session)
 {
-    const fs::path wav = root / "battle.wav";
-    const SessionRun run = Play("-headless", {"-audio-out", "wav:" + wav.string(), "-BattleSoundLog", "1"});
-    const std::string ended = Ended(run, GetParam());
-    ASSERT_EQ(ended, "");
-    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << LastLines(run.output);
-    if (std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr)
-    {
-        std::ofstream(Golden(), std::ios::binary) << run.log;
-        GTEST_SKIP() << "rewrote " << Golden();
-    }
-    EXPECT_EQ(run.log, ReadWholeFile(Golden())) << "scripts/update-battle-golden rewrites it";
-    if (GetParam().savedSlot >= 0)
-        ExpectSavedKinds(root / "headless" / "container", GetParam().savedSlot);
-
     std::vector<SoundPlay> plays;
     double last = 0;
     for (const std::string& line : SplitLines(run.output))
@@ -275,7 +264,7 @@ TEST_P(PlayedSession, HeadlessGivesTheKeptLogAndItsSound)
     // As long as the run: past its last sound call, within its frame budget at 60 frames a second.
     const double length = double(audio.frames()) / audio.rate;
     EXPECT_GE(length, last) << "the WAV ends before the last sound call";
-    EXPECT_LE(length, std::stod(GetParam().frameBudget) / 60.0 + 1.0);
+    EXPECT_LE(length, std::stod(session.frameBudget) / 60.0 + 1.0);
     // The boot scene's music player starts the menu playlist at once: the music is heard from the
     // first second on, under the menus and, after its cross-fade, the battle.
     EXPECT_GT(wavcheck::RmsDb(audio, -1, 0.0, 1.0), -40.0) << "no menu music in the boot scene";
@@ -284,46 +273,66 @@ TEST_P(PlayedSession, HeadlessGivesTheKeptLogAndItsSound)
         EXPECT_GT(wavcheck::RmsDb(audio, -1, play.at, 0.25), -45.0) << play.group << " at " << play.at << " s";
     // The game speed chosen before the run is the one the battle played at: each salvo falls
     // within the session's bound.
-    if (GetParam().salvoFallsWithin > 0)
+    if (session.salvoFallsWithin > 0)
     {
-        EXPECT_EQ(SlowSalvos(plays, GetParam().salvoFallsWithin), "");
+        EXPECT_EQ(SlowSalvos(plays, session.salvoFallsWithin), "");
     }
 }
 
-// In a window on the Xvfb fixture's display (the audio kit's null output): the same kept log, and
-// the captures of the session's frames match its references (QUELLIN_UPDATE_PLAYED_REFERENCES=1,
-// set by scripts/update-render-references PlayedBattle, rewrites them instead).
-TEST_P(PlayedSession, WindowGivesTheKeptLogAndLooksAsItsReferences)
+// One run per session serves every check of it: in a window on the Xvfb fixture's display (the
+// audio kit's output in a WAV file, every sound call logged, the session's frames captured), the
+// kept log, the saved slot, the sound and the captures against the session's references.
+// QUELLIN_UPDATE_BATTLE_GOLDEN=1 (scripts/update-battle-golden) rewrites the kept log and
+// QUELLIN_UPDATE_PLAYED_REFERENCES=1 (scripts/update-render-references PlayedBattle) the references
+// instead of comparing them. Run outside CTest, with no fixture's display, the session plays
+// headless with every other check, and the test ends skipped: the references are the window's
+// captures, which a headless drawing does not match pixel for pixel.
+TEST_P(PlayedSession, GivesTheKeptLogItsSoundAndLooksAsItsReferences)
 {
     std::string display;
     if (const char* file = std::getenv("QUELLIN_XVFB_FILE"))
         std::ifstream(file) >> display;
+    const std::string mode = display.empty() ? "-headless" : "window";
     if (display.empty())
-        GTEST_SKIP() << "no Xvfb display (run it through ctest, whose fixture starts one)";
+        std::printf("no Xvfb display (CTest's fixture starts one): the session plays headless, its captures "
+                    "not compared\n");
     const Session& session = GetParam();
     std::string frames;
     for (int frame : session.captures)
         frames += (frames.empty() ? "" : ",") + std::to_string(frame);
     const fs::path captures = root / "captures";
     fs::create_directories(captures);
-    std::vector<std::string> extra = {"-audio-out", "null"};
+    const fs::path wav = root / "battle.wav";
+    std::vector<std::string> extra = {"-audio-out", "wav:" + wav.string(), "-BattleSoundLog", "1"};
     if (!frames.empty())
         extra.insert(extra.end(), {"-screenshot", captures.string(), "-screenshot-frames", frames});
-    const SessionRun run = Play("window", extra, display);
+    const SessionRun run = Play(mode, extra, display);
     const std::string ended = Ended(run, session);
     ASSERT_EQ(ended, "");
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << LastLines(run.output);
+
+    const bool updateLog = std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr;
+    const bool updateLook = std::getenv("QUELLIN_UPDATE_PLAYED_REFERENCES") != nullptr;
+    if (updateLog)
+        std::ofstream(Golden(), std::ios::binary) << run.log;
+    else
+        EXPECT_EQ(run.log, ReadWholeFile(Golden())) << "scripts/update-battle-golden rewrites it";
+    if (session.savedSlot >= 0)
+        ExpectSavedKinds(root / mode.substr(mode.find_first_not_of('-')) / "container", session.savedSlot);
+
+    ExpectTheSessionHeard(run, wav, session);
+
+    if (display.empty())
+        GTEST_SKIP() << "no Xvfb display: played headless, the captures not compared with the window's references";
     const fs::path references = kFolder / "reference" / session.name;
-    if (std::getenv("QUELLIN_UPDATE_PLAYED_REFERENCES") != nullptr)
-    {
+    if (updateLook)
         CaptureReferences::Rewrite(captures, references, session.captures);
-        GTEST_SKIP() << "rewrote the references in " << references;
-    }
-    if (std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") == nullptr)
-    {
-        EXPECT_EQ(run.log, ReadWholeFile(Golden())) << "the window gave another log than the headless run";
-    }
-    CaptureReferences::ExpectMatch(captures, references, session.captures,
-                                   "scripts/update-render-references PlayedBattle makes it");
+    else
+        CaptureReferences::ExpectMatch(captures, references, session.captures,
+                                       "scripts/update-render-references PlayedBattle makes it");
+    if (updateLog || updateLook)
+        GTEST_SKIP() << "rewrote " << (updateLog ? Golden().string() + " " : std::string())
+                     << (updateLook ? "the references in " + references.string() : std::string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, PlayedSession, ::testing::ValuesIn(kSessions),
@@ -391,7 +400,7 @@ TEST_F(PlayedSessionBadInput, EachEndsWithinItsBudgetSayingWhy)
                                               "-clock",
                                               "virtual",
                                               "-screen",
-                                              "1024x768@1",
+                                              kScreen,
                                               "-frames",
                                               "600"};
         arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
@@ -648,7 +657,7 @@ TEST_F(HudTouchTurn, MoveCompassThrottleAndMoveAgainSailTheShip)
                                                 "-clock",
                                                 "virtual",
                                                 "-screen",
-                                                "1024x768@1",
+                                                kScreen,
                                                 "-input-script",
                                                 (kFolder / "hud-turn.input").string(),
                                                 "-QuickBattle",

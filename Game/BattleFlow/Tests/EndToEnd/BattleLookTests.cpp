@@ -1,12 +1,15 @@
 // The battle as a player sees it: the seeded quick battle on OpenSea run headless on Mesa's
-// llvmpipe at 640x360, drawn through the battle camera, captured at frames of its opening (the
-// fleets on the sea under the sky as the first unit is chosen, then the camera closing on the
-// acting units), and once in the boot scene before it (its backdrop). Each capture is compared with its reference
-// (look/frame-NNNNNN.png, within the render scenes' tolerance) and checked for what any frame of a battle must show:
-// many colours, ships on the sea and, while the camera looks at the horizon, the sky above it; the fog of war darkens
-// what the side on turn cannot see. Drawing changes nothing
-// of the rules: the turn log the run prints is the start of seed 7's kept log. QUELLIN_UPDATE_BATTLE_LOOK=1 writes the
-// captures as the references instead of comparing.
+// llvmpipe at 320x180 (the smallest 16:9 screen where the fleets, the banner and the HUD still
+// show; llvmpipe shades on one core, so pixels are most of a frame's cost), drawn through the
+// battle camera, captured at frames of its opening (the fleets on the sea under the sky as the
+// first unit is chosen, then the camera closing on the acting units), and once in the boot scene
+// before it (its backdrop). One run gives every capture, and one test checks them all: each
+// capture is compared with its reference (look/frame-NNNNNN.png, within the render scenes'
+// tolerance) and checked for what any frame of a battle must show: many colours, ships on the sea
+// and, while the camera looks at the horizon, the sky above it; the fog of war darkens what the
+// side on turn cannot see. Drawing changes nothing of the rules: the turn log the run prints is the
+// start of seed 7's kept log. QUELLIN_UPDATE_BATTLE_LOOK=1 writes the captures as the references
+// instead of comparing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,6 +35,8 @@ const std::vector<int> kFrames = {150, 300, 450, 600};
 constexpr int kBootFrame = 10;
 constexpr const char* kFrameList = "10,150,300,450,600";
 constexpr const char* kLastFrame = "601";
+// The screen the run draws, in pixels.
+constexpr int kWidth = 320, kHeight = 180;
 
 const fs::path kReferences = fs::path(QUELLIN_BATTLE_GOLDEN_FOLDER) / "look";
 
@@ -71,7 +76,7 @@ protected:
                                     (s_Root / "bundle").string(),
                                     "-headless",
                                     "-screen",
-                                    "640x360@1",
+                                    std::to_string(kWidth) + "x" + std::to_string(kHeight) + "@1",
                                     "-clock",
                                     "virtual",
                                     "-container",
@@ -103,6 +108,7 @@ protected:
     void SetUp() override { ASSERT_EQ(s_Status, 0) << ReadWholeFile(s_Root / "run" / "output.txt"); }
     void TearDown() override { s_AnyFailed = s_AnyFailed || HasFailure(); }
 
+public:
     static fs::path Capture(int frame)
     {
         char name[32];
@@ -110,6 +116,7 @@ protected:
         return s_Root / "captures" / name;
     }
 
+protected:
     static fs::path s_Root;
     static int s_Status;
     static std::string s_BattleLog;
@@ -121,43 +128,19 @@ int CameraController::s_Status = -1;
 std::string CameraController::s_BattleLog;
 bool CameraController::s_AnyFailed = false;
 
-TEST_F(CameraController, TheOpeningIsDrawnAsItsReferencesShowIt)
-{
-    const bool update = std::getenv("QUELLIN_UPDATE_BATTLE_LOOK") != nullptr;
-    for (int frame : kFrames)
-    {
-        SCOPED_TRACE("frame " + std::to_string(frame));
-        const fs::path capture = Capture(frame);
-        const fs::path reference = kReferences / capture.filename();
-        if (update)
-        {
-            fs::create_directories(kReferences);
-            fs::copy_file(capture, reference, fs::copy_options::overwrite_existing);
-            continue;
-        }
-        DiffImage got, want;
-        ASSERT_EQ(ReadDiffImage(capture.string(), got), "");
-        ASSERT_EQ(ReadDiffImage(reference.string(), want), "") << "make it with QUELLIN_UPDATE_BATTLE_LOOK=1";
-        const ImageComparison result = CompareImages(got, want);
-        EXPECT_TRUE(result.matches) << DescribeComparison(got, want, result) << "; the capture is " << capture;
-    }
-    if (update)
-        GTEST_SKIP() << "rewrote the references in " << kReferences;
-}
-
 // What every frame shows whatever the references hold: the frame is drawn (no black screen, many
 // colours), nothing is drawn with the error material, the sea fills its lower part, ships stand
 // out of the sea, and while the camera sees the horizon the sky lies above it, lighter than the
 // water.
-TEST_F(CameraController, EveryFrameShowsTheSeaAndShipsAndTheSkyAboveTheHorizon)
+void ExpectEveryFrameShowsTheSeaAndShipsAndTheSkyAboveTheHorizon()
 {
     for (int frame : kFrames)
     {
         SCOPED_TRACE("frame " + std::to_string(frame));
         DiffImage image;
-        ASSERT_EQ(ReadDiffImage(Capture(frame).string(), image), "");
-        ASSERT_EQ(image.width, 640);
-        ASSERT_EQ(image.height, 360);
+        ASSERT_EQ(ReadDiffImage(CameraController::Capture(frame).string(), image), "");
+        ASSERT_EQ(image.width, kWidth);
+        ASSERT_EQ(image.height, kHeight);
         std::set<std::tuple<int, int, int>> colours;
         int shipPixels = 0;
         int magenta = 0, magentaX = 0, magentaY = 0;
@@ -193,10 +176,10 @@ TEST_F(CameraController, EveryFrameShowsTheSeaAndShipsAndTheSkyAboveTheHorizon)
 }
 
 // The boot scene is drawn too: the harbour backdrop (a ship on the sea under the sky), not black.
-TEST_F(CameraController, TheBootSceneShowsItsBackdrop)
+void ExpectTheBootSceneShowsItsBackdrop()
 {
     DiffImage image;
-    ASSERT_EQ(ReadDiffImage(Capture(kBootFrame).string(), image), "");
+    ASSERT_EQ(ReadDiffImage(CameraController::Capture(kBootFrame).string(), image), "");
     std::set<std::tuple<int, int, int>> colours;
     int magenta = 0;
     for (int y = 0; y < image.height; ++y)
@@ -215,10 +198,41 @@ TEST_F(CameraController, TheBootSceneShowsItsBackdrop)
     EXPECT_GT(top.r + top.g + top.b, 150) << "not black";
 }
 
-TEST_F(CameraController, DrawingChangesNothingOfTheTurnLog)
+// Each capture of the opening against its reference, or written as it with `update`.
+void ExpectTheOpeningAsItsReferencesShowIt(bool update)
 {
+    for (int frame : kFrames)
+    {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const fs::path capture = CameraController::Capture(frame);
+        const fs::path reference = kReferences / capture.filename();
+        if (update)
+        {
+            fs::create_directories(kReferences);
+            fs::copy_file(capture, reference, fs::copy_options::overwrite_existing);
+            continue;
+        }
+        DiffImage got, want;
+        ASSERT_EQ(ReadDiffImage(capture.string(), got), "");
+        ASSERT_EQ(ReadDiffImage(reference.string(), want), "") << "make it with QUELLIN_UPDATE_BATTLE_LOOK=1";
+        const ImageComparison result = CompareImages(got, want);
+        EXPECT_TRUE(result.matches) << DescribeComparison(got, want, result) << "; the capture is " << capture;
+    }
+}
+
+// The captures against their references; what every frame shows whatever the references hold;
+// the boot scene's backdrop; and the turn log, which drawing leaves as it is.
+TEST_F(CameraController, TheOpeningIsDrawnAsItsReferencesShowIt)
+{
+    const bool update = std::getenv("QUELLIN_UPDATE_BATTLE_LOOK") != nullptr;
+    ExpectTheOpeningAsItsReferencesShowIt(update);
+    ExpectEveryFrameShowsTheSeaAndShipsAndTheSkyAboveTheHorizon();
+    ExpectTheBootSceneShowsItsBackdrop();
+    // Drawing changes nothing of the turn log.
     const std::string kept = ReadWholeFile(fs::path(QUELLIN_BATTLE_GOLDEN_FOLDER) / "OpenSea-seed7.log");
     ASSERT_FALSE(s_BattleLog.empty());
     EXPECT_EQ(kept.compare(0, s_BattleLog.size(), s_BattleLog), 0) << s_BattleLog;
+    if (update)
+        GTEST_SKIP() << "rewrote the references in " << kReferences;
 }
 } // namespace

@@ -2,9 +2,12 @@
 // builder) boots, loads the menu, plays a seeded quick battle of two computer players to the game
 // over, returns to the menu and quits. Its "[battle] " lines are the turn log. Seed 7's log is
 // kept in OpenSea-seed7.log next to this file; QUELLIN_UPDATE_BATTLE_GOLDEN=1 rewrites it instead
-// of comparing (scripts/update-battle-golden).
+// of comparing (scripts/update-battle-golden). Each seed and map is played once, and that run
+// carries every check of it: a kept log written by an earlier process already shows that a second
+// process plays the same battle, so only rewriting a kept log plays it twice (at once).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "Tests/Support/ChildProcess.h"
@@ -55,6 +59,20 @@ protected:
     static HeadlessPlayerRun Run(const std::string& name, const std::vector<std::string>& switches)
     {
         return RunHeadlessPlayer(QUELLIN_PLAYER_PROGRAM, s_Root / "bundle", s_Root / name, switches);
+    }
+
+    // Runs of the player side by side, each named with its switches; in the order given.
+    static std::vector<HeadlessPlayerRun> RunAtOnce(
+        const std::vector<std::pair<std::string, std::vector<std::string>>>& runs)
+    {
+        std::vector<HeadlessPlayerRun> played(runs.size());
+        std::vector<std::thread> others;
+        for (size_t i = 1; i < runs.size(); ++i)
+            others.emplace_back([&, i] { played[i] = Run(runs[i].first, runs[i].second); });
+        played[0] = Run(runs[0].first, runs[0].second);
+        for (std::thread& other : others)
+            other.join();
+        return played;
     }
 
     // The stored points of the profile in a run's preferences; -1 when there are none.
@@ -143,40 +161,167 @@ std::string AnalyticsEvents(const std::string& output)
     return events;
 }
 
-TEST_F(HeadlessBattle, Seed7PlaysTheKeptTurnLogAndStoresItsPoints)
+// The battle heard: a minute of the mix over round 2, where the first salvo and its splashes
+// fall, and every call the sound-group hub takes ("[sound] " lines).
+constexpr double kHeardFrom = 210, kHeardSeconds = 60;
+// A run kept only for its mix ends a few seconds past the window (the game asks for 60 frames a
+// second, and the virtual clock steps by them).
+constexpr int kHeardFrames = static_cast<int>((kHeardFrom + kHeardSeconds + 3) * 60);
+
+std::vector<std::string> Seed7Switches(const std::string& wav, const std::string& frames = kFrameLimit)
 {
-    const HeadlessPlayerRun run = Play("7", "seed7");
-    ExpectWholeBattle(run);
-    if (std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr)
+    std::vector<std::string> switches = {"-frames",     frames, "-QuickBattle",  "OpenSea",
+                                         "-BattleSeed", "7",    "-BattleRounds", kRounds};
+    if (!wav.empty())
+        switches.insert(switches.end(), {"-BattleSoundLog", "1", "-audio-out", "wav:" + wav, "-audio-out-window",
+                                         std::to_string(static_cast<int>(kHeardFrom)) + ":" +
+                                             std::to_string(static_cast<int>(kHeardSeconds))});
+    return switches;
+}
+
+// The hub's calls of a heard run, at their time from the start of the mix's window.
+struct SoundCall
+{
+    double at;
+    std::string action, group;
+};
+std::vector<SoundCall> SoundCalls(const std::string& output)
+{
+    std::vector<SoundCall> calls;
+    const std::regex call("\\[sound\\] ([0-9.]+) (play|fade|stop|playlist) ([A-Za-z0-9]+)");
+    for (const std::string& line : SplitLines(output))
     {
+        std::smatch m;
+        if (std::regex_match(line, m, call))
+            calls.push_back({std::stod(m[1]) - kHeardFrom, m[2], m[3]});
+    }
+    return calls;
+}
+
+// What a minute of seed 7's mix must hold, given the calls the hub took in it.
+void ExpectTheBattleHeard(const wavcheck::Audio& audio, const std::vector<SoundCall>& calls)
+{
+    EXPECT_EQ(audio.rate, 22050);
+    EXPECT_EQ(audio.frames(), static_cast<size_t>(kHeardSeconds * 22050)) << "the window holds exactly its length";
+
+    // Every salvo, explosion and splash in the window starts an onset at its call's frame: within
+    // 25 ms of it, the 50 ms after are at least 6 dB above the 50 ms before (splashes follow each
+    // other a fifth of a second apart, so a longer look back hears the last one's tail). A play
+    // within 100 ms of one already heard shares its onset.
+    const std::regex loud("Salvo(Light|Medium|Heavy)|Explosion|PlaneExplosion|Splash|Hit");
+    int salvos = 0, splashes = 0;
+    double lastHeard = -1e9;
+    for (const SoundCall& c : calls)
+    {
+        if (c.action != "play" || !std::regex_match(c.group, loud) || c.at < 0.2 || c.at > kHeardSeconds - 0.2)
+            continue;
+        salvos += c.group.rfind("Salvo", 0) == 0;
+        splashes += c.group == "Splash";
+        if (c.at - lastHeard < 0.1)
+            continue;
+        double best = -1e9;
+        for (double t = c.at - 0.025; t <= c.at + 0.025; t += 0.005)
+            best = std::max(best, wavcheck::RmsDb(audio, -1, t, 0.05) - wavcheck::RmsDb(audio, -1, t - 0.05, 0.05));
+        EXPECT_GE(best, 6.0) << c.group << " at " << c.at + kHeardFrom << " s starts no onset";
+        lastHeard = c.at;
+    }
+    EXPECT_GE(salvos, 1) << "the window lost the first salvo";
+    EXPECT_GE(splashes, 1) << "the window lost the first splashes";
+
+    // The engines drone while a ship moves and fall silent after the fade that ends the move:
+    // a fade with a second of drone before it and a quiet gap of at least 2.5 s to the next
+    // play, no other sound in between.
+    int engineChecks = 0;
+    for (size_t i = 0; i + 1 < calls.size(); ++i)
+    {
+        const SoundCall& fade = calls[i];
+        const SoundCall& next = calls[i + 1];
+        if (fade.action != "fade" || fade.group != "ShipEngine" || next.group != "ShipEngine" || fade.at < 1.5 ||
+            next.at > kHeardSeconds || next.at - fade.at < 2.5 || i == 0 || fade.at - calls[i - 1].at < 1.0 ||
+            calls[i - 1].group != "ShipEngine")
+            continue;
+        const double droning = wavcheck::RmsDb(audio, -1, fade.at - 1.0, 1.0);
+        const double after = wavcheck::RmsDb(audio, -1, fade.at + BattleFadeSeconds() + 0.1,
+                                             next.at - fade.at - BattleFadeSeconds() - 0.15);
+        EXPECT_GE(droning - after, 4.0) << "the engines at " << fade.at + kHeardFrom << " s";
+        // The battle music goes on under it all.
+        EXPECT_GE(after, -45.0) << "no music after the engines faded at " << fade.at + kHeardFrom << " s";
+        ++engineChecks;
+    }
+    EXPECT_GE(engineChecks, 1) << "no engine fade with a quiet gap in the window";
+
+    // The battle playlist started before the window and played to its end: no other switch, and
+    // no second of the window silent.
+    std::vector<std::string> playlists;
+    for (const SoundCall& c : calls)
+        if (c.action == "playlist" && c.at < kHeardSeconds)
+            playlists.push_back(c.group);
+    EXPECT_EQ(playlists, std::vector<std::string>{"Battle"});
+    for (double t = 0; t + 1 <= kHeardSeconds; t += 1)
+        EXPECT_GE(wavcheck::RmsDb(audio, -1, t, 1), -45.0) << "silence at " << t + kHeardFrom << " s";
+}
+
+// Seed 7 on OpenSea, heard: one run gives the kept turn log (written by an earlier process, so a
+// second process gives the same log byte for byte), the kept analytics events (orders with their
+// kind, ended turns, the game over), the profile's points and the battle's sound. Sounds never
+// change a battle: the kept log is rewritten only when a silent run beside the heard one gives the
+// same lines. A second process beside it, heard up to the end of the mix's window, must mix the
+// same bytes.
+TEST_F(HeadlessBattle, Seed7PlaysTheKeptTurnLogHeardAndStoresItsPoints)
+{
+    const bool update = std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr;
+    const auto wav = [](const std::string& name) { return (s_Root / name / "battle.wav").string(); };
+    std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+        {"seed7", Seed7Switches(wav("seed7"))},
+        {"seed7-mix", Seed7Switches(wav("seed7-mix"), std::to_string(kHeardFrames))}};
+    if (update)
+        runs.push_back({"seed7-silent", Seed7Switches("")});
+    const std::vector<HeadlessPlayerRun> played = RunAtOnce(runs);
+    const HeadlessPlayerRun& run = played[0];
+    const HeadlessPlayerRun& mix = played[1];
+    ExpectWholeBattle(run);
+    EXPECT_EQ(run.output.find("is not one of the hub's groups"), std::string::npos) << run.output;
+    if (update)
+    {
+        const HeadlessPlayerRun& silent = played[2];
+        ExpectWholeBattle(silent);
+        ASSERT_EQ(silent.battleLog, run.battleLog) << "a silent run gave another log than the heard one";
+        ASSERT_EQ(AnalyticsEvents(silent.output), AnalyticsEvents(run.output))
+            << "a silent run gave other analytics events than the heard one";
         std::ofstream(kGolden, std::ios::binary) << run.battleLog;
         std::ofstream(kAnalyticsGolden, std::ios::binary) << AnalyticsEvents(run.output);
-        GTEST_SKIP() << "rewrote " << kGolden << " and " << kAnalyticsGolden;
     }
-    EXPECT_EQ(run.battleLog, ReadWholeFile(kGolden))
-        << "the turn log differs from " << kGolden
-        << "; if rules or data changed on purpose, run scripts/update-battle-golden "
-           "and review the difference";
+    else
+    {
+        EXPECT_EQ(run.battleLog, ReadWholeFile(kGolden))
+            << "the turn log differs from " << kGolden
+            << "; if rules or data changed on purpose, run scripts/update-battle-golden "
+               "and review the difference";
+        EXPECT_EQ(AnalyticsEvents(run.output), ReadWholeFile(kAnalyticsGolden))
+            << "the battle's analytics events differ from " << kAnalyticsGolden;
+    }
 
     // The profile keeps the points the game-over line gives.
     std::smatch match;
     ASSERT_TRUE(std::regex_search(run.battleLog, match, std::regex("game over .* profile points ([0-9]+)\n")))
         << run.battleLog;
     EXPECT_EQ(ProfilePoints("seed7"), std::stoi(match[1]));
-}
 
-// A second process with the same seed: the same log, byte for byte (the kept log is the first
-// run's).
-TEST_F(HeadlessBattle, Seed7PlayedAgainGivesTheSameLogByteForByte)
-{
-    const HeadlessPlayerRun again = Play("7", "seed7-again");
-    ExpectWholeBattle(again);
-    if (std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr)
-        GTEST_SKIP() << "the kept log is being rewritten";
-    EXPECT_EQ(again.battleLog, ReadWholeFile(kGolden)) << "a second run of seed 7 gave another log";
-    // The analytics events of the same battle: orders with their kind, ended turns, the game over.
-    EXPECT_EQ(AnalyticsEvents(again.output), ReadWholeFile(kAnalyticsGolden))
-        << "the battle's analytics events differ from " << kAnalyticsGolden;
+    // The mix: the calls the hub took, heard in the window, and the same bytes from the second
+    // process, whose battle so far is the same.
+    ASSERT_EQ(mix.status, 0) << mix.output;
+    EXPECT_EQ(run.battleLog.compare(0, mix.battleLog.size(), mix.battleLog), 0) << mix.battleLog;
+    const std::vector<SoundCall> calls = SoundCalls(run.output);
+    ASSERT_FALSE(calls.empty()) << run.output;
+    wavcheck::Audio audio;
+    std::string why;
+    ASSERT_EQ(wavcheck::ReadWav(wav("seed7"), audio, why), wavcheck::ReadStatus::Ok) << why;
+    ExpectTheBattleHeard(audio, calls);
+    const std::string mixed = ReadWholeFile(wav("seed7")), mixedAgain = ReadWholeFile(wav("seed7-mix"));
+    EXPECT_TRUE(mixed == mixedAgain) << "two runs of seed 7 gave other mixes (" << mixed.size() << " and "
+                                     << mixedAgain.size() << " bytes)";
+    if (update)
+        GTEST_SKIP() << "rewrote " << kGolden << " and " << kAnalyticsGolden;
 }
 
 // The battle over engine terrain: seed 7 on Coast, computer against computer. Its turn log is kept
@@ -190,9 +335,16 @@ const fs::path kCoastGolden = fs::path(QUELLIN_BATTLE_GOLDEN_FOLDER) / "Coast-se
 const std::vector<std::string> kCoastSeed7 = {"-frames",     kFrameLimit, "-QuickBattle",  "Coast",
                                               "-BattleSeed", "7",         "-BattleRounds", kCoastRounds};
 
+// The kept log was written by an earlier process, so the comparison also shows that a second
+// process gives the same log byte for byte; rewriting it takes two processes at once that agree.
 TEST_F(HeadlessBattle, CoastSeed7DigsCratersWithUnitsAshoreAndPlaysTheKeptTurnLog)
 {
-    const HeadlessPlayerRun run = Run("coast7", kCoastSeed7);
+    const bool update = std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr;
+    std::vector<std::pair<std::string, std::vector<std::string>>> runs = {{"coast7", kCoastSeed7}};
+    if (update)
+        runs.push_back({"coast7-again", kCoastSeed7});
+    const std::vector<HeadlessPlayerRun> played = RunAtOnce(runs);
+    const HeadlessPlayerRun& run = played[0];
     ExpectWholeBattle(run, "Coast");
     const std::vector<std::string> lines = SplitLines(run.battleLog);
     // The batteries: the units that start on the terrain's land (east of x 1,800) stand on it.
@@ -229,8 +381,10 @@ TEST_F(HeadlessBattle, CoastSeed7DigsCratersWithUnitsAshoreAndPlaysTheKeptTurnLo
     EXPECT_EQ(run.output.find("TerrainDeformer: a crater"), std::string::npos) << run.output;
     EXPECT_FALSE(std::regex_search(run.output, std::regex("crater worker ended: (?!stopped)"))) << run.output;
     EXPECT_EQ(run.output.find("splatdatabase alphamap"), std::string::npos) << run.output;
-    if (std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr)
+    if (update)
     {
+        ExpectWholeBattle(played[1], "Coast");
+        ASSERT_EQ(played[1].battleLog, run.battleLog) << "a second run of seed 7 on Coast gave another log";
         std::ofstream(kCoastGolden, std::ios::binary) << run.battleLog;
         GTEST_SKIP() << "rewrote " << kCoastGolden;
     }
@@ -239,27 +393,17 @@ TEST_F(HeadlessBattle, CoastSeed7DigsCratersWithUnitsAshoreAndPlaysTheKeptTurnLo
         << "; if rules or data changed on purpose, run scripts/update-battle-golden and review the difference";
 }
 
-TEST_F(HeadlessBattle, CoastSeed7PlayedAgainGivesTheSameLogByteForByte)
-{
-    const HeadlessPlayerRun again = Run("coast7-again", kCoastSeed7);
-    ExpectWholeBattle(again, "Coast");
-    if (std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr)
-        GTEST_SKIP() << "the kept log is being rewritten";
-    EXPECT_EQ(again.battleLog, ReadWholeFile(kCoastGolden)) << "a second run of seed 7 on Coast gave another log";
-}
-
-// With the file-backed Game Center the boot scene's leaderboard reporter signs in, and the game
-// over reports the profile's points: the leaderboard in the file holds them (about 30 s).
-TEST_F(HeadlessBattle, TheGameOverReportsTheProfilesPointsToTheLeaderboard)
+// Seed 8 to its game over, with the file-backed Game Center: the boot scene's leaderboard reporter
+// signs in, and the game over reports the profile's points: the leaderboard in the file holds them.
+TEST_F(HeadlessBattle, Seed8ReachesTheGameOverAndReportsItsPointsToTheLeaderboard)
 {
     // Beside the run's folder, which the run starts afresh.
     fs::create_directories(s_Root / "leaderboard-service");
     const fs::path file = s_Root / "leaderboard-service" / "gamecenter.json";
     std::ofstream(file) << R"({"localPlayer": {"playerID": "G:1", "alias": "Ana"}, "achievementDescriptions": [],
         "achievements": [], "leaderboards": [{"identifier": "quellin.points", "title": "Points"}]})";
-    const HeadlessPlayerRun run =
-        Run("leaderboard", {"-frames", kFrameLimit, "-QuickBattle", "OpenSea", "-BattleSeed", "7", "-BattleRounds", "3",
-                            "-gamecenter", "fake:" + file.string()});
+    const HeadlessPlayerRun run = Run("seed8", {"-frames", kFrameLimit, "-QuickBattle", "OpenSea", "-BattleSeed", "8",
+                                                "-BattleRounds", kRounds, "-gamecenter", "fake:" + file.string()});
     ExpectWholeBattle(run);
     std::smatch match;
     ASSERT_TRUE(std::regex_search(run.battleLog, match, std::regex("game over .* profile points ([0-9]+)\n")))
@@ -269,11 +413,6 @@ TEST_F(HeadlessBattle, TheGameOverReportsTheProfilesPointsToTheLeaderboard)
     const size_t board = written.find("\"identifier\": \"quellin.points\"");
     ASSERT_NE(board, std::string::npos) << written;
     EXPECT_NE(written.find("\"value\": " + std::string(match[1]) + ",", board), std::string::npos) << written;
-}
-
-TEST_F(HeadlessBattle, Seed8ReachesTheGameOver)
-{
-    ExpectWholeBattle(Play("8", "seed8"));
 }
 
 TEST_F(HeadlessBattle, Seed9ReachesTheGameOver)
@@ -344,118 +483,6 @@ TEST_F(HeadlessBattle, ABadValueStartsNoBattle)
             EXPECT_EQ(run.output.find("[menu] "), std::string::npos) << run.output;
         }
     }
-}
-// The battle heard: seed 7 for three rounds with its sound log and a minute of its mix over round
-// 2, where the first salvo and its splashes fall; two runs at once.
-TEST_F(HeadlessBattle, Sound)
-{
-    constexpr double kFrom = 210, kSeconds = 60;
-    auto play = [](const std::string& name, HeadlessPlayerRun& run) {
-        const std::string wav = (s_Root / name / "battle.wav").string();
-        run = Run(name, {"-frames", kFrameLimit, "-QuickBattle", "OpenSea", "-BattleSeed", "7", "-BattleRounds", "3",
-                         "-BattleSoundLog", "1", "-audio-out", "wav:" + wav, "-audio-out-window", "210:60"});
-    };
-    HeadlessPlayerRun first, second;
-    std::thread other(play, "sound-again", std::ref(second));
-    play("sound", first);
-    other.join();
-    ASSERT_EQ(first.status, 0) << first.output;
-    ASSERT_EQ(second.status, 0) << second.output;
-    EXPECT_EQ(first.output.find("Exception"), std::string::npos) << first.output;
-    EXPECT_EQ(first.output.find("is not one of the hub's groups"), std::string::npos) << first.output;
-
-    // The turn log is the silent battle's: the kept twelve-round log up to the end of round 3,
-    // its round limit shown as 3.
-    {
-        std::vector<std::string> kept = SplitLines(ReadWholeFile(kGolden)), heard = SplitLines(first.battleLog);
-        size_t end = 0;
-        while (end < kept.size() && kept[end] != "[battle] round 3 ended")
-            ++end;
-        ASSERT_LT(end, kept.size());
-        ASSERT_GT(heard.size(), end);
-        for (size_t i = 0; i <= end; ++i)
-            EXPECT_EQ(heard[i], std::regex_replace(kept[i], std::regex("(round [0-9]+)/12 "), "$1/3 ")) << i;
-    }
-
-    // The calls the hub took.
-    struct Call
-    {
-        double at;
-        std::string action, group;
-    };
-    std::vector<Call> calls;
-    for (const std::string& line : SplitLines(first.output))
-    {
-        std::smatch m;
-        if (std::regex_match(line, m, std::regex("\\[sound\\] ([0-9.]+) (play|fade|stop|playlist) ([A-Za-z0-9]+)")))
-            calls.push_back({std::stod(m[1]) - kFrom, m[2], m[3]});
-    }
-    ASSERT_FALSE(calls.empty()) << first.output;
-
-    wavcheck::Audio audio;
-    std::string why;
-    ASSERT_EQ(wavcheck::ReadWav((s_Root / "sound" / "battle.wav").string(), audio, why), wavcheck::ReadStatus::Ok)
-        << why;
-    EXPECT_EQ(audio.rate, 22050);
-    EXPECT_EQ(audio.frames(), static_cast<size_t>(kSeconds * 22050)) << "the window holds exactly its length";
-    EXPECT_EQ(ReadWholeFile(s_Root / "sound" / "battle.wav"), ReadWholeFile(s_Root / "sound-again" / "battle.wav"))
-        << "two runs of seed 7 gave other mixes";
-
-    // Every salvo, explosion and splash in the window starts an onset at its call's frame: within
-    // 25 ms of it, the 50 ms after are at least 6 dB above the 50 ms before (splashes follow each
-    // other a fifth of a second apart, so a longer look back hears the last one's tail). A play
-    // within 100 ms of one already heard shares its onset.
-    const std::regex loud("Salvo(Light|Medium|Heavy)|Explosion|PlaneExplosion|Splash|Hit");
-    int salvos = 0, splashes = 0;
-    double lastHeard = -1e9;
-    for (const Call& c : calls)
-    {
-        if (c.action != "play" || !std::regex_match(c.group, loud) || c.at < 0.2 || c.at > kSeconds - 0.2)
-            continue;
-        salvos += c.group.rfind("Salvo", 0) == 0;
-        splashes += c.group == "Splash";
-        if (c.at - lastHeard < 0.1)
-            continue;
-        double best = -1e9;
-        for (double t = c.at - 0.025; t <= c.at + 0.025; t += 0.005)
-            best = std::max(best, wavcheck::RmsDb(audio, -1, t, 0.05) - wavcheck::RmsDb(audio, -1, t - 0.05, 0.05));
-        EXPECT_GE(best, 6.0) << c.group << " at " << c.at + kFrom << " s starts no onset";
-        lastHeard = c.at;
-    }
-    EXPECT_GE(salvos, 1) << "the window lost the first salvo";
-    EXPECT_GE(splashes, 1) << "the window lost the first splashes";
-
-    // The engines drone while a ship moves and fall silent after the fade that ends the move:
-    // a fade with a second of drone before it and a quiet gap of at least 2.5 s to the next
-    // play, no other sound in between.
-    int engineChecks = 0;
-    for (size_t i = 0; i + 1 < calls.size(); ++i)
-    {
-        const Call& fade = calls[i];
-        const Call& next = calls[i + 1];
-        if (fade.action != "fade" || fade.group != "ShipEngine" || next.group != "ShipEngine" || fade.at < 1.5 ||
-            next.at > kSeconds || next.at - fade.at < 2.5 || i == 0 || fade.at - calls[i - 1].at < 1.0 ||
-            calls[i - 1].group != "ShipEngine")
-            continue;
-        const double droning = wavcheck::RmsDb(audio, -1, fade.at - 1.0, 1.0);
-        const double after = wavcheck::RmsDb(audio, -1, fade.at + BattleFadeSeconds() + 0.1,
-                                             next.at - fade.at - BattleFadeSeconds() - 0.15);
-        EXPECT_GE(droning - after, 4.0) << "the engines at " << fade.at + kFrom << " s";
-        // The battle music goes on under it all.
-        EXPECT_GE(after, -45.0) << "no music after the engines faded at " << fade.at + kFrom << " s";
-        ++engineChecks;
-    }
-    EXPECT_GE(engineChecks, 1) << "no engine fade with a quiet gap in the window";
-
-    // The battle playlist started before the window and played to its end: no other switch, and
-    // no second of the window silent.
-    std::vector<std::string> playlists;
-    for (const Call& c : calls)
-        if (c.action == "playlist" && c.at < kSeconds)
-            playlists.push_back(c.group);
-    EXPECT_EQ(playlists, std::vector<std::string>{"Battle"});
-    for (double t = 0; t + 1 <= kSeconds; t += 1)
-        EXPECT_GE(wavcheck::RmsDb(audio, -1, t, 1), -45.0) << "silence at " << t + kFrom << " s";
 }
 // The menu's music loops without a gap: the boot scene's music player starts the menu playlist,
 // whose one clip loops; around the loop point (one clip's length after the music began) no 10 ms

@@ -26,8 +26,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <unistd.h>
 #include <vector>
@@ -77,8 +79,9 @@ protected:
 
     // Seed 7 with one ship a side and player 0 on this device, drawn at a small screen so that the
     // HUD takes touches, `extra` after the common switches, for at most `frames`; with its time.
+    // With `drawn` false the run draws nothing (-gfx-none): console lines need no graphics to act on.
     static HeadlessPlayerRun PlaySmall(const std::string& name, const std::vector<std::string>& extra,
-                                       const char* frames = kTouchFrameLimit)
+                                       const char* frames = kTouchFrameLimit, bool drawn = true)
     {
         const fs::path folder = s_Root / name;
         fs::remove_all(folder);
@@ -87,7 +90,7 @@ protected:
         std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
                                               "-bundle",
                                               (s_Root / "bundle").string(),
-                                              "-headless",
+                                              drawn ? "-headless" : "-gfx-none",
                                               "-clock",
                                               "virtual",
                                               "-screen",
@@ -120,6 +123,19 @@ protected:
     static HeadlessPlayerRun PlayTouches(const fs::path& script, const std::string& name)
     {
         return PlaySmall(name, {"-input-script", script.string()});
+    }
+
+    // `count` runs side by side, the i-th made by `play(i)`; in that order.
+    static std::vector<HeadlessPlayerRun> AtOnce(int count, const std::function<HeadlessPlayerRun(int)>& play)
+    {
+        std::vector<HeadlessPlayerRun> played(count);
+        std::vector<std::thread> others;
+        for (int i = 1; i < count; ++i)
+            others.emplace_back([&, i] { played[i] = play(i); });
+        played[0] = play(0);
+        for (std::thread& other : others)
+            other.join();
+        return played;
     }
 
     // The turn log and the console's answers, in the order they came.
@@ -158,9 +174,15 @@ size_t Count(const std::string& text, const std::string& part)
 // Three rounds by console lines: every order is the local player's and is carried out, the battle
 // ends by the concession in round 4 (the computer's side wins), and the game goes back to the menu
 // and quits; the whole log is the kept one.
+// The kept log was written by an earlier process, so the comparison also shows that a second
+// process with the same lines gives the same log byte for byte; rewriting it takes two processes
+// at once that agree.
 TEST_F(PlayedBattle, ConsoleTurnsPlayThreeRoundsAndConcedeAsTheKeptLog)
 {
-    const HeadlessPlayerRun run = Play(kScript, "console");
+    const bool update = std::getenv("QUELLIN_UPDATE_PLAYED_GOLDEN") != nullptr;
+    const std::vector<HeadlessPlayerRun> played =
+        AtOnce(update ? 2 : 1, [](int i) { return Play(kScript, i == 0 ? "console" : "console-again"); });
+    const HeadlessPlayerRun& run = played[0];
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string log = PlayedLog(run);
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
@@ -178,22 +200,14 @@ TEST_F(PlayedBattle, ConsoleTurnsPlayThreeRoundsAndConcedeAsTheKeptLog)
     EXPECT_NE(log.find("[console] concede: conceded\n"), std::string::npos) << log;
     EXPECT_EQ(log.substr(log.size() - std::string("[battle] back in Menu\n[battle] quit\n").size()),
               "[battle] back in Menu\n[battle] quit\n");
-    if (std::getenv("QUELLIN_UPDATE_PLAYED_GOLDEN") != nullptr)
+    if (update)
     {
+        ASSERT_EQ(played[1].status, 0) << played[1].output;
+        ASSERT_EQ(PlayedLog(played[1]), log) << "a second run of the console turns gave another log";
         std::ofstream(kGolden, std::ios::binary) << log;
         GTEST_SKIP() << "rewrote " << kGolden;
     }
     EXPECT_EQ(log, ReadWholeFile(kGolden)) << "the played battle's log differs from " << kGolden;
-}
-
-// A second process with the same lines: the same log, byte for byte.
-TEST_F(PlayedBattle, ConsoleTurnsPlayedAgainGiveTheSameLogByteForByte)
-{
-    const HeadlessPlayerRun again = Play(kScript, "console-again");
-    ASSERT_EQ(again.status, 0) << again.output;
-    if (std::getenv("QUELLIN_UPDATE_PLAYED_GOLDEN") != nullptr)
-        GTEST_SKIP() << "the kept log is being rewritten";
-    EXPECT_EQ(PlayedLog(again), ReadWholeFile(kGolden)) << "a second run of the console turns gave another log";
 }
 
 // The concession while the computer's turn waits behind its banner (the line right after the
@@ -267,9 +281,14 @@ TEST_F(PlayedBattle, ConsoleMalformedLinesChangeNothing)
 // The battle by touch, as the kept log: the orders the touches give are carried out on the local
 // turns, the turret fires, and the concession through the options window ends the battle in round
 // 4 for the computer's side; then the menu and the quit.
+// As with the console's lines, the kept log shows that a second process with the same touches
+// gives the same log byte for byte; rewriting it takes two processes at once that agree.
 TEST_F(PlayedBattle, TouchTurnsPlayThreeRoundsAndConcedeAsTheKeptLog)
 {
-    const HeadlessPlayerRun run = PlayTouches(kTouchScript, "touch");
+    const bool update = std::getenv("QUELLIN_UPDATE_PLAYED_GOLDEN") != nullptr;
+    const std::vector<HeadlessPlayerRun> played =
+        AtOnce(update ? 2 : 1, [](int i) { return PlayTouches(kTouchScript, i == 0 ? "touch" : "touch-again"); });
+    const HeadlessPlayerRun& run = played[0];
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
     EXPECT_EQ(KeptGraphicsQuality(s_Root / "touch" / "container"), kFastQualityLevel)
@@ -286,22 +305,14 @@ TEST_F(PlayedBattle, TouchTurnsPlayThreeRoundsAndConcedeAsTheKeptLog)
     EXPECT_NE(log.find("[battle] game over winner side 1 after 3 rounds"), std::string::npos) << log;
     EXPECT_EQ(log.substr(log.size() - std::string("[battle] back in Menu\n[battle] quit\n").size()),
               "[battle] back in Menu\n[battle] quit\n");
-    if (std::getenv("QUELLIN_UPDATE_PLAYED_GOLDEN") != nullptr)
+    if (update)
     {
+        ASSERT_EQ(played[1].status, 0) << played[1].output;
+        ASSERT_EQ(played[1].battleLog, log) << "a second run of the touches gave another log";
         std::ofstream(kTouchGolden, std::ios::binary) << log;
         GTEST_SKIP() << "rewrote " << kTouchGolden;
     }
     EXPECT_EQ(log, ReadWholeFile(kTouchGolden)) << "the battle played by touch differs from " << kTouchGolden;
-}
-
-// A second process with the same touches: the same log, byte for byte.
-TEST_F(PlayedBattle, TouchTurnsPlayedAgainGiveTheSameLogByteForByte)
-{
-    const HeadlessPlayerRun again = PlayTouches(kTouchScript, "touch-again");
-    ASSERT_EQ(again.status, 0) << again.output;
-    if (std::getenv("QUELLIN_UPDATE_PLAYED_GOLDEN") != nullptr)
-        GTEST_SKIP() << "the kept log is being rewritten";
-    EXPECT_EQ(again.battleLog, ReadWholeFile(kTouchGolden)) << "a second run of the touches gave another log";
 }
 
 // The touches' orders typed as console lines: the same turns, the same orders of player 0 and the
@@ -310,7 +321,9 @@ TEST_F(PlayedBattle, TouchTurnsPlayedAgainGiveTheSameLogByteForByte)
 // roll on the swell meanwhile: the aim points of player 0's salvos move by fractions, and the
 // computer, which reads the ships where they are, answers with other courses or, in round 3 of
 // the touched battle, holds its course. Its orders and the aim points are left out of the
-// comparison; the turns, player 0's orders with their values and the end must be the same.
+// comparison; the turns, player 0's orders with their values and the end must be the same. The
+// lines act through the HUD's operations without its graphics, so this run draws nothing (the
+// drawn battle's cost is the touches' alone): the same battle drawn or not.
 std::string WithoutSwell(const std::string& log)
 {
     const std::regex turn("\\[battle\\] turn [0-9]+ round [0-9]+/[0-9]+ player ([0-9]+) .*");
@@ -332,7 +345,8 @@ std::string WithoutSwell(const std::string& log)
 
 TEST_F(PlayedBattle, TouchOrdersAsConsoleLinesGiveTheSameBattle)
 {
-    const HeadlessPlayerRun run = PlaySmall("touch-console", {"-console", kTouchConsole.string()});
+    const HeadlessPlayerRun run =
+        PlaySmall("touch-console", {"-console", kTouchConsole.string()}, kTouchFrameLimit, false);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("[console] concede: conceded\n"), std::string::npos) << run.output;

@@ -4,7 +4,10 @@
 // fires on that counter with a HUD message and an event, a hazard zone in the channel). The run
 // steers the first acting ship straight through the channel at full power (the scripted opening's
 // preferences on the command line), so the turn log's first turn shows the hazard's damage in the
-// normal damage lines, the trigger counters and the message; a second run gives the same log.
+// normal damage lines, the trigger counters and the message. Its turn log is kept in
+// Narrows-seed7.log next to this file, written by an earlier process: the run's log equal to it
+// is the same log a second run gives. QUELLIN_UPDATE_BATTLE_GOLDEN=1 rewrites it from two runs at
+// once that agree (scripts/update-battle-golden).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +26,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
+const fs::path kGolden = fs::path(QUELLIN_NARROWS_BATTLE_FOLDER) / "Narrows-seed7.log";
+
 class NarrowsBattle : public ::testing::Test
 {
 protected:
@@ -52,9 +58,16 @@ protected:
 fs::path NarrowsBattle::s_Root;
 int NarrowsBattle::s_BuildStatus = -1;
 
-TEST_F(NarrowsBattle, TheSteeredFirstShipTakesHazardDamageAndFiresTheChannelTriggers)
+TEST_F(NarrowsBattle, TheSteeredFirstShipTakesHazardDamageFiresTheChannelTriggersAndPlaysTheKeptLog)
 {
-    const HeadlessPlayerRun run = Play("first");
+    const bool update = std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr;
+    HeadlessPlayerRun run, again;
+    std::thread other;
+    if (update)
+        other = std::thread([&again] { again = Play("again"); });
+    run = Play("first");
+    if (other.joinable())
+        other.join();
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> lines = SplitLines(run.battleLog);
     ASSERT_GE(lines.size(), 4u) << run.output;
@@ -118,15 +131,16 @@ TEST_F(NarrowsBattle, TheSteeredFirstShipTakesHazardDamageAndFiresTheChannelTrig
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 2], "[battle] back in Menu");
     EXPECT_EQ(lines.back(), "[battle] quit");
-}
 
-TEST_F(NarrowsBattle, TwoRunsGiveTheSameLog)
-{
-    const HeadlessPlayerRun a = Play("a");
-    const HeadlessPlayerRun b = Play("b");
-    ASSERT_EQ(a.status, 0) << a.output;
-    ASSERT_EQ(b.status, 0) << b.output;
-    EXPECT_FALSE(a.battleLog.empty());
-    EXPECT_EQ(a.battleLog, b.battleLog);
+    if (update)
+    {
+        ASSERT_EQ(again.status, 0) << again.output;
+        ASSERT_EQ(again.battleLog, run.battleLog) << "a second run gave another log";
+        std::ofstream(kGolden, std::ios::binary) << run.battleLog;
+        GTEST_SKIP() << "rewrote " << kGolden;
+    }
+    EXPECT_EQ(run.battleLog, ReadWholeFile(kGolden))
+        << "the turn log differs from " << kGolden
+        << "; if rules or data changed on purpose, run scripts/update-battle-golden and review the difference";
 }
 } // namespace
