@@ -617,8 +617,17 @@ endfunction()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# The project's data built once per test run by the fixture tests of Tests/Support (project_bundle,
+# and project_bundle_vr for the VR form), read by the tests that name the fixture
+# (Tests/Support/ProjectBundle.h).
+set(QUELLIN_PROJECT_BUNDLE ${PROJECT_BINARY_DIR}/test-bundle)
+set(QUELLIN_PROJECT_VR_BUNDLE ${PROJECT_BINARY_DIR}/test-bundle-vr)
+
+# FIXTURES names the CTest fixtures every test of the program requires (FIXTURES_REQUIRED; the
+# discovered tests' PROPERTIES cannot carry a list). A program that names project_bundle or
+# project_bundle_vr gets the bundle's folder as QUELLIN_PROJECT_BUNDLE or QUELLIN_PROJECT_VR_BUNDLE.
 function(quellin_tests name)
-  cmake_parse_arguments(Q "TREE" "" "DIRS;SOURCES;DEPENDS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(Q "TREE" "" "DIRS;SOURCES;DEPENDS;PROPERTIES;FIXTURES" ${ARGN})
   set(tree)
   if(Q_TREE)
     set(tree TREE)
@@ -636,6 +645,23 @@ function(quellin_tests name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${Q_PROPERTIES})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  endif()
+  if(Q_FIXTURES)
+    # Read by CTest after the discovered tests, which it lists in ${name}_TESTS.
+    set(fixtures_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_fixtures.cmake)
+    file(WRITE ${fixtures_file}
+         "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES FIXTURES_REQUIRED \"${Q_FIXTURES}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${fixtures_file})
+  endif()
+  if(project_bundle IN_LIST Q_FIXTURES)
+    target_compile_definitions(${name} PRIVATE QUELLIN_PROJECT_BUNDLE="${QUELLIN_PROJECT_BUNDLE}")
+  endif()
+  if(project_bundle_vr IN_LIST Q_FIXTURES)
+    target_compile_definitions(${name} PRIVATE QUELLIN_PROJECT_VR_BUNDLE="${QUELLIN_PROJECT_VR_BUNDLE}")
+  endif()
+  if(project_bundle IN_LIST Q_FIXTURES OR project_bundle_vr IN_LIST Q_FIXTURES)
+    # The fixture's programs, for a `ctest -R` after building this program alone.
+    add_dependencies(${name} quellin-test-bundle quellin-content)
   endif()
 endfunction()
 

@@ -53,7 +53,7 @@ protected:
         fs::create_directories(root / name / "home");
         std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
                                               "-bundle",
-                                              (root / "bundle").string(),
+                                              bundle().string(),
                                               "-container",
                                               (root / name / "container").string(),
                                               "-headless",

@@ -203,7 +203,7 @@ protected:
         WritePlayerPreferences(folder / "container", {FastQualityChoice(), FastGameSpeedChoice()});
         std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
                                               "-bundle",
-                                              (root / "bundle").string(),
+                                              bundle().string(),
                                               "-container",
                                               (folder / "container").string(),
                                               "-clock",
@@ -393,7 +393,7 @@ TEST_F(PlayedSessionBadInput, EachEndsWithinItsBudgetSayingWhy)
         fs::create_directories(folder / "home");
         std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
                                               "-bundle",
-                                              (c.withData ? root / "bundle" : folder / "no-bundle").string(),
+                                              (c.withData ? bundle() : folder / "no-bundle").string(),
                                               "-container",
                                               (folder / "container").string(),
                                               "-headless",
@@ -650,7 +650,7 @@ TEST_F(HudTouchTurn, MoveCompassThrottleAndMoveAgainSailTheShip)
     fs::create_directories(root / "home");
     const std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
                                                 "-bundle",
-                                                (root / "bundle").string(),
+                                                bundle().string(),
                                                 "-container",
                                                 (root / "container").string(),
                                                 "-headless",

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/ProjectBundle.h"
 
 namespace fs = std::filesystem;
 
@@ -85,21 +86,19 @@ protected:
     {
         s_Root = fs::temp_directory_path() / ("quellin-fullscreen-video-" + std::to_string(getpid()));
         fs::remove_all(s_Root);
-        fs::create_directories(s_Root);
-        // The game ships no movie: the test's sources are the game's with one recipe added.
-        fs::copy(QUELLIN_CONTENT_SOURCES, s_Root / "Content", fs::copy_options::recursive);
-        fs::create_directories(s_Root / "Content" / "movies");
-        std::ofstream(s_Root / "Content" / "movies" / "intro.json") << kRecipe;
-        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + (s_Root / "Content").string() + " " +
-                                    (s_Root / "bundle" / "Data").string() + " > /dev/null";
-        s_BuildStatus = std::system(command.c_str());
-        fs::remove_all(s_Root / "Content");
+        // The game ships no movie: the test's data are the game's with the movie file one recipe
+        // adds (Raw/intro.qmov), in a copy of the run's shared data.
+        fs::create_directories(s_Root / "movie" / "movies");
+        std::ofstream(s_Root / "movie" / "movies" / "intro.json") << kRecipe;
+        s_DataProblem = ProvideProjectDataCopy(s_Root / "bundle" / "Data");
+        if (s_DataProblem.empty())
+            s_DataProblem = AddBuiltFilesToProjectData(s_Root / "movie", s_Root / "bundle" / "Data", s_Root / "build");
     }
     static void TearDownTestSuite() { fs::remove_all(s_Root); }
 
     void SetUp() override
     {
-        ASSERT_EQ(s_BuildStatus, 0) << "the content builder failed";
+        ASSERT_EQ(s_DataProblem, "");
         m_Folder = s_Root / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(m_Folder);
         fs::create_directories(m_Folder / "home");
@@ -137,12 +136,12 @@ protected:
     std::string output() const { return ReadWholeFile(m_Folder / "output.txt"); }
 
     static fs::path s_Root;
-    static int s_BuildStatus;
+    static std::string s_DataProblem;
     fs::path m_Folder;
 };
 
 fs::path FullScreenVideo::s_Root;
-int FullScreenVideo::s_BuildStatus = -1;
+std::string FullScreenVideo::s_DataProblem;
 } // namespace
 
 TEST_F(FullScreenVideo, AScriptedMoviePlaysOverThePausedEngineWithItsTone)

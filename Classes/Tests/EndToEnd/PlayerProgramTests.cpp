@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/ProjectBundle.h"
 
 namespace fs = std::filesystem;
 
@@ -32,14 +33,15 @@ struct ProgramRun
     std::string output;
 };
 
-// Every file below `root`, relative.
+// Every file below `root`, relative; through links to folders (a bundle's Data is the shared data's).
 std::set<std::string> FilesBelow(const fs::path& root)
 {
     std::set<std::string> files;
     std::error_code error;
     if (!fs::exists(root, error))
         return files;
-    for (const auto& entry : fs::recursive_directory_iterator(root, error))
+    for (const auto& entry :
+         fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink, error))
         files.insert(fs::relative(entry.path(), root).string());
     return files;
 }
@@ -51,16 +53,13 @@ protected:
     {
         s_Root = fs::temp_directory_path() / ("quellin-player-program-" + std::to_string(getpid()));
         fs::remove_all(s_Root);
-        fs::create_directories(s_Root / "bundle");
-        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
-                                    (s_Root / "bundle" / "Data").string() + " > /dev/null";
-        s_BuildStatus = std::system(command.c_str());
+        s_DataProblem = ProvideProjectData(s_Root / "bundle" / "Data");
     }
     static void TearDownTestSuite() { fs::remove_all(s_Root); }
 
     void SetUp() override
     {
-        ASSERT_EQ(s_BuildStatus, 0) << "the content builder failed";
+        ASSERT_EQ(s_DataProblem, "");
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_Folder = s_Root / info->name();
         fs::remove_all(m_Folder);
@@ -94,7 +93,7 @@ protected:
     }
 
     static fs::path s_Root;
-    static int s_BuildStatus;
+    static std::string s_DataProblem;
     fs::path m_Folder;
     // Variables set in the child besides HOME.
     std::vector<std::pair<std::string, std::string>> environment;
@@ -103,7 +102,7 @@ protected:
 };
 
 fs::path PlayerProgram::s_Root;
-int PlayerProgram::s_BuildStatus = -1;
+std::string PlayerProgram::s_DataProblem;
 
 // The position of each expected line in order; -1 for one missing or out of order.
 bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expectedPrefixes)
@@ -187,9 +186,8 @@ TEST_F(PlayerProgram, ConsoleLinesFromAFileAreAnsweredInOrder)
 TEST_F(PlayerProgram, BundleWithoutGlobalGameManagersEndsWithStatusOne)
 {
     const fs::path broken = m_Folder / "broken";
-    fs::create_directories(broken);
-    fs::copy(bundle() / "Data", broken / "Data", fs::copy_options::recursive);
-    fs::remove(broken / "Data" / "globalgamemanagers");
+    ASSERT_EQ(ProvideProjectDataCopy(broken / "Data"), "");
+    ASSERT_TRUE(fs::remove(broken / "Data" / "globalgamemanagers"));
     const ProgramRun result = run({"-bundle", broken.string(), "-container", container().string(), "-gfx-none"});
     EXPECT_EQ(result.status, 1) << result.output;
     const std::vector<std::string> lines = SplitLines(result.output);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/ProjectBundle.h"
 #include "Tests/Support/LoopbackHttpServer.h"
 
 namespace fs = std::filesystem;
@@ -64,10 +65,7 @@ protected:
     {
         s_Root = fs::temp_directory_path() / ("quellin-web-program-" + std::to_string(getpid()));
         fs::remove_all(s_Root);
-        fs::create_directories(s_Root / "bundle");
-        const std::string data = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
-                                 (s_Root / "bundle" / "Data").string() + " > /dev/null";
-        s_BuildStatus = std::system(data.c_str());
+        s_DataProblem = ProvideProjectData(s_Root / "bundle" / "Data");
         // A bundle of one text asset and one prefab, as the builder makes them.
         const fs::path sources = s_Root / "sources" / "fleet";
         fs::create_directories(sources / "prefabs");
@@ -75,12 +73,12 @@ protected:
         std::ofstream(sources / "prefabs" / "Frigate.json") << R"({"objects": [{"name": "Frigate"}]})";
         const std::string bundle = std::string(QUELLIN_CONTENT_BUILDER) + " --bundle " +
                                    (s_Root / "fleet.bundle").string() + " " + sources.string() + " > /dev/null";
-        if (s_BuildStatus == 0)
-            s_BuildStatus = std::system(bundle.c_str());
+        if (std::system(bundle.c_str()) != 0)
+            s_DataProblem += "the content builder failed: " + bundle;
     }
     static void TearDownTestSuite() { fs::remove_all(s_Root); }
 
-    void SetUp() override { ASSERT_EQ(s_BuildStatus, 0) << "the content builder failed"; }
+    void SetUp() override { ASSERT_EQ(s_DataProblem, ""); }
 
     // The web test player against `server`, headless; answers the exit status and the output.
     static std::pair<int, std::string> Run(const LoopbackHttpServer& server, const std::string& name)
@@ -98,11 +96,11 @@ protected:
     }
 
     static fs::path s_Root;
-    static int s_BuildStatus;
+    static std::string s_DataProblem;
 };
 
 fs::path WebRequestProgram::s_Root;
-int WebRequestProgram::s_BuildStatus = -1;
+std::string WebRequestProgram::s_DataProblem;
 
 TEST_F(WebRequestProgram, AScriptPostsAFormDownloadsATextureAndABundleThenQuits)
 {

@@ -30,6 +30,7 @@
 #include "Kits/SystemShell/UIKit/View.h"
 #include "Runtime/Core/Memory/ThirdPartyLeakSuppressions.h"
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/ProjectBundle.h"
 
 namespace fs = std::filesystem;
 using plat::Value;
@@ -610,25 +611,22 @@ protected:
     {
         s_Root = fs::temp_directory_path() / ("quellin-windowed-player-" + std::to_string(getpid()));
         fs::remove_all(s_Root);
-        fs::create_directories(s_Root / "bundle");
-        // The game's sources with one movie recipe (the game ships none): the full-screen movie
-        // the window must show.
-        fs::copy(QUELLIN_CONTENT_SOURCES, s_Root / "Content", fs::copy_options::recursive);
-        fs::create_directories(s_Root / "Content" / "movies");
-        std::ofstream(s_Root / "Content" / "movies" / "intro.json")
+        // The game's data with the file of one movie recipe (the game ships none) in a copy of the
+        // run's shared data: the full-screen movie the window must show.
+        fs::create_directories(s_Root / "movie" / "movies");
+        std::ofstream(s_Root / "movie" / "movies" / "intro.json")
             << R"({"size": [160, 120], "rate": 15, "seconds": 2, "keyInterval": 15,)"
             << R"( "tone": {"hz": 440, "gain": 0.5, "rate": 22050}})";
-        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + (s_Root / "Content").string() + " " +
-                                    (s_Root / "bundle" / "Data").string() + " > /dev/null";
-        s_Built = std::system(command.c_str()) == 0;
-        fs::remove_all(s_Root / "Content");
+        s_DataProblem = ProvideProjectDataCopy(s_Root / "bundle" / "Data");
+        if (s_DataProblem.empty())
+            s_DataProblem = AddBuiltFilesToProjectData(s_Root / "movie", s_Root / "bundle" / "Data", s_Root / "build");
     }
     static void TearDownTestSuite() { fs::remove_all(s_Root); }
     void SetUp() override
     {
         if (!DesktopEnvironment::s_Ready)
             GTEST_SKIP() << "no X server: " << DesktopEnvironment::s_Error;
-        ASSERT_TRUE(s_Built) << "the content builder failed";
+        ASSERT_EQ(s_DataProblem, "");
         m_Folder = s_Root / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(m_Folder);
         fs::create_directories(m_Folder / "home");
@@ -671,11 +669,11 @@ protected:
         return count;
     }
     static fs::path s_Root;
-    static bool s_Built;
+    static std::string s_DataProblem;
     fs::path m_Folder;
 };
 fs::path WindowedPlayer::s_Root;
-bool WindowedPlayer::s_Built = false;
+std::string WindowedPlayer::s_DataProblem;
 } // namespace
 
 TEST_F(WindowedPlayer, RunsTheFirstSceneInAWindowAndCapturesItsFrames)

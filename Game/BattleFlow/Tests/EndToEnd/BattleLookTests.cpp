@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/ProjectBundle.h"
 #include "Tools/ImageDiff/ImageDiff.h"
 
 namespace fs = std::filesystem;
@@ -64,10 +65,8 @@ protected:
     {
         s_Root = fs::temp_directory_path() / ("quellin-battle-look-" + std::to_string(getpid()));
         fs::remove_all(s_Root);
-        fs::create_directories(s_Root / "bundle");
-        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
-                                    (s_Root / "bundle" / "Data").string() + " > /dev/null";
-        if (std::system(command.c_str()) != 0)
+        s_DataProblem = ProvideProjectData(s_Root / "bundle" / "Data");
+        if (!s_DataProblem.empty())
             return;
         fs::create_directories(s_Root / "run" / "home");
         fs::create_directories(s_Root / "captures");
@@ -105,7 +104,11 @@ protected:
         if (!s_AnyFailed)
             fs::remove_all(s_Root);
     }
-    void SetUp() override { ASSERT_EQ(s_Status, 0) << ReadWholeFile(s_Root / "run" / "output.txt"); }
+    void SetUp() override
+    {
+        ASSERT_EQ(s_DataProblem, "");
+        ASSERT_EQ(s_Status, 0) << ReadWholeFile(s_Root / "run" / "output.txt");
+    }
     void TearDown() override { s_AnyFailed = s_AnyFailed || HasFailure(); }
 
 public:
@@ -118,12 +121,14 @@ public:
 
 protected:
     static fs::path s_Root;
+    static std::string s_DataProblem;
     static int s_Status;
     static std::string s_BattleLog;
     static bool s_AnyFailed;
 };
 
 fs::path CameraController::s_Root;
+std::string CameraController::s_DataProblem;
 int CameraController::s_Status = -1;
 std::string CameraController::s_BattleLog;
 bool CameraController::s_AnyFailed = false;

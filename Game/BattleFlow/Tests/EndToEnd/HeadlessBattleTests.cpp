@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/ProjectBundle.h"
 #include "Tools/WavCheck/WavCheck.h"
 
 namespace fs = std::filesystem;
@@ -39,14 +40,11 @@ protected:
     {
         s_Root = fs::temp_directory_path() / ("quellin-headless-battle-" + std::to_string(getpid()));
         fs::remove_all(s_Root);
-        fs::create_directories(s_Root / "bundle");
-        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
-                                    (s_Root / "bundle" / "Data").string() + " > /dev/null";
-        s_BuildStatus = std::system(command.c_str());
+        s_DataProblem = ProvideProjectData(s_Root / "bundle" / "Data");
     }
     static void TearDownTestSuite() { fs::remove_all(s_Root); }
 
-    void SetUp() override { ASSERT_EQ(s_BuildStatus, 0) << "the content builder failed"; }
+    void SetUp() override { ASSERT_EQ(s_DataProblem, ""); }
 
     // One run of the quick battle with `seed`, in a container of its own.
     static HeadlessPlayerRun Play(const std::string& seed, const std::string& name)
@@ -127,11 +125,11 @@ protected:
     }
 
     static fs::path s_Root;
-    static int s_BuildStatus;
+    static std::string s_DataProblem;
 };
 
 fs::path HeadlessBattle::s_Root;
-int HeadlessBattle::s_BuildStatus = -1;
+std::string HeadlessBattle::s_DataProblem;
 
 // The battle sound view's fade (BattleSoundView::kFadeSeconds).
 constexpr double BattleFadeSeconds()

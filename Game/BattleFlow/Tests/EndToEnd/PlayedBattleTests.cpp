@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/ProjectBundle.h"
 #include "Tests/Support/PlayerPreferences.h"
 
 namespace fs = std::filesystem;
@@ -60,14 +61,11 @@ protected:
     {
         s_Root = fs::temp_directory_path() / ("quellin-played-battle-" + std::to_string(getpid()));
         fs::remove_all(s_Root);
-        fs::create_directories(s_Root / "bundle");
-        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
-                                    (s_Root / "bundle" / "Data").string() + " > /dev/null";
-        s_BuildStatus = std::system(command.c_str());
+        s_DataProblem = ProvideProjectData(s_Root / "bundle" / "Data");
     }
     static void TearDownTestSuite() { fs::remove_all(s_Root); }
 
-    void SetUp() override { ASSERT_EQ(s_BuildStatus, 0) << "the content builder failed"; }
+    void SetUp() override { ASSERT_EQ(s_DataProblem, ""); }
 
     // Seed 7 with the human player 0 fed the console lines of `script`.
     static HeadlessPlayerRun Play(const fs::path& script, const std::string& name)
@@ -157,11 +155,11 @@ protected:
     }
 
     static fs::path s_Root;
-    static int s_BuildStatus;
+    static std::string s_DataProblem;
 };
 
 fs::path PlayedBattle::s_Root;
-int PlayedBattle::s_BuildStatus = -1;
+std::string PlayedBattle::s_DataProblem;
 
 size_t Count(const std::string& text, const std::string& part)
 {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/ProjectBundle.h"
 #include "Tools/WavCheck/WavCheck.h"
 
 namespace fs = std::filesystem;
@@ -24,21 +25,18 @@ protected:
     {
         s_Root = fs::temp_directory_path() / ("quellin-audio-player-" + std::to_string(getpid()));
         fs::remove_all(s_Root);
-        fs::create_directories(s_Root / "bundle");
-        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
-                                    (s_Root / "bundle" / "Data").string() + " > /dev/null";
-        s_BuildStatus = std::system(command.c_str());
+        s_DataProblem = ProvideProjectData(s_Root / "bundle" / "Data");
     }
     static void TearDownTestSuite() { fs::remove_all(s_Root); }
 
-    void SetUp() override { ASSERT_EQ(s_BuildStatus, 0) << "the content builder failed"; }
+    void SetUp() override { ASSERT_EQ(s_DataProblem, ""); }
 
     static fs::path s_Root;
-    static int s_BuildStatus;
+    static std::string s_DataProblem;
 };
 
 fs::path AudioPlayer::s_Root;
-int AudioPlayer::s_BuildStatus = -1;
+std::string AudioPlayer::s_DataProblem;
 } // namespace
 
 TEST_F(AudioPlayer, HeadlessRunWritesTheMixAtTheProjectRate)

@@ -379,7 +379,7 @@ TEST_F(NativeEntryPointsDeath, GraphicsThatCannotStartEndTheProcessWithStatusOne
 {
     EXPECT_EXIT(
         {
-            PlayerFolder folder = PlayerFolder::Complete();
+            PlayerFolder folder = PlayerFolder::CompleteCopy();
             fs::remove(folder.Data() / "globalgamemanagers.assets");
             ConsoleToStandardError();
             LaunchThroughTheShell(folder, true);

@@ -409,7 +409,7 @@ TEST_P(PlayerStartupOnDamagedData, GivesTheStagesTextAndFalseNeverACrash)
     const DamagedFolder damaged = GetParam();
     RunScenario([&] {
         Scenario s;
-        PlayerFolder folder = PlayerFolder::Complete();
+        PlayerFolder folder = PlayerFolder::CompleteCopy();
         damaged.damage(folder.Data());
         PlayerEarlyInitializeForTests();
         CaptureConsole();

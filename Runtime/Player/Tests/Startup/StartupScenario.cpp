@@ -25,6 +25,7 @@
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/NativeEntryPoints.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Tests/Support/ProjectBundle.h"
 
 namespace fs = std::filesystem;
 
@@ -150,10 +151,17 @@ PlayerFolder PlayerFolder::Empty()
 PlayerFolder PlayerFolder::Complete()
 {
     PlayerFolder folder = Empty();
-    const std::string command = std::string("'") + QUELLIN_CONTENT_BUILDER + "' '" + QUELLIN_CONTENT_SOURCES + "' '" +
-                                folder.DataPath() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
-        std::fprintf(stderr, "the content builder failed: %s\n", command.c_str());
+    // The run's shared data, read-only: the preferences stay in the folder itself.
+    if (const std::string problem = ProvideProjectData(folder.Data()); !problem.empty())
+        std::fprintf(stderr, "the project's data: %s\n", problem.c_str());
+    return folder;
+}
+
+PlayerFolder PlayerFolder::CompleteCopy()
+{
+    PlayerFolder folder = Empty();
+    if (const std::string problem = ProvideProjectDataCopy(folder.Data()); !problem.empty())
+        std::fprintf(stderr, "the project's data: %s\n", problem.c_str());
     return folder;
 }
 

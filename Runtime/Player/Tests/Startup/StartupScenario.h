@@ -50,8 +50,11 @@ struct PlayerFolder
 
     // An empty "Data" folder.
     static PlayerFolder Empty();
-    // The project's data written by the content builder program.
+    // The project's data written by the content builder program: "Data" links to the data the
+    // test run shares (Tests/Support/ProjectBundle.h), read-only.
     static PlayerFolder Complete();
+    // The same data copied into the folder, for a scenario that damages them.
+    static PlayerFolder CompleteCopy();
 };
 
 // Console text printed since the capture began (PrintConsole), the print going no further.

@@ -31,7 +31,7 @@ TEST_F(EffectPreviewScene, EveryEffectPlaysInTurnAndTheListWraps)
     const std::vector<std::string> arguments = {
         QUELLIN_PLAYER_PROGRAM,
         "-bundle",
-        (root / "bundle").string(),
+        bundle().string(),
         "-container",
         (root / "run" / "container").string(),
         "-headless",

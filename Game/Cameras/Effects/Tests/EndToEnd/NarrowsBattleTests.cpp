@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/ProjectBundle.h"
 
 namespace fs = std::filesystem;
 
@@ -35,14 +36,11 @@ protected:
     {
         s_Root = fs::temp_directory_path() / ("quellin-narrows-battle-" + std::to_string(getpid()));
         fs::remove_all(s_Root);
-        fs::create_directories(s_Root / "bundle");
-        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
-                                    (s_Root / "bundle" / "Data").string() + " > /dev/null";
-        s_BuildStatus = std::system(command.c_str());
+        s_DataProblem = ProvideProjectData(s_Root / "bundle" / "Data");
     }
     static void TearDownTestSuite() { fs::remove_all(s_Root); }
 
-    void SetUp() override { ASSERT_EQ(s_BuildStatus, 0) << "the content builder failed"; }
+    void SetUp() override { ASSERT_EQ(s_DataProblem, ""); }
 
     static HeadlessPlayerRun Play(const std::string& name)
     {
@@ -52,11 +50,11 @@ protected:
     }
 
     static fs::path s_Root;
-    static int s_BuildStatus;
+    static std::string s_DataProblem;
 };
 
 fs::path NarrowsBattle::s_Root;
-int NarrowsBattle::s_BuildStatus = -1;
+std::string NarrowsBattle::s_DataProblem;
 
 TEST_F(NarrowsBattle, TheSteeredFirstShipTakesHazardDamageFiresTheChannelTriggersAndPlaysTheKeptLog)
 {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/ProjectBundle.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -56,16 +57,13 @@ protected:
     {
         s_Root = fs::temp_directory_path() / ("quellin-online-loopback-" + std::to_string(getpid()));
         fs::remove_all(s_Root);
-        fs::create_directories(s_Root / "bundle");
-        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
-                                    (s_Root / "bundle" / "Data").string() + " > /dev/null";
-        s_BuildStatus = std::system(command.c_str());
+        s_DataProblem = ProvideProjectData(s_Root / "bundle" / "Data");
     }
     static void TearDownTestSuite() { fs::remove_all(s_Root); }
 
     void SetUp() override
     {
-        ASSERT_EQ(s_BuildStatus, 0) << "the content builder failed";
+        ASSERT_EQ(s_DataProblem, "");
         m_Folder = s_Root / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(m_Folder);
         fs::create_directories(m_Folder);
@@ -152,14 +150,14 @@ protected:
     }
 
     static fs::path s_Root;
-    static int s_BuildStatus;
+    static std::string s_DataProblem;
     fs::path m_Folder;
     RunningChild m_Server;
     uint16_t m_Port = 0;
 };
 
 fs::path OnlineLoopback::s_Root;
-int OnlineLoopback::s_BuildStatus = -1;
+std::string OnlineLoopback::s_DataProblem;
 
 const fs::path kGolden = fs::path(QUELLIN_ONLINE_GOLDEN_FOLDER) / "OnlineOpenSea-seed7.log";
 

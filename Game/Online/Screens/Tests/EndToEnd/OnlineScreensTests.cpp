@@ -119,7 +119,7 @@ TEST_F(OnlineScreens, TheOnlineMenuAccountViewsAndAchievementsFromTheHomeScreen)
     const std::vector<std::string> arguments = {
         QUELLIN_PLAYER_PROGRAM,
         "-bundle",
-        (root / "bundle").string(),
+        bundle().string(),
         "-container",
         (folder / "container").string(),
         "-headless",
