@@ -1,4 +1,4 @@
-// The online screens end to end: quellin-player headless at 640x360 on the content builder's data,
+// The online screens end to end: quellin-player headless at 480x270 on the content builder's data,
 // on the virtual clock, with internet (-reachability wifi), the file-backed Game Center and a
 // backend database prepared by the online screens' loopback test program (five players with
 // their cards; the captain of the run with three recent players, Gull, Tern and Skua stored in that
@@ -117,39 +117,15 @@ TEST_F(OnlineScreens, TheOnlineMenuAccountViewsAndAchievementsFromTheHomeScreen)
     // and their flow, and the software rasterizer spends a third of a drawn frame on shadows.
     WriteFastQualityChoice(folder / "container");
     const std::vector<std::string> arguments = {
-        QUELLIN_PLAYER_PROGRAM,
-        "-bundle",
-        (root / "bundle").string(),
-        "-container",
-        (folder / "container").string(),
-        "-headless",
-        "-clock",
-        "virtual",
-        "-screen",
-        "640x360@1",
-        "-input-script",
-        (kFolder / "online-screens-input.txt").string(),
-        "-frames",
-        kFrameLimit,
-        "-screenshot",
-        (root / "captures").string(),
-        "-screenshot-frames",
-        kFrameList,
-        "-reachability",
-        "wifi",
-        "-gamecenter",
-        "fake:" + (root / "gamecenter.json").string(),
-        "-backend-db",
-        (root / "backend.sqlite").string(),
-        "-backend-test-device",
-        kCaptainDevice,
-        "-profile.playerId",
-        "Captain",
-        "-profile.level",
-        "7",
-        "-profile.points",
-        "400",
-        "-profile.statistics",
+        QUELLIN_PLAYER_PROGRAM, "-bundle", (root / "bundle").string(), "-container", (folder / "container").string(),
+        "-headless", "-clock", "virtual",
+        // Half the size the menus are laid out for: the lists' smallest lines (an achievement's
+        // reward) still read, and the software rasterizer's time goes with the pixels.
+        "-screen", "480x270@1", "-input-script", (kFolder / "online-screens-input.txt").string(), "-frames",
+        kFrameLimit, "-screenshot", (root / "captures").string(), "-screenshot-frames", kFrameList, "-reachability",
+        "wifi", "-gamecenter", "fake:" + (root / "gamecenter.json").string(), "-backend-db",
+        (root / "backend.sqlite").string(), "-backend-test-device", kCaptainDevice, "-profile.playerId", "Captain",
+        "-profile.level", "7", "-profile.points", "400", "-profile.statistics",
         Statistics({"ACH_FJORD", "ACH_CAMPAIGN", "ACH_ONLINE", "ACH_RANK_ENSIGN", "ACH_FIRST_HIT", "ACH_WIN_1",
                     "ACH_MATCH_1", "ACH_SMOKE_3"})};
     fs::create_directories(root / "captures");
