@@ -116,16 +116,42 @@ TEST_F(OnlineScreens, TheOnlineMenuAccountViewsAndAchievementsFromTheHomeScreen)
     // At the options' "Fast", as a person on a slow device would choose: the walk checks the menus
     // and their flow, and the software rasterizer spends a third of a drawn frame on shadows.
     WriteFastQualityChoice(folder / "container");
+    // At half the size the menus are laid out for: the lists' smallest lines (an achievement's
+    // reward) still read, and the software rasterizer's time goes with the pixels.
     const std::vector<std::string> arguments = {
-        QUELLIN_PLAYER_PROGRAM, "-bundle", (root / "bundle").string(), "-container", (folder / "container").string(),
-        "-headless", "-clock", "virtual",
-        // Half the size the menus are laid out for: the lists' smallest lines (an achievement's
-        // reward) still read, and the software rasterizer's time goes with the pixels.
-        "-screen", "480x270@1", "-input-script", (kFolder / "online-screens-input.txt").string(), "-frames",
-        kFrameLimit, "-screenshot", (root / "captures").string(), "-screenshot-frames", kFrameList, "-reachability",
-        "wifi", "-gamecenter", "fake:" + (root / "gamecenter.json").string(), "-backend-db",
-        (root / "backend.sqlite").string(), "-backend-test-device", kCaptainDevice, "-profile.playerId", "Captain",
-        "-profile.level", "7", "-profile.points", "400", "-profile.statistics",
+        QUELLIN_PLAYER_PROGRAM,
+        "-bundle",
+        (root / "bundle").string(),
+        "-container",
+        (folder / "container").string(),
+        "-headless",
+        "-clock",
+        "virtual",
+        "-screen",
+        "480x270@1",
+        "-input-script",
+        (kFolder / "online-screens-input.txt").string(),
+        "-frames",
+        kFrameLimit,
+        "-screenshot",
+        (root / "captures").string(),
+        "-screenshot-frames",
+        kFrameList,
+        "-reachability",
+        "wifi",
+        "-gamecenter",
+        "fake:" + (root / "gamecenter.json").string(),
+        "-backend-db",
+        (root / "backend.sqlite").string(),
+        "-backend-test-device",
+        kCaptainDevice,
+        "-profile.playerId",
+        "Captain",
+        "-profile.level",
+        "7",
+        "-profile.points",
+        "400",
+        "-profile.statistics",
         Statistics({"ACH_FJORD", "ACH_CAMPAIGN", "ACH_ONLINE", "ACH_RANK_ENSIGN", "ACH_FIRST_HIT", "ACH_WIN_1",
                     "ACH_MATCH_1", "ACH_SMOKE_3"})};
     fs::create_directories(root / "captures");
