@@ -248,9 +248,11 @@ TEST_F(PlayerProgram, HeadlessOpenGLESRunsCaptureTheListedFramesIdenticallyEachT
             // first run and of a later one differ.
             const fs::path fresh = m_Folder / ("container-" + std::to_string(attempt));
             fs::remove_all(fresh);
+            // The run ends with the last frame captured: each frame at the default screen is about a
+            // fifth of a second of llvmpipe's time, and no check reads a frame after it.
             std::vector<std::string> arguments = {
                 "-bundle", bundle().string(), "-container",   fresh.string(),       "-headless", "-frames",
-                "60",      "-screenshot",     shots.string(), "-screenshot-frames", "1,30"};
+                "30",      "-screenshot",     shots.string(), "-screenshot-frames", "1,30"};
             arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
             const ProgramRun result = run(arguments);
             ASSERT_EQ(result.status, 0) << result.output;
@@ -500,7 +502,9 @@ TEST_F(PlayerProgram, AHeadlessTapOnAColliderSendsItsMouseMessagesInOrderAndTheK
 // The life cycle driven by the input script, headless: 120 frames' worth of ticks whose script
 // resigns at 30, becomes active at 40, warns at 50, opens a URL at 60, goes to the background at
 // 70 and back at 80 and terminates at 90. The shell's lines, the script's messages and the
-// listener's URL make one golden log; the run ends with status 0. Bounded: about 10 s.
+// listener's URL make one golden log; the run ends with status 0. On a screen of 160 x 90 pixels:
+// nothing of the log depends on the screen, and at the default one the frames' drawing was nearly
+// all of the run's 10 s (about 1 s now).
 TEST_F(PlayerProgram, LifeCycleScript)
 {
     program = QUELLIN_LIFECYCLE_TEST_PLAYER;
@@ -511,8 +515,9 @@ TEST_F(PlayerProgram, LifeCycleScript)
                                              "70 enter-background\n"
                                              "80 enter-foreground\n"
                                              "90 terminate\n";
-    const ProgramRun result = run({"-bundle", bundle().string(), "-container", container().string(), "-headless",
-                                   "-frames", "120", "-input-script", (m_Folder / "input.txt").string()});
+    const ProgramRun result =
+        run({"-bundle", bundle().string(), "-container", container().string(), "-headless", "-screen", "160x90@1",
+             "-frames", "120", "-input-script", (m_Folder / "input.txt").string()});
     ASSERT_EQ(result.status, 0) << result.output;
     std::string log;
     for (const std::string& line : SplitLines(result.output))

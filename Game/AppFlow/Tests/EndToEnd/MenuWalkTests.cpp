@@ -1,5 +1,5 @@
 // The menus end to end: quellin-player on the project's data (written by the content builder), run
-// headless on Mesa's llvmpipe at 480x270 on the virtual clock, touched through the menus by
+// headless on Mesa's llvmpipe at 320x180 on the virtual clock, touched through the menus by
 // menu-walk-input.txt: the splash, the home screen, the battle against the computer, the second
 // level, the fleet set-up (difficulty 0, a faction its achievement keeps locked refused by a
 // pop-up), Continue, the battle played by the computer on both sides (-Autoplay 1, one round, a
@@ -59,8 +59,12 @@ protected:
         // At the options' "Fast", as a person on a slow device would choose: the walk checks the menus
         // and their flow, and the software rasterizer spends a third of a drawn frame on shadows.
         WriteFastQualityChoice(folder / "container");
-        std::vector<std::string> arguments = HeadlessWalkArguments(
-            QUELLIN_PLAYER_PROGRAM, (folder / "container").string(), (kFolder / "menu-walk-input.txt").string());
+        // At 320 x 180, a third of the size the menus are laid out for: the smallest at which the
+        // captured screens still read (their "Locked" marks a few pixels high); the software
+        // rasterizer's time goes with the pixels, and most of it is the battle no capture shows.
+        std::vector<std::string> arguments =
+            HeadlessWalkArguments(QUELLIN_PLAYER_PROGRAM, (folder / "container").string(),
+                                  (kFolder / "menu-walk-input.txt").string(), "320x180@1");
         arguments.insert(arguments.end(), {"-Autoplay", "1", "-BattleRounds", "1", "-BattleSeed", "7", "-BattleBudget",
                                            "150", "-frames", kFrameLimit});
         if (!captures.empty())

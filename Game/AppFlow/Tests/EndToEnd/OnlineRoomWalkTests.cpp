@@ -1,28 +1,33 @@
 // The battle rooms end to end: quellin-roomserver on a port the system picks and two headless
-// players at 640x360 on the virtual clock (each with its own home, container and test device, one
-// backend database between them), touched through the view-model host menu by their input
-// scripts in OnlineRoomWalk/. A opens Battle Rooms from the online menu, creates a room and, as
-// its owner, chooses the next level and raises the budget to 600; B is started once A's budget
-// line is out, opens the same list, joins A's room from it and sends five chat lines, the first
-// holding a word of the censor's list, then types a sixth without sending it. A's room, captured
-// once the five lines and B's typing mark are in, must match OnlineRoomWalk/look/room-chat-a.png.
-// Then A's Start opens both fleet menus; each player taps two ships and Done, and B's fleet
-// reaching A, the owner, loads A's level on both, where the match manager has taken the room
-// over: the two devices play one battle. Its turns are console lines (A ends two turns, then
-// concedes; B ends its turns), and both battle logs ("[battle] " lines up to the winner) must
-// agree, B winning on both. Each player's "[menu] " lines up to its last choice, without the
-// typing mark's lines, must equal its kept log (B's shows the level and budget it was sent, A's
-// the masked line and the other four, both the other's fleet).
+// players on the virtual clock (each with its own home, container and test device, one backend
+// database between them), touched through the view-model host menu by their input scripts in
+// OnlineRoomWalk/. A opens Battle Rooms from the online menu, creates a room and, as its owner,
+// chooses the next level and raises the budget to 600; B, started with A and held on the online
+// menu until A's budget line is out, opens the same list, joins A's room from it and sends five
+// chat lines, the first holding a word of the censor's list, then types a sixth without sending it.
+// A's room, captured once the five lines and B's typing mark are in, must match
+// OnlineRoomWalk/look/room-chat-a.png. Then A's Start opens both fleet menus; each player taps two
+// ships and Done, and B's fleet reaching A, the owner, loads A's level on both, where the match
+// manager has taken the room over: the two devices play one battle. Its turns are console lines (A
+// ends two turns, then concedes; B ends its turns), and both battle logs ("[battle] " lines up to
+// the winner) must agree, B winning on both. Each player's "[menu] " lines up to its last choice,
+// without the typing mark's lines, must equal its kept log (B's shows the level and budget it was
+// sent, A's the masked line and the other four, both the other's fleet).
 // QUELLIN_UPDATE_ONLINE_ROOM_WALK=1 rewrites the logs and the picture instead of comparing.
 //
 // The two players' frames do not run in step, so nothing of one depends on a frame of the other:
-// B starts after A's choices are made; each script's "wait-signal" lines hold it until the test
-// signals (SIGUSR1) that the other side's step is in the log: A's Start once B's typing mark is
+// each script's "wait-signal" lines hold it until the test signals (SIGUSR1) that the other side's
+// step is in the log: B's list once A's choices are made, A's Start once B's typing mark is
 // drawn in a capture taken after it (A captures every 15th frame), each player's fleet taps once
 // its own fleet menu is open (B's also once A has chosen, so that A's log has one order). The
 // consoles' "wait" lines hold each turn's line until that device holds the turn. Both are stopped
 // (SIGTERM, which ends the player through its normal shut-down) once both logged the game over.
-// Bounded by kRunLimit; whatever happens, the server and both players are killed and reaped.
+// Each screen is the smallest its use allows: the software rasterizer's time goes with the pixels,
+// and both players draw every frame, waits and battle included. A's, captured, at 480 x 270, where
+// the chat's lines still read; B's, never captured, at 320 x 180.
+// Bounded by what the waits wait for (log lines, the players' exits); a player whose backend
+// service cannot open fails the walk at once with its reason. kRunLimit only guards against a
+// hang; whatever happens, the server and both players are killed and reaped.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -42,6 +47,7 @@
 #include <thread>
 #include <vector>
 
+#include "Tests/Support/BackendOpenFailure.h"
 #include "Tests/Support/BuiltBundleTest.h"
 #include "Tests/Support/ChildProcess.h"
 #include "Tests/Support/PlayerPreferences.h"
@@ -168,7 +174,7 @@ protected:
                                               "-clock",
                                               "virtual",
                                               "-screen",
-                                              "640x360@1",
+                                              name == "A" ? "480x270@1" : "320x180@1",
                                               "-input-script",
                                               (kFolder / (name == "A" ? "a-input.txt" : "b-input.txt")).string(),
                                               "-frames",
@@ -199,7 +205,8 @@ protected:
         player.Start(arguments, folder / "output.txt", folder / "home");
     }
 
-    // Waits until `done` holds, failing (false) when a player ends first or the run's limit passes.
+    // Waits until `done` holds, failing (false) when a player ends first, when a player's backend
+    // service cannot open (nothing online follows) or when the run's limit passes.
     bool WaitFor(const std::function<bool()>& done, std::vector<RunningChild*> players, const char* what)
     {
         while (Clock::now() < began + kRunLimit)
@@ -207,11 +214,19 @@ protected:
             if (done())
                 return true;
             for (RunningChild* player : players)
+            {
+                const std::string why = BackendOpenFailure(player->Output());
+                if (!why.empty())
+                {
+                    ADD_FAILURE() << "a player's backend cannot open before " << what << ": " << why;
+                    return false;
+                }
                 if (player->Ended())
                 {
                     ADD_FAILURE() << "a player ended (status " << player->Status() << ") before " << what;
                     return false;
                 }
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         ADD_FAILURE() << "the walk's time ran out before " << what;
@@ -249,10 +264,13 @@ TEST_F(OnlineRoomWalk, BJoinsSeesTheChoicesChatsFiveLinesAndBothPlayOneBattleFro
     began = Clock::now();
     RunningChild a, b;
     StartPlayer(a, "A");
-    ASSERT_TRUE(WaitFor([&] { return a.Lines("[menu] ").find(kOwnerChoicesMade) != std::string::npos; }, {&a},
+    StartPlayer(b, "B");
+    // B's start-up and its way to the online menu run beside A's; it opens the room list once A's
+    // room holds its choices.
+    ASSERT_TRUE(WaitFor([&] { return a.Lines("[menu] ").find(kOwnerChoicesMade) != std::string::npos; }, {&a, &b},
                         "A made its choices"))
         << a.Output();
-    StartPlayer(b, "B");
+    b.Signal(SIGUSR1);
     // B's five lines, then its typing mark for the sixth.
     ASSERT_TRUE(WaitFor(
         [&] {

@@ -1,8 +1,8 @@
 // The view-model menus end to end: quellin-player on the project's data (written by the content
-// builder), headless on Mesa's llvmpipe at 480x270 on the virtual clock, touched through the main
-// menu's view model by an input script; every battle is played by the computer on both sides
-// (-Autoplay 1, one round, seed 7, a budget of 150 for the random fleets). Two walks, each in a
-// container of its own:
+// builder), headless on Mesa's llvmpipe on the virtual clock (the battles' walks at 320x180, the
+// campaign's at 480x270), touched through the main menu's view model by an input script; every
+// battle is played by the computer on both sides (-Autoplay 1, one round, seed 7, a budget of 150
+// for the random fleets). Three walks, each in a container of its own:
 //   quick-battle-input.txt: the home screen's Play, the play page, the quick battle (the second
 //     level chosen in the level menu, difficulty 0, faction 2), Play, the battle, back in the
 //     menu; the newsletter filled by the script's text lines on the on-screen keyboard and
@@ -58,6 +58,11 @@ struct Walk
     std::vector<int> frames; // the captured screens
     // Whether the map's "[campaign] " lines are kept beside the "[menu] " lines.
     bool campaignLines = false;
+    // The screen, the smallest at which the captures still read: the software rasterizer's time
+    // goes with the pixels, and most of it is the battles no capture shows. At 320 x 180, a third
+    // of the size the menus are laid out for, the smallest captions are a few pixels high; the
+    // campaign map's territory names and ship counts need 480 x 270.
+    const char* screen = "320x180@1";
 };
 
 class ViewMenuWalk : public BuiltBundleTest
@@ -97,7 +102,7 @@ protected:
             frameList += (frameList.empty() ? "" : ",") + std::to_string(frame);
         std::vector<std::string> arguments =
             HeadlessWalkArguments(QUELLIN_PLAYER_PROGRAM, (folder / "container").string(),
-                                  (kFolder / (std::string(walk.name) + "-input.txt")).string());
+                                  (kFolder / (std::string(walk.name) + "-input.txt")).string(), walk.screen);
         arguments.insert(arguments.end(),
                          {"-Autoplay", "1", "-BattleRounds", "1", "-BattleSeed", "7", "-BattleBudget", "150", "-frames",
                           walk.frameLimit, "-screenshot", captures.string(), "-screenshot-frames", frameList});
@@ -162,7 +167,7 @@ TEST_F(ViewMenuWalk, TheCampaignStartedAndContinued)
     // The last return to the menu shows its loading panel until frame 1370-1500: the scene load runs
     // on the loading thread in wall-clock time while the frames run on the virtual clock, so a quiet
     // machine counts more frames for it than a loaded one. Quit comes at 1560.
-    const std::string output = Run(Walk{"campaign", "1800", {460, 570, 1050, 1150}, true});
+    const std::string output = Run(Walk{"campaign", "1800", {460, 570, 1050, 1150}, true, "480x270@1"});
     EXPECT_EQ(server.requests(kSubscribePath).size(), 0u);
     // The map Continue resumed is the one saved: Saltmarsh (3) empty, its three ships at Gull Rock (2).
     std::string resumed;

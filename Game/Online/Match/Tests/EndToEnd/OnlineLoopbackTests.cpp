@@ -4,10 +4,12 @@
 // computer on both sides. Seed 7's turn log is kept in OnlineOpenSea-seed7.log next to this file;
 // QUELLIN_UPDATE_BATTLE_GOLDEN=1 rewrites it instead of comparing (scripts/update-battle-golden).
 //
-// Bounds: each test gives its players kRunLimit of wall-clock time (they take 30-65 s on two cores;
-// the limit only guards against a hang, and players on the paced clock on a machine loaded many
-// times over took more than 90 s); whatever happens, the server and every player still running
-// are killed and reaped.
+// Bounds: the waits end on what they wait for (the port file, the players' exits, a line of their
+// logs). A player whose backend service cannot open, or that ends with an error while the other
+// plays on, fails the test at once with its reason. kRunLimit of wall-clock time only guards
+// against a hang (the matches take 25-65 s: the paced clock keeps the battle's moves, banners and
+// delays at their real length, and players on it on a machine loaded many times over took more
+// than 90 s); whatever happens, the server and every player still running are killed and reaped.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -25,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "Tests/Support/BackendOpenFailure.h"
 #include "Tests/Support/ChildProcess.h"
 #include "Tests/Support/ProjectBundle.h"
 
@@ -118,20 +121,39 @@ protected:
         player.Start(arguments, m_Folder / (role + ".txt"), m_Folder / (role + "-home"));
     }
 
-    // Waits until every player has ended or the run's limit passed; `step` runs each round.
-    bool WaitForAll(std::vector<RunningChild*> players, const std::function<void()>& step = nullptr)
+    // Waits until every player has ended; `step` runs each round. False, with a failure that says
+    // why, as soon as a player's backend service cannot open, a player other than `dropped` (the
+    // one the test ends itself) ends with an error while another still plays, or the run's limit
+    // passes.
+    bool WaitForAll(std::vector<RunningChild*> players, const std::function<void()>& step = nullptr,
+                    const RunningChild* dropped = nullptr)
     {
         for (const auto end = Clock::now() + kRunLimit; Clock::now() < end;)
         {
             bool all = true;
             for (RunningChild* p : players)
+            {
+                const std::string why = BackendOpenFailure(p->Output());
+                if (!why.empty())
+                {
+                    ADD_FAILURE() << "a player's backend cannot open: " << why;
+                    return false;
+                }
                 all = p->Ended() && all;
+            }
             if (all)
                 return true;
+            for (RunningChild* p : players)
+                if (p != dropped && p->Ended() && p->Status() != 0)
+                {
+                    ADD_FAILURE() << "a player ended with status " << p->Status() << " while the other played on";
+                    return false;
+                }
             if (step)
                 step();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        ADD_FAILURE() << "the run's limit passed";
         return false;
     }
 
@@ -140,7 +162,7 @@ protected:
     void PlayToTheEnd(RunningChild& host, RunningChild& guest)
     {
         const auto began = Clock::now();
-        ASSERT_TRUE(WaitForAll({&host, &guest})) << "the match did not end within the limit\n--- host\n"
+        ASSERT_TRUE(WaitForAll({&host, &guest})) << "the match did not end\n--- host\n"
                                                  << host.Output() << "\n--- guest\n"
                                                  << guest.Output();
         RecordProperty("seconds",
@@ -204,32 +226,37 @@ TEST_F(OnlineLoopback, SeededBattleBothLogsAgree)
         << "; if rules or data changed on purpose, run scripts/update-battle-golden and review the difference";
 }
 
+// The guest's device goes at its first turn, once the host has handed the battle over to it (the
+// turn line follows the hand-over's state); the host waits out two recovery attempts and wins.
+// Each attempt waits seven seconds of the paced clock for the peer to rejoin the room.
 TEST_F(OnlineLoopback, GuestDropsMidBattle)
 {
     RunningChild host, guest;
-    StartPlayer(host, "host", {"-OnlineRecoveryAttempts", "3"});
+    StartPlayer(host, "host", {"-OnlineRecoveryAttempts", "2"});
     StartPlayer(guest, "guest");
     bool killed = false;
     const std::regex guestTurn("\\[battle\\] turn [0-9]+ round [0-9]+/[0-9]+ player 1 ");
-    ASSERT_TRUE(WaitForAll({&host, &guest},
-                           [&] {
-                               if (!killed && Count(guest.Lines("[battle] "), guestTurn) >= 2)
-                               {
-                                   guest.Kill();
-                                   killed = true;
-                               }
-                           }))
-        << "the host did not end within the limit\n--- host\n"
+    ASSERT_TRUE(WaitForAll(
+        {&host, &guest},
+        [&] {
+            if (!killed && Count(guest.Lines("[battle] "), guestTurn) >= 1)
+            {
+                guest.Kill();
+                killed = true;
+            }
+        },
+        &guest))
+        << "the host did not end\n--- host\n"
         << host.Output() << "\n--- guest\n"
         << guest.Output();
-    ASSERT_TRUE(killed) << "the guest never reached its second turn\n" << guest.Output();
+    ASSERT_TRUE(killed) << "the guest never reached its turn\n" << guest.Output();
     const std::string output = host.Output();
     EXPECT_EQ(host.Status(), 0) << output;
     for (const char* line :
-         {"[online] connection to the opponent lost", "[online] panel shown", "[online] recovery attempt 3 of 3",
+         {"[online] connection to the opponent lost", "[online] panel shown", "[online] recovery attempt 2 of 2",
           "[online] the opponent did not come back; this player wins", "[battle] back in Menu"})
         EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;
-    EXPECT_EQ(output.find("[online] recovery attempt 4 of"), std::string::npos) << output;
+    EXPECT_EQ(output.find("[online] recovery attempt 3 of"), std::string::npos) << output;
     // The host plays player 0, on side 0.
     EXPECT_EQ(Count(host.Lines("[battle] "), std::regex("\\[battle\\] game over winner side 0 ")), 1)
         << host.Lines("[battle] ");

@@ -1,4 +1,4 @@
-// The online screens end to end: quellin-player headless at 640x360 on the content builder's data,
+// The online screens end to end: quellin-player headless at 480x270 on the content builder's data,
 // on the virtual clock, with internet (-reachability wifi), the file-backed Game Center and a
 // backend database prepared by the online screens' loopback test program (five players with
 // their cards; the captain of the run with three recent players, Gull, Tern and Skua stored in that
@@ -116,6 +116,8 @@ TEST_F(OnlineScreens, TheOnlineMenuAccountViewsAndAchievementsFromTheHomeScreen)
     // At the options' "Fast", as a person on a slow device would choose: the walk checks the menus
     // and their flow, and the software rasterizer spends a third of a drawn frame on shadows.
     WriteFastQualityChoice(folder / "container");
+    // At half the size the menus are laid out for: the lists' smallest lines (an achievement's
+    // reward) still read, and the software rasterizer's time goes with the pixels.
     const std::vector<std::string> arguments = {
         QUELLIN_PLAYER_PROGRAM,
         "-bundle",
@@ -126,7 +128,7 @@ TEST_F(OnlineScreens, TheOnlineMenuAccountViewsAndAchievementsFromTheHomeScreen)
         "-clock",
         "virtual",
         "-screen",
-        "640x360@1",
+        "480x270@1",
         "-input-script",
         (kFolder / "online-screens-input.txt").string(),
         "-frames",
