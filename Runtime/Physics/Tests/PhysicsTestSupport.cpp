@@ -19,6 +19,16 @@ std::vector<std::string> PhysicsTracer::log;
 
 namespace
 {
+// Named apart from the tests' own NameOf helpers: a batch of sources that holds one of them would
+// otherwise call it here for a collider, with its own answer for none.
+std::string TracedName(Object* object)
+{
+    if (object == nullptr)
+        return "null";
+    Component* component = static_cast<Component*>(object);
+    return component->GetGameObjectPtr() != nullptr ? component->GetGameObject().GetName() : "?";
+}
+
 void Record(Component* receiver, int32_t messageID, MessageData& data)
 {
     PhysicsTracer* tracer = static_cast<PhysicsTracer*>(receiver);
@@ -28,12 +38,12 @@ void Record(Component* receiver, int32_t messageID, MessageData& data)
     {
         CollisionRecord* record = data.GetObject<CollisionRecord>();
         Collider* other = record->swapped ? record->colliderA : record->colliderB;
-        line += " " + NameOf(other) + " " + std::to_string(record->swapped);
+        line += " " + TracedName(other) + " " + std::to_string(record->swapped);
     }
     else if (name.find("Trigger") != std::string::npos)
-        line += " " + NameOf(data.GetObject<Collider>());
+        line += " " + TracedName(data.GetObject<Collider>());
     else if (name == "OnControllerColliderHit")
-        line += " " + NameOf(data.GetObject<ControllerHitRecord>()->collider);
+        line += " " + TracedName(data.GetObject<ControllerHitRecord>()->collider);
     else if (name == "OnJointBreak")
         line += " " + std::to_string(static_cast<int>(std::lround(data.GetFloat())));
     PhysicsTracer::log.push_back(line);
