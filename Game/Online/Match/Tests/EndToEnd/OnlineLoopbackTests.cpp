@@ -226,9 +226,9 @@ TEST_F(OnlineLoopback, SeededBattleBothLogsAgree)
         << "; if rules or data changed on purpose, run scripts/update-battle-golden and review the difference";
 }
 
-// The guest's device goes at its first turn, once the host has handed the battle over to it (the
-// turn line follows the hand-over's state); the host waits out two recovery attempts and wins.
-// Each attempt waits seven seconds of the paced clock for the peer to rejoin the room.
+// The guest's device goes as its first turn starts, on the host's hand-over of the battle; the host
+// waits out two recovery attempts and wins. Each attempt waits seven seconds of the paced clock
+// for the peer to rejoin the room.
 TEST_F(OnlineLoopback, GuestDropsMidBattle)
 {
     RunningChild host, guest;
