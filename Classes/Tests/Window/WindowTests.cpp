@@ -739,39 +739,19 @@ TEST_F(WindowedPlayer, AFullScreenMovieShowsTheSameFramesInTheWindow)
 // The render scene whose script asks for half the screen's size (Screen.SetResolution at frame 2)
 // and captures its own frame 30, played in a window: the window's "-screenshot" of frame 30 is
 // the window's size with the scene scaled up, the same picture as the windowless run's reference;
-// the script's capture of the same frame is written as well, at the rendering size.
+// the script's capture of the same frame is written as well, at the rendering size. The scene is
+// the one its render-scene tests run, built by their fixture (RenderScene.DisplayScaled.Content).
 TEST_F(WindowedPlayer, AScriptsLowerResolutionIsCapturedScaledToTheWindow)
 {
     const fs::path scene = QUELLIN_DISPLAY_SCALED_SCENE;
-    const fs::path content = m_Folder / "Content";
-    // The project's engine-wide sources, then the scene's own over them, as the render scenes
-    // are built.
-    for (const char* part : {"engine", "shaders", "contract", "lists", "art/builtin", "art/particles",
-                             "materials/particles", "fonts/builtin"})
-    {
-        fs::create_directories((content / part).parent_path());
-        fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, content / part, fs::copy_options::recursive);
-    }
-    for (const char* part : {"engine", "materials", "meshes", "scenes"})
-        if (fs::exists(scene / part))
-            fs::copy(scene / part, content / part, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    // Only the scene is listed.
-    const std::string settings = ReadWholeFile(content / "engine" / "BuildSettings.json");
-    const size_t list = settings.find("\"scenes\"");
-    ASSERT_NE(list, std::string::npos);
-    const size_t open = settings.find('[', list), close = settings.find(']', list);
-    ASSERT_LT(open, close);
-    std::ofstream(content / "engine" / "BuildSettings.json")
-        << settings.substr(0, open) << "[\"Assets/Scenes/Main.quellin\"]" << settings.substr(close + 1);
-    const std::string build = std::string(QUELLIN_CONTENT_BUILDER) + " " + content.string() + " " +
-                              (m_Folder / "bundle" / "Data").string() + " > " + (m_Folder / "build.txt").string() +
-                              " 2>&1";
-    ASSERT_EQ(std::system(build.c_str()), 0) << ReadWholeFile(m_Folder / "build.txt");
+    const fs::path bundle = QUELLIN_DISPLAY_SCALED_BUNDLE;
+    ASSERT_TRUE(fs::is_directory(bundle / "Data"))
+        << "no " << (bundle / "Data") << ": the test RenderScene.DisplayScaled.Content builds it";
 
     const fs::path shots = m_Folder / "shots";
     const fs::path output = m_Folder / "output.txt";
     const int status =
-        RunChildProgram({QUELLIN_PROBE_PLAYER_PROGRAM, "-bundle", (m_Folder / "bundle").string(), "-container",
+        RunChildProgram({QUELLIN_PROBE_PLAYER_PROGRAM, "-bundle", bundle.string(), "-container",
                          (m_Folder / "container").string(), "-screen", "320x240@1", "-clock", "virtual", "-frames",
                          "30", "-screenshot", shots.string(), "-screenshot-frames", "30", "-audio-out", "null"},
                         output, m_Folder / "home");
