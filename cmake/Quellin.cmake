@@ -637,6 +637,14 @@ function(quellin_benchmark name)
   target_link_libraries(${name} PRIVATE ${Q_DEPENDS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
+# Sources several benchmark programs build in, compiled once for all of them (an object library
+# they name among their DEPENDS).
+function(quellin_benchmark_objects name)
+  cmake_parse_arguments(Q "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} OBJECT ${Q_SOURCES})
+  target_link_libraries(${name} PUBLIC ${Q_DEPENDS})
+endfunction()
+
 # Script-side code (classes declared with SCRIPT_CLASS / SCRIPT_REFLECT):
 #   add_script_library(quellin_scriptapi IMAGE "QuellinEngine.dll" TREE DEPENDS ...)
 # The classes register themselves from static initialisers, so consumers link the archive whole
