@@ -117,8 +117,10 @@ void StartBuilderEngine()
     EngineStartupOptions options;
     options.graphicsDevice = false;
     options.playerPreferences = false;
-    // The script-field benchmarks name this program's own behaviour class.
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+    // The images quellin-content lists: the project's scenes and prefabs name the game's and the
+    // UI's classes. The script-field benchmarks name this program's own behaviour class.
+    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll",
+                                "QuellinEngine.UI.dll", "GameScriptAssembly.dll"};
     StartBenchEngine(options);
 }
 

@@ -172,7 +172,8 @@ struct BattleScene
         fs::remove_all(folder);
         const fs::path content = folder / "Content";
         CopyBenchEngineContent(content);
-        for (const char* part : {"meshes", "models", "materials", "textures"})
+        // The particle materials among them paint with the builder's sprites (art/particles).
+        for (const char* part : {"meshes", "models", "materials", "textures", "art/particles"})
             fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, content / part, fs::copy_options::recursive);
         const auto write = [](const fs::path& path, const std::string& text) {
             fs::create_directories(path.parent_path());

@@ -23,12 +23,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchSmoke.h"
+
 namespace
 {
 namespace fs = std::filesystem;
 
-constexpr int kFewFrames = 2000;
-constexpr int kManyFrames = 8000;
+// The smoke pass plays the battle's first frames (it is under way by frame 200) and one round.
+const int kFewFrames = BenchSmokeRun() ? 200 : 2000;
+const int kManyFrames = BenchSmokeRun() ? 400 : 8000;
+const int kFrameIterations = BenchSmokeRun() ? 1 : 3;
+const char* const kCpuBattleRounds = BenchSmokeRun() ? "1" : "3";
 
 const fs::path& Root()
 {
@@ -86,13 +91,13 @@ void BM_OpenSeaBattleFrame(benchmark::State& state)
 {
     FrameTime(state, true);
 }
-BENCHMARK(BM_OpenSeaBattleFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
+BENCHMARK(BM_OpenSeaBattleFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kFrameIterations);
 
 void BM_MenuSceneFrame(benchmark::State& state)
 {
     FrameTime(state, false);
 }
-BENCHMARK(BM_MenuSceneFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
+BENCHMARK(BM_MenuSceneFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kFrameIterations);
 
 // User plus system seconds of one thread from its stat line (fields 14 and 15, after the name).
 double ThreadSeconds(const std::string& statPath)
@@ -138,7 +143,7 @@ void BM_BattleProcessCpu(benchmark::State& state)
                                           "-BattleSeed",
                                           "7",
                                           "-BattleRounds",
-                                          "3"};
+                                          kCpuBattleRounds};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

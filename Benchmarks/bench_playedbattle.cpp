@@ -21,12 +21,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchSmoke.h"
+
 namespace
 {
 namespace fs = std::filesystem;
 
-constexpr int kFewFrames = 400;
-constexpr int kManyFrames = 800;
+// The smoke pass stops just after the battle's set-up (done by frame 70): a frame of 24 units at
+// this size costs the software renderer a fifth of a second.
+const int kFewFrames = BenchSmokeRun() ? 70 : 400;
+const int kManyFrames = BenchSmokeRun() ? 80 : 800;
 // 24 units between them.
 constexpr const char* kBudget = "1800";
 

@@ -29,10 +29,10 @@
 namespace
 {
 using Game::AppBootstrap;
-using Game::LevelRecord;
 using Game::PlayerRecord;
 using Game::SaveGameRecord;
 using Game::ShipData;
+using Game::TerritoryData;
 using QuellinEngine::GameObject;
 using QuellinEngine::PlayerPrefs;
 using scriptrt::Ref;
@@ -57,15 +57,21 @@ struct Scene
 void FillState()
 {
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
-    state->levels = scriptrt::Array<Ref<LevelRecord>>::New(kTerritories);
+    // The territories as a campaign table gives them: three neighbours, a slot row of six per
+    // difficulty, a battery on every fourth.
+    state->territories = scriptrt::Array<Ref<TerritoryData>>::New(kTerritories);
     for (int32_t i = 0; i < kTerritories; ++i)
     {
-        Ref<LevelRecord> level = LevelRecord::New();
-        level->levelIndex = i;
-        level->levelKey = String::FromUTF8("territory_" + std::to_string(i));
-        level->sceneName = "OpenSea"_s;
-        level->column2 = i % 3;
-        (*state->levels)[i] = level;
+        const auto n = [](int32_t id) { return std::to_string((id + kTerritories) % kTerritories); };
+        const std::string slots = std::to_string(1 + i % 5) + ";2;0;3;" + std::to_string(1 + i % 3) + ";0,";
+        const std::string row = std::to_string(i) + "," + std::to_string(i % 2) + "," + std::to_string(100 + 10 * i) +
+                                ",2," + n(i - 1) + ";" + n(i + 1) + ";" + n(i + 7) + "," + (i % 3 == 0 ? "1," : "0,") +
+                                slots + slots + slots + (i % 4 == 0 ? "3," : ",") + "Territory " + std::to_string(i) +
+                                ",OpenSea,";
+        Ref<TerritoryData> territory = TerritoryData::FromRow(String::FromUTF8(row));
+        territory->column2 = i % 3;
+        territory->side = 1;
+        (*state->territories)[i] = territory;
     }
     state->allShips = List<Ref<ShipData>>::New();
     for (int32_t i = 0; i < kShips; ++i)
@@ -149,9 +155,11 @@ void Text(Writer& w, const char* key, const Ref<String>& value)
     }
 }
 
+// A null key writes the array alone (an element of an outer array).
 void IntArray(Writer& w, const char* key, const Ref<scriptrt::Array<int32_t>>& values)
 {
-    w.Key(key);
+    if (key != nullptr)
+        w.Key(key);
     if (values == nullptr)
     {
         w.Null();
@@ -199,8 +207,10 @@ void WriteShip(Writer& w, const Ref<ShipData>& s)
     w.Key("turningArc"), w.Int(s->turningArc);
     w.Key("refitted"), w.Bool(s->refitted);
     w.Key("prefersMarkedSlot"), w.Bool(s->prefersMarkedSlot);
-    w.Key("rangeGrid"), w.Null();
+    w.Key("rangeGrid"), w.Bool(s->rangeGrid);
     w.Key("targetClass"), w.Int(s->targetClass);
+    w.Key("location"), w.Int(s->location);
+    w.Key("movedThisTurn"), w.Bool(s->movedThisTurn);
     w.EndObject();
 }
 
@@ -250,7 +260,7 @@ void WriteRecord(Writer& w, const Ref<SaveGameRecord>& r)
     w.EndArray();
     w.Key("territories");
     w.StartArray();
-    for (const Ref<LevelRecord>& t : *r->territories)
+    for (const Ref<TerritoryData>& t : *r->territories)
     {
         w.StartObject();
         w.Key("levelIndex"), w.Int(t->levelIndex);
@@ -268,6 +278,30 @@ void WriteRecord(Writer& w, const Ref<SaveGameRecord>& r)
         IntArray(w, "extraUnitKinds", t->extraUnitKinds);
         w.Key("modeGroup"), w.Int(t->modeGroup);
         w.Key("specialPlayerIndex"), w.Int(t->specialPlayerIndex);
+        w.Key("id"), w.Int(t->id);
+        w.Key("owner"), w.Int(t->owner);
+        w.Key("income"), w.Int(t->income);
+        w.Key("transportsNeeded"), w.Int(t->transportsNeeded);
+        IntArray(w, "neighbours", t->neighbours);
+        w.Key("hasPort"), w.Bool(t->hasPort);
+        w.Key("scouted"), w.Bool(t->scouted);
+        w.Key("shipSlots");
+        if (t->shipSlots == nullptr)
+            w.Null();
+        else
+        {
+            w.StartArray();
+            for (const Ref<scriptrt::Array<int32_t>>& slotRow : *t->shipSlots)
+                IntArray(w, nullptr, slotRow);
+            w.EndArray();
+        }
+        IntArray(w, "defenceKinds", t->defenceKinds);
+        w.Key("side"), w.Int(t->side);
+        w.Key("purchaseCount"), w.Int(t->purchaseCount);
+        Text(w, "displayName", t->displayName);
+        Text(w, "secondText", t->secondText);
+        w.Key("bonusValue"), w.Int(t->bonusValue);
+        w.Key("transportRequests"), w.Int(t->transportRequests);
         w.EndObject();
     }
     w.EndArray();
@@ -276,6 +310,7 @@ void WriteRecord(Writer& w, const Ref<SaveGameRecord>& r)
     for (const Ref<ShipData>& s : *r->allShips)
         WriteShip(w, s);
     w.EndArray();
+    w.Key("DisplayTurn"), w.Int(r->get_DisplayTurn());
     w.EndObject();
 }
 
@@ -349,7 +384,10 @@ Ref<ShipData> ReadShip(const rapidjson::Value& v)
     s->turningArc = v["turningArc"].GetInt();
     s->refitted = v["refitted"].GetBool();
     s->prefersMarkedSlot = v["prefersMarkedSlot"].GetBool();
+    s->rangeGrid = v["rangeGrid"].GetBool();
     s->targetClass = v["targetClass"].GetInt();
+    s->location = v["location"].GetInt();
+    s->movedThisTurn = v["movedThisTurn"].GetBool();
     return s;
 }
 
@@ -416,11 +454,11 @@ void BM_RapidJsonLoadFive(benchmark::State& state)
                 (*r->players)[int32_t(p)] = player;
             }
             const rapidjson::Value& territories = d["territories"];
-            r->territories = scriptrt::Array<Ref<LevelRecord>>::New(int32_t(territories.Size()));
+            r->territories = scriptrt::Array<Ref<TerritoryData>>::New(int32_t(territories.Size()));
             for (rapidjson::SizeType t = 0; t < territories.Size(); ++t)
             {
                 const rapidjson::Value& v = territories[t];
-                Ref<LevelRecord> level = LevelRecord::New();
+                Ref<TerritoryData> level = TerritoryData::New();
                 level->levelIndex = v["levelIndex"].GetInt();
                 level->column2 = v["column2"].GetInt();
                 level->levelKey = TextOf(v["levelKey"]);
@@ -434,6 +472,27 @@ void BM_RapidJsonLoadFive(benchmark::State& state)
                 level->extraUnitKinds = ReadInts(v["extraUnitKinds"]);
                 level->modeGroup = v["modeGroup"].GetInt();
                 level->specialPlayerIndex = v["specialPlayerIndex"].GetInt();
+                level->id = v["id"].GetInt();
+                level->owner = v["owner"].GetInt();
+                level->income = v["income"].GetInt();
+                level->transportsNeeded = v["transportsNeeded"].GetInt();
+                level->neighbours = ReadInts(v["neighbours"]);
+                level->hasPort = v["hasPort"].GetBool();
+                level->scouted = v["scouted"].GetBool();
+                const rapidjson::Value& slots = v["shipSlots"];
+                if (slots.IsArray())
+                {
+                    level->shipSlots = scriptrt::Array<Ref<scriptrt::Array<int32_t>>>::New(int32_t(slots.Size()));
+                    for (rapidjson::SizeType d = 0; d < slots.Size(); ++d)
+                        (*level->shipSlots)[int32_t(d)] = ReadInts(slots[d]);
+                }
+                level->defenceKinds = ReadInts(v["defenceKinds"]);
+                level->side = v["side"].GetInt();
+                level->purchaseCount = v["purchaseCount"].GetInt();
+                level->displayName = TextOf(v["displayName"]);
+                level->secondText = TextOf(v["secondText"]);
+                level->bonusValue = v["bonusValue"].GetInt();
+                level->transportRequests = v["transportRequests"].GetInt();
                 (*r->territories)[int32_t(t)] = level;
             }
             const rapidjson::Value& ships = d["allShips"];

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Benchmarks/BenchSmoke.h"
 #include "Kits/SystemShell/Foundation/Container.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -160,7 +161,10 @@ void BM_StartupThroughFirstScene(benchmark::State& state)
         state.counters[kPhaseCounters[phase]] = times[times.size() / 2] * 1e3;
     }
 }
-BENCHMARK(BM_StartupThroughFirstScene)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StartupThroughFirstScene)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchSmokeRun() ? 1 : 20);
 
 void EnsurePlayerRunning()
 {

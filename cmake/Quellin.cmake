@@ -665,11 +665,41 @@ function(quellin_tests name)
   endif()
 endfunction()
 
+# A benchmark program also runs once as the CTest BenchSmoke.<name> (label bench-smoke), each of its
+# benchmarks for one iteration, so that a program that stops building, crashes or reports an error
+# fails the suite. QUELLIN_BENCH_SMOKE=1 in its environment shrinks the benchmarks that fix their
+# own iteration or frame counts (Benchmarks/BenchSmoke.h).
+# Only the bench preset's build (QUELLIN_BENCHMARKS_MEASURED) is for measuring: the others compile
+# the programs' own sources as the test programs are and link them without symbols, which their
+# single runs do not need.
 function(quellin_benchmark name)
   cmake_parse_arguments(Q "" "" "SOURCES;DEPENDS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${Q_SOURCES})
   target_link_libraries(${name} PRIVATE ${Q_DEPENDS} benchmark::benchmark benchmark::benchmark_main)
+  # The programs' shared headers (Benchmarks/Bench*.h), also for programs that link no engine.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(NOT QUELLIN_BENCHMARKS_MEASURED)
+    _quellin_test_program_flags(${name})
+    target_link_options(${name} PRIVATE -Wl,--strip-all)
+  endif()
+  # Google Benchmark 1.7 takes the minimum time in seconds: at 0 each benchmark (each argument and
+  # thread count) stops after its first iteration, unless it fixes its own iteration count.
+  add_test(NAME BenchSmoke.${name} COMMAND ${name} --benchmark_min_time=0 --benchmark_repetitions=1)
+  # A benchmark that skips with an error still exits 0.
+  set_tests_properties(BenchSmoke.${name} PROPERTIES LABELS bench-smoke ENVIRONMENT QUELLIN_BENCH_SMOKE=1
+                       FAIL_REGULAR_EXPRESSION "ERROR OCCURRED" TIMEOUT 600)
+endfunction()
+
+# Sources several benchmark programs build in, compiled once for all of them (an object library
+# they name among their DEPENDS), with the benchmark programs' flags.
+function(quellin_benchmark_objects name)
+  cmake_parse_arguments(Q "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} OBJECT ${Q_SOURCES})
+  target_link_libraries(${name} PUBLIC ${Q_DEPENDS})
+  if(NOT QUELLIN_BENCHMARKS_MEASURED)
+    _quellin_test_program_flags(${name})
+  endif()
 endfunction()
 
 # Script-side code (classes declared with SCRIPT_CLASS / SCRIPT_REFLECT):
