@@ -85,7 +85,7 @@ struct Scene
 Ref<GameObject> MakeDisplay(Ref<Transform> parent)
 {
     Ref<GameObject> o = NewObject("StatusDisplay", parent);
-    Ref<Game::ScreenMarker> marker = o->AddComponent<Game::ScreenMarker>();
+    o->AddComponent<Game::ScreenMarker>();
     Ref<UnitStatusDisplay> d = o->AddComponent<UnitStatusDisplay>();
     Ref<Transform> t = o->get_transform();
     d->body = NewObject("Body", t);

@@ -141,7 +141,8 @@ void PlainSortAndWrite500Quads(benchmark::State& state)
     int next = 0;
     for (auto _ : state)
     {
-        records[size_t(next++ % kQuads)].color.r = float(next % 7) / 7.0f;
+        records[size_t(next % kQuads)].color.r = float((next + 1) % 7) / 7.0f;
+        ++next;
         sorted = records;
         std::sort(sorted.begin(), sorted.end(), [](const PlainRecord& a, const PlainRecord& b) {
             if (a.material != b.material)

@@ -59,7 +59,7 @@ const Scene& GetScene()
         {
             const Vector3f center(position(random), position(random) * 0.2f, position(random));
             s.data.cubeBoxes.push_back(AABB(center, Vector3f(size(random), size(random), size(random))));
-            s.data.cubeSamples.push_back({i + 1, Vector4f(1, 1, 0, 0), center, float(i & 1), i % 3});
+            s.data.cubeSamples.push_back({i + 1, Vector4f(1, 1, 0, 0), center, float(i & 1), i % 3, 0.0f});
         }
         for (int i = 0; i < 1000; ++i)
             s.renderers.push_back(AABB(Vector3f(position(random), position(random) * 0.2f, position(random)),

@@ -151,7 +151,9 @@ void BM_PlainParameterComparisons(benchmark::State& state)
     for (auto _ : state)
         for (int32_t i = 0; i < kChecks; ++i)
         {
-            const RenderingSurfaceParams& p = *static_cast<const RenderingSurfaceParams* volatile>(&bench.params);
+            // Read through a volatile pointer each time, so the compare is not hoisted out of the loop.
+            const RenderingSurfaceParams* volatile params = &bench.params;
+            const RenderingSurfaceParams& p = *params;
             const plat::Size size = s.layer->pixelSize();
             changed += s.systemWidth != uint32_t(size.width) || s.systemHeight != uint32_t(size.height) ||
                        s.targetWidth != uint32_t(p.renderWidth) || s.targetHeight != uint32_t(p.renderHeight) ||

@@ -252,7 +252,7 @@ struct Node
 
 Node GrowPlain(int level, int index)
 {
-    Node n{{8 + float(index), 8}, {1, float(index)}};
+    Node n{{8 + float(index), 8}, {1, float(index)}, 0, 0, 0, 0, {}};
     if (level < kLevels)
         for (int i = 0; i < kFanOut; ++i)
             n.children.push_back(GrowPlain(level + 1, i));
