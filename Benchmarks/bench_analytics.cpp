@@ -7,7 +7,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "Runtime/CloudServices/CloudServiceEvent.h"
 #include "Runtime/CloudServices/CloudServiceHandler.h"
@@ -39,6 +41,10 @@ void Setup()
         CreateFileSystem();
         char pattern[] = "/tmp/quellin-bench-analytics-XXXXXX";
         s_Root = mkdtemp(pattern);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(s_Root, ignored);
+        });
         SetCloudServiceFolderFunctions(&Root, &Root);
         return true;
     }();

@@ -9,8 +9,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -70,6 +72,10 @@ void Setup()
         SetWebRequestShellLink(QUELLIN_WEB_REQUEST_SHELL_LINK);
         char pattern[] = "/tmp/quellin-bench-cloud-XXXXXX";
         s_Root = mkdtemp(pattern);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(s_Root, ignored);
+        });
         SetCloudServiceFolderFunctions(&Root, &Root);
         return true;
     }();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -83,6 +84,12 @@ struct Bench
         GetGraphicsCaps().maxTextureSize = 4096;
         folder = std::filesystem::temp_directory_path() / ("quellin-bench-procedural-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                            ("quellin-bench-procedural-" + std::to_string(getpid())),
+                                        ignored);
+        });
         SetContainerFolder(folder.string().c_str());
         CreateSubstanceSystem();
 
