@@ -8,18 +8,15 @@
 // slot list, every slot empty (captures compared with SaveSlots/look/), and its console line
 // "saves" prints the report, equal to SaveSlots/saves-report.txt. QUELLIN_UPDATE_SAVE_SLOTS=1
 // rewrites the report and the references instead. Bounded by the frame limits (700, 480, 3000 and
-// 400 frames; run 2 ends as soon as its battle has taken the game back to the menu): the four runs
-// take about two minutes on a free machine.
+// 400 frames): the four runs take about two minutes on a free machine.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -67,10 +64,8 @@ class SaveSlots : public BuiltBundleTest
 protected:
     SaveSlots() : BuiltBundleTest("save-slots") {}
 
-    // A run of at most `frames`; with `endLine`, it is stopped (SIGTERM, which ends it as -frames
-    // does) as soon as its output holds that line, the frame count only bounding a run that hangs.
     std::string Run(const std::string& name, const std::string& input, const std::string& frames, int rounds,
-                    std::vector<std::string> extra = {}, const std::string& endLine = "")
+                    std::vector<std::string> extra = {})
     {
         fs::create_directories(root / name / "home");
         std::vector<std::string> arguments =
@@ -78,18 +73,7 @@ protected:
         arguments.insert(arguments.end(), {"-Autoplay", "1", "-BattleRounds", std::to_string(rounds), "-BattleSeed",
                                            "7", "-BattleBudget", "150", "-frames", frames});
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        int status = -1;
-        if (endLine.empty())
-            status = RunChildProgram(arguments, root / name / "output.txt", root / name / "home");
-        else
-        {
-            RunningChild child;
-            child.Start(arguments, root / name / "output.txt", root / name / "home");
-            while (!child.Ended() && child.Output().find(endLine + "\n") == std::string::npos)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            child.Stop(std::chrono::seconds(60));
-            status = child.Status();
-        }
+        const int status = RunChildProgram(arguments, root / name / "output.txt", root / name / "home");
         const std::string output = ReadWholeFile(root / name / "output.txt");
         EXPECT_EQ(status, 0) << output;
         EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
@@ -128,8 +112,7 @@ TEST_F(SaveSlots, ABattleSavedAtItsTurnStartResumesFromTheVersusListAndEndsEmpti
     EXPECT_EQ(NineParts(again), NineParts(saved));
     ASSERT_FALSE(NineParts(saved).empty()) << saved;
 
-    // The battle's end takes the game back to the menu: the run ends there.
-    const std::string second = Run("run2", "run2-input.txt", "3000", 1, {}, "[menu] autoplay: back to the menu");
+    const std::string second = Run("run2", "run2-input.txt", "3000", 1);
     EXPECT_NE(second.find("[menu] screen 13 (versus slots)"), std::string::npos) << second;
     EXPECT_NE(second.find("[menu] resume versus slot 0"), std::string::npos) << second;
     EXPECT_NE(second.find("[menu] autoplay: back to the menu"), std::string::npos) << "the resumed battle ended";
