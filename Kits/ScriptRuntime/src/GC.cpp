@@ -532,8 +532,13 @@ void InitializeCollector()
         // The collector counts the machine's processors for its marker threads; a process held to
         // fewer cores (taskset, a container's CPU set) would run more markers than it has cores,
         // and they then spin against each other. GC_MARKERS in the environment still decides.
+        // A stress run (SCRIPTRT_GC_STRESS) collects every few allocations, each time a heap of a
+        // few objects: waking a marker per core for each costs far more than the marking, so it
+        // marks on one thread.
         cpu_set_t cpus;
-        if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+        if (ReadGCEnvironmentSettings().stressInterval != 0)
+            GC_set_markers_count(1);
+        else if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
             GC_set_markers_count(static_cast<unsigned>(std::min(CPU_COUNT(&cpus), 16))); // the collector's most
         GC_INIT();
     }
