@@ -41,7 +41,7 @@ if(QUELLIN_CCACHE)
   # Precompiled headers: ccache cannot see the macros or time stamps a .gch was made with, and the
   # .gch is always newer than the compile that reads it, so it needs these sloppinesses to hit at
   # all (the .gch itself comes from the cache too, byte for byte, so its users still match).
-  set(quellin_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
+  set(quellin_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${quellin_launcher}
       ${QUELLIN_CCACHE})
   # In ccache's preprocessor mode GCC must name the .gch instead of pasting the header's text.
