@@ -11,6 +11,7 @@
 #include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Serialize/SerializeTransfer.h"
 
 IMPLEMENT_OBJECT_CLASS(AudioMixer, 240, "")
 IMPLEMENT_OBJECT_SERIALIZE(AudioMixer)

@@ -29,6 +29,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderTimeValues.h"
 #include "Runtime/Textures/GraphicsHelper.h"
 #include "Runtime/Textures/RenderTexture.h"

@@ -18,6 +18,7 @@
 
 #include "Runtime/CloudServices/QuellinConnectClient.h"
 
+class LoadedObjectLists;
 class WWW;
 
 namespace QuellinEngine::Connect
@@ -62,7 +63,7 @@ private:
     void CheckStatistics(uint64_t nowMs);
     static void OnPause(void* service, bool paused);
     static void OnStop(void* service);
-    static void OnSceneLoaded(void* service, int32_t scene, class LoadedObjectLists& objects, int32_t mode);
+    static void OnSceneLoaded(void* service, int32_t scene, LoadedObjectLists& objects, int32_t mode);
 };
 
 uint64_t GenerateSessionId();

@@ -586,9 +586,13 @@ void GenerateSimpleCameraBillboards4(uint8_t* out, const ParticleSystemGeometryJ
         const float4 bx = (ux + rx) * half, by = (uy + ry) * half, bz = (uz + rz) * half;
         const float4 ia = FastInverseSqrt4(ax * ax + ay * ay + az * az) * bendCos;
         const float4 ib = FastInverseSqrt4(bx * bx + by * by + bz * bz) * bendCos;
-        float4 colorLanes;
+        // The four colours' bytes as the float lanes they are stored into (an element of a vector
+        // type has no address of its own, so they are gathered in memory first).
+        float colorBits[4];
         for (int k = 0; k < 4; ++k)
-            std::memcpy(&colorLanes[k], &values.colors[index[k]], 4);
+            std::memcpy(&colorBits[k], &values.colors[index[k]], 4);
+        float4 colorLanes;
+        std::memcpy(&colorLanes, colorBits, sizeof(colorLanes));
         // Per corner j the nine values of the four particles as columns, turned into rows of four
         // particles in registers and stored straight: vertex j of particle k at (4k + j) * 36.
         const float sign[4] = {1.0f, 1.0f, -1.0f, -1.0f};

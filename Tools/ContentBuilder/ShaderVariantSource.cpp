@@ -1,4 +1,5 @@
 #include "Tools/ContentBuilder/ShaderVariantSource.h"
+#include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Tools/ContentBuilder/ContentKind.h"
 
 #include <algorithm>

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
+#include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Tools/ContentBuilder/ContentKind.h"
 #include "Tools/ContentBuilder/SceneBuilder.h"
 #include "scriptrt/Reflection.h"

@@ -11,6 +11,7 @@
 
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Camera/Billboards/BillboardAsset.h"
+#include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainNoise.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Terrain/Wind/TreeWindAsset.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 
 IMPLEMENT_OBJECT_CLASS_FULL(TreeWindAsset, 1180, "", false, nullptr, nullptr, nullptr)
