@@ -351,6 +351,12 @@ std::pair<float, float> AnimationClip::GetRange() const
     for (const PPtrCurve& record : m_PPtrCurves)
         if (!record.curve.empty())
             WidenRange(range, record.curve.front().time, record.curve.back().time + 1.0f / m_SampleRate);
+    // A clip whose curves were baked and not kept is as long as its baked constant.
+    if (range.first == kInfinity && range.second == -kInfinity)
+        if (const torvik::ClipMuscleConstant* constant = GetMuscleClip();
+            constant != nullptr && std::isfinite(constant->m_StartTime) && std::isfinite(constant->m_StopTime) &&
+            constant->m_StartTime <= constant->m_StopTime)
+            range = std::make_pair(constant->m_StartTime, constant->m_StopTime);
     if (!m_Events.empty())
     {
         if (std::isfinite(m_Events.front().time))

@@ -247,6 +247,44 @@ TEST(AnimationClip, RangeCoversKeysReferencesAndFiniteEvents)
     EXPECT_EQ(events->GetRange(), std::make_pair(0.5f, 2.0f));
 }
 
+// A clip whose curves were baked and not kept covers the baked constant's times; events past
+// them widen the range as they do a curve's.
+TEST(AnimationClip, RangeOfABakedClipWithoutCurvesIsItsBakedTimes)
+{
+    ClipHolder read;
+    ASSERT_TRUE(ReadBytes(*read.clip, BakedClipBytes(false, SamplePartsSize(), SampleValues()), false));
+    ASSERT_NE(read->GetMuscleClip(), nullptr);
+    Loaded(*read.clip);
+    EXPECT_EQ(read->GetRange(), std::make_pair(0.0f, 2.0f));
+
+    struct Case
+    {
+        const char* name;
+        float start, stop, event;
+        std::pair<float, float> range;
+    };
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"baked times", 0.5f, 3.0f, none, {0.5f, 3.0f}},
+        {"an event past the stop", 0.5f, 3.0f, 4.0f, {0.5f, 4.0f}},
+        {"an event before the start", 0.5f, 3.0f, 0.25f, {0.25f, 3.0f}},
+        {"times that are no range", 3.0f, 0.5f, none, {0.0f, 1.0f}},
+        {"times that are no number", none, 3.0f, none, {0.0f, 1.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClipHolder clip;
+        torvik::ClipMuscleConstant* constant = NewDefaultConstant(*clip.clip);
+        constant->m_StartTime = c.start;
+        constant->m_StopTime = c.stop;
+        if (!std::isnan(c.event))
+            clip->AddEvent(Event(c.event, "E"));
+        Loaded(*clip.clip);
+        EXPECT_EQ(clip->GetRange(), c.range);
+    }
+}
+
 TEST(AnimationClip, FiringPassesEachEventOfTheRangeOnce)
 {
     static std::vector<float> s_Fired;
