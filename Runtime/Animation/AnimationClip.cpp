@@ -514,7 +514,11 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     ConvertOldLayout(transfer);
     torvik::memory::Allocator* allocator = transfer.GetAnimationAllocator();
     transfer.SetAnimationAllocator(&m_ClipAllocator);
-    muscleclip::TransferMuscleClip(transfer, m_MuscleClip, m_MuscleClipSize, m_ClipAllocator);
+    uint32_t refusedSize = 0;
+    if (!muscleclip::TransferMuscleClip(transfer, m_MuscleClip, m_MuscleClipSize, m_ClipAllocator, &refusedSize))
+        LogErrorMessage(FormatString("The baked animation of clip '%s' claims %u bytes, more than its stored record "
+                                     "can hold, and is not used.",
+                                     GetName(), refusedSize));
     transfer.SetAnimationAllocator(allocator);
     if constexpr (TransferFunction::IsReading())
         ValidateMuscleClip();

@@ -597,6 +597,38 @@ TEST(AnimationClip, BakedConstantsReadInBothByteOrders)
     EXPECT_GE(unsized->GetClipAllocator().head->capacity, 4096u);
 }
 
+// The stored size is reserved before the parts are read: a size no stored record of this length
+// could need is refused with one error naming the clip, nothing is reserved for it and the
+// constant is not used; the rest of the clip reads on.
+TEST(AnimationClip, ASizePastWhatTheRecordHoldsIsRefused)
+{
+    const size_t recordBytes = BakedClipBytes(false, 0, SampleValues()).size();
+    const uint32_t claims[] = {0x43333333u, 0xFFFFFFFFu, uint32_t(64 * recordBytes)};
+    for (uint32_t claim : claims)
+        for (bool big : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << claim << (big ? " big-endian" : " little-endian"));
+            LogRecorder log;
+            ClipHolder clip;
+            ASSERT_TRUE(ReadBytes(*clip.clip, BakedClipBytes(big, claim, SampleValues()), big));
+            EXPECT_EQ(log.Count(kLogTypeError, "The baked animation of clip 'Baked' claims"), 1u);
+            EXPECT_EQ(log.Count(""), 1u);
+            EXPECT_EQ(clip->GetMuscleClip(), nullptr);
+            EXPECT_EQ(clip->GetMuscleClipSize(), 0u);
+            for (const torvik::memory::ChainedAllocator::Block* b = clip->GetClipAllocator().head; b != nullptr;
+                 b = b->next)
+                EXPECT_LT(b->capacity, uint64_t(claim));
+            EXPECT_STREQ(clip->GetName(), "Baked");
+        }
+    // Through the type tree too.
+    LogRecorder log;
+    ClipHolder described;
+    ASSERT_TRUE(ReadThroughTree(*described.clip, TreeOf(*described.clip),
+                                BakedClipBytes(false, 0x43333333u, SampleValues()), false));
+    EXPECT_EQ(log.Count(kLogTypeError, "The baked animation of clip 'Baked' claims"), 1u);
+    EXPECT_EQ(described->GetMuscleClip(), nullptr);
+}
+
 // Fixed arrays keep their capacity whatever count is stored: 160 index entries keep the first
 // 155 and the fields after them read right; 150 leave the last five at -1.
 TEST(AnimationClip, StoredIndexArraysAreHeldToTheirCapacity)
