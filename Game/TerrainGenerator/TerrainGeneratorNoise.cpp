@@ -17,7 +17,11 @@ using QuellinEngine::Mathf;
 float TerrainGenerator::FractalNoise(float x, float z, float offsetX, float offsetZ, float scale, float octaves,
                                      float lacunarity)
 {
-    const float s = currentLayer->noiseScale * scale;
+    // The sample positions are divided by the scale: at zero (or a scale that is no number) the
+    // noise is sampled unscaled rather than at infinite positions.
+    float s = currentLayer->noiseScale * scale;
+    if (s == 0.0f || !std::isfinite(s))
+        s = 1.0f;
     const float px = s * (currentLayer->randomOffset.x + offsetX + 50.0f) + x;
     const float pz = s * (currentLayer->randomOffset.y + offsetZ + 50.0f) + z;
     float n = Mathf::PerlinNoise(px / s, pz / s);

@@ -351,6 +351,12 @@ std::pair<float, float> AnimationClip::GetRange() const
     for (const PPtrCurve& record : m_PPtrCurves)
         if (!record.curve.empty())
             WidenRange(range, record.curve.front().time, record.curve.back().time + 1.0f / m_SampleRate);
+    // A clip whose curves were baked and not kept is as long as its baked constant.
+    if (range.first == kInfinity && range.second == -kInfinity)
+        if (const torvik::ClipMuscleConstant* constant = GetMuscleClip();
+            constant != nullptr && std::isfinite(constant->m_StartTime) && std::isfinite(constant->m_StopTime) &&
+            constant->m_StartTime <= constant->m_StopTime)
+            range = std::make_pair(constant->m_StartTime, constant->m_StopTime);
     if (!m_Events.empty())
     {
         if (std::isfinite(m_Events.front().time))
@@ -508,7 +514,11 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     ConvertOldLayout(transfer);
     torvik::memory::Allocator* allocator = transfer.GetAnimationAllocator();
     transfer.SetAnimationAllocator(&m_ClipAllocator);
-    muscleclip::TransferMuscleClip(transfer, m_MuscleClip, m_MuscleClipSize, m_ClipAllocator);
+    uint32_t refusedSize = 0;
+    if (!muscleclip::TransferMuscleClip(transfer, m_MuscleClip, m_MuscleClipSize, m_ClipAllocator, &refusedSize))
+        LogErrorMessage(FormatString("The baked animation of clip '%s' claims %u bytes, more than its stored record "
+                                     "can hold, and is not used.",
+                                     GetName(), refusedSize));
     transfer.SetAnimationAllocator(allocator);
     if constexpr (TransferFunction::IsReading())
         ValidateMuscleClip();

@@ -300,26 +300,61 @@ inline ClipMuscleConstant* NewConstant(memory::ChainedAllocator& chain, uint32_t
     return storage != nullptr ? new (storage) ClipMuscleConstant() : nullptr;
 }
 
-// "m_MuscleClipSize" then "m_MuscleClip"; the transfer's allocator must be the chain. The
-// reference remapping skips both (the constant holds no references).
+// The most memory the parts of a constant stored in `storedBytes` can take: the constant and its
+// clip record, then for every stored byte at most four (an array's elements take no more memory
+// than stored bytes; its count and the allocation's padding, and a pointed-to record's own size
+// beyond its stored fields, are made up by the factor).
+inline uint64_t MaxConstantBytes(uint64_t storedBytes)
+{
+    return sizeof(ClipMuscleConstant) + sizeof(Clip) + 256 + 4 * storedBytes;
+}
+
+// The bytes of the record a reading transfer reads from; none for one that reads no bytes.
 template<class TransferFunction>
-void TransferMuscleClip(TransferFunction& transfer, ClipMuscleConstant*& constant, uint32_t& size,
-                        memory::ChainedAllocator& chain)
+constexpr bool kReadsStoredBytes = TransferFunction::IsReading() && requires(TransferFunction& transfer)
+{
+    transfer.GetCachedReader().GetRangeEnd();
+};
+
+// "m_MuscleClipSize" then "m_MuscleClip"; the transfer's allocator must be the chain. The
+// reference remapping skips both (the constant holds no references). The stored size is reserved
+// before the parts are read: a size more than the stored record could need is refused (false,
+// the claim in `refusedSize`), the constant read past and nothing kept.
+template<class TransferFunction>
+bool TransferMuscleClip(TransferFunction& transfer, ClipMuscleConstant*& constant, uint32_t& size,
+                        memory::ChainedAllocator& chain, uint32_t* refusedSize = nullptr)
 {
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
-        return;
+        return true;
     transfer.Transfer(size, "m_MuscleClipSize");
     if constexpr (kBuildsTree<TransferFunction>)
     {
         ClipMuscleConstant description;
         Stream<ClipMuscleConstant> node{&description};
         transfer.Transfer(node, "m_MuscleClip");
-        return;
+        return true;
     }
     else
     {
-        if (constant == nullptr)
-            constant = NewConstant(chain, size);
+        bool refused = false;
+        uint32_t reserve = size;
+        if constexpr (kReadsStoredBytes<TransferFunction>)
+        {
+            const BlockCacheReader& reader = transfer.GetCachedReader();
+            const uint64_t stored = reader.GetRangeEnd() - reader.GetRangeStart();
+            refused = size > MaxConstantBytes(stored);
+        }
+        else if constexpr (TransferFunction::IsReading())
+            reserve = 0; // no stored length to hold the size to: the chain grows as the parts need
+        if (refused)
+        {
+            if (refusedSize != nullptr)
+                *refusedSize = size;
+            size = 0;
+            constant = nullptr;
+        }
+        else if (constant == nullptr)
+            constant = NewConstant(chain, reserve);
         ClipMuscleConstant scratch;
         memory::Allocator* allocator = transfer.GetAnimationAllocator();
         if (constant == nullptr)
@@ -327,6 +362,7 @@ void TransferMuscleClip(TransferFunction& transfer, ClipMuscleConstant*& constan
         Stream<ClipMuscleConstant> node{constant != nullptr ? constant : &scratch};
         transfer.Transfer(node, "m_MuscleClip");
         transfer.SetAnimationAllocator(allocator);
+        return !refused;
     }
 }
 

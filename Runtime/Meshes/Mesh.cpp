@@ -789,6 +789,28 @@ bool Mesh::ValidateLoadedData(const char** reasonOut) const
     return true;
 }
 
+void Mesh::ClampUnweightedBones()
+{
+    SharedMeshData& data = *m_SharedMeshData;
+    const int32_t bindPoses = static_cast<int32_t>(data.m_BindPose.size());
+    uint32_t clamped = 0;
+    for (BoneInfluence& b : data.m_Skin)
+        for (int k = 0; k < 4; ++k)
+            if (b.boneIndex[k] > 0 && b.boneIndex[k] >= bindPoses)
+            {
+                b.boneIndex[k] = 0;
+                ++clamped;
+            }
+    if (clamped == 0)
+        return;
+    data.ClearDerivedSkin();
+    LogMessage(FormatString("Mesh '%s' has bone indices past its bind poses (%u, all of weight 0); they are read as "
+                            "bone 0.",
+                            GetName(), clamped)
+                   .c_str(),
+               0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+}
+
 void Mesh::RejectDamagedData(const char* reason)
 {
     LogMessage(FormatString("Mesh '%s' is damaged (%s); it is loaded empty.", GetName(), reason).c_str(), 0, __FILE__,

@@ -300,6 +300,9 @@ public:
     void RejectDamagedData(const char* reason);
     // Checks a freshly read mesh against the limits every operation relies on.
     bool ValidateLoadedData(const char** reasonOut) const;
+    // Skinning blends all four bones of a vertex, weighted 0 or not: a stored index past the bind
+    // poses with weight 0 is read as bone 0, after one error that names the mesh.
+    void ClampUnweightedBones();
 
 private:
     // SetIndices with, when `measuredBox` is given, the box of the positions the indices reach (in

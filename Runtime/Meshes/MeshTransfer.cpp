@@ -172,6 +172,8 @@ void Mesh::Transfer(TransferFunction& transfer)
             const char* reason = nullptr;
             if (!rejected && !ValidateLoadedData(&reason))
                 RejectDamagedData(reason);
+            else if (!rejected)
+                ClampUnweightedBones();
             // Stored cooked collision data becomes the mesh's shared kit meshes.
             if (IPhysics* physics = GetPhysicsModuleInterface(); physics != nullptr && !rejected)
             {

@@ -225,8 +225,12 @@ void SetupCameraViewProjection(Camera& camera, bool regularProjection)
     if (!IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
-    (void)regularProjection; // no camera holds a separate non-jittered projection yet
-    device.SetProjectionMatrix(camera.GetProjectionMatrix());
+    // Passes that compare frames (motion vectors) or stand for infinity (the skybox) ask for the
+    // projection without the sub-pixel jitter; the depth range is the camera's own.
+    if (regularProjection)
+        device.SetProjectionMatrix(camera.GetProjectionMatrix());
+    else
+        device.SetProjectionMatrix(camera.GetNonJitteredProjectionMatrix(camera.GetProjectionNear()));
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
 }
 

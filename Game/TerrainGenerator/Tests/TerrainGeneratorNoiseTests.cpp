@@ -1,6 +1,7 @@
 // Fractal noise and the noise tool: the octaves and their weights, the preview's sample steps, the
 // 16-bit export's bytes, and the export loaded back as a height image before a run; and the loading
 // itself: files read once, wrong sizes and missing files dropped with the sources that named them.
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -40,10 +41,29 @@ TEST_F(TerrainGenerator, FractalNoiseAddsCentredOctavesWithGrowingDivisors)
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(s.g->FractalNoise(x, z, 0.5f, 0.25f, scale, c.octaves, c.lacunarity), c.expected)
             << c.octaves << " " << c.lacunarity;
-    // A zero scale divides by zero in floats and raises nothing.
-    EXPECT_NO_THROW(s.g->FractalNoise(x, z, 0, 0, 0, 3, 2));
-    s.layer->noiseScale = 0;
-    EXPECT_NO_THROW(s.g->FractalNoise(x, z, 0, 0, 4, 3, 2));
+}
+
+TEST_F(TerrainGenerator, AZeroNoiseScaleGivesTheUnscaledNoise)
+{
+    Sample s = NewSample(*this, 0);
+    const float x = 3, z = 4;
+    s.layer->noiseScale = 1;
+    s.layer->randomOffset = Vector2(1, 3);
+    const float unscaled = s.g->FractalNoise(x, z, 0, 0, 1, 3, 2);
+    ASSERT_TRUE(std::isfinite(unscaled));
+    // The layer's scale or the caller's at zero (or both): no division by it, the noise at scale 1.
+    struct Case
+    {
+        float layerScale, scale;
+    };
+    const Case cases[] = {{2, 0}, {0, 4}, {0, 0}};
+    for (const Case& c : cases)
+    {
+        s.layer->noiseScale = c.layerScale;
+        const float n = s.g->FractalNoise(x, z, 0, 0, c.scale, 3, 2);
+        EXPECT_TRUE(std::isfinite(n)) << c.layerScale << " x " << c.scale;
+        EXPECT_FLOAT_EQ(n, unscaled) << c.layerScale << " x " << c.scale;
+    }
 }
 
 // The preview's and export's noise at (u, v) with the tool's settings.

@@ -299,8 +299,10 @@ std::unique_ptr<MovieFile> MovieFile::fromShared(std::shared_ptr<const std::stri
             Fail(error, which + "samples in a movie without audio");
             return nullptr;
         }
+        // A frame without samples still names where they would start: that place is in the file
+        // too, or the samples' address is computed past the buffer.
         const uint64_t audioBytes = uint64_t(e.audioFrames) * info.channels * 2;
-        if (audioBytes != 0 && (e.audioOffset < dataStart || e.audioOffset > size || audioBytes > size - e.audioOffset))
+        if (e.audioOffset < dataStart || e.audioOffset > size || audioBytes > size - e.audioOffset)
         {
             Fail(error, which + "the samples lie outside the file");
             return nullptr;
@@ -373,6 +375,8 @@ std::vector<int16_t> MovieFile::frameAudio(uint32_t index) const
     if (index >= m_Index.size() || m_Info.channels == 0)
         return samples;
     const Entry& entry = m_Index[index];
+    if (entry.audioFrames == 0)
+        return samples;
     samples.resize(size_t(entry.audioFrames) * m_Info.channels);
     const char* at = m_Bytes->data() + entry.audioOffset;
     for (size_t i = 0; i < samples.size(); ++i)

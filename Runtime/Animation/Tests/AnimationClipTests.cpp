@@ -247,6 +247,44 @@ TEST(AnimationClip, RangeCoversKeysReferencesAndFiniteEvents)
     EXPECT_EQ(events->GetRange(), std::make_pair(0.5f, 2.0f));
 }
 
+// A clip whose curves were baked and not kept covers the baked constant's times; events past
+// them widen the range as they do a curve's.
+TEST(AnimationClip, RangeOfABakedClipWithoutCurvesIsItsBakedTimes)
+{
+    ClipHolder read;
+    ASSERT_TRUE(ReadBytes(*read.clip, BakedClipBytes(false, SamplePartsSize(), SampleValues()), false));
+    ASSERT_NE(read->GetMuscleClip(), nullptr);
+    Loaded(*read.clip);
+    EXPECT_EQ(read->GetRange(), std::make_pair(0.0f, 2.0f));
+
+    struct Case
+    {
+        const char* name;
+        float start, stop, event;
+        std::pair<float, float> range;
+    };
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"baked times", 0.5f, 3.0f, none, {0.5f, 3.0f}},
+        {"an event past the stop", 0.5f, 3.0f, 4.0f, {0.5f, 4.0f}},
+        {"an event before the start", 0.5f, 3.0f, 0.25f, {0.25f, 3.0f}},
+        {"times that are no range", 3.0f, 0.5f, none, {0.0f, 1.0f}},
+        {"times that are no number", none, 3.0f, none, {0.0f, 1.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClipHolder clip;
+        torvik::ClipMuscleConstant* constant = NewDefaultConstant(*clip.clip);
+        constant->m_StartTime = c.start;
+        constant->m_StopTime = c.stop;
+        if (!std::isnan(c.event))
+            clip->AddEvent(Event(c.event, "E"));
+        Loaded(*clip.clip);
+        EXPECT_EQ(clip->GetRange(), c.range);
+    }
+}
+
 TEST(AnimationClip, FiringPassesEachEventOfTheRangeOnce)
 {
     static std::vector<float> s_Fired;
@@ -557,6 +595,38 @@ TEST(AnimationClip, BakedConstantsReadInBothByteOrders)
     EXPECT_EQ(unsized->GetMuscleClip(), nullptr) << "size 0: not used";
     ASSERT_NE(unsized->GetStoredMuscleClip(), nullptr);
     EXPECT_GE(unsized->GetClipAllocator().head->capacity, 4096u);
+}
+
+// The stored size is reserved before the parts are read: a size no stored record of this length
+// could need is refused with one error naming the clip, nothing is reserved for it and the
+// constant is not used; the rest of the clip reads on.
+TEST(AnimationClip, ASizePastWhatTheRecordHoldsIsRefused)
+{
+    const size_t recordBytes = BakedClipBytes(false, 0, SampleValues()).size();
+    const uint32_t claims[] = {0x43333333u, 0xFFFFFFFFu, uint32_t(64 * recordBytes)};
+    for (uint32_t claim : claims)
+        for (bool big : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << claim << (big ? " big-endian" : " little-endian"));
+            LogRecorder log;
+            ClipHolder clip;
+            ASSERT_TRUE(ReadBytes(*clip.clip, BakedClipBytes(big, claim, SampleValues()), big));
+            EXPECT_EQ(log.Count(kLogTypeError, "The baked animation of clip 'Baked' claims"), 1u);
+            EXPECT_EQ(log.Count(""), 1u);
+            EXPECT_EQ(clip->GetMuscleClip(), nullptr);
+            EXPECT_EQ(clip->GetMuscleClipSize(), 0u);
+            for (const torvik::memory::ChainedAllocator::Block* b = clip->GetClipAllocator().head; b != nullptr;
+                 b = b->next)
+                EXPECT_LT(b->capacity, uint64_t(claim));
+            EXPECT_STREQ(clip->GetName(), "Baked");
+        }
+    // Through the type tree too.
+    LogRecorder log;
+    ClipHolder described;
+    ASSERT_TRUE(ReadThroughTree(*described.clip, TreeOf(*described.clip),
+                                BakedClipBytes(false, 0x43333333u, SampleValues()), false));
+    EXPECT_EQ(log.Count(kLogTypeError, "The baked animation of clip 'Baked' claims"), 1u);
+    EXPECT_EQ(described->GetMuscleClip(), nullptr);
 }
 
 // Fixed arrays keep their capacity whatever count is stored: 160 index entries keep the first

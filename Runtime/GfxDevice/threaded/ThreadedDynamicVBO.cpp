@@ -1,7 +1,10 @@
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/ThreadedResources.h"
@@ -43,6 +46,17 @@ void ThreadedDynamicVBO::ReleaseChunk(const DynamicVBOChunkHandle& handle, uint3
         if (DynamicVBO* real = RealVBO())
             real->ReleaseChunk(handle, actualVertexCount, actualIndexCount);
         return;
+    }
+    // The counts are the caller's word: never stream more than the scratch memory holds.
+    const uint32_t reservedVertices = m_Stride != 0 ? static_cast<uint32_t>(m_Vertices.size() / m_Stride) : 0;
+    const uint32_t reservedIndices = static_cast<uint32_t>(m_Indices.size());
+    if (actualVertexCount > reservedVertices || actualIndexCount > reservedIndices)
+    {
+        LogErrorMessage(FormatString("A dynamic chunk was released with %u vertices and %u indices, more than the "
+                                     "chunk reserved (%u and %u); the rest is not drawn.",
+                                     actualVertexCount, actualIndexCount, reservedVertices, reservedIndices));
+        actualVertexCount = std::min(actualVertexCount, reservedVertices);
+        actualIndexCount = std::min(actualIndexCount, reservedIndices);
     }
     m_LastVertexCount = actualVertexCount;
     m_LastIndexCount = actualIndexCount;

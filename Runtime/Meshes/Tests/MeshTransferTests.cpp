@@ -400,6 +400,50 @@ TEST_F(MeshTest, DamagedMeshesLoadEmptyWithOneErrorNamingThem)
     EXPECT_EQ(log.Count(kLogTypeError, "a bone index is past the bind poses"), 1u);
 }
 
+// Skinning blends every one of a vertex's four bones, weight 0 or not, so an index past the bind
+// poses would read past the bone matrices: such an index is read as bone 0, with one error.
+TEST_F(MeshTest, UnweightedBonesPastTheBindPosesAreReadAsBoneZero)
+{
+    struct Case
+    {
+        const char* name;
+        BoneInfluence stored, read;
+        int bindPoses;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"one past", {{1, 0, 0, 0}, {0, 1, 0, 0}}, {{1, 0, 0, 0}, {0, 0, 0, 0}}, 1, true},
+        {"far past, last slot", {{0.5f, 0.5f, 0, 0}, {1, 0, 0, 900000}}, {{0.5f, 0.5f, 0, 0}, {1, 0, 0, 0}}, 2, true},
+        {"every index in range", {{0.5f, 0.5f, 0, 0}, {1, 0, 1, 0}}, {{0.5f, 0.5f, 0, 0}, {1, 0, 1, 0}}, 2, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh* skinned = TwoSubMeshes(*this, Make());
+        skinned->SetName("Q");
+        const BoneInfluence skin[3] = {c.stored, c.stored, c.stored};
+        skinned->SetBoneWeights(skin, 3);
+        std::vector<Matrix4x4f> poses(size_t(c.bindPoses));
+        for (Matrix4x4f& pose : poses)
+            pose.SetIdentity();
+        skinned->SetBindPose(poses.data(), c.bindPoses);
+        const std::vector<uint8_t> bytes = WriteBytes(*skinned);
+        LogRecorder log;
+        Mesh* read = Make();
+        ReadBytes(*read, bytes, false);
+        EXPECT_EQ(log.Count(kLogTypeError, "Mesh 'Q' has bone indices past its bind poses"), c.reported ? 1u : 0u);
+        EXPECT_EQ(log.Count(kLogTypeError, ""), c.reported ? 1u : 0u);
+        ASSERT_EQ(read->GetVertexCount(), 3u) << "the mesh is kept";
+        ASSERT_EQ(read->GetBoneWeights().size(), 3u);
+        for (const BoneInfluence& b : read->GetBoneWeights())
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_EQ(b.boneIndex[k], c.read.boneIndex[k]) << k;
+                EXPECT_EQ(b.weight[k], c.read.weight[k]) << k;
+            }
+    }
+}
+
 TEST_F(MeshTest, DamagedRecordsAreReadWithoutHarm)
 {
     Mesh* mesh = TwoSubMeshes(*this, Make());

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/PersistentManager.h"
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lightmaps/LightmapSettings.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/Lights/LightCulling.h"
@@ -20,6 +24,7 @@
 #include "Runtime/RenderLoops/DepthPass.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderJobState.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/RenderLoops/SortRenderObjects.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
@@ -195,6 +200,43 @@ TEST(WorldTransformSign, NegativeScaleFlipsTheSign)
     EXPECT_EQ(-1.0f, device.GetBuiltinParamValues().vectors[37].w);
     SetWorldTransformSign(device, false);
     EXPECT_EQ(1.0f, device.GetBuiltinParamValues().vectors[37].w);
+}
+
+// The regular projection is the camera's own, jitter and all; a pass that asks for the
+// non-jittered one (motion vectors, the skybox) gets the camera's non-jittered projection.
+TEST(RenderLoop, CameraSetUpGivesTheNonJitteredProjectionWhenAskedFor)
+{
+    GameObject* eye = CreateGameObjectWithTransform("Eye");
+    Camera& camera = *static_cast<Camera*>(AddComponentOfClass(*eye, 20));
+    Matrix4x4f plain;
+    plain.SetPerspective(50, 1.5f, 0.5f, 200);
+    camera.SetProjectionMatrix(plain);
+    Matrix4x4f jittered = plain;
+    jittered.Get(2, 0) = 0.01f;
+    jittered.Get(2, 1) = -0.02f;
+    camera.SetProjectionMatrix(jittered);
+
+    const SavedGfxDevices saved;
+    TestGfxDevice device;
+    SetGfxDevice(&device);
+    struct Case
+    {
+        bool regular;
+        Matrix4x4f expected;
+    };
+    const Case cases[] = {
+        {true, jittered},
+        {false, camera.GetNonJitteredProjectionMatrix(camera.GetProjectionNear())},
+    };
+    for (const Case& c : cases)
+    {
+        SetupCameraViewProjection(camera, c.regular);
+        EXPECT_TRUE(device.GetProjectionMatrix().CompareApproximately(c.expected, 1e-6f)) << c.regular;
+        EXPECT_EQ(device.GetProjectionMatrix().Get(2, 0), c.regular ? 0.01f : 0.0f) << c.regular;
+        EXPECT_TRUE(device.GetViewMatrix().CompareApproximately(camera.GetWorldToCameraMatrix(), 1e-6f));
+    }
+    saved.Restore();
+    DestroyObjectChecked(eye, true);
 }
 
 TEST(SHConstants, SevenVectorsFromTheCoefficients)

@@ -164,6 +164,21 @@ TEST(MovieFile, DamagedFilesAreRefusedWithAReason)
         {"a sample count the chunks do not give", [](std::string& b) { Poke32(b, 40, 16); },
          "the frames' samples do not add up to the movie's sample count"},
         {"cut short", [](std::string& b) { b.resize(b.size() - 3); }, "frame 2: the samples lie outside the file"},
+        // A frame without samples still names where they would lie; that place is in the file.
+        {"samples of none past the end",
+         [](std::string& b) {
+             Poke32(b, kHeader + kEntry + 24, 0);
+             Poke32(b, 40, 10);
+             Poke32(b, kHeader + kEntry + 16, 0xffff0000), Poke32(b, kHeader + kEntry + 20, 0xffffffff);
+         },
+         "frame 1: the samples lie outside the file"},
+        {"samples of none inside the index",
+         [](std::string& b) {
+             Poke32(b, kHeader + kEntry + 24, 0);
+             Poke32(b, 40, 10);
+             Poke32(b, kHeader + kEntry + 16, 8);
+         },
+         "frame 1: the samples lie outside the file"},
     };
     for (const Case& c : cases)
     {

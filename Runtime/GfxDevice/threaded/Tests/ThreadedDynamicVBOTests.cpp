@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingDynamicDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Tests/Support/LogRecorder.h"
 
 namespace
 {
@@ -99,6 +100,61 @@ TEST(ThreadedDynamicVBO, ALostDeviceConsumesTheChunkAndSkipsTheDraw)
     EXPECT_EQ(pair.Count(kGfxCmdDynamicVBOChunk), 1u);
     EXPECT_TRUE(pair.device->draws.empty());
     EXPECT_EQ(pair.device->viewport, (RectInt{9, 8, 7, 6})); // the next command was read correctly
+}
+
+// The draw of a threaded chunk of 16-byte vertices released with the counts given; with `log`,
+// what the release logged.
+std::vector<DrawBuffersRange> ReleasedDraw(uint32_t reservedVertices, uint32_t reservedIndices,
+                                           uint32_t releasedVertices, uint32_t releasedIndices,
+                                           LogRecorder* log = nullptr)
+{
+    DynamicPair pair(true);
+    DynamicVBO* vbo = pair.client->GetDynamicVBO();
+    DynamicVBOChunkHandle chunk = {nullptr, nullptr, DynamicVBO::kInvalidId};
+    EXPECT_TRUE(vbo->GetChunk(16, reservedVertices, reservedIndices, 0, &chunk));
+    std::memset(chunk.vertexData, 1, size_t(reservedVertices) * 16);
+    if (reservedIndices != 0)
+        std::memset(chunk.indexData, 0, size_t(reservedIndices) * 2);
+    if (log != nullptr)
+        log->Clear();
+    vbo->ReleaseChunk(chunk, releasedVertices, releasedIndices);
+    vbo->DrawChunk(chunk, 1, 1, nullptr);
+    pair.client->FinishCommands();
+    EXPECT_EQ(pair.Count(kGfxCmdDynamicVBOChunk), 1u);
+    return pair.device->draws.size() == 1 ? pair.device->draws[0].ranges : std::vector<DrawBuffersRange>();
+}
+
+// A release that claims more than its chunk reserved sends what was reserved, never the bytes
+// after the scratch memory, and says so once.
+TEST(ThreadedDynamicVBO, ACountPastTheReservationIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t reservedVertices, reservedIndices, releasedVertices, releasedIndices;
+    };
+    const Case cases[] = {
+        {"more vertices", 4, 6, 4000, 6},
+        {"more indices", 4, 6, 4, 60000},
+        {"both", 4, 6, 9, 7},
+        {"indices where none were reserved", 4, 0, 4, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogRecorder log;
+        const std::vector<DrawBuffersRange> refused =
+            ReleasedDraw(c.reservedVertices, c.reservedIndices, c.releasedVertices, c.releasedIndices, &log);
+        EXPECT_EQ(log.Count(kLogTypeError, "more than the chunk reserved"), 1u);
+        EXPECT_EQ(log.Count(""), 1u);
+        const std::vector<DrawBuffersRange> whole =
+            ReleasedDraw(c.reservedVertices, c.reservedIndices, c.reservedVertices, c.reservedIndices);
+        ASSERT_EQ(whole.size(), 1u);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].vertexCount, whole[0].vertexCount);
+        EXPECT_EQ(refused[0].indexCount, whole[0].indexCount);
+        EXPECT_EQ(refused[0].topology, whole[0].topology);
+    }
 }
 
 TEST(ThreadedDynamicVBO, NoDeviceMeansNoDynamicVBO)
