@@ -14,14 +14,20 @@ namespace Game::ScriptAssembly
 using namespace Generator;
 using QuellinEngine::Mathf;
 
+namespace
+{
+// The sample positions are divided by the scale: at zero (or a scale that is no number) the noise
+// is sampled unscaled rather than at infinite positions.
+float UsableNoiseScale(float scale)
+{
+    return scale == 0.0f || !std::isfinite(scale) ? 1.0f : scale;
+}
+} // namespace
+
 float TerrainGenerator::FractalNoise(float x, float z, float offsetX, float offsetZ, float scale, float octaves,
                                      float lacunarity)
 {
-    // The sample positions are divided by the scale: at zero (or a scale that is no number) the
-    // noise is sampled unscaled rather than at infinite positions.
-    float s = currentLayer->noiseScale * scale;
-    if (s == 0.0f || !std::isfinite(s))
-        s = 1.0f;
+    const float s = UsableNoiseScale(currentLayer->noiseScale * scale);
     const float px = s * (currentLayer->randomOffset.x + offsetX + 50.0f) + x;
     const float pz = s * (currentLayer->randomOffset.y + offsetZ + 50.0f) + z;
     float n = Mathf::PerlinNoise(px / s, pz / s);
@@ -37,11 +43,13 @@ float TerrainGenerator::FractalNoise(float x, float z, float offsetX, float offs
 void TerrainGenerator::RenderNoisePreview(int32_t pixels, int32_t samples, int32_t mode, bool exportFlag)
 {
     Ref<NoiseSettings> ns = noiseTool->settings;
-    const float f = ns->scale, ox = ns->offset.x, oy = ns->offset.y;
+    const float f = UsableNoiseScale(ns->scale), ox = ns->offset.x, oy = ns->offset.y;
     const int32_t octaves = ns->octaves;
     if (mode == 0)
     {
         const int32_t d = pixels, b = samples;
+        if (d <= 0 || b <= 0)
+            return; // no pixel to draw or no sample to draw it from
         Ref<Array<Color>> colours = Array<Color>::New(d * d);
         const float m = float(b) / float(d);
         const float o = float(-(b / 2));

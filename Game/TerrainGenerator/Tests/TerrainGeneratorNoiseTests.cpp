@@ -108,6 +108,38 @@ TEST_F(TerrainGenerator, TheNoisePreviewSamplesEveryOrEverySecondPosition)
     EXPECT_EQ(g->noiseTool->exportTexture->get_width(), 4);
 }
 
+// The noise tool divides its sample positions by its scale too: at zero the preview and the export
+// show the unscaled noise, and a preview of no pixels draws nothing.
+TEST_F(TerrainGenerator, TheNoiseToolAtAZeroScaleShowsTheUnscaledNoise)
+{
+    const auto draw = [this](float scale) {
+        Ref<Generator> g = NewGenerator();
+        g->noiseTool->settings->scale = scale;
+        g->noiseTool->settings->octaves = 3;
+        g->noiseTool->settings->curve->curve = Line(0, 1);
+        g->noiseTool->previewTexture = Texture2D::New(4, 4);
+        g->RenderNoisePreview(4, 4, 0, false);
+        g->RenderNoisePreview(0, 4, 1, true);
+        return g;
+    };
+    Ref<Generator> unscaled = draw(1), zero = draw(0);
+    for (int32_t p = 0; p < 16; ++p)
+    {
+        const Color c = zero->noiseTool->previewTexture->GetPixel(p % 4, p / 4);
+        EXPECT_TRUE(std::isfinite(c.r)) << p;
+        EXPECT_EQ(c.r, unscaled->noiseTool->previewTexture->GetPixel(p % 4, p / 4).r) << p;
+    }
+    ASSERT_EQ(zero->noiseTool->rawOutput->data->get_Length(), 32);
+    for (int32_t i = 0; i < 32; ++i)
+        EXPECT_EQ((*zero->noiseTool->rawOutput->data)[i], (*unscaled->noiseTool->rawOutput->data)[i]) << i;
+
+    Ref<Generator> none = NewGenerator();
+    none->noiseTool->previewTexture = Texture2D::New(2, 2);
+    none->noiseTool->previewTexture->SetPixel(0, 0, Color(1, 0, 0, 1));
+    none->RenderNoisePreview(0, 4, 0, false);
+    EXPECT_EQ(none->noiseTool->previewTexture->GetPixel(0, 0), Color(1, 0, 0, 1));
+}
+
 TEST_F(TerrainGenerator, TheNoiseExportWritesClampedSamplesInItsByteOrder)
 {
     struct Case
