@@ -49,6 +49,15 @@ if(QUELLIN_CCACHE)
     add_compile_options(-fpch-preprocess)
   endif()
 endif()
+# A build folder that can check its sources without making code (scripts/check-clang): every
+# compile and link goes through cmake/check-only, which runs them as they are unless
+# QUELLIN_CHECK_ONLY=1 is set, and then only checks each source (-fsyntax-only) and skips links.
+option(QUELLIN_CHECK_ONLY_LAUNCHER "Compile and link through cmake/check-only" OFF)
+if(QUELLIN_CHECK_ONLY_LAUNCHER)
+  list(APPEND quellin_launcher ${PROJECT_SOURCE_DIR}/cmake/check-only)
+  set(CMAKE_C_LINKER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/check-only)
+  set(CMAKE_CXX_LINKER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/check-only)
+endif()
 if(quellin_launcher)
   set(CMAKE_C_COMPILER_LAUNCHER ${quellin_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${quellin_launcher})

@@ -340,7 +340,7 @@ bool TransferMuscleClip(TransferFunction& transfer, ClipMuscleConstant*& constan
         uint32_t reserve = size;
         if constexpr (kReadsStoredBytes<TransferFunction>)
         {
-            const BlockCacheReader& reader = transfer.GetCachedReader();
+            const auto& reader = transfer.GetCachedReader();
             const uint64_t stored = reader.GetRangeEnd() - reader.GetRangeStart();
             refused = size > MaxConstantBytes(stored);
         }
