@@ -264,7 +264,8 @@ void CloudServiceHandler::DownloadStep()
     }
     download->SetChanged(changed);
     if (m_Listener != nullptr)
-        m_Listener->OnFileDownloaded(download->GetName(), download->GetETag(), changed, client.GetResponseCode());
+        m_Listener->OnFileDownloaded(download->GetName(), download->GetETag(), changed, client.GetResponseCode(),
+                                     download->GetFailureReason());
     m_Downloads.erase(m_Downloads.begin());
     delete download;
     if (!m_Downloads.empty())

@@ -218,6 +218,18 @@ TEST_F(QuellinConnectClientTest, TheFirstRunInstallsThenLaterRunsReportOnlyChang
     }
 }
 
+TEST_F(QuellinConnectClientTest, TheConfigurationsTagIsKeptOnlyFromAFileWrittenWhole)
+{
+    // A tag taken from a file left cut short would be sent as If-None-Match: the server would
+    // answer "not modified" and the broken file would stay for good.
+    QuellinConnectClient& client = Client();
+    client.GetPersistentValues().configEtag = "\"old\"";
+    client.OnFileDownloaded("config", "\"cut\"", true, 200, "wrote 3 of 5 bytes to config");
+    EXPECT_EQ(client.GetPersistentValues().configEtag, "\"old\"");
+    client.OnFileDownloaded("config", "\"whole\"", true, 200, "");
+    EXPECT_EQ(client.GetPersistentValues().configEtag, "\"whole\"");
+}
+
 TEST_F(QuellinConnectClientTest, TheAdvertisingFormHasOnlyItsTwoMembers)
 {
     QuellinConnectClient& client = Client();
