@@ -641,6 +641,17 @@ function(quellin_whole_program_test name)
   endif()
 endfunction()
 
+# WholeProgram.<name>.WithoutMesa: the program whole with Mesa out of sight (an EGL vendor list
+# that names no file) and CI unset, as on a machine without Mesa: its drawn tests must skip, and
+# a fixture that goes on after its base's skip fails it by crashing. For programs whose fixtures
+# derive from a drawn base.
+function(quellin_without_mesa_test name)
+  add_test(NAME WholeProgram.${name}.WithoutMesa
+           COMMAND ${CMAKE_COMMAND} -E env --unset=CI __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl-vendor.json
+                   $<TARGET_FILE:${name}> --gtest_brief=1)
+  set_tests_properties(WholeProgram.${name}.WithoutMesa PROPERTIES LABELS whole-program)
+endfunction()
+
 # FIXTURES names the CTest fixtures every test of the program requires (FIXTURES_REQUIRED; the
 # discovered tests' PROPERTIES cannot carry a list). A program that names project_bundle or
 # project_bundle_vr gets the bundle's folder as QUELLIN_PROJECT_BUNDLE or QUELLIN_PROJECT_VR_BUNDLE.
