@@ -235,6 +235,20 @@ TEST_F(CloudServiceHandlerTest, ADownloadThatCannotBeWrittenIsReportedAsAFailure
     EXPECT_FALSE(handler->ReadFile("full", content)) << "no cut-short file is left to read";
 }
 
+TEST_F(CloudServiceHandlerTest, ASaveThatCannotBeWrittenIsRefused)
+{
+    CloudServiceHandler* handler = Analytics();
+    ASSERT_TRUE(handler->Initialize("proj", 0));
+    const std::string target = handler->GetServiceFolder() + "/full";
+    ASSERT_EQ(::symlink("/dev/full", target.c_str()), 0); // the bytes stay buffered until the close
+    EXPECT_FALSE(handler->SaveFile("full", "kept", 4));
+    std::string content;
+    EXPECT_FALSE(handler->ReadFile("full", content)) << "no cut-short file is left to read";
+    EXPECT_TRUE(handler->SaveFile("whole", "kept", 4));
+    ASSERT_TRUE(handler->ReadFile("whole", content));
+    EXPECT_EQ(content, "kept");
+}
+
 TEST_F(CloudServiceHandlerTest, TheUpdateListAndTheEditorType)
 {
     CloudServiceHandler* analytics = Analytics();
