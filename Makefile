@@ -133,11 +133,12 @@ test: build
 
 # ctest runs every test in a process of its own; then each test program runs once more, whole, in
 # one process, where what a test leaves for the next (an object never destroyed, a static set up
-# twice) shows as a leak at exit. A program that fails prints its output.
+# twice) shows as a leak at exit. A program that fails prints its output. The suite's own whole
+# runs (label whole-program) are left to that loop, which runs the end-to-end programs whole too.
 sanitize: deps
 	@cmake --preset sanitize >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE whole-program
 	@find build-sanitize -name 'quellin_*_tests' -type f -perm -u+x | sort | xargs -P $(JOBS) -I{} sh -c \
 		'cd "$$(dirname {})" && if ./"$$(basename {})" --gtest_brief=1 > "$$(basename {}).log" 2>&1; \
 		then echo "== {}: whole run clean"; else cat "$$(basename {}).log"; echo "== {}: whole run failed"; exit 1; fi'

@@ -632,11 +632,42 @@ include(GoogleTest)
 set(QUELLIN_PROJECT_BUNDLE ${PROJECT_BINARY_DIR}/test-bundle)
 set(QUELLIN_PROJECT_VR_BUNDLE ${PROJECT_BINARY_DIR}/test-bundle-vr)
 
+# CTest runs each test in a process of its own, where what one test leaves behind (a setting
+# still on, an object freed under a reference) never reaches the next. WholeProgram.<name> (label
+# whole-program) also runs the program once with all its tests in one process, so that such a
+# test fails the suite. quellin_tests adds it to every program but the END_TO_END ones: each of
+# their tests plays the real programs in child processes with homes of their own, the part of the
+# suite that costs most, and `make sanitize` runs them whole.
+function(quellin_whole_program_test name)
+  cmake_parse_arguments(Q "" "" "PROPERTIES;FIXTURES" ${ARGN})
+  add_test(NAME WholeProgram.${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(WholeProgram.${name} PROPERTIES LABELS whole-program)
+  if(Q_PROPERTIES)
+    set_tests_properties(WholeProgram.${name} PROPERTIES ${Q_PROPERTIES})
+  endif()
+  if(Q_FIXTURES)
+    set_tests_properties(WholeProgram.${name} PROPERTIES FIXTURES_REQUIRED "${Q_FIXTURES}")
+  endif()
+endfunction()
+
+# WholeProgram.<name>.WithoutMesa: the program whole with Mesa out of sight (an EGL vendor list
+# that names no file) and CI unset, as on a machine without Mesa: its drawn tests must skip, and
+# a fixture that goes on after its base's skip fails it by crashing. For programs whose fixtures
+# derive from a drawn base.
+function(quellin_without_mesa_test name)
+  add_test(NAME WholeProgram.${name}.WithoutMesa
+           COMMAND ${CMAKE_COMMAND} -E env --unset=CI __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl-vendor.json
+                   $<TARGET_FILE:${name}> --gtest_brief=1)
+  set_tests_properties(WholeProgram.${name}.WithoutMesa PROPERTIES LABELS whole-program)
+endfunction()
+
 # FIXTURES names the CTest fixtures every test of the program requires (FIXTURES_REQUIRED; the
 # discovered tests' PROPERTIES cannot carry a list). A program that names project_bundle or
 # project_bundle_vr gets the bundle's folder as QUELLIN_PROJECT_BUNDLE or QUELLIN_PROJECT_VR_BUNDLE.
+# END_TO_END marks a program whose tests run the player or other programs in child processes: it
+# gets no whole-program run in the suite (below).
 function(quellin_tests name)
-  cmake_parse_arguments(Q "TREE" "" "DIRS;SOURCES;DEPENDS;PROPERTIES;FIXTURES" ${ARGN})
+  cmake_parse_arguments(Q "TREE;END_TO_END" "" "DIRS;SOURCES;DEPENDS;PROPERTIES;FIXTURES" ${ARGN})
   set(tree)
   if(Q_TREE)
     set(tree TREE)
@@ -654,6 +685,9 @@ function(quellin_tests name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${Q_PROPERTIES})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  endif()
+  if(NOT Q_END_TO_END)
+    quellin_whole_program_test(${name} PROPERTIES ${Q_PROPERTIES} FIXTURES ${Q_FIXTURES})
   endif()
   if(Q_FIXTURES)
     # Read by CTest after the discovered tests, which it lists in ${name}_TESTS.

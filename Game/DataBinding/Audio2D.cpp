@@ -38,13 +38,19 @@ Ref<Audio2D::Pool> Audio2D::get_Pool()
 Ref<AudioSource> Audio2D::GetFreeSource()
 {
     Ref<Pool> pool = get_Pool();
-    for (int32_t i = 0; i < pool->get_Count(); ++i)
+    for (int32_t i = 0; i < pool->get_Count();)
     {
         Ref<AudioSource> source = pool->get_Item(i);
+        // A source destroyed with its object (a scene load, a parent's end) is dropped, and the
+        // search goes on: it must not silence the sounds after it.
         if (!Alive(source))
-            return nullptr;
+        {
+            pool->RemoveAt(i);
+            continue;
+        }
         if (!source->get_isPlaying())
             return source;
+        ++i;
     }
     Ref<GameObject> holder = GameObject::New(DataBindingTexts::Audio2DSourceName());
     Ref<QuellinEngine::Transform> transform = holder->get_transform();
@@ -82,7 +88,7 @@ Ref<AudioSource> Audio2D::Play(Ref<AudioClip> clip, int32_t channel, float volum
 void Audio2D::Awake()
 {
     // Sources made at the scene root before this listener lived may have gone with a scene load:
-    // a destroyed one would end every later search for a free source.
+    // the listener's pool starts without them.
     RemoveDestroyedSources();
     S().parent = get_transform();
     EventAggregator::SubscribeAll(Ref<System::Object>(this));
@@ -102,7 +108,7 @@ void Audio2D::OnPlaySoundRequest(Ref<PlaySoundRequest> request)
         return;
     Ref<AudioSource> source = GetFreeSource();
     if (source == nullptr)
-        return; // a destroyed pooled source: nothing to play on
+        return;
     source->set_pitch(request->Pitch);
     source->set_loop(request->Loop);
     source->set_volume(request->Volume);

@@ -4,14 +4,13 @@
 // 1.0).
 //
 //     Audio2D::PlayUiSound(click, 0.8f);                  // channel 2: 0.8 at the default volume
-//     Ref<AudioSource> s = Audio2D::Play(clip, 0, 1, 1);  // channel 0; null without a free source
+//     Ref<AudioSource> s = Audio2D::Play(clip, 0, 1, 1);  // channel 0; a free pooled source or a new one
 //     EventAggregator::Publish(request);                  // a PlaySoundRequest: the listener plays it
 //
-// The pool grows while every source plays and never shrinks while the listener lives; a pooled
-// source that was destroyed stops the search (no sound) until RemoveDestroyedSources, which each
-// listener's wake-up runs, so sources made at the scene root without a listener and destroyed by a
-// scene load do not silence the interface for good. A play request that finds no source is
-// skipped. Main thread only.
+// The pool grows while every source plays; a pooled source that was destroyed (with a scene load,
+// or with its object) is dropped when a search meets it, and the search goes on, so no later sound
+// is lost. Each listener's wake-up also runs RemoveDestroyedSources, so its pool holds none of the
+// sources made at the scene root before it and destroyed since. Main thread only.
 #include "ScriptAPI/AudioClip.h"
 #include "ScriptAPI/AudioSource.h"
 #include "ScriptAPI/CodeBehaviour.h"

@@ -264,7 +264,8 @@ void CloudServiceHandler::DownloadStep()
     }
     download->SetChanged(changed);
     if (m_Listener != nullptr)
-        m_Listener->OnFileDownloaded(download->GetName(), download->GetETag(), changed, client.GetResponseCode());
+        m_Listener->OnFileDownloaded(download->GetName(), download->GetETag(), changed, client.GetResponseCode(),
+                                     download->GetFailureReason());
     m_Downloads.erase(m_Downloads.begin());
     delete download;
     if (!m_Downloads.empty())
@@ -278,7 +279,11 @@ bool CloudServiceHandler::SaveFile(const std::string& name, const void* data, si
     RestFileDownloader writer(nullptr);
     if (!writer.SetFilePath(m_ServiceFolder + "/" + name))
         return false;
-    return writer.OnData(data, size) == size;
+    // Ended as a download is, so that a write or a close that comes up short refuses the save
+    // and removes the cut-short file.
+    writer.OnData(data, size);
+    writer.OnSuccess();
+    return !writer.HasFailed();
 }
 
 bool CloudServiceHandler::ReadFile(const std::string& name, std::string& output)

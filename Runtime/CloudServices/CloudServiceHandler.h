@@ -56,8 +56,10 @@ bool IsSafeRelativeFileName(const std::string& name);
 class ICloudServiceHandlerListener
 {
 public:
-    virtual void OnFileDownloaded(const std::string& name, const std::string& entityTag, bool changed,
-                                  int32_t status) = 0;
+    // failure: why a body that came could not be written whole (the file is then removed);
+    // empty when it was written, or when the server sent none (the status says why).
+    virtual void OnFileDownloaded(const std::string& name, const std::string& entityTag, bool changed, int32_t status,
+                                  const std::string& failure) = 0;
     virtual void OnFileRead(const std::string& name, const std::string& content, bool success) = 0;
     virtual ~ICloudServiceHandlerListener() {}
 };

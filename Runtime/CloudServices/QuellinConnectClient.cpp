@@ -325,11 +325,14 @@ void BaseQuellinConnectClient::DownloadConfig()
     handler->DownloadFile(kConfigFile, address, &headers);
 }
 
-void BaseQuellinConnectClient::OnFileDownloaded(const std::string&, const std::string& entityTag, bool, int32_t)
+void BaseQuellinConnectClient::OnFileDownloaded(const std::string&, const std::string& entityTag, bool, int32_t,
+                                                const std::string& failure)
 {
     if (GetState() == kConnectStopped)
         return;
-    if (!entityTag.empty())
+    // The tag of a file that was not written whole would be sent back as If-None-Match, and the
+    // server's "not modified" would keep the file missing for good.
+    if (!entityTag.empty() && failure.empty())
         values->configEtag = entityTag;
     if (handler != nullptr)
         handler->ReadFileAsync(kConfigFile);

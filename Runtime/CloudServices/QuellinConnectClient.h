@@ -70,7 +70,8 @@ public:
     BaseQuellinConnectClient();
     ~BaseQuellinConnectClient() override;
 
-    void OnFileDownloaded(const std::string& name, const std::string& entityTag, bool changed, int32_t status) override;
+    void OnFileDownloaded(const std::string& name, const std::string& entityTag, bool changed, int32_t status,
+                          const std::string& failure) override;
     void OnFileRead(const std::string& name, const std::string& content, bool success) override;
 
     virtual CloudWebService::CloudServiceHandler* CreateServiceHandler() = 0;

@@ -6,6 +6,7 @@
 #include "Runtime/Assets/WebRequest/WWW.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Core/Utilities/Hash128.h"
 
 namespace QuellinEngine::CloudWebService
@@ -37,6 +38,13 @@ void RestDownloader::Reset()
 {
     m_Done = false;
     m_Failed = false;
+    m_FailureReason.clear();
+}
+
+void RestDownloader::FailTaking(const std::string& reason)
+{
+    if (m_FailureReason.empty())
+        m_FailureReason = reason;
 }
 
 // ---- RestFileDownloader ---------------------------------------------------------------------
@@ -47,11 +55,14 @@ RestFileDownloader::~RestFileDownloader()
         CloseFile();
 }
 
-void RestFileDownloader::CloseFile()
+bool RestFileDownloader::CloseFile()
 {
+    // Buffered bytes reach the disk at the close: a full disk may refuse them only there.
+    bool closed = true;
     if (m_FileOpen)
-        m_File.Close();
+        closed = m_File.Close();
     m_FileOpen = false;
+    return closed;
 }
 
 bool RestFileDownloader::SetFilePath(const std::string& path)
@@ -60,7 +71,9 @@ bool RestFileDownloader::SetFilePath(const std::string& path)
         CloseFile();
     m_TargetSet = false;
     m_OpenFailed = false;
+    m_Truncated = false;
     m_BytesWritten = 0;
+    m_FailureReason.clear();
     m_Path = path;
     const std::string parent = DeleteLastPathNameComponent(path);
     if (!parent.empty() && !CreateDirectoryRecursive(parent))
@@ -83,21 +96,32 @@ uint64_t RestFileDownloader::OnData(const void* data, uint64_t size)
         if (!m_FileOpen)
         {
             m_OpenFailed = true;
+            FailTaking(FormatString("cannot open %s for writing", m_Path.c_str()));
             return 0;
         }
+        m_Truncated = true;
     }
     if (size == 0)
         return 0;
     uint64_t written = 0;
     m_File.Write(size, data, &written);
     m_BytesWritten += written;
+    if (written < size)
+        FailTaking(FormatString("wrote %llu of %llu bytes to %s", static_cast<unsigned long long>(m_BytesWritten),
+                                static_cast<unsigned long long>(m_BytesWritten + size - written), m_Path.c_str()));
     return written;
 }
 
 void RestFileDownloader::OnSuccess()
 {
-    if (m_TargetSet)
-        CloseFile();
+    if (m_TargetSet && !CloseFile())
+        FailTaking(FormatString("cannot finish writing %s (%llu bytes)", m_Path.c_str(),
+                                static_cast<unsigned long long>(m_BytesWritten)));
+    if (!m_FailureReason.empty())
+    {
+        OnFailure();
+        return;
+    }
     RestDownloader::OnSuccess();
 }
 
@@ -105,6 +129,12 @@ void RestFileDownloader::OnFailure()
 {
     if (m_TargetSet)
         CloseFile();
+    // A file truncated for a body that did not arrive whole would be read as good: it goes.
+    if (m_Truncated && !m_FailureReason.empty())
+    {
+        DeletePathIfExists(m_Path, false);
+        m_Truncated = false;
+    }
     RestDownloader::OnFailure();
 }
 
@@ -288,9 +318,17 @@ void WWWRestClient::Poll()
     }
     if (success)
     {
-        downloader->OnData(request->GetData(), request->GetSize());
+        const uint64_t size = request->GetSize();
+        const uint64_t taken = downloader->OnData(request->GetData(), size);
         request->Release();
-        downloader->OnSuccess();
+        // A body the sink could not take whole is no success, whatever the server answered.
+        if (taken < size)
+            downloader->FailTaking(FormatString("took %llu of %llu bytes", static_cast<unsigned long long>(taken),
+                                                static_cast<unsigned long long>(size)));
+        if (!downloader->GetFailureReason().empty())
+            downloader->OnFailure();
+        else
+            downloader->OnSuccess();
     }
     else
     {

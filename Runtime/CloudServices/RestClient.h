@@ -61,14 +61,22 @@ public:
     virtual void Reset();
 
     void SetListener(IRestDownloaderListener* listener) { m_Listener = listener; }
+    // Why a body that came could not be taken whole ("wrote 3 of 5 bytes to ..."); empty when it
+    // was, and when the request itself failed (its status says why).
+    const std::string& GetFailureReason() const { return m_FailureReason; }
+    // Keeps the first reason of a request; the end then goes to OnFailure.
+    void FailTaking(const std::string& reason);
 
 protected:
     bool m_Done = false;
     bool m_Failed = false;
     IRestDownloaderListener* m_Listener;
+    std::string m_FailureReason;
 };
 
-// Writes the body to its target file, opened (truncated) at the first block.
+// Writes the body to its target file, opened (truncated) at the first block. A body it cannot write
+// whole (the file will not open, a write or the close comes up short) ends in OnFailure with the
+// reason, and the cut-short file is removed.
 class RestFileDownloader : public RestDownloader
 {
 public:
@@ -86,11 +94,13 @@ public:
     uint64_t GetBytesWritten() const { return m_BytesWritten; }
 
 protected:
-    void CloseFile();
+    // False when the bytes held back could not be written.
+    bool CloseFile();
 
     bool m_TargetSet = false;
     bool m_FileOpen = false;
     bool m_OpenFailed = false;
+    bool m_Truncated = false; // opened for this body (the old content is gone)
     std::string m_Path;
     FileEntry m_Entry;
     FileAccessor m_File;

@@ -179,3 +179,17 @@ std::string DescribeComparison(const DiffImage& a, const DiffImage& b, const Ima
     return line + text + PixelText(a, result.worstX, result.worstY) + " against " +
            PixelText(b, result.worstX, result.worstY);
 }
+
+double MeanLuminance(const DiffImage& image)
+{
+    const size_t pixels = image.rgba.size() / 4;
+    if (pixels == 0)
+        return 0.0;
+    double sum = 0.0;
+    for (size_t i = 0; i < pixels; ++i)
+    {
+        const uint8_t* p = &image.rgba[i * 4];
+        sum += 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+    }
+    return sum / double(pixels);
+}

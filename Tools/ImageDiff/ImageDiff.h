@@ -8,6 +8,7 @@
 //     std::string error = ReadDiffImage("frame-000001.png", a);   // "" or why the file is unusable
 //     ImageComparison result = CompareImages(a, b);
 //     if (!result.matches) ... result.failingPixels, result.worstX, result.worstY ...
+//     if (MeanLuminance(later) + kDarkerMinimum <= MeanLuminance(earlier)) ... // later is darker
 
 #include <cstdint>
 #include <string>
@@ -48,5 +49,11 @@ ImageComparison CompareImages(const DiffImage& a, const DiffImage& b);
 DiffImage MakeDiffImage(const DiffImage& a, const DiffImage& b);
 // Writes an RGB PNG (alpha dropped); answers "" or a message naming the file.
 std::string WriteDiffImage(const std::string& path, const DiffImage& image);
+// The mean luminance of the image's pixels (0.299 R + 0.587 G + 0.114 B, 0 to 255; alpha left
+// out); 0 for an empty image.
+double MeanLuminance(const DiffImage& image);
+// How much lower a later frame's mean luminance must be to count as darker: one step of 255, more
+// than the rasteriser's rounding moves a whole picture.
+constexpr double kDarkerMinimum = 1.0;
 // The report line: sizes, failing count and the worst pixel with both images' values.
 std::string DescribeComparison(const DiffImage& a, const DiffImage& b, const ImageComparison& result);

@@ -118,21 +118,31 @@ TEST_F(Audio2DTest, ARequestPlaysAtItsOwnVolumeAndGetsItsSource)
     }
 }
 
-// Sources made without a listener live at the scene root; a scene load destroys them. The next
-// listener clears them from the pool, so the interface is heard again.
-TEST_F(Audio2DTest, SourcesAScenesLoadDestroyedNoLongerSilenceTheNextListener)
+// Sources made without a listener live at the scene root; a scene load destroys them. A destroyed
+// pooled source is dropped and another taken, so no later sound is lost; the next listener clears
+// what is left of them from the pool, so its sources are its own.
+TEST_F(Audio2DTest, SourcesAScenesLoadDestroyedAreDroppedAndSilenceNoLaterSound)
 {
     click = Tone("rootless", 0.2);
     Ref<AudioSource> rootless = Audio2D::Play(click, 2, 1, 1);
     ASSERT_NE(rootless, nullptr);
     EXPECT_EQ(rootless->get_transform()->get_parent(), nullptr);
     FoundationTest::ReplaceScene();
-    EXPECT_EQ(Audio2D::Play(click, 2, 1, 1), nullptr) << "a destroyed pooled source ends the search";
-    // A request finds no source either, and is skipped.
-    Ref<PlaySoundRequest> lost = PlaySoundRequest::New();
-    lost->Clip = click;
-    EventAggregator::Publish(lost);
+    Ref<AudioSource> after = Audio2D::Play(click, 2, 1, 1);
+    ASSERT_NE(after, nullptr) << "a destroyed pooled source must not end the search";
+    EXPECT_TRUE(QuellinEngine::Object::op_Implicit(after));
+    EXPECT_TRUE(after->get_isPlaying());
+    EXPECT_EQ(Audio2D::get_Pool()->get_Count(), 1) << "the destroyed source left the pool";
+    EXPECT_EQ(Audio2D::get_Pool()->get_Item(0).object(), after.object());
+    // A request gets a source too.
+    Ref<PlaySoundRequest> unheard = PlaySoundRequest::New();
+    unheard->Clip = click;
+    EventAggregator::Publish(unheard);
+    EXPECT_EQ(unheard->Source, nullptr) << "no listener: nobody answers";
+    Audio2D::Play(click, 2, 1, 1);
+    ASSERT_EQ(Audio2D::get_Pool()->get_Count(), 2);
 
+    FoundationTest::ReplaceScene(); // both rootless sources go
     Ref<Audio2D> listener = AddListener();
     EXPECT_EQ(Audio2D::get_Pool()->get_Count(), 0);
     Ref<AudioSource> heard = Audio2D::Play(click, 2, 1, 1);
@@ -142,6 +152,14 @@ TEST_F(Audio2DTest, SourcesAScenesLoadDestroyedNoLongerSilenceTheNextListener)
     request->Clip = click;
     EventAggregator::Publish(request);
     EXPECT_NE(request->Source, nullptr);
+    // A source destroyed under the listener is dropped at the next play as well.
+    QuellinEngine::Object::DestroyImmediate(heard->get_gameObject());
+    Ref<PlaySoundRequest> next = PlaySoundRequest::New();
+    next->Clip = click;
+    next->PlayImmediately = true;
+    EventAggregator::Publish(next);
+    ASSERT_NE(next->Source, nullptr) << "a destroyed source under the listener silenced the request";
+    EXPECT_TRUE(next->Source->get_isPlaying());
 
     // The listener's end empties the pool and the next sources are made at the root again.
     QuellinEngine::Object::DestroyImmediate(listener->get_gameObject());

@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/CloudServices/CloudWebServicesManager.h"
@@ -26,10 +27,12 @@ struct RecordingHandlerListener : ICloudServiceHandlerListener
         std::string tag;
         bool changed;
         int32_t status;
+        std::string failure;
     };
-    void OnFileDownloaded(const std::string& name, const std::string& tag, bool changed, int32_t status) override
+    void OnFileDownloaded(const std::string& name, const std::string& tag, bool changed, int32_t status,
+                          const std::string& failure) override
     {
-        downloads.push_back({name, tag, changed, status});
+        downloads.push_back({name, tag, changed, status, failure});
     }
     void OnFileRead(const std::string& name, const std::string& content, bool success) override
     {
@@ -207,10 +210,43 @@ TEST_F(CloudServiceHandlerTest, DownloadsRunOneAfterTheOtherWithEntityTags)
     EXPECT_TRUE(d[2].changed) << "no tag: changed";
     EXPECT_EQ(d[3].name, "gone");
     EXPECT_EQ(d[3].status, 404);
+    for (const auto& download : d)
+        EXPECT_EQ(download.failure, "") << download.name << ": the server's answer says it all";
     std::string content;
     ASSERT_TRUE(handler->ReadFile("untagged", content));
     EXPECT_EQ(content, "plain");
     EXPECT_FALSE(handler->ReadFile("gone", content)) << "a failed download leaves the empty target";
+}
+
+TEST_F(CloudServiceHandlerTest, ADownloadThatCannotBeWrittenIsReportedAsAFailureWithItsReason)
+{
+    LoopbackHttpServer server;
+    server.setRoute("/tagged", 200, {{"ETag", "\"v3\""}}, "fresh");
+    CloudServiceHandler* handler = Analytics();
+    ASSERT_TRUE(handler->Initialize("proj", 0));
+    const std::string target = handler->GetServiceFolder() + "/full";
+    ASSERT_EQ(::symlink("/dev/full", target.c_str()), 0); // a disk with no room left
+    ASSERT_TRUE(handler->DownloadFile("full", server.url("/tagged")));
+    ASSERT_TRUE(PumpUntil([&] { manager->Update(); }, [&] { return listener.downloads.size() == 1; }));
+    const auto& download = listener.downloads[0];
+    EXPECT_EQ(download.status, 200);
+    EXPECT_NE(download.failure.find(target), std::string::npos) << download.failure;
+    std::string content;
+    EXPECT_FALSE(handler->ReadFile("full", content)) << "no cut-short file is left to read";
+}
+
+TEST_F(CloudServiceHandlerTest, ASaveThatCannotBeWrittenIsRefused)
+{
+    CloudServiceHandler* handler = Analytics();
+    ASSERT_TRUE(handler->Initialize("proj", 0));
+    const std::string target = handler->GetServiceFolder() + "/full";
+    ASSERT_EQ(::symlink("/dev/full", target.c_str()), 0); // the bytes stay buffered until the close
+    EXPECT_FALSE(handler->SaveFile("full", "kept", 4));
+    std::string content;
+    EXPECT_FALSE(handler->ReadFile("full", content)) << "no cut-short file is left to read";
+    EXPECT_TRUE(handler->SaveFile("whole", "kept", 4));
+    ASSERT_TRUE(handler->ReadFile("whole", content));
+    EXPECT_EQ(content, "kept");
 }
 
 TEST_F(CloudServiceHandlerTest, TheUpdateListAndTheEditorType)

@@ -5,6 +5,7 @@
 #include "Runtime/CloudServices/QuellinConnectClient.h"
 #include "Runtime/CloudServices/QuellinConnectSettings.h"
 #include "Runtime/CloudServices/Tests/ConnectTestSupport.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Serialize/Json/JsonWriteTransfer.h"
 
@@ -176,9 +177,10 @@ TEST_F(QuellinConnectClientTest, TheFirstRunInstallsThenLaterRunsReportOnlyChang
         {"new engine", "1.1", "5.4.0f1", {"appUpdate", "deviceInfo"}, "", "5.5.0p2"},
     };
     QuellinConnectClient& client = Client();
-    PersistentValues& values = client.GetPersistentValues();
     // The first run: no values stored.
     client.CheckDeviceInfo(false);
+    // A copy: each later step destroys the client that held the values.
+    PersistentValues values = client.GetPersistentValues();
     ASSERT_EQ(PendingTypes(), (std::vector<std::string>{"deviceInfo"}));
     const std::string first = PendingTexts()[0];
     EXPECT_EQ(MemberOf(first, "device_info_hash"), std::to_string(ComputeDeviceInfoHash(g_Device)));
@@ -216,6 +218,18 @@ TEST_F(QuellinConnectClientTest, TheFirstRunInstallsThenLaterRunsReportOnlyChang
         EXPECT_EQ(next.GetPersistentValues().engineVersion, "5.5.0p2") << step.label;
         values = next.GetPersistentValues();
     }
+}
+
+TEST_F(QuellinConnectClientTest, TheConfigurationsTagIsKeptOnlyFromAFileWrittenWhole)
+{
+    // A tag taken from a file left cut short would be sent as If-None-Match: the server would
+    // answer "not modified" and the broken file would stay for good.
+    QuellinConnectClient& client = Client();
+    client.GetPersistentValues().configEtag = "\"old\"";
+    client.OnFileDownloaded("config", "\"cut\"", true, 200, "wrote 3 of 5 bytes to config");
+    EXPECT_EQ(client.GetPersistentValues().configEtag, "\"old\"");
+    client.OnFileDownloaded("config", "\"whole\"", true, 200, "");
+    EXPECT_EQ(client.GetPersistentValues().configEtag, "\"whole\"");
 }
 
 TEST_F(QuellinConnectClientTest, TheAdvertisingFormHasOnlyItsTwoMembers)
@@ -289,8 +303,23 @@ TEST(ConnectSessionEvents, PersistentValuesRoundTripInTheirMemberOrder)
 
 TEST_F(QuellinConnectClientTest, OutsideTestModeABatchRunKeepsTheClientAsleepWithItsEventsHeld)
 {
-    const char* batch[] = {"player", "-batchmode"};
-    SetupCommandLine(2, batch);
+    // "-batchmode" turns batch mode on for the rest of the process: the later tests of the
+    // program run interactive again, whatever this one ends in.
+    struct BatchRun
+    {
+        BatchRun()
+        {
+            const char* batch[] = {"player", "-batchmode"};
+            SetupCommandLine(2, batch);
+        }
+        ~BatchRun()
+        {
+            const char* plain[] = {"player"};
+            SetupCommandLine(1, plain);
+            SetBatchmode(wasBatch);
+        }
+        const bool wasBatch = IsBatchmode();
+    } batchRun;
     QuellinConnectClient& client = Client();
     client.OnSessionStateChanged(1, 42, 0);
     EXPECT_EQ(client.GetState(), kConnectNone);
@@ -305,6 +334,4 @@ TEST_F(QuellinConnectClientTest, OutsideTestModeABatchRunKeepsTheClientAsleepWit
     EXPECT_EQ(client.GetState(), kConnectStarted);
     EXPECT_EQ(client.appId, "local.87654321000000000000000000000000");
     EXPECT_EQ(client.header.localProjectId, "87654321000000000000000000000000");
-    const char* plain[] = {"player"};
-    SetupCommandLine(1, plain);
 }

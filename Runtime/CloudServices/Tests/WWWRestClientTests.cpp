@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Runtime/CloudServices/Tests/CloudTestSupport.h"
 #include "Runtime/Core/Files/FileUtilities.h"
@@ -141,6 +142,69 @@ TEST_F(WWWRestClientTest, AnEmptySuccessfulBodyTruncatesTheTarget)
     ASSERT_TRUE(Finish(client));
     EXPECT_TRUE(sink.IsDone());
     EXPECT_EQ(ReadText(target), "");
+}
+
+TEST_F(WWWRestClientTest, ABodyThatCannotBeWrittenWholeFailsWithItsReason)
+{
+    // /dev/full takes the bytes into the stream's buffer and refuses them when they reach the
+    // disk: a short body fails at the close, a long one in the write itself.
+    struct Case
+    {
+        const char* name;
+        size_t bodySize;
+        bool folderInTheWay; // the target becomes a folder once prepared: it cannot be opened
+    } cases[] = {
+        {"a full disk, a short body", 5, false},
+        {"a full disk, a long body", 200000, false},
+        {"a folder in the way", 5, true},
+    };
+    for (const Case& c : cases)
+    {
+        server.setRoute("/body", 200, {}, std::string(c.bodySize, 'x'));
+        const std::string target = scratch.Path() + "/target";
+        RecordingDownloadListener listener;
+        RestFileDownloader sink(&listener);
+        if (!c.folderInTheWay)
+            ASSERT_EQ(::symlink("/dev/full", target.c_str()), 0) << c.name;
+        ASSERT_TRUE(sink.SetFilePath(target)) << c.name;
+        if (c.folderInTheWay)
+        {
+            ASSERT_EQ(::unlink(target.c_str()), 0) << c.name;
+            ASSERT_EQ(::mkdir(target.c_str(), 0755), 0) << c.name;
+        }
+        WWWRestClient client;
+        client.SetDownloader(&sink);
+        client.SetURL(server.url("/body"));
+        ASSERT_TRUE(client.Start()) << c.name;
+        ASSERT_TRUE(Finish(client)) << c.name;
+        EXPECT_EQ(client.GetResponseCode(), 200) << c.name;
+        EXPECT_EQ(listener.calls, 1) << c.name;
+        EXPECT_TRUE(listener.failed) << c.name;
+        EXPECT_TRUE(sink.HasFailed()) << c.name;
+        EXPECT_NE(sink.GetFailureReason().find(target), std::string::npos) << c.name << ": " << sink.GetFailureReason();
+        struct stat info;
+        if (c.folderInTheWay)
+        {
+            EXPECT_EQ(::rmdir(target.c_str()), 0) << c.name << ": the folder is left alone";
+        }
+        else
+        {
+            EXPECT_NE(::lstat(target.c_str(), &info), 0) << c.name << ": the cut-short file is removed";
+            ::unlink(target.c_str());
+        }
+    }
+    // A whole body leaves no reason.
+    RecordingDownloadListener listener;
+    RestFileDownloader sink(&listener);
+    ASSERT_TRUE(sink.SetFilePath(scratch.Path() + "/whole"));
+    WWWRestClient client;
+    client.SetDownloader(&sink);
+    client.SetURL(server.url("/ok"));
+    ASSERT_TRUE(client.Start());
+    ASSERT_TRUE(Finish(client));
+    EXPECT_FALSE(listener.failed);
+    EXPECT_EQ(sink.GetFailureReason(), "");
+    EXPECT_EQ(ReadText(scratch.Path() + "/whole"), "hello");
 }
 
 TEST_F(WWWRestClientTest, StartingAgainReleasesTheFirstRequest)

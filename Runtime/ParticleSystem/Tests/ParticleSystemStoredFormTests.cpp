@@ -142,7 +142,7 @@ TEST(ParticleSystem, StoredFormRoundTripsAndStartsWithTheMainSettings)
 
 // The whole system's stored bytes against the kept hex files, one a byte order, so that a layout
 // change of any module shows. The game object reference (the first 12 bytes) names an object of
-// this run and is left out. QUELLIN_UPDATE_PARTICLE_GOLDEN=1 rewrites the files.
+// this run and is left out. QUELLIN_UPDATE_PARTICLE_GOLDEN=1 rewrites the files and skips the comparison.
 std::string GoldenPath(const char* name)
 {
     return std::string(QUELLIN_PARTICLE_GOLDEN_FOLDER) + "/" + name;
@@ -203,8 +203,13 @@ TEST(ParticleSystem, WholeStoredFormEqualsTheGoldenBytesInBothByteOrders)
     const char* update = std::getenv("QUELLIN_UPDATE_PARTICLE_GOLDEN");
     if (update != nullptr && std::strcmp(update, "1") == 0)
     {
+        // Compared with what was just written the files could never differ: an update run only
+        // writes them, and the next run checks them.
         WriteHex(littlePath, AfterReference(bytes));
         WriteHex(bigPath, AfterReference(big));
+        DestroyTestSystem(ps);
+        GTEST_SKIP() << "QUELLIN_UPDATE_PARTICLE_GOLDEN=1: wrote " << littlePath << " and " << bigPath
+                     << "; run again without it to compare";
     }
     const std::vector<uint8_t> little = ReadHex(littlePath), bigGolden = ReadHex(bigPath);
     ASSERT_FALSE(little.empty()) << littlePath;

@@ -173,6 +173,49 @@ TEST_F(ImageDiffFiles, ExitStatusReportAndDiffImage)
     EXPECT_NE(output.find("sizes differ: 100 x 50 against 99 x 50"), std::string::npos) << output;
 }
 
+TEST(ImageDiff, MeanLuminanceWeighsTheChannels)
+{
+    const struct
+    {
+        DiffImage image;
+        double mean;
+    } cases[] = {
+        {Flat(0, 0, 0), 0.0},    {Flat(255, 255, 255), 255.0},
+        {Flat(100, 0, 0), 29.9}, {Flat(0, 100, 0), 58.7},
+        {Flat(0, 0, 100), 11.4}, {Touched(Flat(0, 0, 0), 2500, 200), 29.9}, // half the pixels red at 200
+        {DiffImage(), 0.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(MeanLuminance(c.image), c.mean, 1e-9) << c.image.width << " x " << c.image.height;
+}
+
+TEST_F(ImageDiffFiles, DarkerNeedsTheSecondImageAStepDarker)
+{
+    const fs::path grey = Written("grey.png", Flat(100, 100, 100));
+    const struct
+    {
+        const char* name;
+        DiffImage later;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"darker", Flat(90, 90, 90), 0, "darker: mean luminance 100.00, then 90.00"},
+        {"one step darker", Flat(99, 99, 99), 0, "darker: mean luminance 100.00, then 99.00"},
+        {"the same", Flat(100, 100, 100), 1, "NOT DARKER: mean luminance 100.00, then 100.00"},
+        {"under a step", Touched(Flat(100, 100, 100), 5000, -3), 1, "NOT DARKER"}, // 0.9 lower
+        {"brighter", Flat(110, 110, 110), 1, "NOT DARKER: mean luminance 100.00, then 110.00"},
+    };
+    for (const auto& c : cases)
+    {
+        const fs::path later = Written("later.png", c.later);
+        EXPECT_EQ(Run({"--darker", grey.string(), later.string()}), c.status) << c.name << ": " << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << c.name << ": " << output;
+    }
+    EXPECT_EQ(Run({"--darker", grey.string()}), 2) << "two images";
+    EXPECT_EQ(Run({"--darker", grey.string(), grey.string(), "--diff", (folder / "d.png").string()}), 2)
+        << "no difference picture for --darker";
+}
+
 TEST_F(ImageDiffFiles, BadInputsExitTwoNamingTheFile)
 {
     const fs::path good = Written("good.png", Flat(1, 2, 3, 40, 40));

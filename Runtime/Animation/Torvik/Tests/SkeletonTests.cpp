@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Torvik/Skeleton.h"
 
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -71,14 +72,43 @@ TEST(Skeleton, CreateFillsNodesWithMinusOneAndAxesWithDefaults)
     EXPECT_TRUE(pose->m_X.IsNull());
 }
 
+// Records every block handed out and taken back, so a destroy that frees too much or too little shows.
+class RecordingAllocator : public memory::Allocator
+{
+public:
+    void* Allocate(uint64_t size, uint64_t alignment) override
+    {
+        void* block = inner.Allocate(size, alignment);
+        allocated.push_back(block);
+        return block;
+    }
+    void Deallocate(void* pointer) override
+    {
+        freed.push_back(pointer);
+        inner.Deallocate(pointer);
+    }
+    memory::TorvikAllocator inner{kMemAnimation};
+    std::vector<void*> allocated;
+    std::vector<void*> freed;
+};
+
 TEST(Skeleton, EmptyPoseIsDestroyedRecordOnly)
 {
-    memory::TorvikAllocator alloc(kMemAnimation);
+    RecordingAllocator alloc;
     Skeleton* empty = CreateSkeleton(0, 0, alloc);
+    const size_t skeletonBlocks = alloc.allocated.size();
     SkeletonPose* pose = CreateSkeletonPose(empty, alloc);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_TRUE(pose->m_X.IsNull());
+    EXPECT_EQ(std::vector<void*>(alloc.allocated.begin() + skeletonBlocks, alloc.allocated.end()),
+              std::vector<void*>{pose})
+        << "an empty pose is its record alone";
     DestroySkeletonPose(pose, alloc);
+    EXPECT_EQ(alloc.freed, std::vector<void*>{pose}) << "the record goes, and nothing else";
     DestroySkeletonPose(static_cast<SkeletonPose*>(nullptr), alloc);
+    EXPECT_EQ(alloc.freed.size(), 1u) << "no pose: nothing freed";
     DestroySkeleton(empty, alloc);
+    EXPECT_EQ(alloc.freed.size(), alloc.allocated.size()) << "every block went back";
 }
 
 TEST_F(ChainFixture, IndexArraysFindFirstAndKeepLaterReverse)

@@ -222,6 +222,8 @@ protected:
     void SetUp() override
     {
         CommandBuffers::SetUp();
+        if (device == nullptr)
+            return; // skipped: no context to draw on
         Shader* shader = LoadShader(kTwoPasses, "two.velmar");
         owned.push_back(shader);
         material = Material::CreateMaterial(shader, 0);

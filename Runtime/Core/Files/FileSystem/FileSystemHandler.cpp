@@ -55,8 +55,7 @@ bool FileSystemHandler::CreateAsFile(FileEntry&)
 
 bool FileSystemHandler::DeleteRecursively(FileEntry& entry)
 {
-    Delete(entry, true);
-    return true;
+    return Delete(entry, true);
 }
 
 bool FileSystemHandler::GetRealPath(FileEntry& entry, FileEntry&)

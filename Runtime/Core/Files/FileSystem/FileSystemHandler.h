@@ -47,7 +47,7 @@ public:
     virtual bool CreateAsFile(FileEntry& entry);
     virtual bool CreateAsDirectory(FileEntry& entry) = 0;
     virtual bool Delete(FileEntry& entry, bool recursive) = 0;
-    // Default: Delete with recursion, then true whatever that answered.
+    // Default: Delete with recursion, and its answer (its code in entry.lastError).
     virtual bool DeleteRecursively(FileEntry& entry);
     virtual bool GetRealPath(FileEntry& entry, FileEntry& outEntry);
     // kFileLockShared/kFileLockExclusive take a lock (opening the file), kFileLockUnlock drops it.

@@ -88,11 +88,24 @@ TEST_F(ProceduralConnectionTest, AGlobalTextureReloadRegeneratesProceduralTextur
 
 TEST_F(ProceduralConnectionTest, WithoutASystemTheSlotAndTheLoadChecksDoNothing)
 {
+    CountLoadForGeneration();
+    EXPECT_EQ(system->GetLoadCount(), 1) << "with a system the load check counts";
     DestroySubstanceSystem();
+    system = nullptr;
+    ASSERT_EQ(GetSubstanceSystem(), nullptr);
+    const size_t uploads = device.uploads.size();
+    const PreloadGenerationHooks* hooks = PreloadManager::GetGenerationHooks();
+    ASSERT_NE(hooks, nullptr) << "the hooks stay installed";
     PlayerLoopCallbacks[kPlayerLoopProceduralMaterialSlot]();
+    EXPECT_FALSE(hooks->isProcessing());
+    hooks->step(true);
+    hooks->waitForAll();
     ReloadAllTextures(true, true, false);
     CountLoadForGeneration();
+    EXPECT_EQ(GetSubstanceSystem(), nullptr) << "none of them makes a system";
+    EXPECT_EQ(device.uploads.size(), uploads) << "nothing was generated or uploaded";
     system = CreateSubstanceSystem();
+    EXPECT_EQ(system->GetLoadCount(), 0) << "the load counted without a system went nowhere";
 }
 
 namespace

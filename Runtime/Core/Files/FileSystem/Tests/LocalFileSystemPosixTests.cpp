@@ -257,6 +257,32 @@ TEST_F(LocalFileSystemPosixTest, DeleteNeedsRecursionForAFullFolder)
     EXPECT_EQ(plain.lastError, FileSystemError::NotFound);
 }
 
+TEST_F(LocalFileSystemPosixTest, DeleteRecursivelyAnswersWhatHappened)
+{
+    struct Case
+    {
+        const char* name;
+        bool make; // a folder tree under the name first
+        bool deleted;
+        FileSystemError error;
+    } cases[] = {
+        {"tree", true, true, FileSystemError::None},
+        {"missing", false, false, FileSystemError::NotFound},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.make)
+        {
+            MakeFolder(std::string(c.name) + "/sub");
+            WriteFile(std::string(c.name) + "/sub/f", "x");
+        }
+        FileEntry entry(Path(c.name).c_str());
+        EXPECT_EQ(Local().DeleteRecursively(entry), c.deleted) << c.name;
+        EXPECT_EQ(entry.lastError, c.error) << c.name;
+        EXPECT_FALSE(OnDisk(c.name)) << c.name;
+    }
+}
+
 TEST_F(LocalFileSystemPosixTest, RecursiveDeleteRemovesLinksNotTheirTargets)
 {
     MakeFolder("outside/deep");
