@@ -886,8 +886,9 @@ std::string RoomServerHarness::CheckConsistency() const
             return name + " keeps " + std::to_string(kept) + " bytes of calls, counted " +
                    std::to_string(room->keptBytes);
     }
-    for (auto& [enet, peer] : m_State->peers)
+    for (auto& entry : m_State->peers)
     {
+        const Peer* peer = entry.second.get();
         if (peer->room != nullptr && peer->inLobby)
             return peer->address + " is in a room and the lobby";
         if (peer->room != nullptr &&
