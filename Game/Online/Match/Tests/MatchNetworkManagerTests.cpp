@@ -525,6 +525,60 @@ TEST_F(MatchNetworkManagerTest, ASurrenderOfAnActorNoRecordHasChangesNothing)
     EXPECT_TRUE(manager->gameOver) << "the opponent's surrender ends the battle";
 }
 
+// The peer acts for itself and in its own turn only: in this device's turn its battle orders
+// would move this device's units, and a record naming this device's player would speak for it.
+// Each is dropped with one warning; in the peer's own turn its orders run as before.
+TEST_F(MatchNetworkManagerTest, ThePeersOrdersInThisDevicesTurnAndItsRecordsInThisPlayersNameAreDropped)
+{
+    Meet();
+    SetPhase(Game::PlatformMode::kMenu);
+    match->RefreshRoster();
+    Game::OnlineServices::S().chat = Ref<Game::IChatPanel>(ChatRecorder::New());
+    manager->activeUnit = alpha->get_gameObject();
+    manager->selectedUnit = Ref<Game::BattleUnit>(alpha);
+    ASSERT_EQ(manager->currentPlayer, manager->onlinePlayerIndex) << "this device holds the turn";
+    const int32_t self = MultiplayerNetwork::get_player()->get_ID();
+    Ref<OnlinePlayerInfo> own = backend->FindPlayerInfo(self);
+    ASSERT_NE(own, nullptr);
+    Ref<String> ownGamerId = own->GamerId;
+    const Ref<GameObject> weapon = manager->selectedWeapon;
+    const mp::Vector3 at{1, 0, 2};
+    const struct
+    {
+        const char* what;
+        std::string method;
+        std::vector<mp::Value> arguments;
+    } cases[] = {
+        {"turn hand-over", "OnNextTurn", {}},
+        {"turret", "OnSelectTurret", {int32_t(1)}},
+        {"hit", "OnDamage", {int32_t(30), at, int32_t(0), true, true, int32_t(1), int32_t(0)}},
+        {"shot", "OnShot", {int32_t(3), 0.0f, 0.5f, 0.0f, at, at, at, false, int32_t(0), "{\"items\":[]}", int32_t(0)}},
+        {"unit selection", "OnSelectObject", {int32_t(1)}},
+        {"chat line", "OnChatLine", {self, "I give up"}},
+        {"gamer id", "OnGamerId", {self, "someone-else"}},
+    };
+    for (const auto& c : cases)
+    {
+        TakeTrace();
+        LogRecorder log;
+        Deliver(c.method, c.arguments);
+        EXPECT_EQ(log.Count(kLogTypeWarning, "[online]"), 1u) << c.what;
+        EXPECT_EQ(Starting(TakeTrace(), "Bravo.TakeDamage"), std::vector<std::string>{}) << c.what;
+    }
+    EXPECT_EQ(manager->currentPlayer, manager->onlinePlayerIndex) << "the turn is still this device's";
+    EXPECT_EQ(manager->selectedWeapon, weapon);
+    EXPECT_EQ(manager->activeUnit, alpha->get_gameObject());
+    EXPECT_EQ(bravo->data->health, 100);
+    EXPECT_EQ(match->ChatLines == nullptr ? 0 : match->ChatLines->get_Count(), 0);
+    EXPECT_TRUE(String::Equals(own->GamerId, ownGamerId));
+
+    // In its own turn the peer's order runs.
+    manager->onlinePlayerIndex = 1;
+    manager->UpdateInteractive();
+    Deliver("OnSelectTurret", {int32_t(1)});
+    EXPECT_EQ(manager->selectedWeapon, (*alpha->weapons)[1]->get_gameObject());
+}
+
 // ---- State check ----
 
 TEST_F(MatchNetworkManagerTest, AnIdenticalStateWarnsOfNothingAndChangesNothing)
