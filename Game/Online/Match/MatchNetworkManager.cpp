@@ -754,6 +754,8 @@ MatchNetworkManager::IEnumerator MatchNetworkManager::SendPickupLayoutLater()
 
 void MatchNetworkManager::OnPickupLayout(Ref<String> json)
 {
+    if (!SentByHost("a pickup layout"))
+        return;
     if (json == nullptr || json->get_Length() == 0)
         return;
     Ref<scriptrt::Array<Ref<PickupLayoutRecord>>> records;
@@ -915,6 +917,8 @@ void CheckLength(const char* what, int32_t received, int32_t local)
 void MatchNetworkManager::OnBattleState(Ref<String> managerState, Ref<String> units, Ref<String> turrets,
                                         Ref<String> crateOwners, Ref<String> heldPowerUps, Ref<String> scores)
 {
+    if (!PeerHoldsTheTurn("a battle state"))
+        return;
     Ref<BattleManager> battle = Battle();
     if (battle == nullptr)
         return;

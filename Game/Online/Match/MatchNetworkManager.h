@@ -305,9 +305,10 @@ private:
     // The peer's remote call running now: its sender's actor, or 0 for a call of this device (its
     // own copy of an all-clients call, or a call made here directly).
     int32_t PeerSender();
-    // Whether the peer's call may act: a battle order only while the peer holds the turn (in this
-    // device's turn it would move this device's units); a record naming an actor only when that
-    // actor is its sender; a room setting only from the master client. Each refusal is one warning.
+    // Whether the peer's call may act: a battle order or state only while the peer holds the turn
+    // (in this device's turn it would move this device's units); a record naming an actor only when
+    // that actor is its sender; a room setting or the pickup layout only from the master client.
+    // Each refusal is one warning.
     bool PeerHoldsTheTurn(const char* what);
     bool SentByActor(int32_t actorNumber, const char* what);
     bool SentByHost(const char* what);

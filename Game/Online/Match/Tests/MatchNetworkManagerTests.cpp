@@ -526,8 +526,9 @@ TEST_F(MatchNetworkManagerTest, ASurrenderOfAnActorNoRecordHasChangesNothing)
 }
 
 // The peer acts for itself and in its own turn only: in this device's turn its battle orders
-// would move this device's units, and a record naming this device's player would speak for it.
-// Each is dropped with one warning; in the peer's own turn its orders run as before.
+// would move this device's units (and its state would hand it the turn), a record naming this
+// device's player would speak for it, and the pickup layout is the host's to send. Each is
+// dropped with one warning; in the peer's own turn its orders run as before.
 TEST_F(MatchNetworkManagerTest, ThePeersOrdersInThisDevicesTurnAndItsRecordsInThisPlayersNameAreDropped)
 {
     Meet();
@@ -543,6 +544,12 @@ TEST_F(MatchNetworkManagerTest, ThePeersOrdersInThisDevicesTurnAndItsRecordsInTh
     Ref<String> ownGamerId = own->GamerId;
     const Ref<GameObject> weapon = manager->selectedWeapon;
     const mp::Vector3 at{1, 0, 2};
+    // This battle's own state, but naming the peer's player as the current one.
+    Ref<scriptrt::Array<Ref<String>>> state = MatchNetworkManager::CaptureBattleState();
+    std::string turnTaken = (*state)[0]->ToUTF8();
+    const size_t current = turnTaken.find("\"currentPlayer\":0");
+    ASSERT_NE(current, std::string::npos) << turnTaken;
+    turnTaken.replace(current, 17, "\"currentPlayer\":1");
     const struct
     {
         const char* what;
@@ -556,6 +563,11 @@ TEST_F(MatchNetworkManagerTest, ThePeersOrdersInThisDevicesTurnAndItsRecordsInTh
         {"unit selection", "OnSelectObject", {int32_t(1)}},
         {"chat line", "OnChatLine", {self, "I give up"}},
         {"gamer id", "OnGamerId", {self, "someone-else"}},
+        {"battle state",
+         "OnBattleState",
+         {turnTaken, (*state)[1]->ToUTF8(), (*state)[2]->ToUTF8(), (*state)[3]->ToUTF8(), (*state)[4]->ToUTF8(),
+          (*state)[5]->ToUTF8()}},
+        {"pickup layout", "OnPickupLayout", {"{\"items\":[]}"}},
     };
     for (const auto& c : cases)
     {
