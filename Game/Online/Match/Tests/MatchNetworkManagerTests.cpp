@@ -32,6 +32,7 @@
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/Transform.h"
 #include "Tests/Support/LogRecorder.h"
+#include "Tools/Fuzz/MatchMessageReader.h"
 #include "scriptrt/Reflect.h"
 
 namespace MatchTest
@@ -589,6 +590,33 @@ TEST_F(MatchNetworkManagerTest, ThePeersOrdersInThisDevicesTurnAndItsRecordsInTh
     manager->UpdateInteractive();
     Deliver("OnSelectTurret", {int32_t(1)});
     EXPECT_EQ(manager->selectedWeapon, (*alpha->weapons)[1]->get_gameObject());
+}
+
+// The readers of the peer's calls, as the fuzz target fuzz_match_messages feeds them: each of its
+// seeds and a fixed set of their mutations (a byte changed, the message cut short there), read on
+// this device's battle. What does not read or fit is dropped; nothing crashes, throws past its
+// receiver or takes a unit out of the battle's lists.
+TEST_F(MatchNetworkManagerTest, EverySeedOfTheMessageReadersAndItsMutationsIsReadWithoutHarm)
+{
+    Ref<Multiplayer::MultiplayerView> view = match->get_View();
+    LogRecorder log;
+    size_t read = 0;
+    for (const auto& [name, bytes] : MatchMessageReader::Seeds())
+    {
+        EXPECT_TRUE(MatchMessageReader::Read(view.get(), bytes.data(), bytes.size())) << name;
+        for (uint32_t k = 0; k < 200; ++k)
+        {
+            std::vector<uint8_t> mutated = bytes;
+            const size_t at = (k * 7919u) % mutated.size();
+            mutated[at] ^= uint8_t(k * 31 + 1);
+            if (k % 5 == 4)
+                mutated.resize(at + 1);
+            read += MatchMessageReader::Read(view.get(), mutated.data(), mutated.size()) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(read, 1000u) << "most mutations still name a receiver and reach it";
+    EXPECT_EQ(manager->units->get_Count(), 2);
+    EXPECT_EQ(manager->unitComponents->get_Count(), 2);
 }
 
 // ---- State check ----
