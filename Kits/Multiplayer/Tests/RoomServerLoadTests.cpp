@@ -32,6 +32,20 @@ constexpr int kTickMs = 50;
 constexpr int kTurnMs = 10000;
 constexpr int kOrderEveryMs = 250; // four orders a second from the turn holder
 
+// Under AddressSanitizer freed memory waits in its quarantine, so the resident size says nothing
+// of what is still held; its leak check at exit says that instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentFollowsTheHeap = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResidentFollowsTheHeap = false;
+#else
+constexpr bool kResidentFollowsTheHeap = true;
+#endif
+#else
+constexpr bool kResidentFollowsTheHeap = true;
+#endif
+
 // The process's resident memory in KiB, from /proc.
 long ResidentKiB()
 {
@@ -261,6 +275,9 @@ TEST(RoomServer, TwoHundredRoomsRelayAMinuteOfOrdersOnceAndInOrderAndFreeEveryth
                 first.residentAfterKiB, second.residentAfterKiB);
     // The second minute reuses what the first one freed: 48,000 orders kept by mistake, at even
     // 80 bytes each, would pass this; the allocator's own keeping (about 0.7 MiB here) does not.
-    EXPECT_LT(second.residentAfterKiB - first.residentAfterKiB, 4096);
+    if (kResidentFollowsTheHeap)
+    {
+        EXPECT_LT(second.residentAfterKiB - first.residentAfterKiB, 4096);
+    }
     server.Stop();
 }
