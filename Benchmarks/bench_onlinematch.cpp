@@ -203,6 +203,11 @@ Net& EnsureRoom()
             MultiplayerNetwork::Service();
         }
         Game::PlatformModeHolder::get_Instance()->set_Mode(Game::PlatformMode::kBattleRunning);
+        // The shot handed back is the peer's: it runs here in the peer's turn (in this device's
+        // own turn the match manager drops a peer's order).
+        Scene::manager->onlinePlayerIndex = 1;
+        Scene::manager->currentPlayer = 0;
+        Scene::manager->UpdateInteractive();
         return n;
     }();
     return *net;

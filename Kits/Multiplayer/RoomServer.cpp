@@ -30,6 +30,9 @@ struct Peer
     bool inLobby = false;
     Room* room = nullptr;
     int32_t actor = 0;
+    // Room entries (create, join, join random) left in the peer's allowance, and when it last grew.
+    double joinAllowance = 0;
+    std::chrono::steady_clock::time_point joinAllowanceAt;
 };
 
 // Kept as sent: a late joiner gets the same bytes the members got.
@@ -52,10 +55,22 @@ struct Room
     int32_t masterActor = 0;
     int32_t creatorActor = 0;
     std::vector<KeptCall> kept;
+    size_t keptBytes = 0;
 };
 
 // Incoming packets may be larger than a message (and are then refused), but not without bound.
 constexpr size_t kMaxPacketBytes = 1024 * 1024;
+
+// What one room keeps for later joiners: every joiner gets all of it, so a peer that sends kept
+// calls without end would grow the server's memory and every join's answer without end.
+constexpr size_t kMaxKeptCalls = 1024;
+constexpr size_t kMaxKeptBytes = 1024 * 1024;
+
+// Room entries a peer may make at once, and how many more it earns a second: a join's answer
+// can be a whole message and the kept calls, so a peer joining and leaving in a loop would make
+// the server send far more than it receives.
+constexpr double kJoinBurst = 16;
+constexpr double kJoinsPerSecond = 4;
 } // namespace
 
 struct RoomServer::State
@@ -77,6 +92,8 @@ struct RoomServer::State
 
     // Encoded into one buffer kept for the server's life: relaying allocates nothing per message.
     std::vector<uint8_t> encoded;
+    // The size checks' trial encodings, which must not touch what is being sent.
+    std::vector<uint8_t> scratch;
 
     bool EncodeFor(const Message& message, const Peer& peer)
     {
@@ -108,6 +125,14 @@ struct RoomServer::State
     void Fail(Peer& peer, Op op, int32_t code, std::string message)
     {
         Send(peer, Failure{op, code, std::move(message)});
+    }
+
+    // A request no honest client makes this often or this large: answered like any failure, and
+    // logged, since it is the server defending the other peers.
+    void Refuse(Peer& peer, Op op, int32_t code, const std::string& reason)
+    {
+        Log("refused \"" + std::string(OpName(op)) + "\" from " + peer.address + ": " + reason);
+        Fail(peer, op, code, reason);
     }
 
     Room* FindRoom(const std::string& name)
@@ -164,34 +189,87 @@ struct RoomServer::State
         return false;
     }
 
-    void Join(Peer& peer, Room& room, bool created)
+    // The answer a joiner gets: the room and its players, the joiner last.
+    static JoinedRoom JoinedFor(const Room& room, const PlayerRecord& joiner, bool created, int32_t masterActor)
     {
-        peer.actor = room.nextActor++;
-        peer.room = &room;
-        peer.inLobby = false;
-        room.members.push_back(&peer);
-        if (room.members.size() == 1)
-            room.masterActor = peer.actor;
-        if (created)
-            room.creatorActor = peer.actor;
         JoinedRoom joined;
         joined.name = room.name;
         joined.created = created;
-        joined.localActor = peer.actor;
-        joined.masterActor = room.masterActor;
+        joined.localActor = joiner.actor;
+        joined.masterActor = masterActor;
         joined.open = room.open;
         joined.visible = room.visible;
         joined.maxPlayers = room.maxPlayers;
         joined.properties = room.properties;
         joined.listedKeys = room.listedKeys;
-        for (Peer* member : room.members)
+        for (const Peer* member : room.members)
             joined.players.push_back(RecordOf(*member));
-        Send(peer, joined);
-        SendToMembers(room, PlayerEntered{RecordOf(peer)}, &peer);
+        joined.players.push_back(joiner);
+        return joined;
+    }
+
+    // Whether the room's next joiner (a player of the longest name and no properties) could still
+    // be told what the room holds: a change that would pass the message limit there is refused, so
+    // that no player of the room can make it one nobody joins. Empty when it fits.
+    std::string RoomAnswerProblem(const Room& room)
+    {
+        PlayerRecord joiner;
+        joiner.actor = room.nextActor;
+        joiner.name.assign(kMaxNameBytes, 'n');
+        std::string error;
+        EncodeInto(JoinedFor(room, joiner, false, room.masterActor), scratch, &error);
+        return error;
+    }
+
+    // Refused (nothing changed, the reason answered and logged) when the joiner's answer would
+    // pass the message limit.
+    bool Join(Peer& peer, Room& room, bool created, Op op)
+    {
+        const bool first = room.members.empty();
+        PlayerRecord record = RecordOf(peer);
+        record.actor = room.nextActor;
+        std::string error;
+        if (!EncodeInto(JoinedFor(room, record, created, first ? record.actor : room.masterActor), encoded, &error))
+        {
+            Refuse(peer, op, kInvalidOperation, "the room's answer would pass the message limit (" + error + ")");
+            return false;
+        }
+        ++room.nextActor;
+        peer.actor = record.actor;
+        peer.room = &room;
+        peer.inLobby = false;
+        room.members.push_back(&peer);
+        if (first)
+            room.masterActor = peer.actor;
+        if (created)
+            room.creatorActor = peer.actor;
+        if (!peer.dropped)
+            detail::SendBytes(peer.enet, encoded);
+        SendToMembers(room, PlayerEntered{std::move(record)}, &peer);
         for (const KeptCall& kept : room.kept)
             detail::SendBytes(peer.enet, kept.bytes);
         if (room.visible)
             listChanged = true;
+        return true;
+    }
+
+    // A peer's room entries, whether they would succeed or not, are refused beyond its allowance,
+    // which grows back with time.
+    bool JoinAllowed(Peer& peer, Op op)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(now - peer.joinAllowanceAt).count();
+        peer.joinAllowance = std::min(kJoinBurst, peer.joinAllowance + seconds * kJoinsPerSecond);
+        peer.joinAllowanceAt = now;
+        if (peer.joinAllowance < 1)
+        {
+            Refuse(peer, op, kInvalidOperation,
+                   "too many room joins: " + std::to_string(int(kJoinBurst)) + " at once, then " +
+                       std::to_string(int(kJoinsPerSecond)) + " a second");
+            return false;
+        }
+        peer.joinAllowance -= 1;
+        return true;
     }
 
     void LeaveCurrentRoom(Peer& peer)
@@ -223,13 +301,32 @@ struct RoomServer::State
         }
     }
 
-    RoomList ListFor() const
+    // The visible rooms in creation order, as many as one message holds: without the bound, rooms
+    // whose listed properties together pass the limit would leave the whole lobby without a list.
+    RoomList ListFor()
     {
         RoomList list;
         for (const std::unique_ptr<Room>& room : rooms)
             if (room->visible)
                 list.rooms.push_back(RoomListing{room->name, uint8_t(room->members.size()), room->maxPlayers,
                                                  room->open, room->properties.Only(room->listedKeys)});
+        if (EncodeInto(list, scratch))
+            return list;
+        // The message's operation byte and count, then each listing as it is written alone.
+        size_t bytes = 3;
+        RoomList one;
+        one.rooms.resize(1);
+        size_t fit = 0;
+        for (; fit < list.rooms.size(); ++fit)
+        {
+            one.rooms[0] = list.rooms[fit];
+            if (!EncodeInto(one, scratch) || bytes + scratch.size() - 3 > kMaxMessageBytes)
+                break;
+            bytes += scratch.size() - 3;
+        }
+        Log("the room list holds " + std::to_string(fit) + " of the " + std::to_string(list.rooms.size()) +
+            " visible rooms: the others pass the message limit");
+        list.rooms.resize(fit);
         return list;
     }
 
@@ -308,6 +405,8 @@ struct RoomServer::State
     {
         if (peer.room != nullptr)
             return Fail(peer, Op::kCreateRoom, kInvalidOperation, "already in a room");
+        if (!JoinAllowed(peer, Op::kCreateRoom))
+            return;
         if (m.named && m.name.empty())
             return Fail(peer, Op::kCreateRoom, kInvalidOperation, "a room name must not be empty");
         if (m.named && FindRoom(m.name) != nullptr)
@@ -322,13 +421,19 @@ struct RoomServer::State
         room->listedKeys = m.listedKeys;
         Room& made = *room;
         rooms.push_back(std::move(room));
+        if (!Join(peer, made, true, Op::kCreateRoom))
+        {
+            rooms.pop_back();
+            return;
+        }
         Log("room \"" + made.name + "\" created by " + peer.address);
-        Join(peer, made, true);
     }
     void On(Peer& peer, JoinRoom& m)
     {
         if (peer.room != nullptr)
             return Fail(peer, Op::kJoinRoom, kInvalidOperation, "already in a room");
+        if (!JoinAllowed(peer, Op::kJoinRoom))
+            return;
         Room* room = FindRoom(m.name);
         if (room == nullptr)
             return Fail(peer, Op::kJoinRoom, kRoomAbsent, "no room named \"" + m.name + "\"");
@@ -336,15 +441,20 @@ struct RoomServer::State
             return Fail(peer, Op::kJoinRoom, kRoomClosed, "room \"" + m.name + "\" is closed");
         if (room->members.size() >= room->maxPlayers)
             return Fail(peer, Op::kJoinRoom, kRoomFull, "room \"" + m.name + "\" is full");
-        Join(peer, *room, false);
+        Join(peer, *room, false, Op::kJoinRoom);
     }
     void On(Peer& peer, JoinRandomRoom&)
     {
         if (peer.room != nullptr)
             return Fail(peer, Op::kJoinRandomRoom, kInvalidOperation, "already in a room");
+        if (!JoinAllowed(peer, Op::kJoinRandomRoom))
+            return;
         for (const std::unique_ptr<Room>& room : rooms)
             if (room->open && room->visible && room->members.size() < room->maxPlayers)
-                return Join(peer, *room, false);
+            {
+                Join(peer, *room, false, Op::kJoinRandomRoom);
+                return;
+            }
         Fail(peer, Op::kJoinRandomRoom, kNoRandomMatch, "no open room with a free seat");
     }
     void On(Peer& peer, LeaveRoom&)
@@ -359,9 +469,16 @@ struct RoomServer::State
         if (!RoomOpAllowed(peer, Op::kSetRoomProperties))
             return;
         Room& room = *peer.room;
+        Table before = room.properties;
         if (!MergeBounded(room.properties, m.changes))
             return Fail(peer, Op::kSetRoomProperties, kInvalidOperation,
                         "a room holds at most " + std::to_string(kMaxProperties) + " properties");
+        if (std::string problem = RoomAnswerProblem(room); !problem.empty())
+        {
+            room.properties = std::move(before);
+            return Refuse(peer, Op::kSetRoomProperties, kInvalidOperation,
+                          "the room's properties would not fit a joiner's answer (" + problem + ")");
+        }
         SendToMembers(room, RoomPropertiesChanged{m.changes});
         if (room.visible && TouchesListedKeys(room, m.changes))
             listChanged = true;
@@ -377,17 +494,42 @@ struct RoomServer::State
         room.visible = m.visible;
         SendToMembers(room, RoomFlagsChanged{m.open, m.visible});
     }
+    // A player's change in a room is refused when the members could not be told of it, or when the
+    // room's next joiner could no longer be told who is in it.
+    std::string PlayerChangeProblem(Peer& peer, const Table& changes)
+    {
+        if (peer.room == nullptr)
+            return {};
+        std::string error;
+        if (!EncodeInto(PlayerPropertiesChanged{peer.actor, peer.name, changes}, scratch, &error))
+            return error;
+        return RoomAnswerProblem(*peer.room);
+    }
     void On(Peer& peer, SetPlayerProperties& m)
     {
+        Table before = peer.properties;
         if (!MergeBounded(peer.properties, m.changes))
             return Fail(peer, Op::kSetPlayerProperties, kInvalidOperation,
                         "a player holds at most " + std::to_string(kMaxProperties) + " properties");
+        if (std::string problem = PlayerChangeProblem(peer, m.changes); !problem.empty())
+        {
+            peer.properties = std::move(before);
+            return Refuse(peer, Op::kSetPlayerProperties, kInvalidOperation,
+                          "the player's properties would not fit the room's messages (" + problem + ")");
+        }
         if (peer.room != nullptr)
             SendToMembers(*peer.room, PlayerPropertiesChanged{peer.actor, peer.name, m.changes});
     }
     void On(Peer& peer, SetPlayerName& m)
     {
+        std::string before = std::move(peer.name);
         peer.name = m.name;
+        if (std::string problem = PlayerChangeProblem(peer, Table()); !problem.empty())
+        {
+            peer.name = std::move(before);
+            return Refuse(peer, Op::kSetPlayerName, kInvalidOperation,
+                          "the player's name would not fit the room's messages (" + problem + ")");
+        }
         if (peer.room != nullptr)
             SendToMembers(*peer.room, PlayerPropertiesChanged{peer.actor, peer.name, Table()});
     }
@@ -406,11 +548,18 @@ struct RoomServer::State
                 break;
             case Target::kAllKept:
             case Target::kOthersKept:
-                // Kept even in a room of one, for those who join later.
+                // Kept even in a room of one, for those who join later, up to the room's bound:
+                // beyond it the call is refused whole (relayed to nobody), so that what members
+                // saw and what a later joiner gets stay the same.
                 if (EncodeFor(call, peer))
                 {
+                    if (room.kept.size() >= kMaxKeptCalls || room.keptBytes + encoded.size() > kMaxKeptBytes)
+                        return Refuse(peer, Op::kRemoteCall, kInvalidOperation,
+                                      "the room keeps at most " + std::to_string(kMaxKeptCalls) + " calls of " +
+                                          std::to_string(kMaxKeptBytes) + " bytes for later joiners");
                     SendEncodedToMembers(room, &peer);
                     room.kept.push_back(KeptCall{m.viewId, encoded});
+                    room.keptBytes += encoded.size();
                 }
                 break;
             case Target::kMasterClient:
@@ -430,9 +579,13 @@ struct RoomServer::State
     {
         if (peer.room == nullptr)
             return Fail(peer, Op::kDropKeptCalls, kNotInRoom, "not in a room");
-        std::vector<KeptCall>& kept = peer.room->kept;
+        Room& room = *peer.room;
+        std::vector<KeptCall>& kept = room.kept;
         kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const KeptCall& k) { return k.viewId == m.viewId; }),
                    kept.end());
+        room.keptBytes = 0;
+        for (const KeptCall& k : kept)
+            room.keptBytes += k.bytes.size();
     }
     // What only the server sends is out of order from a client.
     template<class T>
@@ -459,6 +612,8 @@ struct RoomServer::State
                 auto peer = std::make_unique<Peer>();
                 peer->enet = event.peer;
                 peer->address = detail::AddressText(event.peer->address);
+                peer->joinAllowance = kJoinBurst;
+                peer->joinAllowanceAt = std::chrono::steady_clock::now();
                 const uint32_t minimum = std::min<uint32_t>(settings->peerTimeoutMs, 5000);
                 enet_peer_timeout(event.peer, 0, minimum, settings->peerTimeoutMs);
                 peers[event.peer] = std::move(peer);
@@ -617,5 +772,130 @@ size_t RoomServer::PeerCount() const
     for (auto& [enet, peer] : m_State->peers)
         live += peer->dropped ? 0 : 1;
     return live;
+}
+
+RoomServerHarness::RoomServerHarness(RoomServerSettings settings)
+    : m_Settings(std::move(settings)), m_State(new RoomServer::State)
+{
+    m_State->settings = &m_Settings;
+}
+
+RoomServerHarness::~RoomServerHarness()
+{
+    m_State->peers.clear();
+    m_State->rooms.clear();
+    delete m_State;
+    for (void* peer : m_Peers)
+        delete static_cast<ENetPeer*>(peer);
+}
+
+namespace
+{
+ENetPeer* HarnessPeer(std::vector<void*>& peers, size_t number)
+{
+    while (peers.size() <= number)
+    {
+        // Never connected: ENet sends nothing to it and its disconnect does nothing.
+        auto* peer = new ENetPeer{};
+        peer->state = ENET_PEER_STATE_DISCONNECTED;
+        peer->address.host = 0x0100007f;
+        peer->address.port = uint16_t(40000 + peers.size());
+        peers.push_back(peer);
+    }
+    return static_cast<ENetPeer*>(peers[number]);
+}
+} // namespace
+
+void RoomServerHarness::Connect(size_t number)
+{
+    ENetPeer* peer = HarnessPeer(m_Peers, number);
+    if (m_State->peers.count(peer) != 0)
+        return;
+    ENetEvent event{};
+    event.type = ENET_EVENT_TYPE_CONNECT;
+    event.peer = peer;
+    m_State->OnEvent(event);
+}
+
+void RoomServerHarness::Receive(size_t number, const uint8_t* data, size_t size)
+{
+    ENetPeer* peer = HarnessPeer(m_Peers, number);
+    ENetEvent event{};
+    event.type = ENET_EVENT_TYPE_RECEIVE;
+    event.peer = peer;
+    event.packet = enet_packet_create(data, size, ENET_PACKET_FLAG_RELIABLE);
+    m_State->OnEvent(event);
+    if (m_State->listChanged)
+        m_State->SendRoomListToLobby();
+}
+
+void RoomServerHarness::Disconnect(size_t number)
+{
+    ENetEvent event{};
+    event.type = ENET_EVENT_TYPE_DISCONNECT;
+    event.peer = HarnessPeer(m_Peers, number);
+    m_State->OnEvent(event);
+    if (m_State->listChanged)
+        m_State->SendRoomListToLobby();
+}
+
+void RoomServerHarness::SetLog(std::function<void(const std::string&)> log)
+{
+    m_State->log = std::move(log);
+}
+
+size_t RoomServerHarness::RoomCount() const
+{
+    return m_State->rooms.size();
+}
+
+size_t RoomServerHarness::PeerCount() const
+{
+    size_t live = 0;
+    for (auto& [enet, peer] : m_State->peers)
+        live += peer->dropped ? 0 : 1;
+    return live;
+}
+
+std::string RoomServerHarness::CheckConsistency() const
+{
+    for (const std::unique_ptr<Room>& room : m_State->rooms)
+    {
+        const std::string name = "room \"" + room->name + "\"";
+        if (room->members.empty())
+            return name + " has no members";
+        if (room->members.size() > room->maxPlayers)
+            return name + " holds more players than its seats";
+        bool masterIn = false;
+        for (const Peer* member : room->members)
+        {
+            if (member->room != room.get())
+                return name + " lists a member of another room";
+            if (std::count(room->members.begin(), room->members.end(), member) != 1)
+                return name + " lists a member twice";
+            if (member->actor <= 0 || member->actor >= room->nextActor)
+                return name + " has a member of actor " + std::to_string(member->actor);
+            masterIn = masterIn || member->actor == room->masterActor;
+        }
+        if (!masterIn)
+            return name + "'s master client is not in it";
+        size_t kept = 0;
+        for (const KeptCall& call : room->kept)
+            kept += call.bytes.size();
+        if (kept != room->keptBytes || room->kept.size() > kMaxKeptCalls || kept > kMaxKeptBytes)
+            return name + " keeps " + std::to_string(kept) + " bytes of calls, counted " +
+                   std::to_string(room->keptBytes);
+    }
+    for (auto& entry : m_State->peers)
+    {
+        const Peer* peer = entry.second.get();
+        if (peer->room != nullptr && peer->inLobby)
+            return peer->address + " is in a room and the lobby";
+        if (peer->room != nullptr &&
+            std::find_if(m_State->rooms.begin(), m_State->rooms.end(),
+                         [&](const std::unique_ptr<Room>& r) { return r.get() == peer->room; }) == m_State->rooms.end())
+            return peer->address + " is in a room the server no longer has";
+    }
+    return {};
 }
 } // namespace mp

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace mp
 {
@@ -59,5 +60,36 @@ private:
     uint16_t m_Port = 0;
     std::thread m_Thread;
     State* m_State = nullptr;
+};
+
+// The server's reading and handling of its peers' messages without its thread or its socket:
+// peers, named by number, connect, send bytes and leave as the test or fuzz target says. Nothing
+// is sent anywhere (the peers are not connected to anything), so only the server's own state is
+// there to check.
+class RoomServerHarness
+{
+public:
+    explicit RoomServerHarness(RoomServerSettings settings = {});
+    ~RoomServerHarness();
+    RoomServerHarness(const RoomServerHarness&) = delete;
+    RoomServerHarness& operator=(const RoomServerHarness&) = delete;
+
+    // Each does nothing for a peer number already in that state (connected, or gone).
+    void Connect(size_t peer);
+    void Receive(size_t peer, const uint8_t* data, size_t size);
+    void Disconnect(size_t peer);
+
+    void SetLog(std::function<void(const std::string&)> log);
+    size_t RoomCount() const;
+    size_t PeerCount() const;
+    // Empty when every room has members, every member's room holds it once under its own actor,
+    // the master and the kept calls' sum are the room's, and no peer is in a room and the lobby at
+    // once; else the first thing that is not so.
+    std::string CheckConsistency() const;
+
+private:
+    RoomServerSettings m_Settings;
+    RoomServer::State* m_State = nullptr;
+    std::vector<void*> m_Peers; // ENet peer records standing for the connections, by number
 };
 } // namespace mp

@@ -57,6 +57,8 @@
 #include "Runtime/Textures/TextureFormat.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Kits/Multiplayer/Protocol.h"
+#include "Tools/Fuzz/MatchMessageSeeds.h"
+#include "Tools/Fuzz/RoomServerSeeds.h"
 #include "Kits/SystemShell/AVFoundation/MovieFile.h"
 #include "Tools/Fuzz/FuzzClasses.h"
 #include "Tools/NavMeshBaker/NavMeshBaker.h"
@@ -831,6 +833,28 @@ void WriteMultiplayerMessages(const std::filesystem::path& directory)
     }
 }
 
+// One received call of each of the match manager's receivers (MatchMessageSeeds.h).
+void WriteMatchMessages(const std::filesystem::path& directory)
+{
+    for (const auto& [name, bytes] : MatchMessageReader::Seeds())
+    {
+        dynamic_array<uint8_t> stored;
+        stored.assign(bytes.data(), bytes.data() + bytes.size());
+        WriteSeed(directory, name.c_str(), 0, stored);
+    }
+}
+
+// Sessions of peers for the room server's handling (RoomServerSeeds.h).
+void WriteRoomServerScripts(const std::filesystem::path& directory)
+{
+    for (const auto& [name, bytes] : RoomServerSeeds::Scripts())
+    {
+        dynamic_array<uint8_t> stored;
+        stored.assign(bytes.data(), bytes.data() + bytes.size());
+        WriteSeed(directory, name.c_str(), 0, stored);
+    }
+}
+
 namespace
 {
 // Small movies: all key frames, deltas with a tone, and pictures only (the file as it stands,
@@ -908,6 +932,10 @@ int main(int argc, char** argv)
     WriteCookedMeshSeeds(root / "fuzz_physics_cooked");
     std::filesystem::create_directories(root / "fuzz_multiplayer_message", error);
     WriteMultiplayerMessages(root / "fuzz_multiplayer_message");
+    std::filesystem::create_directories(root / "fuzz_room_server", error);
+    WriteRoomServerScripts(root / "fuzz_room_server");
+    std::filesystem::create_directories(root / "fuzz_match_messages", error);
+    WriteMatchMessages(root / "fuzz_match_messages");
     std::filesystem::create_directories(root / "fuzz_movie_file", error);
     WriteMovieSeeds(root / "fuzz_movie_file");
     return s_Failed ? 1 : 0;

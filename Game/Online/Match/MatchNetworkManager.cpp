@@ -257,6 +257,46 @@ void MatchNetworkManager::Send(const char* method, CallTarget target, Ref<Object
     get_View()->RPC(String::FromUTF8(method), target, args);
 }
 
+int32_t MatchNetworkManager::PeerSender()
+{
+    const int32_t sender = View == nullptr ? 0 : View->get_CallSender();
+    if (sender <= 0 || !MultiplayerNetwork::get_inRoom())
+        return 0;
+    Ref<Multiplayer::MultiplayerPlayer> local = MultiplayerNetwork::get_player();
+    return local != nullptr && local->get_ID() == sender ? 0 : sender;
+}
+
+bool MatchNetworkManager::PeerHoldsTheTurn(const char* what)
+{
+    const int32_t sender = PeerSender();
+    Ref<BattleManager> battle = Battle();
+    if (sender == 0 || battle == nullptr || AppBootstrap::get_Instance()->gameMode != 3 ||
+        battle->onlinePlayerIndex != battle->currentPlayer)
+        return true;
+    Warn(std::string(what) + " of actor " + std::to_string(sender) + " in this device's turn was dropped");
+    return false;
+}
+
+bool MatchNetworkManager::SentByActor(int32_t actorNumber, const char* what)
+{
+    const int32_t sender = PeerSender();
+    if (sender == 0 || sender == actorNumber)
+        return true;
+    Warn(std::string(what) + " naming actor " + std::to_string(actorNumber) + " but sent by actor " +
+         std::to_string(sender) + " was dropped");
+    return false;
+}
+
+bool MatchNetworkManager::SentByHost(const char* what)
+{
+    const int32_t sender = PeerSender();
+    Ref<Multiplayer::MultiplayerPlayer> master = MultiplayerNetwork::get_masterClient();
+    if (sender == 0 || (master != nullptr && master->get_ID() == sender))
+        return true;
+    Warn(std::string(what) + " from actor " + std::to_string(sender) + ", who is not the host, was dropped");
+    return false;
+}
+
 void MatchNetworkManager::ClearBattleSync()
 {
     BattleSyncDone = false;
@@ -429,6 +469,8 @@ void MatchNetworkManager::SendNextTurn()
 
 void MatchNetworkManager::OnNextTurn()
 {
+    if (!PeerHoldsTheTurn("a turn hand-over"))
+        return;
     if (Ref<BattleManager> battle = Battle())
         battle->NextTurnFromPeer();
 }
@@ -450,6 +492,8 @@ void MatchNetworkManager::OnShot(int32_t kind, float heading, float power, float
                                  Vector3 viewPosition, Vector3 aimPoint, bool extraFlag, int32_t targetIndex,
                                  Ref<String> shellOffsets, int32_t extraValue)
 {
+    if (!PeerHoldsTheTurn("a shot"))
+        return;
     Ref<BattleManager> battle = Battle();
     if (battle == nullptr)
         return;
@@ -529,6 +573,8 @@ void MatchNetworkManager::SendDamage(DamagePackage package)
 void MatchNetworkManager::OnDamage(int32_t amount, Vector3 hitPoint, int32_t targetKind, bool showDamageText,
                                    bool showHitEffect, int32_t targetIndex, int32_t damageKind)
 {
+    if (!PeerHoldsTheTurn("a hit"))
+        return;
     Ref<BattleManager> battle = Battle();
     if (battle == nullptr)
         return;
@@ -575,6 +621,8 @@ void MatchNetworkManager::SendSelectTurret(int32_t index)
 
 void MatchNetworkManager::OnSelectTurret(int32_t index)
 {
+    if (!PeerHoldsTheTurn("a turret choice"))
+        return;
     BattleControlRelay::SelectTurret(index);
 }
 
@@ -587,6 +635,8 @@ void MatchNetworkManager::SendSelectSecondary(int32_t index)
 
 void MatchNetworkManager::OnSelectSecondary(int32_t index)
 {
+    if (!PeerHoldsTheTurn("a launcher choice"))
+        return;
     BattleControlRelay::SelectSecondary(index);
 }
 
@@ -600,6 +650,8 @@ void MatchNetworkManager::SendSelectPowerUp(int32_t index)
 
 void MatchNetworkManager::OnSelectPowerUp(int32_t index)
 {
+    if (!PeerHoldsTheTurn("a power-up"))
+        return;
     if (Ref<BattleManager> battle = Battle())
         battle->UsePowerUp(index); // checks the index against the current player's power-ups
 }
@@ -614,6 +666,8 @@ void MatchNetworkManager::SendPickUp(int32_t crateIndex)
 
 void MatchNetworkManager::OnPickUp(int32_t crateIndex)
 {
+    if (!PeerHoldsTheTurn("a pickup"))
+        return;
     if (Ref<BattleManager> battle = Battle())
         battle->PickUpCrate(crateIndex); // checks the index against the crates
 }
@@ -629,16 +683,22 @@ void MatchNetworkManager::SendSelectionAction(int32_t which)
 
 void MatchNetworkManager::OnSelectionAction1()
 {
+    if (!PeerHoldsTheTurn("a launcher command"))
+        return;
     BattleControlRelay::SelectionAction(1);
 }
 
 void MatchNetworkManager::OnSelectionAction2()
 {
+    if (!PeerHoldsTheTurn("a launcher command"))
+        return;
     BattleControlRelay::SelectionAction(2);
 }
 
 void MatchNetworkManager::OnSelectionAction3()
 {
+    if (!PeerHoldsTheTurn("a launcher command"))
+        return;
     BattleControlRelay::SelectionAction(3);
 }
 
@@ -652,6 +712,8 @@ void MatchNetworkManager::SendSelectObject(int32_t unitIndex)
 
 void MatchNetworkManager::OnSelectObject(int32_t unitIndex)
 {
+    if (!PeerHoldsTheTurn("a unit selection"))
+        return;
     BattleControlRelay::SelectUnit(unitIndex);
 }
 
@@ -692,6 +754,8 @@ MatchNetworkManager::IEnumerator MatchNetworkManager::SendPickupLayoutLater()
 
 void MatchNetworkManager::OnPickupLayout(Ref<String> json)
 {
+    if (!SentByHost("a pickup layout"))
+        return;
     if (json == nullptr || json->get_Length() == 0)
         return;
     Ref<scriptrt::Array<Ref<PickupLayoutRecord>>> records;
@@ -737,6 +801,8 @@ void MatchNetworkManager::SendSurrender()
 
 void MatchNetworkManager::OnSurrender(int32_t actorNumber)
 {
+    if (!SentByActor(actorNumber, "a surrender"))
+        return;
     Log("the opponent surrendered (actor " + std::to_string(actorNumber) + ")");
     Ref<BackendClient> backend = BackendClient::get_Instance();
     Ref<OnlinePlayerInfo> player = backend->FindPlayerInfo(actorNumber);
@@ -851,6 +917,8 @@ void CheckLength(const char* what, int32_t received, int32_t local)
 void MatchNetworkManager::OnBattleState(Ref<String> managerState, Ref<String> units, Ref<String> turrets,
                                         Ref<String> crateOwners, Ref<String> heldPowerUps, Ref<String> scores)
 {
+    if (!PeerHoldsTheTurn("a battle state"))
+        return;
     Ref<BattleManager> battle = Battle();
     if (battle == nullptr)
         return;
@@ -1303,6 +1371,8 @@ void MatchNetworkManager::SendGamerId()
 
 void MatchNetworkManager::OnGamerId(int32_t actorNumber, Ref<String> gamerId)
 {
+    if (!SentByActor(actorNumber, "a gamer id"))
+        return;
     if (Mode() != PlatformMode::kMenu)
         return;
     if (Ref<OnlinePlayerInfo> r = BackendClient::get_Instance()->FindPlayerInfo(actorNumber))
@@ -1341,6 +1411,8 @@ void MatchNetworkManager::SendSides()
 
 void MatchNetworkManager::OnSides(int32_t side0, Ref<String> gamer0, int32_t side1, Ref<String> gamer1)
 {
+    if (!SentByHost("the sides"))
+        return;
     if (Mode() != PlatformMode::kMenu)
         return;
     Ref<List<Ref<OnlinePlayerInfo>>> roster = BackendClient::get_Instance()->MatchPlayers;
@@ -1370,6 +1442,8 @@ void MatchNetworkManager::SendRoomFlag(bool on)
 
 void MatchNetworkManager::OnRoomFlag(bool on)
 {
+    if (!SentByHost("a room flag"))
+        return;
     if (Mode() == PlatformMode::kMenu)
         if (Ref<IRoomFlow> flow = OnlineServices::RoomFlow())
             flow->SetRoomFlag(on);
@@ -1383,6 +1457,8 @@ void MatchNetworkManager::SendMatchOption(int32_t option)
 
 void MatchNetworkManager::OnMatchOption(int32_t option)
 {
+    if (!SentByHost("a match option"))
+        return;
     if (Mode() == PlatformMode::kMenu)
         if (Ref<IRoomFlow> flow = OnlineServices::RoomFlow())
             flow->SetMatchOption(option);
@@ -1396,6 +1472,8 @@ void MatchNetworkManager::SendMatchValue(int32_t value)
 
 void MatchNetworkManager::OnMatchValue(int32_t value)
 {
+    if (!SentByHost("a match value"))
+        return;
     if (Mode() == PlatformMode::kMenu)
         if (Ref<IRoomFlow> flow = OnlineServices::RoomFlow())
             flow->SetMatchValue(value);
@@ -1409,6 +1487,8 @@ void MatchNetworkManager::SendLevelName(Ref<String> levelName)
 
 void MatchNetworkManager::OnLevelName(Ref<String> levelName)
 {
+    if (!SentByHost("a level name"))
+        return;
     if (Mode() == PlatformMode::kMenu && levelName != nullptr && levelName->get_Length() > 0)
         if (Ref<IRoomFlow> flow = OnlineServices::RoomFlow())
             flow->SelectLevelByName(levelName);
@@ -1514,6 +1594,8 @@ void MatchNetworkManager::SendKick(int32_t actorNumber)
 
 void MatchNetworkManager::OnKick(int32_t actorNumber)
 {
+    if (!SentByHost("a request to leave"))
+        return;
     Ref<OnlinePlayerInfo> r = BackendClient::get_Instance()->FindPlayerInfo(actorNumber);
     if (r == nullptr || !r->IsLocal || IsMasterClient())
         return;
@@ -1931,6 +2013,8 @@ void MatchNetworkManager::SendChatLine(Ref<String> text)
 
 void MatchNetworkManager::OnChatLine(int32_t actorNumber, Ref<String> text)
 {
+    if (!SentByActor(actorNumber, "a chat line"))
+        return;
     if (text == nullptr)
         return;
     Ref<OnlinePlayerInfo> sender = BackendClient::get_Instance()->FindPlayerInfo(actorNumber);

@@ -302,6 +302,16 @@ public:
     IEnumerator WaitForMenuThenSetUpRoom();
 
 private:
+    // The peer's remote call running now: its sender's actor, or 0 for a call of this device (its
+    // own copy of an all-clients call, or a call made here directly).
+    int32_t PeerSender();
+    // Whether the peer's call may act: a battle order or state only while the peer holds the turn
+    // (in this device's turn it would move this device's units); a record naming an actor only when
+    // that actor is its sender; a room setting or the pickup layout only from the master client.
+    // Each refusal is one warning.
+    bool PeerHoldsTheTurn(const char* what);
+    bool SentByActor(int32_t actorNumber, const char* what);
+    bool SentByHost(const char* what);
     // Sends `method` to `target` when the client is in a state to; false when dropped.
     void Send(const char* method, Multiplayer::CallTarget target, Ref<Multiplayer::ObjectArray> args);
     static void Log(const std::string& line);

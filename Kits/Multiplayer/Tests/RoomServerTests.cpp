@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <regex>
 
 using namespace mp;
@@ -532,4 +533,150 @@ TEST_F(RoomServerTest, ABadMessageDisconnectsOnlyItsPeer)
     ASSERT_NE(call, nullptr);
     EXPECT_EQ(call->call.method, "StillHere");
     EXPECT_EQ(m_Server.PeerCount(), 2u);
+}
+
+namespace
+{
+// The server's log lines, written on its thread.
+class ServerLog
+{
+public:
+    explicit ServerLog(RoomServer& server) : m_Server(server)
+    {
+        server.SetLog([this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Lines.push_back(line);
+        });
+    }
+    ~ServerLog() { m_Server.SetLog(nullptr); }
+    size_t Count(const std::string& part)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return size_t(std::count_if(m_Lines.begin(), m_Lines.end(),
+                                    [&](const std::string& line) { return line.find(part) != std::string::npos; }));
+    }
+
+private:
+    RoomServer& m_Server;
+    std::mutex m_Mutex;
+    std::vector<std::string> m_Lines;
+};
+
+// A table of one text property of that many bytes.
+Table Bulky(const std::string& key, size_t bytes)
+{
+    Table table;
+    table.Set(key, Value(std::string(bytes, 'x')));
+    return table;
+}
+} // namespace
+
+// A hostile peer among honest ones: it speaks for itself only, and every request that would grow
+// the server's memory or its answers beyond their bounds, or leave a room nobody can join, is
+// refused with its reason (answered and logged) while the match of the room's other two players
+// goes on, each of their calls delivered once and in order.
+TEST_F(RoomServerTest, AHostilePeersRequestsAreRefusedWithTheirReasonAndTheOthersMatchGoesOn)
+{
+    ServerLog log(m_Server);
+    RoomOptions three;
+    three.maxPlayers = 3;
+    Peer& host = InRoom("bay", "host", three);
+    Peer& guest = Joining("bay", "guest");
+    std::vector<std::string> sent;
+    auto matchGoesOn = [&](const char* after) {
+        sent.push_back("1:Action" + std::to_string(sent.size()));
+        ASSERT_TRUE(host.client.SendRemoteCall(1, sent.back().substr(2), Target::kOthers, 0, {}));
+        EXPECT_TRUE(PumpUntil([&] {
+            const std::vector<std::string> calls = Calls(guest);
+            return std::count(calls.begin(), calls.end(), sent.back()) > 0;
+        })) << after;
+    };
+    // The failure of that kind whose message holds the reason, answered and logged.
+    auto refused = [&](Peer& peer, EventKind kind, const std::string& reason, const char* what) {
+        const Event* failed = nullptr;
+        EXPECT_TRUE(PumpUntil([&] {
+            for (const Event& e : peer.events)
+                if (e.kind == kind && e.message.find(reason) != std::string::npos)
+                    failed = &e;
+            return failed != nullptr;
+        })) << what
+            << ": no refusal";
+        if (failed != nullptr)
+        {
+            EXPECT_EQ(failed->code, kInvalidOperation) << what;
+        }
+        EXPECT_TRUE(PumpUntil([&] { return log.Count(reason) > 0; })) << what << ": not logged";
+    };
+
+    // It joins the room and speaks for another player: the server names the true sender.
+    Peer& hostile = Joining("bay", "hostile");
+    ASSERT_TRUE(hostile.client.SendRemoteCall(1, "OnSurrender", Target::kPlayer, host.client.LocalActor(),
+                                              {Value(guest.client.LocalActor())}));
+    const Event* spoken = Next(host, EventKind::kRemoteCall);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->call.senderActor, hostile.client.LocalActor());
+    matchGoesOn("a call for another player");
+
+    // Player properties so large that a joiner could no longer be told who is in the room.
+    ASSERT_TRUE(hostile.client.SetPlayerProperties(Bulky("fleet", 65400)));
+    refused(hostile, EventKind::kOperationFailed, "the player's properties would not fit", "bulky player");
+    EXPECT_EQ(host.client.FindPlayer(hostile.client.LocalActor())->properties.Size(), 0u);
+    matchGoesOn("bulky player properties");
+
+    // Kept calls without end: the room keeps its bound's worth and refuses the rest whole.
+    for (int i = 0; i < 1030; ++i)
+        ASSERT_TRUE(hostile.client.SendRemoteCall(2, "Kept", Target::kOthersKept, 0, {Value(int32_t(i))}));
+    refused(hostile, EventKind::kOperationFailed, "the room keeps at most 1024 calls", "kept flood");
+    EXPECT_TRUE(PumpUntil([&] { return Calls(host).size() == 1 + 1024; }));
+    matchGoesOn("a kept-call flood");
+    hostile.client.LeaveRoom();
+    ASSERT_NE(Next(hostile, EventKind::kLeftRoom), nullptr);
+
+    // Room entries in a burst: a few are served, the rest refused.
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(hostile.client.JoinRoom("absent"));
+    refused(hostile, EventKind::kJoinRoomFailed, "too many room joins", "join flood");
+    matchGoesOn("a join flood");
+
+    // A room whose answer to its creator would pass the message limit is not made (the request
+    // itself fits: the creator's record is what the answer adds).
+    Peer& maker = Connect(std::string(kMaxNameBytes, 'm'));
+    RoomOptions bulky;
+    bulky.properties = Bulky("chart", 65480);
+    const std::string den = "den";
+    ASSERT_TRUE(maker.client.CreateRoom(&den, bulky)) << maker.client.LastError();
+    refused(maker, EventKind::kCreateRoomFailed, "the room's answer would pass the message limit", "bulky room");
+    EXPECT_FALSE(maker.client.InRoom());
+    // Nor may a room made small grow so: its properties stay as they were, and it is joined.
+    ASSERT_TRUE(maker.client.CreateRoom(&den, RoomOptions()));
+    ASSERT_NE(Next(maker, EventKind::kJoinedRoom), nullptr);
+    ASSERT_TRUE(maker.client.SetRoomProperties(Bulky("chart", 65480)));
+    refused(maker, EventKind::kOperationFailed, "the room's properties would not fit", "bulky room change");
+    Joining("den", "visitor");
+    matchGoesOn("bulky room properties");
+    EXPECT_EQ(m_Server.RoomCount(), 2u);
+
+    // The host's calls reached the guest once each, in order, among the hostile peer's.
+    std::vector<std::string> fromHost;
+    for (const std::string& call : Calls(guest))
+        if (call.rfind("1:", 0) == 0)
+            fromHost.push_back(call);
+    EXPECT_EQ(fromHost, sent);
+}
+
+TEST_F(RoomServerTest, TheLobbyListsTheRoomsThatFitOneMessageWhenAllTogetherWouldNot)
+{
+    ServerLog log(m_Server);
+    RoomOptions listed;
+    listed.properties = Bulky("banner", 30000);
+    listed.listedKeys = {"banner"};
+    for (const char* name : {"first", "second", "third"})
+        InRoom(name, name, listed);
+    Peer& watcher = Connect("watcher");
+    watcher.client.JoinLobby();
+    ASSERT_NE(Next(watcher, EventKind::kRoomListUpdated), nullptr);
+    ASSERT_EQ(watcher.client.RoomList().size(), 2u);
+    EXPECT_EQ(watcher.client.RoomList()[0].name, "first");
+    EXPECT_EQ(watcher.client.RoomList()[1].name, "second");
+    EXPECT_TRUE(PumpUntil([&] { return log.Count("the room list holds 2 of the 3 visible rooms") > 0; }));
 }

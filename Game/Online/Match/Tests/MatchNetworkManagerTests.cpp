@@ -32,6 +32,7 @@
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/Transform.h"
 #include "Tests/Support/LogRecorder.h"
+#include "Tools/Fuzz/MatchMessageReader.h"
 #include "scriptrt/Reflect.h"
 
 namespace MatchTest
@@ -523,6 +524,99 @@ TEST_F(MatchNetworkManagerTest, ASurrenderOfAnActorNoRecordHasChangesNothing)
     EXPECT_FALSE(manager->gameOver);
     Deliver("OnSurrender", {int32_t(peer.client.LocalActor())});
     EXPECT_TRUE(manager->gameOver) << "the opponent's surrender ends the battle";
+}
+
+// The peer acts for itself and in its own turn only: in this device's turn its battle orders
+// would move this device's units (and its state would hand it the turn), a record naming this
+// device's player would speak for it, and the pickup layout is the host's to send. Each is
+// dropped with one warning; in the peer's own turn its orders run as before.
+TEST_F(MatchNetworkManagerTest, ThePeersOrdersInThisDevicesTurnAndItsRecordsInThisPlayersNameAreDropped)
+{
+    Meet();
+    SetPhase(Game::PlatformMode::kMenu);
+    match->RefreshRoster();
+    Game::OnlineServices::S().chat = Ref<Game::IChatPanel>(ChatRecorder::New());
+    manager->activeUnit = alpha->get_gameObject();
+    manager->selectedUnit = Ref<Game::BattleUnit>(alpha);
+    ASSERT_EQ(manager->currentPlayer, manager->onlinePlayerIndex) << "this device holds the turn";
+    const int32_t self = MultiplayerNetwork::get_player()->get_ID();
+    Ref<OnlinePlayerInfo> own = backend->FindPlayerInfo(self);
+    ASSERT_NE(own, nullptr);
+    Ref<String> ownGamerId = own->GamerId;
+    const Ref<GameObject> weapon = manager->selectedWeapon;
+    const mp::Vector3 at{1, 0, 2};
+    // This battle's own state, but naming the peer's player as the current one.
+    Ref<scriptrt::Array<Ref<String>>> state = MatchNetworkManager::CaptureBattleState();
+    std::string turnTaken = (*state)[0]->ToUTF8();
+    const size_t current = turnTaken.find("\"currentPlayer\":0");
+    ASSERT_NE(current, std::string::npos) << turnTaken;
+    turnTaken.replace(current, 17, "\"currentPlayer\":1");
+    const struct
+    {
+        const char* what;
+        std::string method;
+        std::vector<mp::Value> arguments;
+    } cases[] = {
+        {"turn hand-over", "OnNextTurn", {}},
+        {"turret", "OnSelectTurret", {int32_t(1)}},
+        {"hit", "OnDamage", {int32_t(30), at, int32_t(0), true, true, int32_t(1), int32_t(0)}},
+        {"shot", "OnShot", {int32_t(3), 0.0f, 0.5f, 0.0f, at, at, at, false, int32_t(0), "{\"items\":[]}", int32_t(0)}},
+        {"unit selection", "OnSelectObject", {int32_t(1)}},
+        {"chat line", "OnChatLine", {self, "I give up"}},
+        {"gamer id", "OnGamerId", {self, "someone-else"}},
+        {"battle state",
+         "OnBattleState",
+         {turnTaken, (*state)[1]->ToUTF8(), (*state)[2]->ToUTF8(), (*state)[3]->ToUTF8(), (*state)[4]->ToUTF8(),
+          (*state)[5]->ToUTF8()}},
+        {"pickup layout", "OnPickupLayout", {"{\"items\":[]}"}},
+    };
+    for (const auto& c : cases)
+    {
+        TakeTrace();
+        LogRecorder log;
+        Deliver(c.method, c.arguments);
+        EXPECT_EQ(log.Count(kLogTypeWarning, "[online]"), 1u) << c.what;
+        EXPECT_EQ(Starting(TakeTrace(), "Bravo.TakeDamage"), std::vector<std::string>{}) << c.what;
+    }
+    EXPECT_EQ(manager->currentPlayer, manager->onlinePlayerIndex) << "the turn is still this device's";
+    EXPECT_EQ(manager->selectedWeapon, weapon);
+    EXPECT_EQ(manager->activeUnit, alpha->get_gameObject());
+    EXPECT_EQ(bravo->data->health, 100);
+    EXPECT_EQ(match->ChatLines == nullptr ? 0 : match->ChatLines->get_Count(), 0);
+    EXPECT_TRUE(String::Equals(own->GamerId, ownGamerId));
+
+    // In its own turn the peer's order runs.
+    manager->onlinePlayerIndex = 1;
+    manager->UpdateInteractive();
+    Deliver("OnSelectTurret", {int32_t(1)});
+    EXPECT_EQ(manager->selectedWeapon, (*alpha->weapons)[1]->get_gameObject());
+}
+
+// The readers of the peer's calls, as the fuzz target fuzz_match_messages feeds them: each of its
+// seeds and a fixed set of their mutations (a byte changed, the message cut short there), read on
+// this device's battle. What does not read or fit is dropped; nothing crashes, throws past its
+// receiver or takes a unit out of the battle's lists.
+TEST_F(MatchNetworkManagerTest, EverySeedOfTheMessageReadersAndItsMutationsIsReadWithoutHarm)
+{
+    Ref<Multiplayer::MultiplayerView> view = match->get_View();
+    LogRecorder log;
+    size_t read = 0;
+    for (const auto& [name, bytes] : MatchMessageReader::Seeds())
+    {
+        EXPECT_TRUE(MatchMessageReader::Read(view.get(), bytes.data(), bytes.size())) << name;
+        for (uint32_t k = 0; k < 200; ++k)
+        {
+            std::vector<uint8_t> mutated = bytes;
+            const size_t at = (k * 7919u) % mutated.size();
+            mutated[at] ^= uint8_t(k * 31 + 1);
+            if (k % 5 == 4)
+                mutated.resize(at + 1);
+            read += MatchMessageReader::Read(view.get(), mutated.data(), mutated.size()) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(read, 1000u) << "most mutations still name a receiver and reach it";
+    EXPECT_EQ(manager->units->get_Count(), 2);
+    EXPECT_EQ(manager->unitComponents->get_Count(), 2);
 }
 
 // ---- State check ----
