@@ -162,7 +162,42 @@ void OutputBackend::deliver(float* stereo, unsigned frames)
         }
         m_Frames += frames;
     }
+    if (m_LimiterRate != m_Rate)
+    {
+        m_Limiter.reset(m_Rate);
+        m_LimiterRate = m_Rate;
+    }
+    m_Limiter.process(stereo, frames);
     write(stereo, frames);
+}
+
+void MasterLimiter::reset(int rate)
+{
+    m_Gain = 1.0f;
+    m_Release = rate > 0 ? 1.0f - std::exp(-1.0f / (kReleaseSeconds * static_cast<float>(rate))) : 1.0f;
+}
+
+void MasterLimiter::process(float* stereo, unsigned frames)
+{
+    for (unsigned i = 0; i < frames; ++i)
+    {
+        float& l = stereo[i * 2];
+        float& r = stereo[i * 2 + 1];
+        if (!std::isfinite(l))
+            l = 0.0f;
+        if (!std::isfinite(r))
+            r = 0.0f;
+        if (m_Gain < 1.0f)
+            m_Gain = std::min(1.0f, m_Gain + (1.0f - m_Gain) * m_Release);
+        const float peak = std::max(std::fabs(l), std::fabs(r));
+        if (peak * m_Gain > kCeiling)
+            m_Gain = kCeiling / peak;
+        if (m_Gain < 1.0f)
+        {
+            l *= m_Gain;
+            r *= m_Gain;
+        }
+    }
 }
 
 namespace

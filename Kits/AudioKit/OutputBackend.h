@@ -13,6 +13,26 @@
 
 namespace audiokit::detail
 {
+// Holds the master sum under full scale: eight splashes landing together add up to several
+// times full scale, which a 16-bit file or a float device would otherwise clip. Below the
+// ceiling the mix passes untouched; a frame above it lowers the gain at once to just what
+// keeps it at the ceiling (no look-ahead, so the mix's timing stays as it was), and the gain
+// then recovers towards 1 over about a tenth of a second. Non-finite samples become silence.
+class MasterLimiter
+{
+public:
+    static constexpr float kCeiling = 0.98f; // about -0.18 dBFS
+    static constexpr float kReleaseSeconds = 0.1f;
+
+    void reset(int rate);
+    void process(float* stereo, unsigned frames);
+    float gain() const { return m_Gain; }
+
+private:
+    float m_Gain = 1.0f;
+    float m_Release = 1.0f; // the share of the way back to 1 the gain makes each frame
+};
+
 class OutputBackend : public OutputDevice
 {
 public:
@@ -48,6 +68,7 @@ public:
 protected:
     virtual void write(const float* stereo, unsigned frames) = 0;
     int m_Rate = 0;
+    MasterLimiter m_Limiter;
     std::function<void()> m_MixToClock;
 
 private:
@@ -55,6 +76,7 @@ private:
     mutable std::mutex m_StreamLock;
     std::vector<std::unique_ptr<Stream>> m_Streams;
     uint64_t m_Frames = 0;
+    int m_LimiterRate = -1;
 };
 
 void SetCurrentDevice(OutputBackend* device);

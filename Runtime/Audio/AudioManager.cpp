@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Kits/AudioKit/AudioKit.h"
+#include "Kits/AudioKit/Output.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -601,6 +602,14 @@ bool AudioManager::InitOutput()
     int numDrivers = 0;
     if (!CheckKitResult(m_FMODSystem->getNumDrivers(&numDrivers), "FMOD failed to get number of drivers ... "))
         numDrivers = 0;
+    if (numDrivers == 0 && !m_DisableAudio && audiokit::GetOutputConfig().kind != audiokit::OutputKind::Null &&
+        !m_NoDeviceReported)
+    {
+        // The output was meant to be heard but there is nothing to play it on: say so once, or
+        // the game is silent with nothing in the log to tell why.
+        m_NoDeviceReported = true;
+        LogWarningMessage("No audio output device was found: the game plays without sound.");
+    }
     if (numDrivers == 0 || m_DisableAudio)
     {
         if (!CheckKitResult(m_FMODSystem->setOutput(audiokit::kOutputNoSound),

@@ -256,6 +256,7 @@ private:
     int32_t m_RealVoiceCount = 32;
     EngineString m_SpatializerPlugin;
     bool m_DisableAudio = false;
+    bool m_NoDeviceReported = false; // the missing output device is logged once
     bool m_VirtualizeEffects = true;
 
     // Runtime state.

@@ -271,6 +271,32 @@ void ExpectTheSessionHeard(const SessionRun& run, const fs::path& wav, const Ses
     // Loud where each sound started (a quarter second from its call).
     for (const SoundPlay& play : plays)
         EXPECT_GT(wavcheck::RmsDb(audio, -1, play.at, 0.25), -45.0) << play.group << " at " << play.at << " s";
+    // Mastered: no sample clipped at full scale however many splashes land together, and the
+    // guns stand over the interface: the loudest quarter second after any salvo is at least 6 dB
+    // above the loudest after any selection sound (music under both).
+    EXPECT_EQ(wavcheck::FirstFrameAbove(audio, 32766.0f / 32768.0f), -1) << "a clipped sample";
+    auto peakDb = [&audio](double from, double seconds) {
+        const size_t first = static_cast<size_t>(std::max(0.0, from) * audio.rate);
+        const size_t last = std::min(audio.frames(), static_cast<size_t>((from + seconds) * audio.rate));
+        float peak = 0;
+        for (const std::vector<float>& channel : audio.samples)
+            for (size_t i = first; i < last; ++i)
+                peak = std::max(peak, std::fabs(channel[i]));
+        return peak > 0 ? 20 * std::log10(peak) : -200.0;
+    };
+    double quietestSalvo = 1e9, loudestSelection = -1e9;
+    for (const SoundPlay& play : plays)
+    {
+        if (play.group.rfind("Salvo", 0) == 0)
+            quietestSalvo = std::min(quietestSalvo, peakDb(play.at, 0.25));
+        else if (play.group.rfind("UnitSelect", 0) == 0)
+            loudestSelection = std::max(loudestSelection, peakDb(play.at, 0.25));
+    }
+    if (quietestSalvo < 1e9 && loudestSelection > -1e9)
+    {
+        EXPECT_GE(quietestSalvo - loudestSelection, 6.0)
+            << "a salvo peaks at " << quietestSalvo << " dBFS, a selection at " << loudestSelection << " dBFS";
+    }
     // The game speed chosen before the run is the one the battle played at: each salvo falls
     // within the session's bound.
     if (session.salvoFallsWithin > 0)

@@ -568,6 +568,37 @@ TEST(AudioKitChannel, FrequencyPanAndVolumeShapeTheMix)
     EXPECT_GT(wavcheck::BalanceDb(audio, 1.1, 0.35), 40);
 }
 
+// Eight full-scale splashes landing on one frame sum to several times full scale; the master
+// sum stays below it, with no sample clipped, and a quiet tone under them comes back to its own
+// level once they have passed.
+TEST(AudioKitSystem, MasterSumOfEightFullScaleSourcesNeverClips)
+{
+    KitRun kit("limit.wav");
+    Channel* bed = Play(kit.system, Tone(kit.system, 300, 2.0, 0.25f));
+    bed->setPaused(false);
+    kit.play(0.5);
+    Sound* splash = Tone(kit.system, 150, 0.5, 1.0f, kModeLoopOff);
+    for (int i = 0; i < 8; ++i)
+        Play(kit.system, splash)->setPaused(false);
+    kit.play(1.5);
+    wavcheck::Audio audio = kit.finish();
+    float peak = 0;
+    long long clipped = 0;
+    for (const std::vector<float>& channel : audio.samples)
+        for (float v : channel)
+        {
+            peak = std::max(peak, std::fabs(v));
+            clipped += std::fabs(v) >= 1.0f ? 1 : 0;
+        }
+    EXPECT_EQ(clipped, 0) << "peak " << peak;
+    EXPECT_LT(peak, 1.0f);
+    // Still loud while they sound, and the bed unchanged before and after them.
+    EXPECT_GT(wavcheck::RmsDb(audio, 0, 0.55, 0.4), -6.0);
+    const double before = wavcheck::RmsDb(audio, 0, 0.1, 0.35);
+    EXPECT_NEAR(wavcheck::RmsDb(audio, 0, 1.5, 0.4), before, 0.05);
+    EXPECT_NEAR(wavcheck::DominantFrequency(audio, 0, 1.5, 0.4), 300, 2);
+}
+
 TEST(AudioKitChannel, SettersClampAndRefuseNonFiniteValues)
 {
     KitRun kit("setters.wav");

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -320,6 +321,37 @@ TEST(AudioManager, StartsOnEachOutputWithItsGroupTreeAndMasterDSP)
         EXPECT_EQ(rate, 22050);
         EXPECT_EQ(GetDSPClockContext().sampleRate, 22050);
     }
+}
+
+// A window's output with no device to play on: the game goes on silent on the no-sound output,
+// and the log says so in one line, not again when the output restarts. A chosen null output
+// (headless) stays quiet: the table above shows it logs nothing.
+TEST(AudioManager, AMissingDeviceIsLoggedOnceAndTheGameGoesOnSilent)
+{
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string kept = before != nullptr ? before : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1); // SDL's audio cannot start: no device at all
+    {
+        KitOutput output(audiokit::OutputKind::Sdl);
+        LogRecorder log;
+        ManagerScope scope{AudioManager::Settings()};
+        AudioManager& manager = *scope.manager;
+        ASSERT_NE(manager.GetFMODSystem(), nullptr);
+        audiokit::OutputType type = audiokit::kOutputUnknown;
+        manager.GetFMODSystem()->getOutput(&type);
+        EXPECT_EQ(type, audiokit::kOutputNoSound);
+        AudioManager::Settings settings = manager.GetSettings();
+        settings.sampleRate = 32000; // restarts the output
+        manager.SetSettings(settings);
+        manager.AwakeAfterLoad(kAwakeFromLoadDefault);
+        EXPECT_EQ(manager.GetAppliedConfiguration().sampleRate, 32000);
+        EXPECT_EQ(log.Count(kLogTypeWarning, "No audio output device was found: the game plays without sound."), 1u);
+        EXPECT_EQ(log.lines.size(), 1u) << (log.lines.empty() ? "" : log.Messages().back());
+    }
+    if (before != nullptr)
+        setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST(AudioManager, EachFailingStartStepLogsItsTextAndLeavesAudioOff)
