@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 
 #include "Kits/SystemShell/Seam/ShellFunctions.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
@@ -61,6 +62,23 @@ bool s_ShutDown = false;
     PrintConsole("   %s\n", what);
     std::fflush(nullptr);
     std::_Exit(1);
+}
+
+// A bundle without its data folder is a command line naming the wrong folder (or none): said with
+// the folder looked in, and the run ends as a bad switch value does, before anything starts.
+[[noreturn]] void FailMissingDataFolder(const std::string& dataPath)
+{
+    PrintConsole("No data folder at '%s': the bundle (-bundle DIR, $QUELLIN_BUNDLE or the program's folder) "
+                 "keeps the game's data in DIR/Data\n",
+                 dataPath.c_str());
+    std::fflush(nullptr);
+    std::_Exit(2);
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 void SendApplicationMessage(const MessageIdentifier& message, bool value)
@@ -125,10 +143,12 @@ void QuellinLaunchEngine(const char* bundlePath)
 {
     const std::string bundle = bundlePath != nullptr ? bundlePath : "";
     const std::string dataPath = AppendPathName(bundle, "Data");
+    if (!IsFolder(dataPath))
+        FailMissingDataFolder(dataPath);
     if (!StartEngineScriptRuntime())
-        FailStartup("script runtime intialization failed");
+        FailStartup("script runtime initialization failed");
     if (!PlayerInitEngineNoGraphics(dataPath.c_str(), bundle.c_str()))
-        FailStartup("engine intialization failed");
+        FailStartup("engine initialization failed");
     if (ScreenManager* screen = GetScreenManager())
         screen->ApplyStartupOrientationFromPlayerSettings();
 }
@@ -194,14 +214,14 @@ void QuellinStartGraphics(bool forceDirect)
         SetMetalDisplay(s_ShellDisplay);
     }
     if (!StartEngineGraphicsDevice(flags))
-        FailStartup("gfx device intialization failed");
+        FailStartup("gfx device initialization failed");
     SetDisplayCountFunction(&DisplayManagerDisplayCount);
     SetDisplaySizeQueries(&ShellDisplaySystemSize, &ShellDisplayRenderingSize);
     ShellGfxInitedCallback();
     if (ScreenManager* screen = GetScreenManager())
         screen->GetLowerResBlitTexture();
     if (!PlayerInitEngineGraphics())
-        FailStartup("gfx intialization failed");
+        FailStartup("gfx initialization failed");
     ResetTouchInput();
     // The splash sequence keeps time only: frames and input wait until it is done.
     if (IsSplashScreenEnabled())

@@ -192,8 +192,45 @@ TEST_F(PlayerProgram, BundleWithoutGlobalGameManagersEndsWithStatusOne)
     EXPECT_EQ(result.status, 1) << result.output;
     const std::vector<std::string> lines = SplitLines(result.output);
     EXPECT_TRUE(
-        InOrder(lines, {"No GlobalGameManagers file was found, quitting player!", "   engine intialization failed"}))
+        InOrder(lines, {"No GlobalGameManagers file was found, quitting player!", "   engine initialization failed"}))
         << result.output;
+}
+
+// What a newcomer may get wrong at start-up: each is said once, with what is wrong and where, and
+// the run ends with status 2 instead of starting silently or waiting for ever.
+TEST_F(PlayerProgram, AStartUpThatCannotGoOnSaysWhatAndWhereAndEndsWithStatusTwo)
+{
+    std::ofstream(m_Folder / "bad-frame.txt") << "10 touch-down 1 5 5\nten touch-up 1 5 5\n";
+    const std::string script = (m_Folder / "bad-frame.txt").string();
+    const std::string noBundle = (m_Folder / "no-bundle").string();
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> arguments; // after -container and -gfx-none
+        std::string said;                   // once in the output
+    };
+    const Case cases[] = {
+        {"no data folder",
+         {"-bundle", noBundle},
+         "No data folder at '" + noBundle +
+             "/Data': the bundle (-bundle DIR, $QUELLIN_BUNDLE or the program's "
+             "folder) keeps the game's data in DIR/Data"},
+        {"bad input-script line",
+         {"-bundle", bundle().string(), "-input-script", script},
+         "bad -input-script line 2: 'ten' is not a frame number (in '" + script + "')"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {"-container", container().string(), "-gfx-none", "-frames", "3000"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun result = run(arguments);
+        EXPECT_EQ(result.status, 2) << result.output;
+        size_t said = 0;
+        for (size_t at = result.output.find(c.said); at != std::string::npos; at = result.output.find(c.said, at + 1))
+            ++said;
+        EXPECT_EQ(said, 1u) << c.said << "\n" << result.output;
+    }
 }
 
 TEST_F(PlayerProgram, WithoutEGLTheGraphicsStartFails)
@@ -203,7 +240,7 @@ TEST_F(PlayerProgram, WithoutEGLTheGraphicsStartFails)
     const ProgramRun result =
         run({"-bundle", bundle().string(), "-container", container().string(), "-headless", "-frames", "5"});
     EXPECT_EQ(result.status, 1) << result.output;
-    EXPECT_NE(result.output.find("   gfx device intialization failed\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("   gfx device initialization failed\n"), std::string::npos) << result.output;
 }
 
 namespace
