@@ -233,6 +233,18 @@ TEST_F(PlayerProgram, AStartUpThatCannotGoOnSaysWhatAndWhereAndEndsWithStatusTwo
     }
 }
 
+// Storm Bank's islands were built with a rock sub-mesh without indices, and the battle's colliders
+// logged "Failed getting triangles. Submesh 2 has no indices." for two of them at its start.
+TEST_F(PlayerProgram, AQuickBattleOnStormBankStartsWithoutMeshErrors)
+{
+    const ProgramRun result = run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none",
+                                   "-frames", "600", "-QuickBattle", "StormBank", "-BattleSeed", "7"});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("[battle] quick battle StormBank seed 7"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("[battle] unit 0 player 0"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Failed getting triangles"), std::string::npos) << result.output;
+}
+
 TEST_F(PlayerProgram, WithoutEGLTheGraphicsStartFails)
 {
     // Mesa finds no driver: no context can be made, so no device.
