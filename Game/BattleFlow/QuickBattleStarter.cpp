@@ -169,7 +169,14 @@ Ref<System::Collections::IEnumerator> QuickBattleStarter::Run()
     if (rounds > 0)
         state->roundLimit = rounds;
     if (!GameSetupFlows::LoadBattleScene(sceneName))
+    {
+        // The engine has said why (after its own line): a run asked for one battle is not left
+        // waiting in the menu for a battle that never comes, and ends as a bad switch value does.
+        Debug::LogError(String::FromUTF8("Quick battle: QuickBattle \"" + sceneName->ToUTF8() +
+                                         "\" is not a scene of the build settings; no battle starts and the run ends"));
+        QuellinEngine::Application::Quit(kRefusedStatus);
         co_return;
+    }
 
     Ref<BattleManager> manager;
     while ((manager = BattleManager::Existing()) == nullptr)

@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/ShellMetalDisplay.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Player/Application.h"
 #include "Runtime/Player/DisplayBindings.h"
 #include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Player/InputManager.h"
@@ -280,6 +281,11 @@ void RunPlayerLoopFrame(bool batchMode)
         QuellinShutdownEngine();
         ShellUnloadEngine();
     }
+}
+
+int32_t QuellinQuitStatus()
+{
+    return Application::GetQuitStatus();
 }
 
 void QuellinShutdownEngine()

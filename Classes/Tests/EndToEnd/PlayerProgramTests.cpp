@@ -215,6 +215,10 @@ TEST_F(PlayerProgram, AStartUpThatCannotGoOnSaysWhatAndWhereAndEndsWithStatusTwo
          "No data folder at '" + noBundle +
              "/Data': the bundle (-bundle DIR, $QUELLIN_BUNDLE or the program's "
              "folder) keeps the game's data in DIR/Data"},
+        {"quick battle on a scene the build lacks",
+         {"-bundle", bundle().string(), "-QuickBattle", "NoSuchMap"},
+         "Quick battle: QuickBattle \"NoSuchMap\" is not a scene of the build settings; no battle starts and the "
+         "run ends"},
         {"bad input-script line",
          {"-bundle", bundle().string(), "-input-script", script},
          "bad -input-script line 2: 'ten' is not a frame number (in '" + script + "')"},
