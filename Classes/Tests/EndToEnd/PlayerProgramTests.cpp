@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -247,6 +248,51 @@ TEST_F(PlayerProgram, AQuickBattleOnStormBankStartsWithoutMeshErrors)
     EXPECT_NE(result.output.find("[battle] quick battle StormBank seed 7"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("[battle] unit 0 player 0"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("Failed getting triangles"), std::string::npos) << result.output;
+}
+
+// A battle scene whose file holds 4 KiB of noise: its load reported every object it could not read
+// and every read past its data (64 "is corrupted!" lines for OpenSea), then the battle set-up read
+// through what it left out and crashed. The scene is refused once read, with one message naming the
+// file; no script of it runs; the quick battle ends from the menu, where the run still is.
+TEST_F(PlayerProgram, ABattleSceneWithADamagedFileIsRefusedWithOneMessageAndTheRunEndsFromTheMenu)
+{
+    const fs::path damaged = m_Folder / "damaged";
+    ASSERT_EQ(ProvideProjectDataCopy(damaged / "Data"), "");
+    const fs::path level = damaged / "Data" / "level1"; // OpenSea
+    {
+        std::fstream file(level, std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(file);
+        file.seekg(0, std::ios::end);
+        const std::streamoff size = file.tellg();
+        ASSERT_GT(size, 8192);
+        std::vector<char> noise(4096);
+        std::mt19937 random(1);
+        for (char& byte : noise)
+            byte = static_cast<char>(random() & 0xff);
+        file.seekp(size / 2);
+        file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+    }
+    const ProgramRun result = run({"-bundle", damaged.string(), "-container", container().string(), "-gfx-none",
+                                   "-frames", "3000", "-QuickBattle", "OpenSea", "-BattleSeed", "7"});
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> lines = SplitLines(result.output);
+    size_t refused = 0, corrupted = 0, leftOut = 0;
+    for (const std::string& line : lines)
+    {
+        refused += line.rfind("The scene 'Assets/Scenes/OpenSea.quellin' cannot be opened: its file '" +
+                                  level.string() + "' is damaged (",
+                              0) == 0;
+        corrupted += line.find("is corrupted!") != std::string::npos;
+        leftOut += line.find("could not be read; it is left out") != std::string::npos;
+    }
+    EXPECT_EQ(refused, 1u) << result.output;
+    EXPECT_EQ(corrupted, 0u) << result.output;
+    EXPECT_EQ(leftOut, 0u) << result.output;
+    EXPECT_TRUE(
+        InOrder(lines, {"[battle] quick battle OpenSea seed 7", "[battle] no battle: OpenSea could not be opened",
+                        "[battle] back in Menu", "[battle] quit"}))
+        << result.output;
+    EXPECT_EQ(result.output.find("[battle] unit 0"), std::string::npos) << result.output;
 }
 
 TEST_F(PlayerProgram, WithoutEGLTheGraphicsStartFails)

@@ -82,9 +82,14 @@ public:
     QuellinScene* GetScene() const { return m_Scene; }
     int32_t GetLoadMode() const { return m_LoadMode; }
 
+    // The scene file could not be read whole: the scene is not opened (the open scenes stay).
+    bool IsRefusedAsDamaged() const { return m_Damaged; }
+
 private:
     void ActivateSingle();
     void ActivateScene();
+    // A damaged scene's objects go again without waking, and so does the scene.
+    void DiscardDamagedScene();
 
     QuellinScene* m_Scene;
     EngineString m_LevelFile;
@@ -92,6 +97,7 @@ private:
     int32_t m_LoadMode;
     bool m_AllowSceneActivation = true;
     bool m_ActivationLatch = false;
+    bool m_Damaged = false;
     bool m_MustCompleteNextFrame;
 };
 
