@@ -16,9 +16,11 @@
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/DeviceInformation.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/ShellMetalDisplay.h"
@@ -74,6 +76,34 @@ bool s_ShutDown = false;
                  dataPath.c_str());
     std::fflush(nullptr);
     std::_Exit(2);
+}
+
+std::string s_DataPath;
+
+// The files a run reads from as it goes (the resources, the global managers' assets): an object of
+// them that could not be read leaves the game without it (every label its raw term when the texts
+// went), so the run does not go on as if nothing were wrong. Said once, naming the file; the run
+// ends with status 2 through the ordinary quit.
+void EndRunOnDamagedDataFiles()
+{
+    static bool s_Reported = false;
+    PathNamePersistentManager* manager = GetPathNamePersistentManager();
+    if (s_Reported || manager == nullptr)
+        return;
+    for (const char* file : {"resources.assets", "globalgamemanagers.assets"})
+    {
+        const int32_t leftOut = manager->GetLeftOutCount(file);
+        if (leftOut == 0)
+            continue;
+        s_Reported = true;
+        LogErrorMessage(FormatString("The game's data is damaged: '%s' could not be read whole. Build the game's "
+                                     "data again or reinstall it; the run ends.",
+                                     AppendPathName(s_DataPath, file).c_str()));
+        Application::SetQuitStatus(2);
+        if (InputManager* input = GetInputManager())
+            input->RequestQuit();
+        return;
+    }
 }
 
 bool IsFolder(const std::string& path)
@@ -146,6 +176,7 @@ void QuellinLaunchEngine(const char* bundlePath)
     const std::string dataPath = AppendPathName(bundle, "Data");
     if (!IsFolder(dataPath))
         FailMissingDataFolder(dataPath);
+    s_DataPath = dataPath;
     if (!StartEngineScriptRuntime())
         FailStartup("script runtime initialization failed");
     if (!PlayerInitEngineNoGraphics(dataPath.c_str(), bundle.c_str()))
@@ -268,6 +299,7 @@ void RunPlayerLoopFrame(bool batchMode)
     SetBatchmode(batchMode);
     SetPlayerRendering(!batchMode);
     PlayerLoop();
+    EndRunOnDamagedDataFiles();
     const InputManager* input = GetInputManager();
     if (input == nullptr)
         return;

@@ -204,6 +204,20 @@ TEST_F(PlayerProgram, AStartUpThatCannotGoOnSaysWhatAndWhereAndEndsWithStatusTwo
     std::ofstream(m_Folder / "bad-frame.txt") << "10 touch-down 1 5 5\nten touch-up 1 5 5\n";
     const std::string script = (m_Folder / "bad-frame.txt").string();
     const std::string noBundle = (m_Folder / "no-bundle").string();
+    // The game's English texts, 4 KiB of them overwritten: without them every label showed its term.
+    const fs::path damaged = m_Folder / "damaged";
+    ASSERT_EQ(ProvideProjectDataCopy(damaged / "Data"), "");
+    const fs::path resources = damaged / "Data" / "resources.assets";
+    {
+        std::string bytes = ReadWholeFile(resources);
+        const size_t texts = bytes.find("menu_ok,OK");
+        ASSERT_NE(texts, std::string::npos);
+        ASSERT_GT(texts, 2048u);
+        std::mt19937 random(3);
+        for (size_t i = texts - 2048; i < texts + 2048 && i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(random() & 0xff);
+        std::ofstream(resources, std::ios::binary | std::ios::trunc) << bytes;
+    }
     struct Case
     {
         const char* name;
@@ -220,6 +234,11 @@ TEST_F(PlayerProgram, AStartUpThatCannotGoOnSaysWhatAndWhereAndEndsWithStatusTwo
          {"-bundle", bundle().string(), "-QuickBattle", "NoSuchMap"},
          "Quick battle: QuickBattle \"NoSuchMap\" is not a scene of the build settings; no battle starts and the "
          "run ends"},
+        {"damaged texts",
+         {"-bundle", damaged.string()},
+         "The game's data is damaged: '" + resources.string() +
+             "' could not be read whole. Build the game's data "
+             "again or reinstall it; the run ends."},
         {"bad input-script line",
          {"-bundle", bundle().string(), "-input-script", script},
          "bad -input-script line 2: 'ten' is not a frame number (in '" + script + "')"},
