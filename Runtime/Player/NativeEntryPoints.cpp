@@ -78,7 +78,14 @@ bool s_ShutDown = false;
     std::_Exit(2);
 }
 
-std::string s_DataPath;
+// The data folder the run was launched on, for messages. Never destroyed: a destructor registered
+// here would make this file the one test programs take the string's destructor from, and with it
+// the whole shell seam they do not link.
+std::string& DataPath()
+{
+    static std::string* s_Path = new std::string();
+    return *s_Path;
+}
 
 // The files a run reads from as it goes (the resources, the global managers' assets): an object of
 // them that could not be read leaves the game without it (every label its raw term when the texts
@@ -98,7 +105,7 @@ void EndRunOnDamagedDataFiles()
         s_Reported = true;
         LogErrorMessage(FormatString("The game's data is damaged: '%s' could not be read whole. Build the game's "
                                      "data again or reinstall it; the run ends.",
-                                     AppendPathName(s_DataPath, file).c_str()));
+                                     AppendPathName(DataPath(), file).c_str()));
         Application::SetQuitStatus(2);
         if (InputManager* input = GetInputManager())
             input->RequestQuit();
@@ -176,7 +183,7 @@ void QuellinLaunchEngine(const char* bundlePath)
     const std::string dataPath = AppendPathName(bundle, "Data");
     if (!IsFolder(dataPath))
         FailMissingDataFolder(dataPath);
-    s_DataPath = dataPath;
+    DataPath() = dataPath;
     if (!StartEngineScriptRuntime())
         FailStartup("script runtime initialization failed");
     if (!PlayerInitEngineNoGraphics(dataPath.c_str(), bundle.c_str()))
