@@ -314,6 +314,29 @@ TEST_F(PlayerProgram, ABattleSceneWithADamagedFileIsRefusedWithOneMessageAndTheR
     EXPECT_EQ(result.output.find("[battle] unit 0"), std::string::npos) << result.output;
 }
 
+// A run that ends while the menu scene is loading (here by -frames, about a second after the boot
+// scene asked for the menu): the quit finished the load and opened the menu among managers already
+// going, whose start-up scripts then threw NullReferenceExceptions. A load that ends as the player
+// quits opens nothing. The end falls at a different point of the load from frame to frame, so a
+// few neighbouring ends are tried.
+TEST_F(PlayerProgram, EndingWhileTheMenuLoadsWakesNoScriptOfIt)
+{
+    for (int frames = 56; frames <= 66; ++frames)
+    {
+        SCOPED_TRACE(frames);
+        fs::remove_all(container());
+        const ProgramRun result = run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none",
+                                       "-frames", std::to_string(frames), "-Autoplay", "1", "-BattleSeed", "7"});
+        EXPECT_EQ(result.status, 0) << result.output;
+        const size_t end = result.output.find("-> applicationWillTerminate()");
+        ASSERT_NE(end, std::string::npos) << result.output;
+        const std::string after = result.output.substr(end);
+        EXPECT_EQ(after.find("Exception"), std::string::npos) << after;
+        EXPECT_EQ(after.find("after the application started quitting"), std::string::npos) << after;
+        EXPECT_EQ(after.find(":Awake()"), std::string::npos) << after;
+    }
+}
+
 TEST_F(PlayerProgram, WithoutEGLTheGraphicsStartFails)
 {
     // Mesa finds no driver: no context can be made, so no device.

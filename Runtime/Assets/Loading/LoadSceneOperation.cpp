@@ -345,7 +345,7 @@ bool LoadSceneOperation::IntegrateTimeSliced(int32_t budgetMs)
     return false;
 }
 
-void LoadSceneOperation::DiscardDamagedScene()
+void LoadSceneOperation::DiscardScene()
 {
     // Registered so that they go the way every object goes, but never woken: no script of the
     // damaged scene runs, and nothing reads through what its load left out.
@@ -378,9 +378,11 @@ void LoadSceneOperation::IntegrateMainThread()
         return;
     scenes->PushActivatingScene(m_Scene);
     LoadOperation::IntegrateMainThread();
-    if (m_Damaged)
+    // A damaged scene is not opened, and neither is one whose load ends while the player quits:
+    // its scripts would wake among managers and singletons already going.
+    if (m_Damaged || GetPreloadManager().IsStopping())
     {
-        DiscardDamagedScene();
+        DiscardScene();
         scenes->FinishActivation(m_Scene);
         scenes->UnloadScene(m_Scene);
         m_Scene->Release();

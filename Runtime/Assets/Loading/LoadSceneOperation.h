@@ -88,8 +88,9 @@ public:
 private:
     void ActivateSingle();
     void ActivateScene();
-    // A damaged scene's objects go again without waking, and so does the scene.
-    void DiscardDamagedScene();
+    // A scene that is not opened (damaged, or loaded as the player quits): its objects go again
+    // without waking, and so does the scene.
+    void DiscardScene();
 
     QuellinScene* m_Scene;
     EngineString m_LevelFile;
