@@ -362,6 +362,13 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
             }
             std::string line;
             int lineNumber = 0;
+            // A bad line names its number, what is wrong with it and the script it is in: a run may
+            // take more than one script, and "line 4" alone leaves the reader guessing which.
+            const std::string scriptName = QuoteForMessage(value, kMessageQuoteLimit, '\'');
+            const auto badLine = [&](const std::string& reason) {
+                return "bad -input-script line " + std::to_string(lineNumber) + ": " + reason + " (in " + scriptName +
+                       ")";
+            };
             while (std::getline(file, line))
             {
                 ++lineNumber;
@@ -370,9 +377,15 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
                 if (!(words >> frameText) || frameText[0] == '#')
                     continue;
                 int64_t frame = 0;
-                if (!ParseFrames(frameText.c_str(), frame) || !(words >> command))
+                if (!ParseFrames(frameText.c_str(), frame))
                 {
-                    error = "bad -input-script line " + std::to_string(lineNumber);
+                    error = badLine(QuoteForMessage(frameText.c_str(), kMessageQuoteLimit, '\'') +
+                                    " is not a frame number");
+                    return false;
+                }
+                if (!(words >> command))
+                {
+                    error = badLine("frame " + frameText + " names no command");
                     return false;
                 }
                 if (command == "remote-notification")
@@ -386,7 +399,7 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
                     std::string reason = "no file named";
                     if (path.empty() || !ReadRemoteNotificationPayload(value, path, payload, reason))
                     {
-                        error = "bad -input-script line " + std::to_string(lineNumber) + ": " + reason;
+                        error = badLine(reason);
                         return false;
                     }
                     out.remoteNotifications.push_back({frame, std::move(payload)});
@@ -416,7 +429,7 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
                     }
                     if (!good)
                     {
-                        error = "bad -input-script line " + std::to_string(lineNumber) + ": " + reason;
+                        error = badLine(reason);
                         return false;
                     }
                     out.lifeCycleEvents.push_back(std::move(event));
@@ -429,7 +442,7 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
                     std::string reason;
                     if (!ParseInputScriptCommand(command, words, event, reason))
                     {
-                        std::fprintf(stderr, "bad -input-script line %d: %s\n", lineNumber, reason.c_str());
+                        std::fprintf(stderr, "%s\n", badLine(reason).c_str());
                         continue;
                     }
                     event.frame = frame;
@@ -448,7 +461,7 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
                 std::string rest;
                 if (!(words >> orientation) || orientation < 1 || orientation > 4 || (words >> rest))
                 {
-                    error = "bad -input-script line " + std::to_string(lineNumber);
+                    error = badLine("rotate needs one orientation, 1 to 4");
                     return false;
                 }
                 out.rotations.push_back({frame, orientation});

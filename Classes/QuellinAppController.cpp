@@ -248,9 +248,10 @@ void QuellinAppController::quitApplication()
         m_QuitHandler();
         return;
     }
-    // The engine has shut down: the run ends and the program returns 0.
+    // The engine has shut down: the run ends and the program returns 0, or the status a script
+    // quit with.
     destroyDisplayLink();
-    plat::Application::shared().terminate(0, false);
+    plat::Application::shared().terminate(QuellinQuitStatus(), false);
 }
 
 void QuellinAppController::unloadEngine()
@@ -263,5 +264,5 @@ void QuellinAppController::unloadEngine()
     GetShellFlags().started = false;
     // Without a window nothing can bring the application back: a windowless run ends here.
     if (plat::RunLoop::main().clock().isVirtual())
-        plat::Application::shared().terminate(0, false);
+        plat::Application::shared().terminate(QuellinQuitStatus(), false);
 }

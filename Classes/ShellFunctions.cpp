@@ -12,6 +12,7 @@
 #include "Classes/QuellinViewControllers.h"
 #include "Classes/Sensors.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
+#include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Kits/SystemShell/UIKit/Application.h"
 #include "Kits/SystemShell/UIKit/Device.h"
 
@@ -100,7 +101,7 @@ void ShellQuitApplication()
     if (QuellinAppController* controller = QuellinAppController::current())
         controller->quitApplication();
     else
-        plat::Application::shared().terminate(0, false);
+        plat::Application::shared().terminate(QuellinQuitStatus(), false);
 }
 
 void ShellUnloadEngine()

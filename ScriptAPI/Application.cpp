@@ -129,6 +129,11 @@ void Application::Quit()
     SCRIPT_ICALL("QuellinEngine.Application::Quit()", void())();
 }
 
+void Application::Quit(int32_t exitCode)
+{
+    SCRIPT_ICALL("QuellinEngine.Application::Quit(System.Int32)", void(int32_t))(exitCode);
+}
+
 void Application::OpenURL(scriptrt::Ref<System::String> url)
 {
     SCRIPT_ICALL("QuellinEngine.Application::OpenURL(System.String)", void(scriptrt::Ref<System::String>))(url);
@@ -345,14 +350,15 @@ Ref<AsyncOperation> Application::LoadLevelAsync(Ref<System::String> name)
 
 SCRIPT_REFLECT(QuellinEngine::Application, "QuellinEngine", SCRIPT_PRIVATE_STATIC_FIELD(s_LogCallbackHandler),
                SCRIPT_PRIVATE_STATIC_FIELD(s_LogCallbackHandlerThreaded),
-               SCRIPT_PRIVATE_STATIC_FIELD(s_RegisterLogCallbackDeprecated), SCRIPT_METHOD(Quit),
-               SCRIPT_PROPERTY(isPlaying), SCRIPT_PROPERTY(isEditor), SCRIPT_PROPERTY(isWebPlayer),
-               SCRIPT_PROPERTY(platform), SCRIPT_PROPERTY(isMobilePlatform), SCRIPT_PROPERTY(runInBackground),
-               SCRIPT_PROPERTY(dataPath), SCRIPT_PROPERTY(persistentDataPath), SCRIPT_PROPERTY(temporaryCachePath),
-               SCRIPT_PROPERTY(quellinVersion), SCRIPT_PROPERTY(productName), SCRIPT_PROPERTY(companyName),
-               SCRIPT_PROPERTY(targetFrameRate), SCRIPT_PROPERTY(backgroundLoadingPriority),
-               SCRIPT_PROPERTY(systemLanguage), SCRIPT_PROPERTY(internetReachability), SCRIPT_METHOD(ExternalCall),
-               SCRIPT_METHOD(ExternalEval), SCRIPT_METHOD(CallLogCallback), SCRIPT_METHOD(SetLogCallbackDefined),
+               SCRIPT_PRIVATE_STATIC_FIELD(s_RegisterLogCallbackDeprecated), SCRIPT_METHOD_SIG(Quit, void()),
+               SCRIPT_METHOD_SIG(Quit, void(int32_t)), SCRIPT_PROPERTY(isPlaying), SCRIPT_PROPERTY(isEditor),
+               SCRIPT_PROPERTY(isWebPlayer), SCRIPT_PROPERTY(platform), SCRIPT_PROPERTY(isMobilePlatform),
+               SCRIPT_PROPERTY(runInBackground), SCRIPT_PROPERTY(dataPath), SCRIPT_PROPERTY(persistentDataPath),
+               SCRIPT_PROPERTY(temporaryCachePath), SCRIPT_PROPERTY(quellinVersion), SCRIPT_PROPERTY(productName),
+               SCRIPT_PROPERTY(companyName), SCRIPT_PROPERTY(targetFrameRate),
+               SCRIPT_PROPERTY(backgroundLoadingPriority), SCRIPT_PROPERTY(systemLanguage),
+               SCRIPT_PROPERTY(internetReachability), SCRIPT_METHOD(ExternalCall), SCRIPT_METHOD(ExternalEval),
+               SCRIPT_METHOD(CallLogCallback), SCRIPT_METHOD(SetLogCallbackDefined),
                SCRIPT_METHOD_SIG(RegisterLogCallback, void(scriptrt::Ref<QuellinEngine::LogCallback>)),
                SCRIPT_PROPERTY(loadedLevelName), SCRIPT_METHOD(LoadLevel), SCRIPT_METHOD(LoadLevelAdditive),
                SCRIPT_METHOD(LoadLevelAsync), SCRIPT_METHOD(OpenURL));

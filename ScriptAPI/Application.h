@@ -105,6 +105,8 @@ public:
     static Statics& S();
 
     static void Quit();
+    // The same, and the process ends with `exitCode` (2: a start-up choice that cannot be followed).
+    static void Quit(int32_t exitCode);
     // Hands the address to the system's browser or the scheme's application; nothing is reported.
     static void OpenURL(scriptrt::Ref<System::String> url);
     static bool get_isPlaying();

@@ -251,14 +251,26 @@ TEST(PlayerSwitches, WindowSwitchesAndTheInputScriptsRotations)
     EXPECT_EQ(switches.rotations[1].frame, 50);
     ASSERT_TRUE(Parse({"-gfx-none"}, switches, error));
     EXPECT_TRUE(switches.headless);
-    // A malformed rotation names its line.
+    // A line that stops the launch names its number, what is wrong and the script it is in.
+    const struct
     {
-        FILE* file = std::fopen(script.c_str(), "w");
-        std::fputs("30 rotate 3\n31 rotate 9\n", file);
-        std::fclose(file);
+        const char* line;
+        const char* reason;
+    } stopping[] = {
+        {"31 rotate 9", "rotate needs one orientation, 1 to 4"},
+        {"x tap 1 2", "'x' is not a frame number"},
+        {"31", "frame 31 names no command"},
+    };
+    for (const auto& c : stopping)
+    {
+        {
+            FILE* file = std::fopen(script.c_str(), "w");
+            std::fputs((std::string("30 rotate 3\n") + c.line + "\n").c_str(), file);
+            std::fclose(file);
+        }
+        EXPECT_FALSE(Parse({"-input-script", script.c_str()}, switches, error)) << c.line;
+        EXPECT_EQ(error, std::string("bad -input-script line 2: ") + c.reason + " (in '" + script + "')") << c.line;
     }
-    EXPECT_FALSE(Parse({"-input-script", script.c_str()}, switches, error));
-    EXPECT_EQ(error, "bad -input-script line 2");
     std::remove(script.c_str());
 
     double w = 0, h = 0, scale = 0;

@@ -101,14 +101,19 @@ bool GameSetupFlows::QuickBattle(int32_t difficulty, int32_t faction, int32_t fl
 
 bool GameSetupFlows::LoadBattleScene(Ref<System::String> sceneName)
 {
+    return StartBattleSceneLoad(sceneName) != nullptr;
+}
+
+Ref<QuellinEngine::AsyncOperation> GameSetupFlows::StartBattleSceneLoad(Ref<System::String> sceneName)
+{
     // Without a chosen scene there is nothing to load: the menu stays.
     if (System::String::IsNullOrEmpty(sceneName))
-        return false;
+        return nullptr;
     using QuellinEngine::SceneManagement::SceneManager;
-    return SceneManager::LoadSceneAsyncNameIndexInternal(sceneName, -1, false, true) != nullptr;
+    return SceneManager::LoadSceneAsyncNameIndexInternal(sceneName, -1, false, true);
 }
 } // namespace Game
 
 SCRIPT_REFLECT(Game::GameSetupFlows, "Game", SCRIPT_METHOD(OpponentFaction), SCRIPT_METHOD(NewPlayer),
                SCRIPT_METHOD(FleetSize), SCRIPT_METHOD(PrepareQuickBattle), SCRIPT_METHOD(QuickBattle),
-               SCRIPT_METHOD(LoadBattleScene));
+               SCRIPT_METHOD(LoadBattleScene), SCRIPT_METHOD(StartBattleSceneLoad));

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "Game/Records/PlayerRecord.h"
+#include "ScriptAPI/AsyncOperation.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/String.h"
 
@@ -42,5 +43,8 @@ public:
     static bool QuickBattle(int32_t difficulty, int32_t faction, int32_t fleetBudget, Ref<System::String> sceneName);
     // The single-scene load that the battle flows end with; false when it was refused.
     static bool LoadBattleScene(Ref<System::String> sceneName);
+    // The same, answering the load under way (null when refused by name). A scene whose file is
+    // damaged is refused only once read: the load ends with the scene that was open still active.
+    static Ref<QuellinEngine::AsyncOperation> StartBattleSceneLoad(Ref<System::String> sceneName);
 };
 } // namespace Game

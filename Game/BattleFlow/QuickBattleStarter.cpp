@@ -168,12 +168,33 @@ Ref<System::Collections::IEnumerator> QuickBattleStarter::Run()
         state->players->get_Item(i)->kind = i == 0 && human == 1 ? PlayerRecord::kHuman : PlayerRecord::kComputer;
     if (rounds > 0)
         state->roundLimit = rounds;
-    if (!GameSetupFlows::LoadBattleScene(sceneName))
+    Ref<QuellinEngine::AsyncOperation> loading = GameSetupFlows::StartBattleSceneLoad(sceneName);
+    if (loading == nullptr)
+    {
+        // The engine has said why (after its own line): a run asked for one battle is not left
+        // waiting in the menu for a battle that never comes, and ends as a bad switch value does.
+        Debug::LogError(String::FromUTF8("Quick battle: QuickBattle \"" + sceneName->ToUTF8() +
+                                         "\" is not a scene of the build settings; no battle starts and the run ends"));
+        QuellinEngine::Application::Quit(kRefusedStatus);
         co_return;
+    }
 
     Ref<BattleManager> manager;
     while ((manager = BattleManager::Existing()) == nullptr)
+    {
+        // A scene whose file is damaged is refused once read (the engine says so, once): the
+        // menu is still the active scene, and the run ends from there as after a battle.
+        Ref<String> active = QuellinEngine::SceneManagement::SceneManager::GetActiveScene().get_name();
+        if (loading->get_isDone() && active != nullptr && String::Equals(active, menu))
+        {
+            GameLog::LogBattle(String::Concat("no battle: "_s, sceneName, " could not be opened"_s));
+            GameLog::LogBattle(String::Concat("back in "_s, menu));
+            GameLog::LogBattle("quit"_s);
+            QuellinEngine::Application::Quit(kDamagedStatus);
+            co_return;
+        }
         co_yield nullptr;
+    }
     log = BattleLog::New();
     log->Attach(manager);
     while (manager != nullptr && !manager->gameOver)

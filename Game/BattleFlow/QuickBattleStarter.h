@@ -13,7 +13,9 @@
 // values (budget within the ship factory's cheapest ship and kMaxBudget, difficulty 0-2, faction
 // 1-4, rounds 0 for the game's own limit or more, human 0 or 1; one error naming a bad value, and the menu
 // idles), seeds the engine's generator, sets up the quick battle with both players computers and
-// loads the scene (a scene not in the build is refused by the loader, which names it). The
+// loads the scene (a scene not in the build is refused by the loader, which names it; the starter
+// then says so too and the run ends with kRefusedStatus, as a bad switch value does; a scene
+// whose file is damaged is refused once read, and the run ends from the menu with kDamagedStatus). The
 // starter's object outlives the scene change; after the game over it waits kMenuDelay seconds of
 // game time, returns to the menu and, once the menu scene is loaded again, quits the application.
 // A menu loaded again finds the battle already played and starts nothing.
@@ -44,6 +46,11 @@ public:
     }
 
     static constexpr float kMenuDelay = 3.0f;
+    // The exit status of a run whose quick battle names a scene the build lacks.
+    static constexpr int32_t kRefusedStatus = 2;
+    // The exit status of a run whose battle scene could not be opened (its file is damaged): the
+    // data cannot run, as for a player that cannot start.
+    static constexpr int32_t kDamagedStatus = 1;
     static constexpr int32_t kDefaultBudget = 600;
     static constexpr int32_t kMaxBudget = 100000;
     static constexpr int32_t kDefaultDifficulty = 1;

@@ -10,6 +10,7 @@
 #include "Generated/DataBindingTexts.h"
 #include "ScriptAPI/Application.h"
 #include "ScriptAPI/ComponentAttributes.h"
+#include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/Random.h"
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/WaitForSeconds.h"
@@ -42,13 +43,33 @@ Ref<String> MnNoticeView::Format(Ref<String> text)
     return String::Format(Texts::NoticeFormat(), Ref<System::Object>(String::Empty()), Ref<System::Object>(text));
 }
 
+Ref<String> MnNoticeView::LogNoticesKey()
+{
+    return "LogNotices"_s;
+}
+
+bool MnNoticeView::LogNoticesRequested()
+{
+    using QuellinEngine::PlayerPrefs;
+    if (!PlayerPrefs::HasKey(LogNoticesKey()))
+        return false;
+    // Given on the command line it is text; stored by a script, a number.
+    Ref<String> text = PlayerPrefs::GetString(LogNoticesKey(), nullptr);
+    return PlayerPrefs::GetInt(LogNoticesKey(), 0) == 1 || (text != nullptr && String::Equals(text, "1"_s));
+}
+
 void MnNoticeView::Awake()
 {
     BoundBehaviour::Awake();
-    logHandler = scriptrt::Lambda([](Ref<String> condition, Ref<String> stackTrace, LogType type) {
-        ForwardLogMessage(condition, stackTrace, type);
-    });
-    QuellinEngine::Application::add_logMessageReceived(logHandler);
+    // The log speaks to developers ("Failed getting triangles...", a missing credential store):
+    // over a battle or a form it hides what the player came for, so only a developer asks for it.
+    if (LogNoticesRequested())
+    {
+        logHandler = scriptrt::Lambda([](Ref<String> condition, Ref<String> stackTrace, LogType type) {
+            ForwardLogMessage(condition, stackTrace, type);
+        });
+        QuellinEngine::Application::add_logMessageReceived(logHandler);
+    }
     CommandConsole::Console::Register(Ref<System::Object>(this));
     CommandConsole::Console::RegisterType(scriptrt::typeof<MnNoticeView>());
 }
@@ -229,7 +250,8 @@ SCRIPT_REFLECT(Game::MnNoticeView, "Game",
                SCRIPT_FIELD(successSound), SCRIPT_FIELD(minSeconds), SCRIPT_FIELD(secondsPerCharacter),
                SCRIPT_FIELD(notices, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(logHandler),
                SCRIPT_STATIC_FIELD(forwarding), SCRIPT_METHOD(OnNotice, SCRIPT_ATTR(Game::HandlerAttribute)),
-               SCRIPT_METHOD(Dismiss), SCRIPT_METHOD(ForwardLogMessage),
+               SCRIPT_METHOD(Dismiss), SCRIPT_METHOD(LogNoticesKey), SCRIPT_METHOD(LogNoticesRequested),
+               SCRIPT_METHOD(ForwardLogMessage),
                SCRIPT_METHOD(PublishTestNotice, SCRIPT_ATTR(CommandConsole::ConsoleCommandAttribute, "testnotice"_s,
                                                             "one test notice of a random kind"_s)),
                SCRIPT_METHOD(PublishTestNotices, SCRIPT_ATTR(CommandConsole::ConsoleCommandAttribute, "testnotices"_s,

@@ -1,8 +1,9 @@
 #pragma once
 // The notice views. MnNoticeView shows every published NoticeMessage for a time that grows with
 // its text (at least minSeconds, secondsPerCharacter per character), plays the sound of its kind
-// on the interface channel and lets the player dismiss it; while it lives, warnings and errors
-// written to the engine's log become notices too. MnNetworkNotices and MnPlayerNotices turn the
+// on the interface channel and lets the player dismiss it. The engine's log is the developer's:
+// only a run with the developer switch "-LogNotices 1" also shows its warnings and errors as
+// notices while the view lives; a player never sees them. MnNetworkNotices and MnPlayerNotices turn the
 // room connection's and the room players' events into notices.
 //
 //     NoticeMessage::Error("The harbour is full"_s);    // shown, with errorSound
@@ -50,6 +51,9 @@ public:
     float DisplaySeconds(Ref<System::String> text);
     Ref<System::Collections::IEnumerator> DisplayRoutine(Ref<NoticeMessage> message, float seconds);
 
+    // The preference "LogNotices" (given as -LogNotices 1): the log's warnings and errors are shown.
+    static Ref<System::String> LogNoticesKey();
+    static bool LogNoticesRequested();
     // A logged warning becomes a warning notice, an error an error notice; other types nothing.
     // What is logged while a forwarded notice is being delivered is not forwarded again.
     static void ForwardLogMessage(Ref<System::String> condition, Ref<System::String> stackTrace,

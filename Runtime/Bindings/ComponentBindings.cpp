@@ -19,6 +19,20 @@
 
 namespace
 {
+// A game object's transform is its first component. One whose transform was left out of a damaged
+// load has none: it answers null, never another component (or a slot past the end) taken for it.
+Component* TransformOrNull(const GameObject& gameObject)
+{
+    const RTTI* transformType = GameObject::GetTransformType();
+    if (gameObject.GetComponentCount() > 0 && transformType != nullptr)
+    {
+        Component& first = gameObject.GetComponentAtIndex(0);
+        if (first.IsDerivedFrom(transformType))
+            return &first;
+    }
+    return gameObject.GetTransformComponent();
+}
+
 // ---- Helpers ----
 
 // The tag manager is a global manager; script code runs only after the managers loaded, but a
@@ -234,7 +248,7 @@ ScriptingObjectPtr Component_get_transform(ScriptingObjectPtr self)
     GameObject* gameObject = component.GetGameObjectPtr();
     if (gameObject == nullptr)
         RaiseQuellinException("%s", "The component is not attached to any game object!");
-    return GetOrCreateScriptingWrapper(&gameObject->GetComponentAtIndex(0));
+    return GetOrCreateScriptingWrapper(TransformOrNull(*gameObject));
 }
 
 ScriptingObjectPtr Component_get_gameObject(ScriptingObjectPtr self)
@@ -277,8 +291,7 @@ bool Component_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr tag)
 ScriptingObjectPtr GameObject_get_transform(ScriptingObjectPtr self)
 {
     GameObject& gameObject = GetNativeOrRaise<GameObject>(self);
-    return GetOrCreateScriptingWrapper(gameObject.GetComponentCount() > 0 ? &gameObject.GetComponentAtIndex(0)
-                                                                          : nullptr);
+    return GetOrCreateScriptingWrapper(TransformOrNull(gameObject));
 }
 
 int32_t GameObject_get_layer(ScriptingObjectPtr self)

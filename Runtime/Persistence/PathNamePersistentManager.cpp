@@ -382,6 +382,20 @@ void PathNamePersistentManager::UnloadUnusedFiles()
     PrintConsole("Unloading %d Unused Serialized files (Serialized files now loaded: %d)\n", closed, kept);
 }
 
+int32_t PathNamePersistentManager::GetLeftOutCount(const char* path)
+{
+    int32_t index;
+    {
+        MutexLockGuard guard(m_Lock);
+        index = InsertPathName(path, false);
+    }
+    if (index == -1)
+        return 0;
+    MutexLockGuard queue(m_IntegrationLock);
+    const auto found = m_LeftOut.find(index);
+    return found == m_LeftOut.end() ? 0 : found->second;
+}
+
 std::string PathNamePersistentManager::GetLoadError(const char* path)
 {
     MutexLockGuard guard(m_Lock);
@@ -1119,6 +1133,10 @@ Object* PathNamePersistentManager::ReadQueuedObject(SerializedFile& file, int32_
                  static_cast<long long>(localID));
         LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, instanceID);
         MarkFailed(instanceID);
+        {
+            MutexLockGuard queue(m_IntegrationLock);
+            ++m_LeftOut[pathIndex];
+        }
         return nullptr;
     }
     MarkRead(instanceID);

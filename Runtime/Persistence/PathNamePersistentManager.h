@@ -104,6 +104,10 @@ public:
     void UnloadUnusedFiles();
     // The message for a file that failed to open; empty when it opened.
     std::string GetLoadError(const char* path);
+    // How many objects of the file were left out of a load so far because their data could not be
+    // read (a damaged file), counted each time one is asked for; a load compares the count before
+    // and after it reads.
+    int32_t GetLeftOutCount(const char* path);
     // Opens the file when needed; the message when its format is newer than this player reads,
     // else empty (a missing or damaged file is not a version question).
     std::string CheckFileVersion(const char* path);
@@ -317,6 +321,8 @@ protected:
     bool m_ReadingFreshBlock = false;
     // An entry was marked failed since the queue was last empty. Integration lock.
     bool m_AnyFailed = false;
+    // Objects left out of loads, by path index (one asked for again counts again). Integration lock.
+    std::map<int32_t, int32_t> m_LeftOut;
 
     Mutex m_Lock;
     Mutex m_IntegrationLock;

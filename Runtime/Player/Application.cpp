@@ -8,6 +8,7 @@
 namespace
 {
 ApplicationShellLink s_ShellLink;
+int32_t s_QuitStatus = 0;
 }
 
 namespace Application
@@ -41,6 +42,16 @@ void SetRunInBackground(bool value)
     settings->SetRunInBackground(value);
     if (value && s_ShellLink.resumePlayer != nullptr)
         s_ShellLink.resumePlayer();
+}
+
+void SetQuitStatus(int32_t status)
+{
+    s_QuitStatus = status;
+}
+
+int32_t GetQuitStatus()
+{
+    return s_QuitStatus;
 }
 
 void SetShellLink(const ApplicationShellLink& link)

@@ -37,6 +37,11 @@ int32_t GetBackgroundLoadingPriority();
 // a paused player.
 void SetRunInBackground(bool value);
 
+// The status the process ends with once a quit asked for by a script is done: 0 unless the script
+// asked for another (Application.Quit(2) after a start-up choice the game cannot follow).
+void SetQuitStatus(int32_t status);
+int32_t GetQuitStatus();
+
 // The link the settings use; the engine start-up installs it and empties it at the stop.
 void SetShellLink(const ApplicationShellLink& link);
 const ApplicationShellLink& GetShellLink();

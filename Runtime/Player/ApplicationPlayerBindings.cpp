@@ -43,9 +43,17 @@ void ApplicationRequestQuit()
     input->RequestQuit();
 }
 
+// The quit with the status the process is to end with.
+void ApplicationRequestQuitWithStatus(int32_t status)
+{
+    Application::SetQuitStatus(status);
+    ApplicationRequestQuit();
+}
+
 void RegisterApplicationPlayerInternalCalls()
 {
     RegisterInternalCall("QuellinEngine.Application::Quit", &ApplicationRequestQuit);
+    RegisterInternalCall("QuellinEngine.Application::Quit(System.Int32)", &ApplicationRequestQuitWithStatus);
     RegisterInternalCall("QuellinEngine.Application::set_targetFrameRate", &Application_set_targetFrameRate);
     RegisterInternalCall("QuellinEngine.Application::set_backgroundLoadingPriority",
                          &Application_set_backgroundLoadingPriority);

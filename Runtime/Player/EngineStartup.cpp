@@ -1013,7 +1013,7 @@ bool StartEngine(const EngineStartupOptions& options)
         ParseGfxThreadingOptions();
         if (!StartEngineGraphicsDevice(options.graphicsDeviceFlags))
         {
-            PrintConsole("   %s\n", "gfx device intialization failed");
+            PrintConsole("   %s\n", "gfx device initialization failed");
             StopEngine();
             return false;
         }

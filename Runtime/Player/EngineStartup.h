@@ -50,7 +50,7 @@
 //      (persistentManager and fileSystem), and the built-in resources' rows (builtinResources).
 //   5. The graphics device (graphicsDevice): the threading options from the command line
 //      (ParseGfxThreadingOptions), then InitializeGfxDevice(graphicsDeviceFlags); a device that cannot
-//      be created ends the start-up ("gfx device intialization failed"), and so does one the
+//      be created ends the start-up ("gfx device initialization failed"), and so does one the
 //      linear-rendering check refuses (CheckLinearRenderingSupport).
 //   6. A scripting manager in its global slot that lists `scriptAssemblies` and has loaded them,
 //      as after the global managers load (only when the list is not empty).

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 
 #include "Kits/SystemShell/Seam/ShellFunctions.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
@@ -15,13 +16,16 @@
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/DeviceInformation.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/ShellMetalDisplay.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Player/Application.h"
 #include "Runtime/Player/DisplayBindings.h"
 #include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Player/InputManager.h"
@@ -61,6 +65,58 @@ bool s_ShutDown = false;
     PrintConsole("   %s\n", what);
     std::fflush(nullptr);
     std::_Exit(1);
+}
+
+// A bundle without its data folder is a command line naming the wrong folder (or none): said with
+// the folder looked in, and the run ends as a bad switch value does, before anything starts.
+[[noreturn]] void FailMissingDataFolder(const std::string& dataPath)
+{
+    PrintConsole("No data folder at '%s': the bundle (-bundle DIR, $QUELLIN_BUNDLE or the program's folder) "
+                 "keeps the game's data in DIR/Data\n",
+                 dataPath.c_str());
+    std::fflush(nullptr);
+    std::_Exit(2);
+}
+
+// The data folder the run was launched on, for messages. Never destroyed: a destructor registered
+// here would make this file the one test programs take the string's destructor from, and with it
+// the whole shell seam they do not link.
+std::string& DataPath()
+{
+    static std::string* s_Path = new std::string();
+    return *s_Path;
+}
+
+// The files a run reads from as it goes (the resources, the global managers' assets): an object of
+// them that could not be read leaves the game without it (every label its raw term when the texts
+// went), so the run does not go on as if nothing were wrong. Said once, naming the file; the run
+// ends with status 2 through the ordinary quit.
+void EndRunOnDamagedDataFiles()
+{
+    static bool s_Reported = false;
+    PathNamePersistentManager* manager = GetPathNamePersistentManager();
+    if (s_Reported || manager == nullptr)
+        return;
+    for (const char* file : {"resources.assets", "globalgamemanagers.assets"})
+    {
+        const int32_t leftOut = manager->GetLeftOutCount(file);
+        if (leftOut == 0)
+            continue;
+        s_Reported = true;
+        LogErrorMessage(FormatString("The game's data is damaged: '%s' could not be read whole. Build the game's "
+                                     "data again or reinstall it; the run ends.",
+                                     AppendPathName(DataPath(), file).c_str()));
+        Application::SetQuitStatus(2);
+        if (InputManager* input = GetInputManager())
+            input->RequestQuit();
+        return;
+    }
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 void SendApplicationMessage(const MessageIdentifier& message, bool value)
@@ -125,10 +181,13 @@ void QuellinLaunchEngine(const char* bundlePath)
 {
     const std::string bundle = bundlePath != nullptr ? bundlePath : "";
     const std::string dataPath = AppendPathName(bundle, "Data");
+    if (!IsFolder(dataPath))
+        FailMissingDataFolder(dataPath);
+    DataPath() = dataPath;
     if (!StartEngineScriptRuntime())
-        FailStartup("script runtime intialization failed");
+        FailStartup("script runtime initialization failed");
     if (!PlayerInitEngineNoGraphics(dataPath.c_str(), bundle.c_str()))
-        FailStartup("engine intialization failed");
+        FailStartup("engine initialization failed");
     if (ScreenManager* screen = GetScreenManager())
         screen->ApplyStartupOrientationFromPlayerSettings();
 }
@@ -194,14 +253,14 @@ void QuellinStartGraphics(bool forceDirect)
         SetMetalDisplay(s_ShellDisplay);
     }
     if (!StartEngineGraphicsDevice(flags))
-        FailStartup("gfx device intialization failed");
+        FailStartup("gfx device initialization failed");
     SetDisplayCountFunction(&DisplayManagerDisplayCount);
     SetDisplaySizeQueries(&ShellDisplaySystemSize, &ShellDisplayRenderingSize);
     ShellGfxInitedCallback();
     if (ScreenManager* screen = GetScreenManager())
         screen->GetLowerResBlitTexture();
     if (!PlayerInitEngineGraphics())
-        FailStartup("gfx intialization failed");
+        FailStartup("gfx initialization failed");
     ResetTouchInput();
     // The splash sequence keeps time only: frames and input wait until it is done.
     if (IsSplashScreenEnabled())
@@ -247,6 +306,7 @@ void RunPlayerLoopFrame(bool batchMode)
     SetBatchmode(batchMode);
     SetPlayerRendering(!batchMode);
     PlayerLoop();
+    EndRunOnDamagedDataFiles();
     const InputManager* input = GetInputManager();
     if (input == nullptr)
         return;
@@ -260,6 +320,11 @@ void RunPlayerLoopFrame(bool batchMode)
         QuellinShutdownEngine();
         ShellUnloadEngine();
     }
+}
+
+int32_t QuellinQuitStatus()
+{
+    return Application::GetQuitStatus();
 }
 
 void QuellinShutdownEngine()

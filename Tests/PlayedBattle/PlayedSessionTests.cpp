@@ -375,8 +375,8 @@ INSTANTIATE_TEST_SUITE_P(Sessions, PlayedSession, ::testing::ValuesIn(kSessions)
 // end there (and fail its checks) rather than at the CTest timeout.
 //  - a malformed line of the input file is reported with its line number and skipped: the lines
 //    after it still play, so the run ends with the home screen's Quit;
-//  - without data (a -bundle folder that does not exist) the player cannot start: status 1 and
-//    the loader's error, before any scene;
+//  - without data (a -bundle folder that does not exist) the player cannot start: status 2 and
+//    the data folder it looked for, before any scene;
 //  - a -BattleSeed outside 32 bits ends the run in the boot scene with the starter's error (the
 //    game quits, so the status is the player's 0), before the menu could start an unseeded
 //    battle: no "[menu] " line, while the budget is well past the home screen.
@@ -404,7 +404,7 @@ TEST_F(PlayedSessionBadInput, EachEndsWithinItsBudgetSayingWhy)
          0,
          "bad -input-script line 4: expected touch-down FINGER X Y",
          "[menu] quit"},
-        {"no-data", {"-BattleSeed", "7"}, false, 1, "No GlobalGameManagers file was found", ""},
+        {"no-data", {"-BattleSeed", "7"}, false, 2, "no-bundle/Data': the bundle (-bundle DIR", ""},
         {"seed-out-of-range",
          {"-BattleSeed", "4294967296"},
          true,

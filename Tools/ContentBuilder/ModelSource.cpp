@@ -866,13 +866,23 @@ void Island(Geometry& g, const Shape& s)
             g.Vertex({x, height(i, j), z}, Unit({-dx, 1, -dz}), x / 40, z / 40);
         }
     g.slots.resize(3);
-    const float rockFrom = s.rock * s.height;
+    auto mean = [&](int i, int j) {
+        return (height(i, j) + height(i + 1, j) + height(i, j + 1) + height(i + 1, j + 1)) * 0.25f;
+    };
+    // The rock starts at its share of the height, or at the highest cell where the relief keeps
+    // every cell below that (a low island still has its rocky top): the rock's sub-mesh is never
+    // left without triangles for its material to draw. Islands that reach the rock are as before.
+    float highest = -s.depth;
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i)
+            highest = std::max(highest, mean(i, j));
+    const float rockFrom = std::min(s.rock * s.height, highest);
     for (int j = 0; j < cells; ++j)
         for (int i = 0; i < cells; ++i)
         {
             const uint32_t a = uint32_t(j) * columns + i, b = a + 1, d = a + columns, c = d + 1;
-            const float mean = (height(i, j) + height(i + 1, j) + height(i, j + 1) + height(i + 1, j + 1)) * 0.25f;
-            const int slot = mean < s.beach ? 0 : (mean < rockFrom ? 1 : 2);
+            const float m = mean(i, j);
+            const int slot = m < s.beach ? 0 : (m < rockFrom ? 1 : 2);
             g.Quad(slot, a, d, c, b);
         }
 }
@@ -982,8 +992,10 @@ std::string GeometryFromText(const std::string& text, const std::string& where, 
     if (!placedAlready)
         Append(moved, made, shape.transform, shape.slot);
     Geometry& placed = placedAlready ? made : moved;
+    // A sub-mesh without indices is refused for every kind: the player cannot take its triangles
+    // ("Failed getting triangles. Submesh 2 has no indices.") and its material draws nothing.
     for (size_t k = 0; k < placed.slots.size(); ++k)
-        if (placed.slots[k].empty() && shape.kind != "heightfield-island")
+        if (placed.slots[k].empty())
             return where + ": material: slot " + std::to_string(k) + " holds no triangles (slots count from 0 up)";
     if (placed.slots.empty())
         return where + ": kind: the shape makes no triangles";

@@ -493,6 +493,8 @@ def authenticate_view(in_scene):
                                                        "m_IsOn": True}),
                    bound("Game.ToggleBinding", prop)]
         b.add(t)
+    # Where no keyring keeps the account, the form says so in a line of its own (empty otherwise).
+    b.add(text_node("StoreNote", (0, -66), (580, 20), "StoreNote", fsize=13, c=m.col(0.8, 0.85, 0.95)))
     busy = text_node("Status", (0, -90), (580, 30), "StatusText", fsize=16, c=m.col(1, 0.85, 0.4))
     b.comps.append(bound("Game.ActiveBinding", "IsBusy", m.ref(busy)))
     b.add(busy,

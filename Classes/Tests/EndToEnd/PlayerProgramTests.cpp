@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -192,8 +193,148 @@ TEST_F(PlayerProgram, BundleWithoutGlobalGameManagersEndsWithStatusOne)
     EXPECT_EQ(result.status, 1) << result.output;
     const std::vector<std::string> lines = SplitLines(result.output);
     EXPECT_TRUE(
-        InOrder(lines, {"No GlobalGameManagers file was found, quitting player!", "   engine intialization failed"}))
+        InOrder(lines, {"No GlobalGameManagers file was found, quitting player!", "   engine initialization failed"}))
         << result.output;
+}
+
+// What a newcomer may get wrong at start-up: each is said once, with what is wrong and where, and
+// the run ends with status 2 instead of starting silently or waiting for ever.
+TEST_F(PlayerProgram, AStartUpThatCannotGoOnSaysWhatAndWhereAndEndsWithStatusTwo)
+{
+    std::ofstream(m_Folder / "bad-frame.txt") << "10 touch-down 1 5 5\nten touch-up 1 5 5\n";
+    const std::string script = (m_Folder / "bad-frame.txt").string();
+    const std::string noBundle = (m_Folder / "no-bundle").string();
+    // The game's English texts, 4 KiB of them overwritten: without them every label showed its term.
+    const fs::path damaged = m_Folder / "damaged";
+    ASSERT_EQ(ProvideProjectDataCopy(damaged / "Data"), "");
+    const fs::path resources = damaged / "Data" / "resources.assets";
+    {
+        std::string bytes = ReadWholeFile(resources);
+        const size_t texts = bytes.find("menu_ok,OK");
+        ASSERT_NE(texts, std::string::npos);
+        ASSERT_GT(texts, 2048u);
+        std::mt19937 random(3);
+        for (size_t i = texts - 2048; i < texts + 2048 && i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(random() & 0xff);
+        std::ofstream(resources, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> arguments; // after -container and -gfx-none
+        std::string said;                   // once in the output
+    };
+    const Case cases[] = {
+        {"no data folder",
+         {"-bundle", noBundle},
+         "No data folder at '" + noBundle +
+             "/Data': the bundle (-bundle DIR, $QUELLIN_BUNDLE or the program's "
+             "folder) keeps the game's data in DIR/Data"},
+        {"quick battle on a scene the build lacks",
+         {"-bundle", bundle().string(), "-QuickBattle", "NoSuchMap"},
+         "Quick battle: QuickBattle \"NoSuchMap\" is not a scene of the build settings; no battle starts and the "
+         "run ends"},
+        {"damaged texts",
+         {"-bundle", damaged.string()},
+         "The game's data is damaged: '" + resources.string() +
+             "' could not be read whole. Build the game's data "
+             "again or reinstall it; the run ends."},
+        {"bad input-script line",
+         {"-bundle", bundle().string(), "-input-script", script},
+         "bad -input-script line 2: 'ten' is not a frame number (in '" + script + "')"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {"-container", container().string(), "-gfx-none", "-frames", "3000"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun result = run(arguments);
+        EXPECT_EQ(result.status, 2) << result.output;
+        size_t said = 0;
+        for (size_t at = result.output.find(c.said); at != std::string::npos; at = result.output.find(c.said, at + 1))
+            ++said;
+        EXPECT_EQ(said, 1u) << c.said << "\n" << result.output;
+    }
+}
+
+// Storm Bank's islands were built with a rock sub-mesh without indices, and the battle's colliders
+// logged "Failed getting triangles. Submesh 2 has no indices." for two of them at its start.
+TEST_F(PlayerProgram, AQuickBattleOnStormBankStartsWithoutMeshErrors)
+{
+    const ProgramRun result = run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none",
+                                   "-frames", "600", "-QuickBattle", "StormBank", "-BattleSeed", "7"});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("[battle] quick battle StormBank seed 7"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("[battle] unit 0 player 0"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Failed getting triangles"), std::string::npos) << result.output;
+}
+
+// A battle scene whose file holds 4 KiB of noise: its load reported every object it could not read
+// and every read past its data (64 "is corrupted!" lines for OpenSea), then the battle set-up read
+// through what it left out and crashed. The scene is refused once read, with one message naming the
+// file; no script of it runs; the quick battle ends from the menu, where the run still is.
+TEST_F(PlayerProgram, ABattleSceneWithADamagedFileIsRefusedWithOneMessageAndTheRunEndsFromTheMenu)
+{
+    const fs::path damaged = m_Folder / "damaged";
+    ASSERT_EQ(ProvideProjectDataCopy(damaged / "Data"), "");
+    const fs::path level = damaged / "Data" / "level1"; // OpenSea
+    {
+        std::fstream file(level, std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(file);
+        file.seekg(0, std::ios::end);
+        const std::streamoff size = file.tellg();
+        ASSERT_GT(size, 8192);
+        std::vector<char> noise(4096);
+        std::mt19937 random(1);
+        for (char& byte : noise)
+            byte = static_cast<char>(random() & 0xff);
+        file.seekp(size / 2);
+        file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+    }
+    const ProgramRun result = run({"-bundle", damaged.string(), "-container", container().string(), "-gfx-none",
+                                   "-frames", "3000", "-QuickBattle", "OpenSea", "-BattleSeed", "7"});
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> lines = SplitLines(result.output);
+    size_t refused = 0, corrupted = 0, leftOut = 0;
+    for (const std::string& line : lines)
+    {
+        refused += line.rfind("The scene 'Assets/Scenes/OpenSea.quellin' cannot be opened: its file '" +
+                                  level.string() + "' is damaged (",
+                              0) == 0;
+        corrupted += line.find("is corrupted!") != std::string::npos;
+        leftOut += line.find("could not be read; it is left out") != std::string::npos;
+    }
+    EXPECT_EQ(refused, 1u) << result.output;
+    EXPECT_EQ(corrupted, 0u) << result.output;
+    EXPECT_EQ(leftOut, 0u) << result.output;
+    EXPECT_TRUE(
+        InOrder(lines, {"[battle] quick battle OpenSea seed 7", "[battle] no battle: OpenSea could not be opened",
+                        "[battle] back in Menu", "[battle] quit"}))
+        << result.output;
+    EXPECT_EQ(result.output.find("[battle] unit 0"), std::string::npos) << result.output;
+}
+
+// A run that ends while the menu scene is loading (here by -frames, about a second after the boot
+// scene asked for the menu): the quit finished the load and opened the menu among managers already
+// going, whose start-up scripts then threw NullReferenceExceptions. A load that ends as the player
+// quits opens nothing. The end falls at a different point of the load from frame to frame, so a
+// few neighbouring ends are tried.
+TEST_F(PlayerProgram, EndingWhileTheMenuLoadsWakesNoScriptOfIt)
+{
+    for (int frames = 56; frames <= 66; ++frames)
+    {
+        SCOPED_TRACE(frames);
+        fs::remove_all(container());
+        const ProgramRun result = run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none",
+                                       "-frames", std::to_string(frames), "-Autoplay", "1", "-BattleSeed", "7"});
+        EXPECT_EQ(result.status, 0) << result.output;
+        const size_t end = result.output.find("-> applicationWillTerminate()");
+        ASSERT_NE(end, std::string::npos) << result.output;
+        const std::string after = result.output.substr(end);
+        EXPECT_EQ(after.find("Exception"), std::string::npos) << after;
+        EXPECT_EQ(after.find("after the application started quitting"), std::string::npos) << after;
+        EXPECT_EQ(after.find(":Awake()"), std::string::npos) << after;
+    }
 }
 
 TEST_F(PlayerProgram, WithoutEGLTheGraphicsStartFails)
@@ -203,7 +344,7 @@ TEST_F(PlayerProgram, WithoutEGLTheGraphicsStartFails)
     const ProgramRun result =
         run({"-bundle", bundle().string(), "-container", container().string(), "-headless", "-frames", "5"});
     EXPECT_EQ(result.status, 1) << result.output;
-    EXPECT_NE(result.output.find("   gfx device intialization failed\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("   gfx device initialization failed\n"), std::string::npos) << result.output;
 }
 
 namespace

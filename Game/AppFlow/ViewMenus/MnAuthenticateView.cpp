@@ -35,6 +35,7 @@ void MnAuthenticateView::ctor()
     userName = String::Empty();
     password = String::Empty();
     email = String::Empty();
+    storeNote = String::Empty();
     accountOption = 1;
 }
 
@@ -78,6 +79,11 @@ void MnAuthenticateView::set_Email(Ref<String> value)
     SetField(email, value, "Email"_s);
 }
 
+void MnAuthenticateView::set_StoreNote(Ref<String> value)
+{
+    SetField(storeNote, value, "StoreNote"_s);
+}
+
 void MnAuthenticateView::set_AccountOption(int32_t value)
 {
     if (value == accountOption)
@@ -99,13 +105,19 @@ void MnAuthenticateView::set_IsOptionAvailable(bool value)
 void MnAuthenticateView::LoadFields()
 {
     Ref<ICredentialStore> store = OnlineServices::S().credentials;
-    set_UserName(store != nullptr ? store->Get(UserNameKey()) : nullptr);
+    // Without a store that keeps them, what was typed in this run stays for the rest of it.
+    const bool remembering = store != nullptr && !warnedNoStore;
+    if (remembering)
+        set_UserName(store->Get(UserNameKey()));
     set_AccountOption(PlayerPrefs::GetInt(AccountOptionKey(), 1));
-    set_Password(store != nullptr ? store->Get(PasswordKey()) : nullptr);
+    if (remembering)
+        set_Password(store->Get(PasswordKey()));
     set_RememberMe(FrameworkUtility::GetBool(RememberMeKey(), true));
     set_SubscribeAfterRegister(FrameworkUtility::GetBool(SubscribeKey(), true));
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     set_IsOptionAvailable(state != nullptr && state->authOptionAvailable);
+    // Said on the form itself, before anything is typed: a notice over the form would hide it.
+    set_StoreNote(remembering ? String::Empty() : ViewMenuTexts::Term(ViewMenuTexts::AuthNoStore));
 }
 
 void MnAuthenticateView::ForgetSecrets()
@@ -133,6 +145,7 @@ void MnAuthenticateView::SaveFields()
                 QuellinEngine::Debug::LogWarning(
                     "[menu] no secure store answers: the account is not remembered on this machine"_s);
             warnedNoStore = true;
+            set_StoreNote(ViewMenuTexts::Term(ViewMenuTexts::AuthNoStore));
         }
         PlayerPrefs::SetInt(AccountOptionKey(), accountOption);
         FrameworkUtility::SetBool(RememberMeKey(), rememberMe);
@@ -281,8 +294,9 @@ SCRIPT_REFLECT(Game::MnAuthenticateView, "Game",
                SCRIPT_PRIVATE_FIELD(warnedNoStore), SCRIPT_PRIVATE_FIELD(lastSucceeded), SCRIPT_PROPERTY(RememberMe),
                SCRIPT_PROPERTY(SubscribeAfterRegister), SCRIPT_PROPERTY(UserName), SCRIPT_PROPERTY(Password),
                SCRIPT_PROPERTY(Email), SCRIPT_PROPERTY(AccountOption), SCRIPT_PROPERTY(IsOptionAvailable),
-               SCRIPT_METHOD(OnShow), SCRIPT_METHOD(OnHide), SCRIPT_METHOD(LoadFields), SCRIPT_METHOD(SaveFields),
-               SCRIPT_METHOD(LoginCommand), SCRIPT_METHOD(RegisterCommand), SCRIPT_METHOD(ResetPasswordCommand),
+               SCRIPT_PROPERTY(StoreNote), SCRIPT_PRIVATE_FIELD(storeNote), SCRIPT_METHOD(OnShow),
+               SCRIPT_METHOD(OnHide), SCRIPT_METHOD(LoadFields), SCRIPT_METHOD(SaveFields), SCRIPT_METHOD(LoginCommand),
+               SCRIPT_METHOD(RegisterCommand), SCRIPT_METHOD(ResetPasswordCommand),
                SCRIPT_METHOD(RefreshAccountCommand), SCRIPT_METHOD(LogoutCommand), SCRIPT_METHOD(LoginRoutine),
                SCRIPT_METHOD(RegisterRoutine), SCRIPT_METHOD(ResetPasswordRoutine),
                SCRIPT_METHOD(RefreshAccountRoutine));

@@ -9,8 +9,10 @@
 //
 // The three texts live only in the system's secure store (OnlineServices' credential store, keys
 // "UserName", "Password", "Email"), never in the preferences; the switches and AccountOption are
-// preferences. Where no secure store answers, the texts are not remembered at all (one warning
-// per view) rather than written in the clear. No password reaches the log. Main thread only.
+// preferences. Where no secure store answers, the texts are not remembered at all rather than
+// written in the clear: the screen says so in its own line (StoreNote, empty while a store
+// answers) and the account works for the session as typed; the log has one warning per view. No
+// password reaches the log. Main thread only.
 #include <cstdint>
 
 #include "Game/DataBinding/MenuViewBase.h"
@@ -43,6 +45,9 @@ public:
     void set_AccountOption(int32_t value);
     bool get_IsOptionAvailable() { return isOptionAvailable; }
     void set_IsOptionAvailable(bool value);
+    // The screen's line about remembering: empty, or why nothing of the account is kept.
+    Ref<System::String> get_StoreNote() { return storeNote; }
+    void set_StoreNote(Ref<System::String> value);
 
     void OnShow() override;
     void OnHide() override;
@@ -81,6 +86,7 @@ private:
     Ref<System::String> email;
     int32_t accountOption;
     bool isOptionAvailable;
+    Ref<System::String> storeNote;
     bool warnedNoStore;
     bool lastSucceeded;
 };

@@ -37,6 +37,7 @@ inline constexpr const char* HostWaitingForFleet = "viewmenu_host_waiting_for_fl
 inline constexpr const char* HostOwnFleetIn = "viewmenu_host_own_fleet_in";
 inline constexpr const char* LeaderboardEnd = "viewmenu_leaderboard_end";
 inline constexpr const char* AuthNoConnection = "viewmenu_auth_no_connection";
+inline constexpr const char* AuthNoStore = "viewmenu_auth_no_store";
 
 // The mailing-list form's own messages (not translated: the form is a stand-alone tool).
 inline constexpr const char* FormSubscribing = "Subscribing...";

@@ -1,7 +1,7 @@
 // The notice views: display times by text length, formats and sounds by kind, dismissal with its
-// callback, warnings and errors of the log forwarded while the view lives (and never again while a
-// forwarded notice is delivered), and the network and player notices with their shared sound
-// interval.
+// callback, warnings and errors of the log forwarded while the view lives only with the developer
+// switch (and never again while a forwarded notice is delivered), and the network and player notices with their shared
+// sound interval.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "Kits/Packages/Console/CommandConsole.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/PlayerPrefs.h"
 #include "scriptrt/Delegate.h"
 #include "scriptrt/Exception.h"
 
@@ -145,9 +146,24 @@ TEST_F(MnNoticeViewTest, DismissRunsTheCallbackOnceAndTheTimerFindsNothingLater)
     EXPECT_EQ(view->notices->get_Count(), 0);
 }
 
-TEST_F(MnNoticeViewTest, WarningsAndErrorsOfTheLogBecomeNoticesWhileTheViewLives)
+// The log is the developer's: a view made without the developer switch shows none of it, not
+// even its errors; one made with it turns warnings and errors into notices while it lives.
+TEST_F(MnNoticeViewTest, WarningsAndErrorsOfTheLogBecomeNoticesOnlyWithTheDeveloperSwitch)
 {
     Listen();
+    QuellinEngine::PlayerPrefs::DeleteKey(MnNoticeView::LogNoticesKey());
+    MakeView();
+    {
+        LogRecorder log;
+        Debug::LogWarning("Low ammunition"_s);
+        Debug::LogError("Failed getting triangles. Submesh 2 has no indices."_s);
+        EXPECT_TRUE(Heard().empty());
+    }
+    QuellinEngine::Object::DestroyImmediate(view->get_gameObject());
+    // As the command line gives it (text), and as a script stores it (a number).
+    QuellinEngine::PlayerPrefs::SetInt(MnNoticeView::LogNoticesKey(), 1);
+    EXPECT_TRUE(MnNoticeView::LogNoticesRequested());
+    QuellinEngine::PlayerPrefs::SetString(MnNoticeView::LogNoticesKey(), "1"_s);
     MakeView();
     struct Case
     {
@@ -174,6 +190,7 @@ TEST_F(MnNoticeViewTest, WarningsAndErrorsOfTheLogBecomeNoticesWhileTheViewLives
     LogRecorder log;
     Debug::LogWarning("After the view"_s);
     EXPECT_TRUE(Heard().empty());
+    QuellinEngine::PlayerPrefs::DeleteKey(MnNoticeView::LogNoticesKey());
 }
 
 // A subscriber that itself reports an error for every notice (a failing notice path): the notice
@@ -183,7 +200,9 @@ int brokenCalls;
 TEST_F(MnNoticeViewTest, WhatIsLoggedWhileAForwardedNoticeIsDeliveredIsNotForwardedAgain)
 {
     brokenCalls = 0;
+    QuellinEngine::PlayerPrefs::SetString(MnNoticeView::LogNoticesKey(), "1"_s);
     MakeView();
+    QuellinEngine::PlayerPrefs::DeleteKey(MnNoticeView::LogNoticesKey());
     Listen();
     EventAggregator::Subscribe(
         Ref<System::Delegate>(Ref<System::Action1<Ref<System::Object>>>(scriptrt::Lambda([](Ref<System::Object>) {

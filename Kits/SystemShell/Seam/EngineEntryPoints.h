@@ -46,6 +46,8 @@ void QuellinPause(int32_t paused);
 bool QuellinIsApplicationPaused();
 void QuellinUpdateKeyboard();
 void QuellinShutdownEngine();
+// The status the run ends with after the engine's own quit: 0, or what a script asked for.
+int32_t QuellinQuitStatus();
 
 // ---- Views, surfaces and displays ---------------------------------------------------------------
 // The view's new size in pixels and content orientation; the orientation the engine settled on.

@@ -281,6 +281,10 @@ void LoadSceneOperation::Perform()
     for (int32_t instanceID : waiting)
         m_ObjectQueue.Push(&instanceID);
 
+    // A damaged scene file reports every object it cannot read, and every read that runs past its
+    // data: dozens of lines where one says it all. The reports are held until the read is over.
+    const int32_t leftOutBefore = manager->GetLeftOutCount(levelFile);
+    HeldLogEntries held;
     manager->Lock();
     dynamic_array<int32_t> instanceIDs(kMemTempAlloc);
     instanceIDs.resize_initialized(kept.size(), 0);
@@ -290,6 +294,32 @@ void LoadSceneOperation::Perform()
     for (size_t position : scenePositions)
         sceneObjects.push_back(instanceIDs[position]);
     manager->IntegrateObjects(sceneObjects.data(), sceneObjects.size(), m_LoadedObjects);
+    manager->Unlock();
+    const int32_t leftOut = manager->GetLeftOutCount(levelFile) - leftOutBefore;
+    if (leftOut > 0)
+    {
+        // The file's own name as its first report gives it (the data folder's path), else the
+        // level file's.
+        std::string where = levelFile;
+        for (const HeldLogEntries::Entry& entry : held.Entries())
+        {
+            const size_t start = entry.message.rfind("The file '", 0) == 0 ? 10 : std::string::npos;
+            const size_t end = start == std::string::npos ? start : entry.message.find("' is corrupted", start);
+            if (end != std::string::npos)
+            {
+                where = entry.message.substr(start, end - start);
+                break;
+            }
+        }
+        held.Drop();
+        m_Damaged = true;
+        LogErrorMessage(FormatString(
+            "The scene %s cannot be opened: its file '%s' is damaged (%d of its objects could not be read). The "
+            "scenes that are open stay; build the game's data again or reinstall it.",
+            QuoteForMessage(m_Scene->GetPath(), kMessageQuoteLimit, '\'').c_str(), where.c_str(), leftOut));
+    }
+    held.Release();
+    manager->Lock();
     waiting.clear();
     manager->CollectQueuedIDs(waiting);
     for (int32_t instanceID : waiting)
@@ -315,6 +345,32 @@ bool LoadSceneOperation::IntegrateTimeSliced(int32_t budgetMs)
     return false;
 }
 
+void LoadSceneOperation::DiscardScene()
+{
+    // Registered so that they go the way every object goes, but never woken: no script of the
+    // damaged scene runs, and nothing reads through what its load left out.
+    m_LoadedObjects.RegisterAll();
+    dynamic_array<int32_t> doomed(kMemTempAlloc);
+    for (int32_t kind = 0; kind < kLoadKindCount; ++kind)
+        for (const LoadedObjectLists::Record& record : m_LoadedObjects.GetList(kind))
+            if (record.object != nullptr &&
+                (record.object->IsDerivedFrom<GameObject>() || record.object->IsDerivedFrom<Component>()))
+                doomed.push_back(record.instanceID);
+    for (int32_t instanceID : doomed)
+    {
+        Object* object = Object::IDToPointer(instanceID);
+        if (object == nullptr || !object->IsDerivedFrom<GameObject>())
+            continue;
+        auto* gameObject = static_cast<GameObject*>(object);
+        Transform* transform = static_cast<Transform*>(gameObject->QueryComponentByType(TypeOf<Transform>()));
+        if (transform == nullptr || transform->GetParent() == nullptr)
+            DestroyObjectChecked(gameObject, false);
+    }
+    for (int32_t instanceID : doomed)
+        if (Object* object = Object::IDToPointer(instanceID))
+            DestroyObjectChecked(object, false);
+}
+
 void LoadSceneOperation::IntegrateMainThread()
 {
     RuntimeSceneManager* scenes = GetRuntimeSceneManager();
@@ -322,6 +378,19 @@ void LoadSceneOperation::IntegrateMainThread()
         return;
     scenes->PushActivatingScene(m_Scene);
     LoadOperation::IntegrateMainThread();
+    // A damaged scene is not opened, and neither is one whose load ends while the player quits:
+    // its scripts would wake among managers and singletons already going.
+    if (m_Damaged || GetPreloadManager().IsStopping())
+    {
+        DiscardScene();
+        scenes->FinishActivation(m_Scene);
+        scenes->UnloadScene(m_Scene);
+        m_Scene->Release();
+        m_Scene = nullptr;
+        m_LoadedObjects.Clear(true);
+        SetProgress(1.0f);
+        return;
+    }
 
     if (m_LoadMode == kLoadSceneAdditive)
         ActivateScene();

@@ -82,9 +82,15 @@ public:
     QuellinScene* GetScene() const { return m_Scene; }
     int32_t GetLoadMode() const { return m_LoadMode; }
 
+    // The scene file could not be read whole: the scene is not opened (the open scenes stay).
+    bool IsRefusedAsDamaged() const { return m_Damaged; }
+
 private:
     void ActivateSingle();
     void ActivateScene();
+    // A scene that is not opened (damaged, or loaded as the player quits): its objects go again
+    // without waking, and so does the scene.
+    void DiscardScene();
 
     QuellinScene* m_Scene;
     EngineString m_LevelFile;
@@ -92,6 +98,7 @@ private:
     int32_t m_LoadMode;
     bool m_AllowSceneActivation = true;
     bool m_ActivationLatch = false;
+    bool m_Damaged = false;
     bool m_MustCompleteNextFrame;
 };
 

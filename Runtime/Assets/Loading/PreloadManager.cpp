@@ -404,6 +404,7 @@ void PreloadManager::WaitForPerformed(uint64_t seen, int32_t milliseconds)
 
 void PreloadManager::Stop()
 {
+    m_Stopping = true;
     m_Thread.SignalQuit();
     m_WorkSemaphore.Signal();
     for (;;)
@@ -434,6 +435,7 @@ void PreloadManager::Stop()
         operation->Release();
     }
     m_ScriptDomain = nullptr;
+    m_Stopping = false;
 }
 
 // ---- The singleton -----------------------------------------------------------------------

@@ -85,6 +85,9 @@ public:
     // Stops the thread after completing what it took; queued operations are cancelled (their
     // clean-up runs, their callback never) and released. A later step with work starts it again.
     void Stop();
+    // True while Stop finishes what was already read: a scene load ended then does not open its
+    // scene (the run is ending; its scripts would wake among managers already going).
+    bool IsStopping() const { return m_Stopping; }
 
     // The background loading priority: the thread's priority level and the budget's index.
     void SetThreadPriority(int32_t priority);
@@ -148,6 +151,7 @@ private:
     // frame's budget (start 0 otherwise).
     uint64_t m_FrameStart = 0;
     int32_t m_FrameBudgetMs = 0;
+    bool m_Stopping = false;
     // What the end-of-frame reserve has learned so far (see the .cpp).
     uint64_t m_WindUpReserveNs = 0;
 };

@@ -90,6 +90,48 @@ TEST(ComponentBindings, AReturnedObjectGetsItsWrapperOnceAndKeepsIt)
     DestroyGameObject(go);
 }
 
+// A damaged load can leave a game object without its transform (the transform is left out and the
+// game object forgets it): neither call passes another component off as the transform, and one
+// whose transform is not its first component still finds it.
+TEST(ComponentBindings, AGameObjectWhoseTransformWentAnswersNullForIt)
+{
+    auto* getTransform = ResolveStub<System::Object*(System::Object*)>("QuellinEngine.GameObject::get_transform()");
+    auto* componentTransform =
+        ResolveStub<System::Object*(System::Object*)>("QuellinEngine.Component::get_transform()");
+    Ship lost = MakeShip(BindingsTest::Sail::Class());
+    Component* transform = lost.go->GetTransformComponent();
+    ASSERT_NE(transform, nullptr);
+    ASSERT_TRUE(lost.go->ForgetUnloadedComponent(transform));
+    ASSERT_EQ(&lost.go->GetComponentAtIndex(0), lost.behaviour);
+    Ship reordered = MakeShip(BindingsTest::Sail::Class());
+    Component* kept = reordered.go->GetTransformComponent();
+    ASSERT_TRUE(reordered.go->ForgetUnloadedComponent(kept));
+    reordered.go->AddComponentInternal(kept);
+    ASSERT_EQ(&reordered.go->GetComponentAtIndex(1), kept);
+    const struct
+    {
+        const char* name;
+        Ship& ship;
+        System::Object* expected;
+    } cases[] = {
+        {"transform gone", lost, nullptr},
+        {"transform after a behaviour", reordered, WrapperOf(kept)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(getTransform(WrapperOf(c.ship.go)), c.expected);
+        std::string raised;
+        System::Object* answer = nullptr;
+        raised = RaisedBy([&] { answer = componentTransform(WrapperOf(c.ship.behaviour)); });
+        EXPECT_EQ(raised, "");
+        EXPECT_EQ(answer, c.expected);
+    }
+    Object::Destroy(transform);
+    DestroyGameObject(*lost.go);
+    DestroyGameObject(*reordered.go);
+}
+
 TEST(ComponentBindings, AComponentWithoutAGameObjectHasNoTransform)
 {
     auto* gadget = Produce<BindingsTestGadget>(TypeOf<BindingsTestGadget>());

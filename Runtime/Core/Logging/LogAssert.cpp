@@ -19,11 +19,63 @@ PrintfRedirect s_PrintfRedirect = nullptr;
 
 const char kStackTraceNotSupported[] = "Stacktrace is not supported on this platform.";
 
+thread_local HeldLogEntries* t_HeldLogEntries = nullptr;
+
 FILE* GetConsoleStream()
 {
     static FILE* const s_Stream = stdout;
     return s_Stream;
 }
+}
+
+// --- Held entries ---
+
+HeldLogEntries::HeldLogEntries() : m_Outer(t_HeldLogEntries)
+{
+    t_HeldLogEntries = this;
+}
+
+HeldLogEntries::~HeldLogEntries()
+{
+    Release();
+}
+
+void HeldLogEntries::Stop()
+{
+    if (!m_Holding)
+        return;
+    m_Holding = false;
+    // Holds end in the order they began on the thread.
+    if (t_HeldLogEntries == this)
+        t_HeldLogEntries = m_Outer;
+}
+
+bool HeldLogEntries::Hold(const Entry& entry)
+{
+    HeldLogEntries* hold = t_HeldLogEntries;
+    if (hold == nullptr)
+        return false;
+    hold->m_Entries.push_back(entry);
+    return true;
+}
+
+void HeldLogEntries::Release()
+{
+    const bool wasHolding = m_Holding;
+    Stop();
+    if (!wasHolding)
+        return;
+    std::vector<Entry> entries;
+    entries.swap(m_Entries);
+    for (const Entry& e : entries)
+        LogMessage(e.message.c_str(), e.errorNumber, e.file.c_str(), e.line, e.mode, e.instanceID, e.identifier,
+                   e.extra);
+}
+
+void HeldLogEntries::Drop()
+{
+    Stop();
+    m_Entries.clear();
 }
 
 // --- Log types and stack-trace settings ---
@@ -115,6 +167,10 @@ void LogMessage(const char* message, int32_t errorNumber, const char* file, int3
 {
     // Nothing to do on a thread already dispatching: the entry would be dropped anyway.
     if (LogEntry::IsDispatching())
+        return;
+    if (t_HeldLogEntries != nullptr &&
+        HeldLogEntries::Hold({message != nullptr ? message : "", errorNumber, file != nullptr ? file : "", line, mode,
+                              instanceID, identifier, extra}))
         return;
 
     LogEntry entry;

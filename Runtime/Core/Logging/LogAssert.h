@@ -20,7 +20,9 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Mode words the engine's own reports use.
 enum : uint32_t
@@ -36,6 +38,50 @@ enum : uint32_t
 
 void LogMessage(const char* message, int32_t errorNumber, const char* file, int32_t line, uint32_t mode,
                 int32_t instanceID, int32_t identifier = 0, int64_t extra = 0);
+
+// Holds what this thread logs while it lives, for a task that decides only at its end whether its
+// reports are worth reading one by one: a damaged file read object by object reports each object,
+// where one summary says it all. The destructor (or Release) logs what is held, in order, as it
+// would have been logged; Drop forgets it. Holds nest: an inner hold hands its entries on to the
+// outer one. Other threads' entries are never held.
+//
+//     HeldLogEntries held;
+//     ReadTheFile();
+//     if (damaged) { held.Drop(); LogErrorMessage(summary); }   // else the entries go out now
+class HeldLogEntries
+{
+public:
+    struct Entry
+    {
+        std::string message;
+        int32_t errorNumber;
+        std::string file;
+        int32_t line;
+        uint32_t mode;
+        int32_t instanceID;
+        int32_t identifier;
+        int64_t extra;
+    };
+
+    HeldLogEntries();
+    ~HeldLogEntries();
+    HeldLogEntries(const HeldLogEntries&) = delete;
+    HeldLogEntries& operator=(const HeldLogEntries&) = delete;
+
+    const std::vector<Entry>& Entries() const { return m_Entries; }
+    // Stops holding and logs the held entries.
+    void Release();
+    // Stops holding and forgets the held entries.
+    void Drop();
+    // Called by LogMessage: true when the entry was held.
+    static bool Hold(const Entry& entry);
+
+private:
+    void Stop();
+    std::vector<Entry> m_Entries;
+    HeldLogEntries* m_Outer;
+    bool m_Holding = true;
+};
 
 // The logging words: LogMessage with mode kLogModeError, kLogModeWarning or kLogModeLog, the
 // caller's file and line, no error number and no object. The text is a C string or anything

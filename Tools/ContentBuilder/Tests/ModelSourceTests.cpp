@@ -288,6 +288,34 @@ TEST(ModelSource, EachKindMakesItsCountedVerticesBoundsAndSurface)
     }
 }
 
+// An island whose relief never reaches its rock share of the height (Storm Bank's third island;
+// a rock share no cell reaches) still has every sub-mesh: its highest cells are the rock, so the
+// player can take the triangles of each and each material draws something. One that reaches the
+// rock keeps its rock where it was.
+TEST(ModelSource, EveryIslandHasTrianglesInEachOfItsThreeSubMeshes)
+{
+    const char* const sources[] = {
+        R"({"kind": "heightfield-island", "seed": 4103, "radius": 320.0, "height": 70.0, "resolution": 48,
+            "beach": 5.3, "depth": 25})",
+        R"({"kind": "heightfield-island", "seed": 9, "radius": 50, "height": 20, "rock": 0.99})",
+        R"({"kind": "heightfield-island", "seed": 3, "radius": 100, "height": 30, "resolution": 8, "depth": 20})",
+    };
+    for (const char* source : sources)
+    {
+        SCOPED_TRACE(source);
+        const ModelGeometry g = Make(source);
+        ASSERT_EQ(g.slots.size(), 3u);
+        for (size_t k = 0; k < g.slots.size(); ++k)
+            EXPECT_FALSE(g.slots[k].empty()) << "sub-mesh " << k;
+        // The highest corner of all is a corner of the rock.
+        size_t top = 0;
+        for (size_t v = 0; v < g.positions.size() / 3; ++v)
+            if (g.positions[3 * v + 1] > g.positions[3 * top + 1])
+                top = v;
+        EXPECT_NE(std::find(g.slots[2].begin(), g.slots[2].end(), uint32_t(top)), g.slots[2].end());
+    }
+}
+
 TEST(ModelSource, TheSameSourceGivesTheSameGeometry)
 {
     const char* const kIsland = R"({"kind": "heightfield-island", "seed": 9, "radius": 50, "height": 20})";
@@ -335,6 +363,9 @@ TEST(ModelSource, BadSourcesNameTheFileAndTheMember)
          "models/bad.json: scale: must not be 0 on any axis"},
         {R"({"kind": "heightfield-island", "seed": 1, "radius": 10, "height": 5, "beach": 6})",
          "models/bad.json: beach: must be below the height"},
+        // Land that never rises above the beach leaves the grass's sub-mesh without triangles.
+        {R"({"kind": "heightfield-island", "seed": 1, "radius": 10, "height": 5, "beach": 4.99, "depth": 1})",
+         "models/bad.json: material: slot 1 holds no triangles"},
         {R"({"kind": "group", "children": [{"kind": "box", "size": [1, 1, 1]}, {"kind": "cone", "radius": 1}]})",
          "models/bad.json: children[1].height: missing"},
         {R"({"kind": "group", "children": [{"kind": "box", "size": [1, 1, 1]},

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "Game/AppFlow/ViewMenus/MnAuthenticateView.h"
+#include "Game/AppFlow/ViewMenus/ViewMenuTexts.h"
 #include "Game/AppFlow/ViewMenus/MnSubscribeView.h"
 #include "Game/AppFlow/ViewMenus/Tests/ViewMenuFixture.h"
 #include "Game/Online/OnlineServices.h"
@@ -95,6 +96,10 @@ namespace AuthTest
 namespace
 {
 using Strings = std::vector<std::string>;
+std::string NoStoreText()
+{
+    return Game::ViewMenuTexts::Term(Game::ViewMenuTexts::AuthNoStore)->ToUTF8();
+}
 using View = Game::MnAuthenticateView;
 
 class MnAuthenticateViewTest : public ViewMenuTest::ViewMenuScene
@@ -195,11 +200,22 @@ TEST_F(MnAuthenticateViewTest, WithRememberMeOffHidingForgetsAllSixEntries)
     EXPECT_TRUE(view->get_SubscribeAfterRegister());
 }
 
-TEST_F(MnAuthenticateViewTest, WithoutASecureStoreNothingIsRememberedAndOneWarningSaysSo)
+// Without a store that keeps the account (none on a desktop without a keyring, or one that
+// refuses), nothing is written in the clear; the form says so in its own line, not a notice over
+// it (the log's one warning is the developer's); what was typed stays for the run, so the account
+// still signs in.
+TEST_F(MnAuthenticateViewTest, WithoutASecureStoreNothingIsRememberedAndTheFormSaysSoInItsOwnLine)
 {
+    view->Open();
+    Frame();
+    EXPECT_EQ(view->get_StoreNote()->ToUTF8(), "") << "a store that keeps the account";
+    view->Close();
+    Frame();
     for (bool registered : {true, false})
     {
+        SCOPED_TRACE(registered ? "a store that refuses" : "none");
         FakeStore::Kept().clear();
+        FakeAccount::Calls().clear();
         store->available = false;
         Game::OnlineServices::S().credentials = registered ? Ref<Game::ICredentialStore>(store) : nullptr;
         view = Make();
@@ -208,7 +224,19 @@ TEST_F(MnAuthenticateViewTest, WithoutASecureStoreNothingIsRememberedAndOneWarni
         TypeAndHide("ada", "s3cret!", "ada@example.org");
         EXPECT_TRUE(FakeStore::Kept().empty());
         EXPECT_FALSE(InPreferences("s3cret!"));
-        EXPECT_EQ(log.Count(kLogTypeWarning, "not remembered"), 1u) << (registered ? "a store that refuses" : "none");
+        EXPECT_EQ(log.Count(kLogTypeWarning, "not remembered"), 1u);
+        EXPECT_EQ(view->get_StoreNote()->ToUTF8(), NoStoreText());
+        // Opened again in the same run: the typed account is still there and signs in.
+        view->Open();
+        Frame();
+        EXPECT_EQ(view->get_StoreNote()->ToUTF8(), NoStoreText());
+        EXPECT_EQ(view->get_UserName()->ToUTF8(), "ada");
+        EXPECT_EQ(view->get_Password()->ToUTF8(), "s3cret!");
+        view->LoginCommand();
+        Frame();
+        EXPECT_EQ(FakeAccount::Calls().size(), 1u);
+        view->Close();
+        Frame();
     }
 }
 

@@ -444,7 +444,9 @@ TEST_F(HeadlessBattle, EveryMapOfTheTableIsAScenePlayedToTheGameOver)
 
 // A value the starter cannot use gives one error naming it and no battle starts: the menu idles
 // until the frame limit, except for a seed, which is read at start-up (with or without a quick
-// battle) and ends the run in the boot scene, before any menu could start an unseeded battle.
+// battle) and ends the run in the boot scene, before any menu could start an unseeded battle, and
+// a scene the build lacks, which the loader and the starter both name before the run ends with
+// status 2.
 TEST_F(HeadlessBattle, ABadValueStartsNoBattle)
 {
     struct Case
@@ -452,6 +454,7 @@ TEST_F(HeadlessBattle, ABadValueStartsNoBattle)
         std::vector<std::string> switches;
         std::string named;
         bool endsAtBoot = false;
+        int status = 0;
     };
     const std::vector<Case> cases = {
         {{"-QuickBattle", "OpenSea", "-BattleBudget", "5"}, "BattleBudget 5 is outside"},
@@ -460,7 +463,12 @@ TEST_F(HeadlessBattle, ABadValueStartsNoBattle)
         {{"-BattleSeed", "99999999999"}, "BattleSeed \"99999999999\" is not a whole number", true},
         {{"-BattleSeed", "7.5"}, "BattleSeed \"7.5\" is not a whole number", true},
         {{"-QuickBattle", "OpenSea", "-BattleHuman", "2"}, "BattleHuman 2 is neither 0 nor 1"},
-        {{"-QuickBattle", "Nowhere", "-BattleSeed", "7"}, "Scene 'Nowhere' couldn't be loaded"},
+        {{"-QuickBattle", "Nowhere", "-BattleSeed", "7"}, "Scene 'Nowhere' couldn't be loaded", false, 2},
+        {{"-QuickBattle", "Nowhere", "-BattleSeed", "7"},
+         "Quick battle: QuickBattle \"Nowhere\" is not a scene of the build settings; no battle starts and the run "
+         "ends",
+         false,
+         2},
     };
     int index = 0;
     for (const Case& c : cases)
@@ -469,7 +477,7 @@ TEST_F(HeadlessBattle, ABadValueStartsNoBattle)
         std::vector<std::string> switches = {"-frames", c.endsAtBoot ? "100000" : "90"};
         switches.insert(switches.end(), c.switches.begin(), c.switches.end());
         const HeadlessPlayerRun run = Run("bad-" + std::to_string(index++), switches);
-        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.status, c.status) << run.output;
         size_t named = 0;
         for (size_t at = run.output.find(c.named); at != std::string::npos; at = run.output.find(c.named, at + 1))
             ++named;

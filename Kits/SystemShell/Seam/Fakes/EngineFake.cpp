@@ -147,6 +147,11 @@ void QuellinShutdownEngine()
     EngineFakeRecorder().record("QuellinShutdownEngine");
 }
 
+int32_t QuellinQuitStatus()
+{
+    return EngineFakeRecorder().answer("QuellinQuitStatus", Value::numberWithInt(0)).intValue();
+}
+
 void QuellinReceiveLocalNotification(const plat::Value& notification)
 {
     EngineFakeRecorder().record("QuellinReceiveLocalNotification", notification.description());

@@ -400,3 +400,40 @@ TEST(LogAssert, LoggingWordsWriteTheConsoleFormOfTheEquivalentLogMessage)
     EXPECT_EQ(capture.prints[0].text, capture.prints[1].text);
     EXPECT_EQ(capture.prints[0].type, capture.prints[1].type);
 }
+
+// A held thread logs nothing until the hold ends: released, the entries go out in their order with
+// their modes; dropped, they never do; an inner hold hands its entries on to the outer one; another
+// thread's entries are never held.
+TEST(LogAssert, HeldEntriesGoOutInOrderWhenReleasedAndNeverWhenDropped)
+{
+    LogCapture capture;
+    {
+        HeldLogEntries held;
+        LogMessage("first", 0, "Engine.cpp", 12, kLogModeError, 0);
+        LogMessage("second", 0, "", 0, kLogModeLog, 0);
+        std::thread([] { LogMessage("elsewhere", 0, "", 0, kLogModeLog, 0); }).join();
+        EXPECT_EQ(capture.Console(), "elsewhere\n");
+        ASSERT_EQ(held.Entries().size(), 2u);
+        EXPECT_EQ(held.Entries()[0].message, "first");
+        EXPECT_EQ(held.Entries()[0].mode, uint32_t(kLogModeError));
+    }
+    EXPECT_EQ(capture.Console(), "elsewhere\nfirst\n \n(Filename: Engine.cpp Line: 12)\n\nsecond\n");
+    ASSERT_EQ(capture.callbacks.size(), 3u);
+    EXPECT_EQ(capture.callbacks[1].message, "first");
+
+    capture.Clear();
+    {
+        HeldLogEntries outer;
+        {
+            HeldLogEntries inner;
+            LogMessage("inner", 0, "", 0, kLogModeLog, 0);
+            inner.Release();
+            EXPECT_EQ(capture.Console(), "");
+            LogMessage("after the inner", 0, "", 0, kLogModeLog, 0);
+        }
+        EXPECT_EQ(outer.Entries().size(), 2u);
+        outer.Drop();
+        LogMessage("not held", 0, "", 0, kLogModeLog, 0);
+    }
+    EXPECT_EQ(capture.Console(), "not held\n");
+}

@@ -360,7 +360,19 @@ TEST_F(NativeEntryPointsDeath, AnEngineThatCannotStartEndsTheProcessWithStatusOn
             ConsoleToStandardError();
             LaunchThroughTheShell(folder, true);
         },
-        testing::ExitedWithCode(1), "(^|\n)   engine intialization failed\n$");
+        testing::ExitedWithCode(1), "(^|\n)   engine initialization failed\n$");
+}
+
+TEST_F(NativeEntryPointsDeath, ABundleWithoutItsDataFolderEndsTheProcessWithStatusTwoNamingTheFolder)
+{
+    EXPECT_EXIT(
+        {
+            PlayerFolder folder = PlayerFolder::Empty();
+            fs::remove_all(folder.Data());
+            ConsoleToStandardError();
+            LaunchThroughTheShell(folder, true);
+        },
+        testing::ExitedWithCode(2), "(^|\n)No data folder at '[^']*/Data': the bundle \\(-bundle DIR");
 }
 
 TEST_F(NativeEntryPointsDeath, NoDeviceForTheSelectedApiEndsTheProcessWithStatusOne)
@@ -372,7 +384,7 @@ TEST_F(NativeEntryPointsDeath, NoDeviceForTheSelectedApiEndsTheProcessWithStatus
             ConsoleToStandardError();
             LaunchThroughTheShell(folder, false);
         },
-        testing::ExitedWithCode(1), "(^|\n)   gfx device intialization failed\n$");
+        testing::ExitedWithCode(1), "(^|\n)   gfx device initialization failed\n$");
 }
 
 TEST_F(NativeEntryPointsDeath, GraphicsThatCannotStartEndTheProcessWithStatusOne)
@@ -385,6 +397,6 @@ TEST_F(NativeEntryPointsDeath, GraphicsThatCannotStartEndTheProcessWithStatusOne
             LaunchThroughTheShell(folder, true);
         },
         testing::ExitedWithCode(1),
-        "PlayerInitEngineGraphics: PreloadData is missing.*\n   gfx intialization failed\n$");
+        "PlayerInitEngineGraphics: PreloadData is missing.*\n   gfx initialization failed\n$");
 }
 } // namespace
