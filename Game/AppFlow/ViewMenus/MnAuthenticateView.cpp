@@ -4,6 +4,7 @@
 #include "Game/AppFlow/ViewMenus/MnSubscribeView.h"
 #include "Game/AppFlow/ViewMenus/ViewMenuTexts.h"
 #include "Game/DataBinding/FrameworkUtility.h"
+#include "Game/DataBinding/LevelService.h"
 #include "Game/DataBinding/NoticeMessage.h"
 #include "Game/DataBinding/ServiceContainer.h"
 #include "Game/Online/OnlineServices.h"

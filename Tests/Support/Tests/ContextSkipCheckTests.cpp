@@ -102,8 +102,10 @@ TEST(MissingContextSkipCheck, ASkipFailsUnderCiOnly)
         EXPECT_EQ(status, c.status) << output;
         EXPECT_NE(output.find(c.shows), std::string::npos) << output;
         if (c.status != 0)
+        {
             EXPECT_NE(output.find("[  FAILED  ] MissingContextSkipCheck.DrawnTestInAChild"), std::string::npos)
                 << output;
+        }
         fs::remove_all(folder);
     }
 }
