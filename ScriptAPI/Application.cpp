@@ -131,7 +131,8 @@ void Application::Quit()
 
 void Application::Quit(int32_t exitCode)
 {
-    SCRIPT_ICALL("QuellinEngine.Application::Quit(System.Int32)", void(int32_t))(exitCode);
+    // One registered name per call: the status form has a name of its own.
+    SCRIPT_ICALL("QuellinEngine.Application::QuitWithStatus(System.Int32)", void(int32_t))(exitCode);
 }
 
 void Application::OpenURL(scriptrt::Ref<System::String> url)

@@ -53,7 +53,7 @@ void ApplicationRequestQuitWithStatus(int32_t status)
 void RegisterApplicationPlayerInternalCalls()
 {
     RegisterInternalCall("QuellinEngine.Application::Quit", &ApplicationRequestQuit);
-    RegisterInternalCall("QuellinEngine.Application::Quit(System.Int32)", &ApplicationRequestQuitWithStatus);
+    RegisterInternalCall("QuellinEngine.Application::QuitWithStatus", &ApplicationRequestQuitWithStatus);
     RegisterInternalCall("QuellinEngine.Application::set_targetFrameRate", &Application_set_targetFrameRate);
     RegisterInternalCall("QuellinEngine.Application::set_backgroundLoadingPriority",
                          &Application_set_backgroundLoadingPriority);

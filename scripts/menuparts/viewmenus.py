@@ -494,8 +494,9 @@ def authenticate_view(in_scene):
                    bound("Game.ToggleBinding", prop)]
         b.add(t)
     # Where no keyring keeps the account, the form says so in a line of its own (empty otherwise).
-    b.add(text_node("StoreNote", (0, -66), (580, 20), "StoreNote", fsize=13, c=m.col(0.8, 0.85, 0.95)))
-    busy = text_node("Status", (0, -90), (580, 30), "StatusText", fsize=16, c=m.col(1, 0.85, 0.4))
+    # Between the toggles (down to -57) and the buttons (from -127): the note, then the status.
+    b.add(text_node("StoreNote", (0, -69), (580, 18), "StoreNote", fsize=13, c=m.col(0.8, 0.85, 0.95)))
+    busy = text_node("Status", (0, -98), (580, 30), "StatusText", fsize=16, c=m.col(1, 0.85, 0.4))
     b.comps.append(bound("Game.ActiveBinding", "IsBusy", m.ref(busy)))
     b.add(busy,
           m.button("Login", "viewmenu_auth_login", (-210, -150), (190, 46), view, "LoginCommand", fsize=16),
