@@ -86,8 +86,7 @@ protected:
     }
 
     // What every finished battle shows: the fleets, at least three rounds, the game over (after it
-    // only the damage and order lines of the shot that ended the battle and the winner's rank-up
-    // when the battle's points raise the profile's level), the menu again and the
+    // only the damage and order lines of the shot that ended the battle), the menu again and the
     // quit as the last line; the run ends before its frame limit with status 0, no aircraft mount
     // lacks its model and no launch is abandoned.
     static void ExpectWholeBattle(const HeadlessPlayerRun& run, const std::string& scene = "OpenSea",
@@ -114,9 +113,6 @@ protected:
         size_t next = gameOverAt + 1;
         while (next < lines.size() &&
                (lines[next].rfind("[battle] damage ", 0) == 0 || lines[next].rfind("[battle] order ", 0) == 0))
-            ++next;
-        if (next < lines.size() &&
-            std::regex_match(lines[next], std::regex("\\[battle\\] rank up level [0-9]+ to [0-9]+")))
             ++next;
         ASSERT_EQ(lines.size(), next + 2) << run.battleLog;
         EXPECT_EQ(lines[next], "[battle] back in Menu");
@@ -163,11 +159,9 @@ std::string AnalyticsEvents(const std::string& output)
     return events;
 }
 
-// The battle heard: a minute of the mix from 460 s, late in round 2, where salvos and their
-// splashes fall and a ship's engines fade before a quiet gap, and every call the sound-group hub
-// takes ("[sound] " lines). (The fleets meet in round 1, and in the first minutes the engines of
-// one ship or another are never quiet.)
-constexpr double kHeardFrom = 460, kHeardSeconds = 60;
+// The battle heard: a minute of the mix over round 2, where the first salvo and its splashes
+// fall, and every call the sound-group hub takes ("[sound] " lines).
+constexpr double kHeardFrom = 210, kHeardSeconds = 60;
 // A run kept only for its mix ends a few seconds past the window (the game asks for 60 frames a
 // second, and the virtual clock steps by them).
 constexpr int kHeardFrames = static_cast<int>((kHeardFrom + kHeardSeconds + 3) * 60);
