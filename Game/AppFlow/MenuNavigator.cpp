@@ -8,6 +8,7 @@
 #include "Game/AppFlow/MenuTestQueue.h"
 #include "Game/AppFlow/OnlineFlowController.h"
 #include "Game/AppFlow/OptionsWindow.h"
+#include "Game/AppFlow/PopupPanel.h"
 #include "Game/AppFlow/MenuLog.h"
 #include "Game/Cameras/CameraController.h"
 #include "Game/Cameras/Vr/VrRigController.h"
@@ -133,6 +134,10 @@ void MenuNavigator::HideCurrent()
 
 void MenuNavigator::Show(int32_t screen)
 {
+    // A message belongs to the screen it was shown on: left on, it would cover the next one's
+    // title for its seconds (a campaign map's "Locked" over the fleet set-up).
+    if (screen != currentScreen)
+        PopupPanel::ClearLive();
     currentScreen = screen;
     SetPanelVisible(screen, true);
     // A screen that opens takes the player's attention from a challenge on view.

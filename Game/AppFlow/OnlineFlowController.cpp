@@ -202,9 +202,10 @@ void OnlineFlowController::StartMode(int32_t mode, bool flag)
         case 3: screen = 10; break;
         default: return;
     }
+    MenuNavigator::get_Instance()->ShowScreen(screen, true, true);
+    // The hint is the online menu's own message: shown once that screen is open, it stays with it.
     if (mode == 3)
         ShowOnlineHint();
-    MenuNavigator::get_Instance()->ShowScreen(screen, true, true);
 }
 
 void OnlineFlowController::ShowOnlineHint()

@@ -35,6 +35,9 @@ void PopupPanel::Show(bool visible, Ref<String> message, bool timed)
     MenuLine("popup: " + Utf8(message));
     if (entryPrefab == nullptr)
         return;
+    // One message at a time: the new one takes the place of the one shown, or repeated messages
+    // (a form's checks pressed again and again) stack up and outstay what they say.
+    ClearAll();
     Ref<QuellinEngine::Transform> parent = entryParent != nullptr ? entryParent->get_transform() : nullptr;
     Ref<GameObject> entry = scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate(entryPrefab, parent, false));
     entry->SetActive(true);
@@ -70,6 +73,12 @@ void PopupPanel::ClearAll()
         if (Ref<GameObject> entry = entries->get_Item(i))
             QuellinEngine::Object::Destroy(entry);
     entries->Clear();
+}
+
+void PopupPanel::ClearLive()
+{
+    if (QuellinEngine::Object* living = S().FastInstance())
+        scriptrt::FromObject<PopupPanel>(living)->ClearAll();
 }
 
 void PopupEntry::ctor()
@@ -111,6 +120,7 @@ void PopupEntry::CloseSoon()
 
 SCRIPT_REFLECT(Game::PopupPanel, "Game", SCRIPT_FIELD(panelObject), SCRIPT_FIELD(entryParent),
                SCRIPT_FIELD(entryPrefab), SCRIPT_FIELD(secondsPerCharacter), SCRIPT_FIELD(entries), SCRIPT_METHOD(Show),
-               SCRIPT_METHOD(ShowWithPrefix), SCRIPT_METHOD(Hide), SCRIPT_METHOD(RemoveEntry), SCRIPT_METHOD(ClearAll));
+               SCRIPT_METHOD(ShowWithPrefix), SCRIPT_METHOD(Hide), SCRIPT_METHOD(RemoveEntry), SCRIPT_METHOD(ClearAll),
+               SCRIPT_METHOD(ClearLive));
 SCRIPT_REFLECT(Game::PopupEntry, "Game", SCRIPT_FIELD(label), SCRIPT_FIELD(elapsed), SCRIPT_FIELD(lifetime),
                SCRIPT_FIELD(autoClose), SCRIPT_METHOD(SetText), SCRIPT_METHOD(CloseSoon));

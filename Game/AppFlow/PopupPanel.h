@@ -4,9 +4,11 @@
 //
 //     PopupPanel::get_Instance()->Show(true, "Fleet saved"_s, true);
 //
-// Each message is its own entry, a copy of `entryPrefab` under `entryParent`,
-// shown for max(3, characters x secondsPerCharacter) seconds plus one second and then removed;
-// an entry that is not timed stays until the panel clears it. Hiding the panel keeps its entries.
+// A message is an entry, a copy of `entryPrefab` under `entryParent`, which takes the place of
+// the one shown: one message at a time. It is shown for max(3, characters x secondsPerCharacter)
+// seconds plus one second and then removed; an entry that is not timed stays until the panel
+// clears it. Hiding the panel keeps its entry. A message belongs to the screen it was shown on:
+// the navigator clears the panel when another screen opens.
 #include <cstdint>
 
 #include "Game/Foundation/Singletons.h"
@@ -42,6 +44,8 @@ public:
     void Hide();
     void RemoveEntry(Ref<QuellinEngine::GameObject> entry);
     void ClearAll();
+    // Clears the panel's entries when a panel is live; none is made for it.
+    static void ClearLive();
 };
 
 class PopupEntry : public QuellinEngine::CodeBehaviour

@@ -100,6 +100,45 @@ TEST_F(MenuNavigatorTest, SequencesOfScreensAndBackKeepTheHistoryAndShowOnePanel
     }
 }
 
+// A message belongs to the screen it was shown on: a campaign map's "Locked" closes when the player
+// goes on to the next screen or back (it covered the next screen's title for its seconds), and a
+// message the new screen shows, or one shown again on the same screen, stays.
+TEST_F(MenuNavigatorTest, AScreenLeftTakesItsMessageWithIt)
+{
+    struct Case
+    {
+        const char* name;
+        void (*leave)();
+        int32_t entries;
+    };
+    const Case cases[] = {
+        {"on to the next screen", [] { navigator->ShowScreen(6, true); }, 0},
+        {"without history", [] { navigator->ShowScreen(7, false); }, 0},
+        {"back", [] { navigator->Back(); }, 0},
+        {"the same screen again", [] { navigator->Show(3); }, 1},
+        {"a message of the next screen",
+         [] {
+             navigator->ShowScreen(6, true);
+             popup->Show(true, "the next screen's"_s, true);
+         },
+         1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        navigator->ShowScreen(0, false);
+        navigator->ShowScreen(3, true);
+        popup->ShowWithPrefix(true, "win a battle"_s, true);
+        ASSERT_EQ(popup->entries->get_Count(), 1);
+        Ref<Game::PopupEntry> locked = popup->entries->get_Item(0)->GetComponent<Game::PopupEntry>();
+        c.leave();
+        Frame();
+        ASSERT_EQ(popup->entries->get_Count(), c.entries);
+        EXPECT_EQ(QuellinEngine::Object::ScriptIsAlive(locked.get()), std::string(c.name) == "the same screen again");
+        popup->ClearAll();
+    }
+}
+
 TEST_F(MenuNavigatorTest, EveryScreenShownLogsOneMenuLine)
 {
     LogRecorder log;

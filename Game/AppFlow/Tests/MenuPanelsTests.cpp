@@ -549,7 +549,10 @@ TEST_F(FleetSetupPanelTest, LockedChoicesShowTheirAchievementAndChangeNothing)
     panel->ChooseFaction3();
     EXPECT_EQ(state->difficulty, 1);
     EXPECT_EQ(state->players->get_Item(0)->faction, 1);
-    EXPECT_EQ(popup->entries->get_Count(), 2);
+    // One message at a time: the faction's lock took the place of the difficulty's.
+    ASSERT_EQ(popup->entries->get_Count(), 1);
+    EXPECT_EQ(TextOf(popup->entries->get_Item(0)->GetComponent<Game::PopupEntry>()->label),
+              "menu_locked_prefix" + Utf8(Game::MenuGates::LockedText(200)));
     panel->ChooseFaction4();
     EXPECT_EQ(state->players->get_Item(0)->faction, 4);
     panel->ChooseDifficulty0();

@@ -1,6 +1,7 @@
 // The pop-up panel and its entries: reading time by length with the 3 s minimum and the 1 s
-// margin, one entry per message with its own timer, hiding without an entry, untimed entries,
-// removal and clearing; the loading indicator's time-out, its restart and its blocker.
+// margin, one message at a time (a new one takes the place of the shown one, with its own timer),
+// hiding without an entry, untimed entries, removal and clearing; the loading indicator's time-out, its restart and its
+// blocker.
 #include <gtest/gtest.h>
 
 #include "Game/AppFlow/Tests/MenuFixture.h"
@@ -45,18 +46,32 @@ TEST_F(PopupPanelTest, AnEntryStaysForItsReadingTimeAndOneSecondMore)
     }
 }
 
-TEST_F(PopupPanelTest, TwoMessagesAreTwoEntriesWithTheirOwnTimers)
+// One message at a time: a message shown while another is up takes its place with a timer of its
+// own; pressed again and again (a form's check failing), the same message stays one entry.
+TEST_F(PopupPanelTest, ANewMessageTakesThePlaceOfTheShownOneWithItsOwnTimer)
 {
     popup->Show(true, "short"_s, true);
+    Ref<PopupEntry> first = EntryAt(0);
     Run(2.0f);
     popup->Show(true, "second"_s, true);
     EXPECT_TRUE(popup->panelObject->get_activeSelf());
-    ASSERT_EQ(popup->entries->get_Count(), 2);
-    Run(2.1f); // the first one's 4 s are up
+    ASSERT_EQ(popup->entries->get_Count(), 1);
+    EXPECT_EQ(TextOf(EntryAt(0)->label), "second");
+    Frame();
+    EXPECT_FALSE(QuellinEngine::Object::ScriptIsAlive(first.get())) << "the replaced entry is still drawn";
+    Run(2.1f); // the first one's 4 s would be up: the second keeps its own
     ASSERT_EQ(popup->entries->get_Count(), 1);
     EXPECT_EQ(TextOf(EntryAt(0)->label), "second");
     Run(2.1f);
     EXPECT_EQ(popup->entries->get_Count(), 0);
+
+    for (int i = 0; i < 3; ++i)
+        popup->Show(true, "menu_name_missing"_s, true);
+    EXPECT_EQ(popup->entries->get_Count(), 1);
+    popup->Show(true, "kept"_s, false);
+    popup->Show(true, "after the untimed one"_s, true);
+    ASSERT_EQ(popup->entries->get_Count(), 1);
+    EXPECT_EQ(TextOf(EntryAt(0)->label), "after the untimed one");
 }
 
 TEST_F(PopupPanelTest, HidingAddsNoEntryAndKeepsTheShownOnes)
@@ -81,8 +96,9 @@ TEST_F(PopupPanelTest, AnUntimedEntryStaysUntilTheListIsCleared)
     EXPECT_EQ(popup->entries->get_Count(), 1);
     QuellinEngine::Object::DestroyImmediate(stranger);
 
-    popup->Show(true, "goes"_s, true);
-    QuellinEngine::Object::DestroyImmediate(popup->entries->get_Item(1)); // destroyed elsewhere
+    Ref<GameObject> gone = GameObject::New("Gone"_s);
+    popup->entries->Add(gone);
+    QuellinEngine::Object::DestroyImmediate(gone); // listed, then destroyed elsewhere
     popup->ClearAll();
     EXPECT_EQ(popup->entries->get_Count(), 0);
     Frame();

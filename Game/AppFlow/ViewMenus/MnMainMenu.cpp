@@ -579,17 +579,31 @@ Ref<String> MnMainMenu::SelectedScene()
 
 void MnMainMenu::QuickBattle()
 {
+    // A Play pressed before a level was chosen would otherwise start nothing: ask for the level.
+    if (Ref<String> scene = SelectedScene())
+        StartQuickBattle(scene);
+    else
+        StartCoroutine(QuickBattleFlow());
+}
+
+Routine MnMainMenu::QuickBattleFlow()
+{
+    Ref<MnMainMenu> self(this);
+    co_yield self->LevelSelectorRoutine();
+    // Cancelled: the page stays as it was, Play still there to try again.
+    if (Ref<String> scene = self->SelectedScene())
+        self->StartQuickBattle(scene);
+}
+
+void MnMainMenu::StartQuickBattle(Ref<String> scene)
+{
     // A battle that plays itself takes its seed and budget from the developer switch.
     const int32_t budget = AutoplayWatcher::PrepareFleets(fleetBudget);
     GameSetupFlows::PrepareQuickBattle(difficulty, faction, budget);
     MenuLine("view quick battle: difficulty " + std::to_string(difficulty) + " faction " + std::to_string(faction) +
              " budget " + std::to_string(budget));
-    if (levelSelector != nullptr)
-        if (Ref<String> scene = SelectedScene())
-        {
-            set_isStartingGame(true);
-            StartCoroutine(LoadSceneRoutine(scene));
-        }
+    set_isStartingGame(true);
+    StartCoroutine(LoadSceneRoutine(scene));
 }
 
 void MnMainMenu::GiveRandomFleet(Ref<PlayerRecord> player, int32_t budget)
@@ -813,36 +827,34 @@ Routine MnMainMenu::ContinueFlow()
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::MnMainMenu, "Game", SCRIPT_FIELD(campaignScenePrefix), SCRIPT_FIELD(continueSceneName),
-               SCRIPT_FIELD(linkUrl1), SCRIPT_FIELD(linkUrl2), SCRIPT_FIELD(titleText), SCRIPT_FIELD(creditsText),
-               SCRIPT_FIELD(playHintText), SCRIPT_FIELD(linkUrl3), SCRIPT_FIELD(linkUrl4), SCRIPT_FIELD(sceneLoader),
-               SCRIPT_FIELD(readinessSource), SCRIPT_FIELD(subView1), SCRIPT_FIELD(subView2), SCRIPT_FIELD(mainPanel),
-               SCRIPT_FIELD(levelSelector), SCRIPT_PRIVATE_FIELD(versionText), SCRIPT_PRIVATE_FIELD(altLayout),
-               SCRIPT_PRIVATE_FIELD(isIosPlayer), SCRIPT_PRIVATE_FIELD(firstFaction),
-               SCRIPT_PRIVATE_FIELD(turnTimeText), SCRIPT_PRIVATE_FIELD(platformFlag4),
-               SCRIPT_PRIVATE_FIELD(subtitleText), SCRIPT_PRIVATE_FIELD(page), SCRIPT_PRIVATE_FIELD(fleetBudget),
-               SCRIPT_PRIVATE_FIELD(toggleA), SCRIPT_PRIVATE_FIELD(toggleB), SCRIPT_PRIVATE_FIELD(difficulty),
-               SCRIPT_PRIVATE_FIELD(faction), SCRIPT_PRIVATE_FIELD(campaignMap), SCRIPT_PRIVATE_FIELD(side),
-               SCRIPT_PRIVATE_FIELD(isStartingGame), SCRIPT_PRIVATE_FIELD(isMobileBuild), SCRIPT_METHOD(ctor),
-               SCRIPT_PROPERTY(versionText), SCRIPT_PROPERTY(altLayout), SCRIPT_PROPERTY(isIosPlayer),
-               SCRIPT_PROPERTY(firstFaction), SCRIPT_PROPERTY(turnTimeText), SCRIPT_PROPERTY(platformFlag4),
-               SCRIPT_PROPERTY(subtitleText), SCRIPT_PROPERTY(page), SCRIPT_PROPERTY(fleetBudget),
-               SCRIPT_PROPERTY(toggleA), SCRIPT_PROPERTY(toggleB), SCRIPT_PROPERTY(difficulty),
-               SCRIPT_PROPERTY(faction), SCRIPT_PROPERTY(campaignMap), SCRIPT_PROPERTY(side),
-               SCRIPT_PROPERTY(isStartingGame), SCRIPT_PROPERTY(isMobileBuild), SCRIPT_PROPERTY(isBattlePage),
-               SCRIPT_PROPERTY(isPage5), SCRIPT_PROPERTY(isCampaignPage), SCRIPT_PROPERTY(isHotSeatPage),
-               SCRIPT_PROPERTY(isMainPage), SCRIPT_PROPERTY(isPlayPage), SCRIPT_PROPERTY(isQuickBattlePage),
-               SCRIPT_PROPERTY(isCustomBattlePage), SCRIPT_METHOD(ShowMain), SCRIPT_METHOD(ShowPlay),
-               SCRIPT_METHOD(ShowPage5), SCRIPT_METHOD(ShowCampaign), SCRIPT_METHOD(ChooseCampaignMap),
-               SCRIPT_METHOD(ShowQuickBattle), SCRIPT_METHOD(ShowCustomBattle), SCRIPT_METHOD(ShowHotSeat),
-               SCRIPT_METHOD(Back), SCRIPT_METHOD(ChooseFaction), SCRIPT_METHOD(ChooseDifficulty),
-               SCRIPT_METHOD(OpenLink1), SCRIPT_METHOD(OpenLink2), SCRIPT_METHOD(OpenLink3), SCRIPT_METHOD(OpenLink4),
-               SCRIPT_METHOD(Quit), SCRIPT_METHOD(ShowAchievements), SCRIPT_METHOD(Play), SCRIPT_METHOD(Continue),
-               SCRIPT_METHOD(OpenSubView1), SCRIPT_METHOD(OpenSubView2), SCRIPT_METHOD(OpenLevelSelector),
-               SCRIPT_METHOD(RunFollowUp), SCRIPT_METHOD(Awake), SCRIPT_METHOD(StartRoutine),
-               SCRIPT_METHOD(MainMenuFlow), SCRIPT_METHOD(SubViewRoutine), SCRIPT_METHOD(LevelSelectorRoutine),
-               SCRIPT_METHOD(FinalViewRoutine), SCRIPT_METHOD(LoadSceneRoutine), SCRIPT_METHOD(QuickBattle),
-               SCRIPT_METHOD(NewCampaignFlow), SCRIPT_METHOD(CustomBattleFlow), SCRIPT_METHOD(HotSeatFlow),
-               SCRIPT_METHOD(ContinueFlow), SCRIPT_METHOD(PrepareCustomBattle), SCRIPT_METHOD(AddSecondPlayer),
-               SCRIPT_METHOD(GiveRandomFleet), SCRIPT_METHOD(SelectedScene), SCRIPT_METHOD(OpeningView),
-               SCRIPT_METHOD(FinalView), SCRIPT_METHOD(RunFleetMenu));
+SCRIPT_REFLECT(
+    Game::MnMainMenu, "Game", SCRIPT_FIELD(campaignScenePrefix), SCRIPT_FIELD(continueSceneName),
+    SCRIPT_FIELD(linkUrl1), SCRIPT_FIELD(linkUrl2), SCRIPT_FIELD(titleText), SCRIPT_FIELD(creditsText),
+    SCRIPT_FIELD(playHintText), SCRIPT_FIELD(linkUrl3), SCRIPT_FIELD(linkUrl4), SCRIPT_FIELD(sceneLoader),
+    SCRIPT_FIELD(readinessSource), SCRIPT_FIELD(subView1), SCRIPT_FIELD(subView2), SCRIPT_FIELD(mainPanel),
+    SCRIPT_FIELD(levelSelector), SCRIPT_PRIVATE_FIELD(versionText), SCRIPT_PRIVATE_FIELD(altLayout),
+    SCRIPT_PRIVATE_FIELD(isIosPlayer), SCRIPT_PRIVATE_FIELD(firstFaction), SCRIPT_PRIVATE_FIELD(turnTimeText),
+    SCRIPT_PRIVATE_FIELD(platformFlag4), SCRIPT_PRIVATE_FIELD(subtitleText), SCRIPT_PRIVATE_FIELD(page),
+    SCRIPT_PRIVATE_FIELD(fleetBudget), SCRIPT_PRIVATE_FIELD(toggleA), SCRIPT_PRIVATE_FIELD(toggleB),
+    SCRIPT_PRIVATE_FIELD(difficulty), SCRIPT_PRIVATE_FIELD(faction), SCRIPT_PRIVATE_FIELD(campaignMap),
+    SCRIPT_PRIVATE_FIELD(side), SCRIPT_PRIVATE_FIELD(isStartingGame), SCRIPT_PRIVATE_FIELD(isMobileBuild),
+    SCRIPT_METHOD(ctor), SCRIPT_PROPERTY(versionText), SCRIPT_PROPERTY(altLayout), SCRIPT_PROPERTY(isIosPlayer),
+    SCRIPT_PROPERTY(firstFaction), SCRIPT_PROPERTY(turnTimeText), SCRIPT_PROPERTY(platformFlag4),
+    SCRIPT_PROPERTY(subtitleText), SCRIPT_PROPERTY(page), SCRIPT_PROPERTY(fleetBudget), SCRIPT_PROPERTY(toggleA),
+    SCRIPT_PROPERTY(toggleB), SCRIPT_PROPERTY(difficulty), SCRIPT_PROPERTY(faction), SCRIPT_PROPERTY(campaignMap),
+    SCRIPT_PROPERTY(side), SCRIPT_PROPERTY(isStartingGame), SCRIPT_PROPERTY(isMobileBuild),
+    SCRIPT_PROPERTY(isBattlePage), SCRIPT_PROPERTY(isPage5), SCRIPT_PROPERTY(isCampaignPage),
+    SCRIPT_PROPERTY(isHotSeatPage), SCRIPT_PROPERTY(isMainPage), SCRIPT_PROPERTY(isPlayPage),
+    SCRIPT_PROPERTY(isQuickBattlePage), SCRIPT_PROPERTY(isCustomBattlePage), SCRIPT_METHOD(ShowMain),
+    SCRIPT_METHOD(ShowPlay), SCRIPT_METHOD(ShowPage5), SCRIPT_METHOD(ShowCampaign), SCRIPT_METHOD(ChooseCampaignMap),
+    SCRIPT_METHOD(ShowQuickBattle), SCRIPT_METHOD(ShowCustomBattle), SCRIPT_METHOD(ShowHotSeat), SCRIPT_METHOD(Back),
+    SCRIPT_METHOD(ChooseFaction), SCRIPT_METHOD(ChooseDifficulty), SCRIPT_METHOD(OpenLink1), SCRIPT_METHOD(OpenLink2),
+    SCRIPT_METHOD(OpenLink3), SCRIPT_METHOD(OpenLink4), SCRIPT_METHOD(Quit), SCRIPT_METHOD(ShowAchievements),
+    SCRIPT_METHOD(Play), SCRIPT_METHOD(Continue), SCRIPT_METHOD(OpenSubView1), SCRIPT_METHOD(OpenSubView2),
+    SCRIPT_METHOD(OpenLevelSelector), SCRIPT_METHOD(RunFollowUp), SCRIPT_METHOD(Awake), SCRIPT_METHOD(StartRoutine),
+    SCRIPT_METHOD(MainMenuFlow), SCRIPT_METHOD(SubViewRoutine), SCRIPT_METHOD(LevelSelectorRoutine),
+    SCRIPT_METHOD(FinalViewRoutine), SCRIPT_METHOD(LoadSceneRoutine), SCRIPT_METHOD(QuickBattle),
+    SCRIPT_METHOD(QuickBattleFlow), SCRIPT_METHOD(StartQuickBattle), SCRIPT_METHOD(NewCampaignFlow),
+    SCRIPT_METHOD(CustomBattleFlow), SCRIPT_METHOD(HotSeatFlow), SCRIPT_METHOD(ContinueFlow),
+    SCRIPT_METHOD(PrepareCustomBattle), SCRIPT_METHOD(AddSecondPlayer), SCRIPT_METHOD(GiveRandomFleet),
+    SCRIPT_METHOD(SelectedScene), SCRIPT_METHOD(OpeningView), SCRIPT_METHOD(FinalView), SCRIPT_METHOD(RunFleetMenu));

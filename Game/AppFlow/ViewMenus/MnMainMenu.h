@@ -137,7 +137,11 @@ public:
     Ref<System::Collections::IEnumerator> LoadSceneRoutine(Ref<System::String> sceneName);
 
     // ---- The set-up flows ----
+    // The quick battle on the level chosen; with none chosen yet (the level menu never opened, or
+    // cancelled) the level menu opens first and the battle starts on the level it chooses.
     void QuickBattle();
+    Ref<System::Collections::IEnumerator> QuickBattleFlow();
+    void StartQuickBattle(Ref<System::String> scene);
     Ref<System::Collections::IEnumerator> NewCampaignFlow();
     Ref<System::Collections::IEnumerator> CustomBattleFlow();
     Ref<System::Collections::IEnumerator> HotSeatFlow();

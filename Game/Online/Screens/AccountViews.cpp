@@ -103,16 +103,17 @@ void AccountViews::SetVisible(bool visible, int32_t code)
         Ref<AccountViews> self(this);
         identityAction = scriptrt::Lambda([self]() { self->ShowForIdentity(Accounts()->get_IdentityFlags()); });
         identityActionB = scriptrt::Lambda([self]() { self->ShowForIdentity(Accounts()->get_IdentityFlags()); });
+        // Said on the screen the player is taken back to: a message belongs to the screen shown.
         closeAction = scriptrt::Lambda([self]() {
-            self->Popup(OnlineScreenTerms::AccountClosed());
             self->Close();
+            self->Popup(OnlineScreenTerms::AccountClosed());
         });
     }
     Ref<IAccountBackend> accounts = Accounts();
     if (!accounts->get_HasInternet())
     {
-        Popup(OnlineScreenTerms::NoConnection());
         Close();
+        Popup(OnlineScreenTerms::NoConnection());
         return;
     }
     if (accounts->get_IsSignedIn())
@@ -316,6 +317,8 @@ void AccountViews::Register()
         Popup(failed);
         return;
     }
+    // The form is right now: a message about what was wrong with it no longer holds.
+    PopupPanel::ClearLive();
     subscribeRemembered = subscribeToggle != nullptr && subscribeToggle->get_isOn();
     emailRemembered = email;
     Ref<AccountViews> self(this);

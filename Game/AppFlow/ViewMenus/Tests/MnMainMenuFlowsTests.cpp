@@ -176,6 +176,26 @@ TEST_F(MnMainMenuFlowsTest, TheQuickBattleUsesTheViewsChoicesAndLoadsTheLevelMen
     EXPECT_EQ(LoadedScene(), "Narrows");
 }
 
+// Play on the quick-battle page before any level was chosen (the level menu not opened yet, or
+// cancelled) used to start nothing: it opens the level menu, and the battle starts on its choice.
+TEST_F(MnMainMenuFlowsTest, TheQuickBattleWithNoLevelChosenAsksForOneAndStartsOnIt)
+{
+    levelMenu->set_SelectedLevel(nullptr);
+    menu->ShowQuickBattle();
+    menu->ChooseDifficulty(1);
+    menu->ChooseFaction(3);
+    menu->Play();
+    ASSERT_TRUE(ChooseLevel("Harbour"));
+    ASSERT_TRUE(FramesUntil([] { return menu->get_isStartingGame(); }));
+    EXPECT_EQ(state->gameMode, 1);
+    EXPECT_EQ(state->difficulty, 1);
+    ASSERT_EQ(state->players->get_Count(), 2);
+    EXPECT_EQ(Player(0)->faction, 3);
+    Frame();
+    Frame();
+    EXPECT_EQ(LoadedScene(), "Harbour");
+}
+
 TEST_F(MnMainMenuFlowsTest, TheCustomBattleBuildsTheHumanFleetAndTheEnemyFleetByHandOrAtRandom)
 {
     for (bool confirmed : {false, true})
@@ -317,6 +337,16 @@ TEST_F(MnMainMenuFlowsTest, EveryFlowEndsQuietlyWhenItsMenuReturnsNoChoice)
          [](MnMainMenuFlowsTest*) { slotMenu->Close(); }},
         {"continue, no slot", [](Game::MnMainMenu* m) { m->Continue(); },
          [](MnMainMenuFlowsTest*) { slotMenu->Close(); }},
+        {"quick battle, level menu cancelled",
+         [](Game::MnMainMenu* m) {
+             levelMenu->set_SelectedLevel(nullptr);
+             m->ShowQuickBattle();
+             m->Play();
+         },
+         [](MnMainMenuFlowsTest* t) {
+             t->FramesUntil([] { return levelMenu->get_IsVisible(); });
+             levelMenu->ClearAndClose();
+         }},
         {"custom battle, no level",
          [](Game::MnMainMenu* m) {
              m->ShowCustomBattle();

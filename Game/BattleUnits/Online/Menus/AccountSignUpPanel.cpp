@@ -56,6 +56,8 @@ void AccountSignUpPanel::SubmitSignUp()
         PopupPanel::get_Instance()->Show(true, MenuTerms::Translate(PasswordMissingTerm()), true);
         return;
     }
+    // The form is right now: a message about the missing password no longer holds.
+    PopupPanel::ClearLive();
     submitting = true;
     LoadingIndicator::get_Instance()->Show(true, false);
     Ref<AccountSignUpPanel> self(this);
@@ -78,8 +80,9 @@ void AccountSignUpPanel::OnSignUpDone(bool succeeded)
     // What was typed is not kept on screen once the account stands.
     if (thirdField != nullptr)
         thirdField->set_text(String::Empty());
-    PopupPanel::get_Instance()->Show(true, MenuTerms::Translate(SignedUpTerm()), true);
+    // Said on the screen the player goes back to: a message belongs to the screen shown.
     Back();
+    PopupPanel::get_Instance()->Show(true, MenuTerms::Translate(SignedUpTerm()), true);
 }
 
 void AccountSignUpPanel::OpenLinkA()

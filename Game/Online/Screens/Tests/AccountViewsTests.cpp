@@ -172,6 +172,39 @@ TEST_F(AccountViewsTest, RegisteringChecksNameEmailAndPasswordInThatOrder)
     }
 }
 
+// Register pressed again and again on a form still wrong shows one message, the latest check's
+// (they used to pile up); once the form is put right and sent, no message about it stays.
+TEST_F(AccountViewsTest, TheFormsMessagesReplaceEachOtherAndGoOnceItIsRight)
+{
+    struct Step
+    {
+        const char* name;
+        const char* email;
+        const char* password;
+        const char* popup;
+    };
+    const Step steps[] = {
+        {"", "", "", "Online/NameMissing"},
+        {"", "", "", "Online/NameMissing"},
+        {"Ann", "", "", "Online/EmailInvalid"},
+        {"Ann", "ann@example.org", "123", "Online/PasswordTooShort"},
+        {"Ann", "ann@example.org", "12345678", "<none>"},
+    };
+    Open();
+    Game::PopupPanel::get_Instance()->ClearAll();
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(std::string(s.name) + " " + s.email + " " + s.password);
+        Type(views->registerName, s.name);
+        Type(views->registerEmail, s.email);
+        Type(views->registerPassword, s.password);
+        views->Register();
+        EXPECT_EQ(Game::PopupPanel::get_Instance()->entries->get_Count(), std::string(s.popup) == "<none>" ? 0 : 1);
+        EXPECT_EQ(PopupText(), s.popup);
+    }
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{"CreateAccount Ann ann@example.org 12345678"});
+}
+
 TEST_F(AccountViewsTest, ACreatedAccountClosesTheScreenAndFillsTheAccountForm)
 {
     Open();

@@ -2,13 +2,16 @@
 // builder), headless on Mesa's llvmpipe on the virtual clock (the battles' walks at 320x180, the
 // campaign's at 480x270), touched through the main menu's view model by an input script; every
 // battle is played by the computer on both sides (-Autoplay 1, one round, seed 7, a budget of 150
-// for the random fleets). Three walks, each in a container of its own:
+// for the random fleets). Four walks, each in a container of its own:
 //   quick-battle-input.txt: the home screen's Play, the play page, the quick battle (the second
 //     level chosen in the level menu, difficulty 0, faction 2), Play, the battle, back in the
 //     menu; the newsletter filled by the script's text lines on the on-screen keyboard and
 //     submitted to a loopback mailing-list service named by the container's settings file (the
 //     thanks notice, the view closes), Back; the campaign page and its slot menu, Continue and
 //     its slot menu, each cancelled; Quit.
+//   quick-battle-unchosen-input.txt: Play, the quick battle, difficulty 0, faction 2 and Play
+//     with no level chosen: the level menu opens, the second level, Choose, the battle, back in
+//     the menu; Quit.
 //   custom-battle-input.txt: Play, the custom battle, Play: the level menu, the fleet menu with
 //     two ships tapped, Done, the enemy-fleet question declined (a random enemy fleet), the
 //     battle, back in the menu; the play page's two-player page and its options page; Quit.
@@ -16,7 +19,7 @@
 //     empty slot: the new campaign's map; a territory taken by a move, Save and quit; Play,
 //     Continue: the slot menu shows the saved campaign, its slot: the map resumes as it was
 //     saved, Save and quit again; Quit. Its kept log holds the map's "[campaign] " lines too.
-// Each run's "[menu] " lines must equal its kept log (quick-battle.log, custom-battle.log) and
+// Each run's "[menu] " lines must equal its kept log (quick-battle.log, custom-battle.log, ...) and
 // the captures of the play page, the level menu, the subscribe view, the fleet menu, the slot
 // menus and the campaign maps must match
 // look/; the service must have received the typed fields once. QUELLIN_UPDATE_VIEW_MENU_WALK=1
@@ -146,6 +149,15 @@ TEST_F(ViewMenuWalk, TheQuickBattleAndTheNewsletter)
     for (const char* field : {"email%5bemail%5d=ada%40example.org", "merge_vars%5bFNAME%5d=Ada",
                               "merge_vars%5bLNAME%5d=Lovelace", "apikey=k3y", "id=list9"})
         EXPECT_NE(requests[0].body.find(field), std::string::npos) << field << " in " << requests[0].body;
+}
+
+// Play on the quick-battle page with difficulty and faction chosen but no level yet opens the level
+// menu (it used to start nothing); its choice starts the battle, which returns to the menu; Quit.
+// The capture: the level menu Play opened.
+TEST_F(ViewMenuWalk, TheQuickBattleWithNoLevelChosenBeforePlay)
+{
+    const std::string output = Run(Walk{"quick-battle-unchosen", "2600", {342}});
+    EXPECT_NE(output.find("[menu] load scene CoralStrait"), std::string::npos) << output;
 }
 
 // The captures: the fleet menu with the two ships; after the battle the two-player page and the

@@ -73,6 +73,8 @@ TEST_F(AccountSignUpPanelTest, AnEmptyPasswordAsksForItAndSendsNothing)
         EXPECT_FALSE(panel->submitting);
         EXPECT_EQ(loading->IsShown(), loadingBefore) << "nothing is under way";
         EXPECT_EQ(log.Count("account"), 0u) << "no account is asked for";
+        // Pressed again and again, the form's message is one: the latest takes the place of the last.
+        EXPECT_EQ(popup->entries->get_Count(), 1);
     }
 }
 
@@ -102,8 +104,15 @@ TEST_F(AccountSignUpPanelTest, ASignUpAndItsFailureNeverShowWhatWasTyped)
         Backend::Client::Dispatch();
     }
     ASSERT_TRUE(taken);
+    // First sent without its password: the form asks for it; put right, the request goes and
+    // the message about the password goes with it.
+    panel->thirdField->set_text(String::Empty());
+    panel->SubmitSignUp();
+    ASSERT_EQ(popup->entries->get_Count(), 1);
+    panel->thirdField->set_text(String::FromUTF8(secrets[2]));
     LogRecorder log;
     panel->SubmitSignUp();
+    EXPECT_EQ(popup->entries->get_Count(), 0) << "the password's message outstays the fix";
     for (int i = 0; i < 5000 && panel->submitting; ++i)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -115,6 +124,7 @@ TEST_F(AccountSignUpPanelTest, ASignUpAndItsFailureNeverShowWhatWasTyped)
     Game::OnlineServices::S().noSystemCredentials = false;
     EXPECT_FALSE(panel->submitting);
     EXPECT_EQ(log.Count("popup: " + Term(AccountSignUpPanel::SignUpFailedTerm())), 1u);
+    EXPECT_EQ(popup->entries->get_Count(), 1);
     EXPECT_GE(log.Count(kLogTypeWarning, "sign-up failed"), 1u);
     for (const std::string& line : log.Messages())
         for (const char* secret : secrets)
