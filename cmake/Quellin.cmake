@@ -640,7 +640,15 @@ set(QUELLIN_PROJECT_VR_BUNDLE ${PROJECT_BINARY_DIR}/test-bundle-vr)
 # suite that costs most, and `make sanitize` runs them whole.
 function(quellin_whole_program_test name)
   cmake_parse_arguments(Q "" "" "PROPERTIES;FIXTURES" ${ARGN})
-  add_test(NAME WholeProgram.${name} COMMAND ${name} --gtest_brief=1)
+  # The whole run goes at the same time as the program's single tests, and many tests name their
+  # scratch folder after themselves under the temporary folder: a temporary folder of its own
+  # keeps the two runs of one test out of each other's files. A short one, under /tmp as theirs
+  # is, since some tests quote their scratch paths in messages that cut long text.
+  string(MD5 scratch_key "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+  string(SUBSTRING "${scratch_key}" 0 10 scratch_key)
+  set(scratch /tmp/quellin-whole-${scratch_key})
+  add_test(NAME WholeProgram.${name} COMMAND sh -c "mkdir -p '${scratch}' && exec \"$0\" --gtest_brief=1"
+                                             $<TARGET_FILE:${name}>)
   set_tests_properties(WholeProgram.${name} PROPERTIES LABELS whole-program)
   if(Q_PROPERTIES)
     set_tests_properties(WholeProgram.${name} PROPERTIES ${Q_PROPERTIES})
@@ -648,6 +656,7 @@ function(quellin_whole_program_test name)
   if(Q_FIXTURES)
     set_tests_properties(WholeProgram.${name} PROPERTIES FIXTURES_REQUIRED "${Q_FIXTURES}")
   endif()
+  set_property(TEST WholeProgram.${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION "TMPDIR=set:${scratch}")
 endfunction()
 
 # WholeProgram.<name>.WithoutMesa: the program whole with Mesa out of sight (an EGL vendor list
