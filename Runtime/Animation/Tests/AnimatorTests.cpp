@@ -87,12 +87,14 @@ protected:
     ~AnimatorTest() override
     {
         DestroyObjectChecked(root, true);
+        // The bindings outlive the controller that holds them: taken before it is destroyed.
+        auto* bindings = controller != nullptr ? controller->bindings : nullptr;
         if (controller != nullptr)
             DestroyObjectChecked(controller, true);
         for (AnimationClip* clip : clips)
             DestroyObjectChecked(clip, true);
-        if (controller != nullptr && controller->bindings != nullptr)
-            DestroyAnimationSetBindings(controller->bindings, setAlloc);
+        if (bindings != nullptr)
+            DestroyAnimationSetBindings(bindings, setAlloc);
     }
 
     Transform* RootTransform() { return root->QueryComponent<Transform>(); }

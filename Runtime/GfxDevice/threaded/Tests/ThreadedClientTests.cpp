@@ -58,6 +58,7 @@ struct Objects
         bigDepth = client.CreateRenderDepthSurface(24, 512, 512, 1, kTexDim2D, 0, 0);
         vertices = client.CreateVertexBuffer();
         indices = client.CreateIndexBuffer();
+        deleted = client.CreateIndexBuffer();
         for (size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<uint8_t>(i * 7 + 3);
         matrix.SetIdentity();
@@ -68,6 +69,9 @@ struct Objects
     {
         for (RenderSurfaceBase** surface : {&color, &color2, &depth, &bigDepth})
             client.DestroyRenderSurface(*surface);
+        for (GfxBuffer* buffer : {vertices, indices, deleted})
+            if (buffer != nullptr)
+                client.DeleteBuffer(buffer);
     }
     RenderSurfaceBase* color;
     RenderSurfaceBase* color2;
@@ -75,6 +79,7 @@ struct Objects
     RenderSurfaceBase* bigDepth;
     GfxBuffer* vertices;
     GfxBuffer* indices;
+    GfxBuffer* deleted; // the buffer the delete call deletes, so that later calls draw live ones
     std::vector<uint8_t> bytes = std::vector<uint8_t>(48 * 1024);
     Matrix4x4f matrix;
 };
@@ -190,7 +195,11 @@ const std::vector<DeviceCall>& DeviceCalls()
                  target[i] = static_cast<uint8_t>(200 + i);
              d.EndBufferWrite(o.vertices, 32);
          }},
-        {"DeleteBuffer", [](GfxDeviceClient& d, Objects& o) { d.DeleteBuffer(o.indices); }},
+        {"DeleteBuffer",
+         [](GfxDeviceClient& d, Objects& o) {
+             d.DeleteBuffer(o.deleted);
+             o.deleted = nullptr;
+         }},
         {"DrawBuffers",
          [](GfxDeviceClient& d, Objects& o) {
              const VertexStreamSource streams[2] = {{o.vertices, 16}, {nullptr, 4}};
