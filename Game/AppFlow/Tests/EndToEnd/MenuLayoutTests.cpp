@@ -126,8 +126,7 @@ protected:
     }
 
     // The canvas of a `width` x `height` screen at reference height `wanted`, as the height setter
-    // and the scaler make it: the height raised until the canvas holds the layout's size, but not
-    // above the smallest size's.
+    // and the scaler make it: the height raised until the canvas holds the layout's size.
     CanvasRect Screen(const SizedCanvas& c, double width, double height, double wanted) const
     {
         double referenceY = wanted;
@@ -139,7 +138,7 @@ protected:
             const double most = std::min(width / c.layoutX, height / c.layoutY);
             const double scale = scaleAt(wanted);
             if (scale > most)
-                referenceY = std::min(wanted * std::pow(scale / most, 1 / c.match), std::max(wanted, heights[0]));
+                referenceY = wanted * std::pow(scale / most, 1 / c.match);
         }
         const double scale = scaleAt(referenceY);
         return {0, 0, width / scale, height / scale};
@@ -154,10 +153,11 @@ struct ScreenShape
 {
     const char* name;
     double width, height;
-    bool laidOutFor; // the shape the menus are laid out for: whole at every size
 };
-const ScreenShape kShapes[] = {{"16:9", 1920, 1080, true}, {"16:9 small", 480, 270, true}, {"4:3", 1024, 768, false},
-                               {"3:2", 960, 640, false},   {"19.5:9", 2436, 1125, false},  {"16:10", 1280, 800, false}};
+// From 4:3 to 19.5:9, the small window among them: the menus are whole on every one at every size.
+const ScreenShape kShapes[] = {{"16:9", 1920, 1080},    {"16:9 small", 480, 270}, {"4:3", 1024, 768},
+                               {"4:3 small", 640, 480}, {"3:2", 960, 640},        {"19.5:9", 2436, 1125},
+                               {"16:10", 1280, 800},    {"16:9 phone", 1334, 750}};
 } // namespace
 
 TEST_F(MenuLayout, EveryControlIsWholeAtEverySizeOnEveryScreenShape)
@@ -168,8 +168,6 @@ TEST_F(MenuLayout, EveryControlIsWholeAtEverySizeOnEveryScreenShape)
         SCOPED_TRACE(c.name);
         EXPECT_GT(c.layoutX, 0) << "a sized canvas names the size its layouts need";
         for (const ScreenShape& shape : kShapes)
-        {
-            std::vector<std::string> atSmallest;
             for (size_t size = 0; size < heights.size(); ++size)
             {
                 const CanvasRect screen = Screen(c, shape.width, shape.height, heights[size]);
@@ -178,28 +176,12 @@ TEST_F(MenuLayout, EveryControlIsWholeAtEverySizeOnEveryScreenShape)
                     for (const rapidjson::Value& child : (*c.node)["children"].GetArray())
                         if (child.HasMember("rect"))
                             CollectCut(child, Place(child, screen), child["name"].GetString(), screen, cut);
-                if (size == 0)
-                    atSmallest = cut;
-                // The layouts are drawn for 16:9: there nothing may be cut. A narrower or lower
-                // screen may cut at the smallest size already; a larger size must cut no more.
-                if (shape.laidOutFor)
-                {
-                    EXPECT_TRUE(cut.empty())
-                        << shape.name << ", size " << size << " (" << screen.x1 << " x " << screen.y1
-                        << " units): past the screen's edge: " << ::testing::PrintToString(cut);
-                }
-                else if (size > 0)
-                {
-                    EXPECT_EQ(cut, atSmallest)
-                        << shape.name << ", size " << size << " (" << screen.x1 << " x " << screen.y1 << " units)";
-                }
+                EXPECT_TRUE(cut.empty()) << shape.name << ", size " << size << " (" << screen.x1 << " x " << screen.y1
+                                         << " units): past the screen's edge: " << ::testing::PrintToString(cut);
             }
-        }
     }
 }
 
-// The larger sizes draw larger where the layout leaves room: on a 16:9 screen no size's canvas is
-// larger than the one before, and the largest size's is smaller than the smallest's.
 TEST_F(MenuLayout, TheLargerSizesGrowTheInterfaceOnASixteenByNineScreen)
 {
     for (const SizedCanvas& c : canvases)
