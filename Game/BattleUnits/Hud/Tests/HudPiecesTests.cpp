@@ -61,7 +61,8 @@ TEST_F(HudUnitListEntryTest, TheLaterOfTwoFoldsDecidesWhereTheEntryEnds)
         bool expandLast;
         float alpha, layoutY, upperY, lowerY;
     };
-    const Case cases[] = {{true, 1.0f, 1.0f, 69.0f, 96.0f}, {false, 0.0f, 0.5f, 37.0f, 60.33f}};
+    // The rows hang from the card's top, the type row below the name's in both forms.
+    const Case cases[] = {{true, 1.0f, 1.0f, -15.0f, -37.0f}, {false, 0.0f, 0.5f, -15.0f, -37.0f}};
     for (const Case& c : cases)
     {
         if (c.expandLast)
