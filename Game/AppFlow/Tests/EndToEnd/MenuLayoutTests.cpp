@@ -77,6 +77,110 @@ void CollectCut(const rapidjson::Value& node, CanvasRect placed, const std::stri
             CollectCut(child, Place(child, placed), path + "/" + child["name"].GetString(), screen, cut);
 }
 
+// The texts of a laid-out tree, each with the panel it is drawn on: the nearest graphic above it
+// that is not a toggle's box (a toggle's caption sits beside its box). `state` names the branch of
+// a state the code shows in turn (an inactive child that fills its parent, as a page; a field's
+// placeholder and its text; a binding's switched object, as a menu's two titles): texts of
+// different states never show together.
+struct PlacedText
+{
+    std::string path, panel, state;
+    CanvasRect rect, panelRect;
+};
+
+bool Fills(const rapidjson::Value& node)
+{
+    const rapidjson::Value& r = node["rect"];
+    return Pair(r, "anchorMin", 0.5) == std::pair<double, double>(0, 0) &&
+           Pair(r, "anchorMax", 0.5) == std::pair<double, double>(1, 1);
+}
+
+// The objects whose showing a binding switches (an `ActiveBinding`'s target), by their paths.
+void CollectSwitched(const rapidjson::Value& node, std::vector<std::string>& out)
+{
+    if (const rapidjson::Value* binding = ScriptComponent(node, "Game.ActiveBinding"))
+        if (binding->HasMember("fields") && (*binding)["fields"].HasMember("Target"))
+        {
+            const std::string target = (*binding)["fields"]["Target"].GetString();
+            const size_t from = target.rfind(':'), to = target.find('#', from);
+            out.push_back(target.substr(from + 1, to == std::string::npos ? std::string::npos : to - from - 1));
+        }
+    if (node.HasMember("children"))
+        for (const rapidjson::Value& child : node["children"].GetArray())
+            CollectSwitched(child, out);
+}
+
+bool Switched(const std::vector<std::string>& switched, const std::string& path)
+{
+    const std::string tail = "/" + path;
+    for (const std::string& s : switched)
+        if (s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0)
+            return true;
+    return false;
+}
+
+void CollectTexts(const rapidjson::Value& node, CanvasRect placed, const std::string& path, const std::string& panel,
+                  CanvasRect panelRect, std::string state, const std::vector<std::string>& switched,
+                  std::vector<PlacedText>& out)
+{
+    if ((node.HasMember("active") && !node["active"].GetBool() && Fills(node)) || Switched(switched, path))
+        state = path;
+    if (ScriptComponent(node, "QuellinEngine.UI.Text") != nullptr)
+        out.push_back({path, panel, state, placed, panelRect});
+    if (!node.HasMember("children"))
+        return;
+    const bool isPanel = ScriptComponent(node, "QuellinEngine.UI.Image") != nullptr &&
+                         ScriptComponent(node, "QuellinEngine.UI.Toggle") == nullptr;
+    const bool dropdown = ScriptComponent(node, "QuellinEngine.UI.Dropdown") != nullptr;
+    const bool field = ScriptComponent(node, "QuellinEngine.UI.InputField") != nullptr;
+    for (const rapidjson::Value& child : node["children"].GetArray())
+    {
+        if (!child.HasMember("rect") || (dropdown && std::string(child["name"].GetString()) == "Template"))
+            continue;
+        const std::string childPath = path + "/" + child["name"].GetString();
+        CollectTexts(child, Place(child, placed), childPath, isPanel ? path : panel, isPanel ? placed : panelRect,
+                     field ? childPath : state, switched, out);
+    }
+}
+
+// What is wrong with the texts of the tree at `root`, placed at `rect`: a text reaching out of its
+// panel (a root without a graphic, a screen or canvas, is left to the screen-edge check) or drawn
+// over another text of its panel in the same state.
+std::vector<std::string> TextProblems(const rapidjson::Value& root, CanvasRect rect)
+{
+    constexpr double kSlack = 0.5;
+    const std::string top = root["name"].GetString();
+    const bool topIsPanel = ScriptComponent(root, "QuellinEngine.UI.Image") != nullptr;
+    std::vector<std::string> switched;
+    CollectSwitched(root, switched);
+    std::vector<PlacedText> texts;
+    CollectTexts(root, rect, top, top, rect, "", switched, texts);
+    std::vector<std::string> problems;
+    auto show = [](const CanvasRect& r) {
+        return "(" + std::to_string(int(std::lround(r.x0))) + "," + std::to_string(int(std::lround(r.y0))) + " - " +
+               std::to_string(int(std::lround(r.x1))) + "," + std::to_string(int(std::lround(r.y1))) + ")";
+    };
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        const PlacedText& t = texts[i];
+        if ((t.panel != top || topIsPanel) &&
+            (t.rect.x0 < t.panelRect.x0 - kSlack || t.rect.x1 > t.panelRect.x1 + kSlack ||
+             t.rect.y0 < t.panelRect.y0 - kSlack || t.rect.y1 > t.panelRect.y1 + kSlack))
+            problems.push_back(t.path + " " + show(t.rect) + " leaves its panel " + t.panel + " " + show(t.panelRect));
+        for (size_t j = i + 1; j < texts.size(); ++j)
+        {
+            const PlacedText& u = texts[j];
+            if (u.panel != t.panel || u.state != t.state)
+                continue;
+            const double w = std::min(t.rect.x1, u.rect.x1) - std::max(t.rect.x0, u.rect.x0);
+            const double h = std::min(t.rect.y1, u.rect.y1) - std::max(t.rect.y0, u.rect.y0);
+            if (w > kSlack && h > kSlack)
+                problems.push_back(t.path + " " + show(t.rect) + " over " + u.path + " " + show(u.rect));
+        }
+    }
+    return problems;
+}
+
 struct SizedCanvas
 {
     std::string name;
@@ -559,4 +663,76 @@ TEST(RoomPlayerRow, TheOwnRowHidesItsKickButton)
                       std::string(fields["Target"].GetString()).find("/ViewPlayerRow/Action") != std::string::npos);
         }
     EXPECT_TRUE(hidden) << "no inverted IsLocal binding on the row hides its Action button";
+}
+
+// The texts of every screen of the sized canvases, at the smallest and the largest size on the
+// narrowest and the widest screens: each inside its panel and clear of the others.
+TEST_F(MenuLayout, EveryTextStaysInsideItsPanelAndOffTheOthers)
+{
+    const ScreenShape screens[] = {
+        {"4:3 small", 640, 480}, {"4:3", 1024, 768}, {"16:9 phone", 1334, 750}, {"19.5:9", 2436, 1125}};
+    for (const SizedCanvas& c : canvases)
+        for (const ScreenShape& shape : screens)
+            for (size_t size : {size_t(0), heights.size() - 1})
+            {
+                const CanvasRect screen = Screen(c, shape.width, shape.height, heights[size]);
+                if (!c.node->HasMember("children"))
+                    continue;
+                for (const rapidjson::Value& child : (*c.node)["children"].GetArray())
+                    if (child.HasMember("rect"))
+                    {
+                        const std::vector<std::string> problems = TextProblems(child, Place(child, screen));
+                        EXPECT_TRUE(problems.empty()) << c.name << " on " << shape.name << ", size " << size << ":\n  "
+                                                      << ::testing::PrintToString(problems);
+                    }
+            }
+}
+
+// The rows, cards and windows the menus and the battle's HUD copy, at their own size (a HUD
+// canvas at the size its scaler gives a 4:3 and a 19.5:9 screen): each text inside its panel
+// and clear of the others. The unit list's card drew its ship's name over its type.
+TEST(InterfacePrefabs, EveryTextStaysInsideItsPanelAndOffTheOthers)
+{
+    std::vector<fs::path> files;
+    for (const char* folder : {"menus", "hud"})
+        for (const fs::directory_entry& entry : fs::directory_iterator(kContent / "prefabs" / folder))
+            if (entry.path().extension() == ".json")
+                files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GT(files.size(), 20u);
+    for (const fs::path& file : files)
+    {
+        rapidjson::Document document;
+        ASSERT_FALSE(document.Parse(ReadWholeFile(file).c_str()).HasParseError()) << file;
+        for (const rapidjson::Value& root : document["objects"].GetArray())
+        {
+            if (!root.HasMember("rect"))
+                continue;
+            std::vector<CanvasRect> rects;
+            if (const rapidjson::Value* scaler = ScriptComponent(root, "QuellinEngine.UI.CanvasScaler"))
+            {
+                const auto [referenceX, referenceY] = Pair((*scaler)["fields"], "m_ReferenceResolution", 0);
+                const double match = (*scaler)["fields"].HasMember("m_WidthHeightMatch")
+                                         ? (*scaler)["fields"]["m_WidthHeightMatch"].GetDouble()
+                                         : 0.0;
+                for (const auto [width, height] : {std::pair<double, double>(640, 480), {2436, 1125}})
+                {
+                    const double scale =
+                        std::exp((1 - match) * std::log(width / referenceX) + match * std::log(height / referenceY));
+                    rects.push_back({0, 0, width / scale, height / scale});
+                }
+            }
+            else
+            {
+                const auto [width, height] = Pair(root["rect"], "sizeDelta", 0);
+                rects.push_back({0, 0, width, height});
+            }
+            for (const CanvasRect& rect : rects)
+            {
+                const std::vector<std::string> problems = TextProblems(root, rect);
+                EXPECT_TRUE(problems.empty()) << file.filename().string() << " at " << rect.x1 << " x " << rect.y1
+                                              << ":\n  " << ::testing::PrintToString(problems);
+            }
+        }
+    }
 }
