@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -734,5 +737,109 @@ TEST(InterfacePrefabs, EveryTextStaysInsideItsPanelAndOffTheOthers)
                                               << ":\n  " << ::testing::PrintToString(problems);
             }
         }
+    }
+}
+
+namespace
+{
+const rapidjson::Value* FindByPath(const rapidjson::Value& node, const std::string& path, const std::string& here)
+{
+    const std::string mine = here + "/" + node["name"].GetString();
+    if (mine == path)
+        return &node;
+    if (path.compare(0, mine.size() + 1, mine + "/") != 0 || !node.HasMember("children"))
+        return nullptr;
+    for (const rapidjson::Value& child : node["children"].GetArray())
+        if (const rapidjson::Value* found = FindByPath(child, path, mine))
+            return found;
+    return nullptr;
+}
+} // namespace
+
+// The campaign map's help window: its pages, stacked in the list at their rows' height, are
+// taller than the window, so the list scrolls inside a clipped view that leaves the window's title
+// and Close button clear (the pages ran past the window, Close drawn over the fifth).
+TEST(CampaignHelpWindow, ItsPagesScrollInAViewInsideTheWindowClearOfTitleAndClose)
+{
+    rapidjson::Document scene, entry;
+    ASSERT_FALSE(scene.Parse(ReadWholeFile(kContent / "scenes" / "Campaign.json").c_str()).HasParseError());
+    ASSERT_FALSE(
+        entry.Parse(ReadWholeFile(kContent / "prefabs" / "campaign" / "HelpEntry.json").c_str()).HasParseError());
+    const rapidjson::Value* layout = ScriptComponent(entry["objects"][0], "QuellinEngine.UI.LayoutElement");
+    ASSERT_NE(layout, nullptr);
+    const double rowHeight = (*layout)["fields"]["m_PreferredHeight"].GetDouble();
+    const rapidjson::Value* screen = nullptr;
+    for (const rapidjson::Value& object : scene["objects"].GetArray())
+        if (std::string(object["name"].GetString()) == "Screen")
+            screen = &object;
+    ASSERT_NE(screen, nullptr);
+    const rapidjson::Value* controller = ScriptComponent(*screen, "Game.MainSceneController");
+    ASSERT_NE(controller, nullptr);
+    const std::string listRef = (*controller)["fields"]["helpListRoot"].GetString();
+    const size_t pages = (*controller)["fields"]["helpPageIllustration"].Size();
+    const std::string listPath = listRef.substr(listRef.find(':') + 1);
+    const rapidjson::Value* list = FindByPath(*screen, listPath, "");
+    const rapidjson::Value* window = FindByPath(*screen, "/Screen/Help", "");
+    ASSERT_NE(list, nullptr) << listPath;
+    ASSERT_NE(window, nullptr);
+    const rapidjson::Value* group = ScriptComponent(*list, "QuellinEngine.UI.VerticalLayoutGroup");
+    ASSERT_NE(group, nullptr);
+    const double stacked = pages * rowHeight + (pages - 1) * (*group)["fields"]["m_Spacing"].GetDouble();
+
+    // The window as placed on the screen's reference canvas; the view is the list's parent.
+    const CanvasRect canvas{0, 0, 960, 540};
+    const CanvasRect windowRect = Place(*window, canvas);
+    const rapidjson::Value* view = nullptr;
+    CanvasRect viewRect{};
+    for (const rapidjson::Value& child : (*window)["children"].GetArray())
+        if (child.HasMember("children"))
+            for (const rapidjson::Value& inner : child["children"].GetArray())
+                if (&inner == list)
+                {
+                    view = &child;
+                    viewRect = Place(child, windowRect);
+                }
+    ASSERT_NE(view, nullptr) << "the list sits in a view of the window";
+    EXPECT_GT(stacked, viewRect.y1 - viewRect.y0) << "the pages need scrolling";
+    const rapidjson::Value* scroll = ScriptComponent(*view, "QuellinEngine.UI.ScrollRect");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE((*scroll)["fields"]["m_Vertical"].GetBool());
+    EXPECT_EQ(std::string((*scroll)["fields"]["m_Content"].GetString()), listRef + "#RectTransform");
+    EXPECT_NE(ScriptComponent(*view, "QuellinEngine.UI.RectMask2D"), nullptr) << "the view clips the pages";
+    const rapidjson::Value* fitter = ScriptComponent(*list, "QuellinEngine.UI.ContentSizeFitter");
+    ASSERT_NE(fitter, nullptr) << "the list grows with its pages";
+    EXPECT_EQ((*fitter)["fields"]["m_VerticalFit"].GetInt(), 2);
+    EXPECT_GE(viewRect.x0, windowRect.x0);
+    EXPECT_LE(viewRect.x1, windowRect.x1);
+    EXPECT_GE(viewRect.y0, windowRect.y0);
+    EXPECT_LE(viewRect.y1, windowRect.y1);
+    for (const rapidjson::Value& child : (*window)["children"].GetArray())
+    {
+        if (&child == view)
+            continue;
+        const CanvasRect r = Place(child, windowRect);
+        const bool apart = r.y1 <= viewRect.y0 || r.y0 >= viewRect.y1 || r.x1 <= viewRect.x0 || r.x0 >= viewRect.x1;
+        EXPECT_TRUE(apart) << child["name"].GetString() << " over the pages";
+    }
+}
+
+// Each help page's title term (campaign_help_NN_title, NN the page's picture) names its subject in
+// the English terms; the entries were all titled by number ("Help 1" ... "Help 10").
+TEST(CampaignHelpWindow, EveryPageHasATitleOfItsOwn)
+{
+    const std::string terms = ReadWholeFile(kContent / "loc" / "English" / "campaign.csv");
+    std::set<std::string> seen;
+    for (int page = 0; page < 10; ++page)
+    {
+        char key[40];
+        std::snprintf(key, sizeof key, "campaign_help_%02d_title,", page);
+        const size_t at = terms.find(std::string("\n") + key);
+        ASSERT_NE(at, std::string::npos) << key;
+        const size_t from = at + 1 + std::strlen(key);
+        const std::string title = terms.substr(from, terms.find('\n', from) - from);
+        SCOPED_TRACE(key + title);
+        EXPECT_FALSE(title.empty());
+        EXPECT_NE(title.rfind("Help ", 0), 0u) << "a numbered placeholder";
+        EXPECT_TRUE(seen.insert(title).second) << "the same title as another page";
     }
 }
