@@ -47,8 +47,8 @@ void HudUnitListEntry::OnClick()
 
 void HudUnitListEntry::FoldOver(float duration, QuellinEngine::Color tint, Vector2 layout, float upperY, float lowerY)
 {
-    for (Ref<Graphic> g :
-         {Ref<Graphic>(teamIcon), Ref<Graphic>(classIcon), Ref<Graphic>(initiativeText), Ref<Graphic>(nameText)})
+    // The side's flag stays on a folded card: it tells the player's ships from the opponent's.
+    for (Ref<Graphic> g : {Ref<Graphic>(classIcon), Ref<Graphic>(initiativeText), Ref<Graphic>(nameText)})
         if (g)
             HudTweens::Color(g, tint, duration);
     if (layoutRect)
@@ -81,8 +81,8 @@ void HudUnitListEntry::Expand(float duration)
 void HudUnitListEntry::Fold(bool compact)
 {
     const QuellinEngine::Color tint = compact ? QuellinEngine::Color(0, 0, 0, 0) : QuellinEngine::Color(1, 1, 1, 1);
-    for (Ref<Graphic> g :
-         {Ref<Graphic>(teamIcon), Ref<Graphic>(classIcon), Ref<Graphic>(initiativeText), Ref<Graphic>(nameText)})
+    // The side's flag stays on a folded card: it tells the player's ships from the opponent's.
+    for (Ref<Graphic> g : {Ref<Graphic>(classIcon), Ref<Graphic>(initiativeText), Ref<Graphic>(nameText)})
         if (g)
             g->set_color(tint);
     if (layoutRect)

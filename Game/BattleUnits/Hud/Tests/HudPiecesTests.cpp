@@ -77,7 +77,7 @@ TEST_F(HudUnitListEntryTest, TheLaterOfTwoFoldsDecidesWhereTheEntryEnds)
         }
         Run(0.7);
         EXPECT_FLOAT_EQ(entry->nameText->get_color().a, c.alpha) << c.expandLast;
-        EXPECT_FLOAT_EQ(entry->teamIcon->get_color().a, c.alpha) << c.expandLast;
+        EXPECT_FLOAT_EQ(entry->teamIcon->get_color().a, 1.0f) << c.expandLast; // the side shows folded too
         EXPECT_FLOAT_EQ(entry->layoutRect->get_anchoredPosition().x, 1.0f) << c.expandLast;
         EXPECT_FLOAT_EQ(entry->layoutRect->get_anchoredPosition().y, c.layoutY) << c.expandLast;
         EXPECT_FLOAT_EQ(entry->upperRect->get_anchoredPosition().y, c.upperY) << c.expandLast;
