@@ -1,5 +1,7 @@
 #include "Game/Cameras/ScreenMarkers.h"
 
+#include <vector>
+
 #include "Game/Cameras/CameraController.h"
 #include "Game/Foundation/PlatformFlags.h"
 #include "ScriptAPI/Behaviour.h"
@@ -8,6 +10,7 @@
 #include "ScriptAPI/Mathf.h"
 #include "ScriptAPI/Renderer.h"
 #include "ScriptAPI/RectTransformUtility.h"
+#include "ScriptAPI/Time.h"
 #include "scriptrt/Reflect.h"
 
 namespace Game
@@ -39,12 +42,60 @@ void ScreenMarker::Update()
     Place();
 }
 
+namespace
+{
+// The screen rects of the markers kept apart that were placed in the current frame.
+struct PlacedMarkers
+{
+    int32_t frame = -1;
+    struct Box
+    {
+        float x0, y0, x1, y1;
+    };
+    std::vector<Box> boxes;
+};
+PlacedMarkers& Placed()
+{
+    static PlacedMarkers placed;
+    return placed;
+}
+} // namespace
+
 void ScreenMarker::Place()
 {
     if (target == nullptr || PlatformFlags::get_Instance()->IsVrBuild())
         return;
     const Vector2 p = QuellinEngine::RectTransformUtility::WorldToScreenPoint(uiCamera, target->get_position());
-    get_transform()->set_position(Vector3{p.x + screenOffset.x, p.y + screenOffset.y, 0.0f});
+    Vector3 at{p.x + screenOffset.x, p.y + screenOffset.y, 0.0f};
+    if (keepApart && rectTransform != nullptr)
+    {
+        PlacedMarkers& placed = Placed();
+        const int32_t frame = QuellinEngine::Time::get_frameCount();
+        if (placed.frame != frame)
+        {
+            placed.frame = frame;
+            placed.boxes.clear();
+        }
+        const QuellinEngine::Rect r = rectTransform->get_rect();
+        const Vector3 scale = get_transform()->get_lossyScale();
+        const float w = r.get_width() * scale.x, h = r.get_height() * scale.y;
+        const float x0 = at.x + r.get_xMin() * scale.x;
+        float y0 = at.y + r.get_yMin() * scale.y;
+        // Up past every box it meets; a box it then meets is checked again.
+        for (bool moved = w > 0 && h > 0; moved;)
+        {
+            moved = false;
+            for (const PlacedMarkers::Box& b : placed.boxes)
+                if (x0 < b.x1 && b.x0 < x0 + w && y0 < b.y1 && b.y0 < y0 + h)
+                {
+                    at.y += b.y1 - y0;
+                    y0 = b.y1;
+                    moved = true;
+                }
+        }
+        placed.boxes.push_back({x0, y0, x0 + w, y0 + h});
+    }
+    get_transform()->set_position(at);
 }
 
 void FollowMarker::Awake()
@@ -139,9 +190,9 @@ void OffscreenIndicator::Place()
 } // namespace Game
 
 SCRIPT_REFLECT(Game::ScreenMarker, "Game", SCRIPT_FIELD(screenOffset), SCRIPT_FIELD(target),
-               SCRIPT_FIELD(rectTransform), SCRIPT_FIELD(uiCamera), SCRIPT_METHOD(InterfaceCameraName),
-               SCRIPT_METHOD(VrCameraName), SCRIPT_METHOD(set_Target), SCRIPT_METHOD(get_Target), SCRIPT_METHOD(Awake),
-               SCRIPT_METHOD(Update), SCRIPT_METHOD(Place));
+               SCRIPT_FIELD(rectTransform), SCRIPT_FIELD(uiCamera), SCRIPT_FIELD(keepApart),
+               SCRIPT_METHOD(InterfaceCameraName), SCRIPT_METHOD(VrCameraName), SCRIPT_METHOD(set_Target),
+               SCRIPT_METHOD(get_Target), SCRIPT_METHOD(Awake), SCRIPT_METHOD(Update), SCRIPT_METHOD(Place));
 SCRIPT_REFLECT(Game::FollowMarker, "Game", SCRIPT_FIELD(target), SCRIPT_FIELD(ownTransform), SCRIPT_FIELD(offset),
                SCRIPT_METHOD(set_Target), SCRIPT_METHOD(SetOffset), SCRIPT_METHOD(SetVerticalOffset),
                SCRIPT_METHOD(Awake), SCRIPT_METHOD(Update), SCRIPT_METHOD(Place));

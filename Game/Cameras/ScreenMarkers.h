@@ -46,6 +46,9 @@ public:
     Ref<QuellinEngine::Transform> target;
     Ref<QuellinEngine::RectTransform> rectTransform;
     Ref<QuellinEngine::Camera> uiCamera;
+    // Kept clear of the other such markers placed before it in the frame: one whose rect would lie
+    // over theirs moves up until it clears them (the status displays of ships close together).
+    bool keepApart = false;
 
     // The scene object whose camera projects the targets: the battle camera of the rig.
     static Ref<System::String> InterfaceCameraName();

@@ -57,6 +57,11 @@ void CanvasHeightSetter::OnEnable()
 
 void CanvasHeightSetter::ApplyUiSize(int32_t index)
 {
+    ApplyUiSizeOn(index, ScreenPixels());
+}
+
+void CanvasHeightSetter::ApplyUiSizeOn(int32_t index, QuellinEngine::Vector2 screen)
+{
     // Not saved with the scene (a loaded one would be empty): made on first use.
     if (heights == nullptr || heights->get_Length() != kSizeCount)
     {
@@ -69,17 +74,14 @@ void CanvasHeightSetter::ApplyUiSize(int32_t index)
     if (scaler == nullptr)
         return;
     appliedIndex = index;
-    appliedScreen = ScreenPixels();
+    appliedScreen = screen;
     QuellinEngine::Vector2 resolution = scaler->get_referenceResolution();
     resolution.y = float(height);
     if (scaler->get_scaleMode() == QuellinEngine::UI::CanvasScaleMode::ScaleWithScreen &&
         scaler->get_screenMatchMode() == QuellinEngine::UI::ScreenMatchMode::BlendWidthHeight)
     {
-        // Never above the smallest size's height: a screen on which even that cuts the layout
-        // (narrower than it was laid out for) keeps the smallest size's look.
-        const float kept =
+        resolution.y =
             HeightKeepingLayout(appliedScreen, resolution.x, resolution.y, scaler->get_widthHeightMatch(), layoutSize);
-        resolution.y = std::min(kept, std::max(resolution.y, float((*heights)[0])));
     }
     scaler->set_referenceResolution(resolution);
 }
@@ -125,5 +127,5 @@ SCRIPT_REFLECT(Game::CanvasHeightSetter, "Game", SCRIPT_FIELD(heights, SCRIPT_NO
                SCRIPT_PRIVATE_FIELD(appliedIndex, SCRIPT_NONSERIALIZED),
                SCRIPT_PRIVATE_FIELD(appliedScreen, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnEnable),
                SCRIPT_METHOD(Update), SCRIPT_METHOD(HeightKeepingLayout), SCRIPT_METHOD(ApplyUiSize),
-               SCRIPT_METHOD(ApplyToAll), SCRIPT_METHOD(HeightFor), SCRIPT_METHOD(CurrentUiSize),
-               SCRIPT_STATIC_FIELD(uiSizeSource));
+               SCRIPT_METHOD(ApplyUiSizeOn), SCRIPT_METHOD(ApplyToAll), SCRIPT_METHOD(HeightFor),
+               SCRIPT_METHOD(CurrentUiSize), SCRIPT_STATIC_FIELD(uiSizeSource));

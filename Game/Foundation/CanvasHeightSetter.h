@@ -15,8 +15,9 @@
 // it need room: with a `layoutSize` (the units its screens' controls need, edge-anchored ones
 // counted by their distance from the edge) the setter lowers the height only as far as the canvas
 // still holds that size on the current screen, and applies again when the screen's size changes.
-// The larger sizes then grow the interface until the screen is full, and cut nothing that the
-// smallest size shows whole (the height never goes above the smallest size's).
+// The larger sizes then grow the interface until the screen is full. On a screen narrower or lower
+// than the layouts were drawn for (4:3, a small window) the height goes above the smallest size's
+// as far as the layout needs, so every size shows the whole layout there too, drawn smaller.
 #include <cstdint>
 
 #include "ScriptAPI/CodeBehaviour.h"
@@ -55,6 +56,8 @@ public:
     void OnEnable();
     void Update();
     void ApplyUiSize(int32_t index);
+    // ApplyUiSize as on a screen of `screen` pixels (ApplyUiSize gives it the current screen's).
+    void ApplyUiSizeOn(int32_t index, QuellinEngine::Vector2 screen);
     // Every setter in the loaded scenes applies `index`.
     static void ApplyToAll(int32_t index);
     // The reference height of size `index` in the game's table.

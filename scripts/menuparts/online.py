@@ -289,9 +289,9 @@ def achievement_item():
                   [M.cr(), M.script("QuellinEngine.UI.RawImage", {"m_RaycastTarget": False})])
     left = lambda name, y, w, h, fsize, c: M.Node(name, M.rect((82, y), (w, h), (0, 0.5), (0, 0.5), (0, 0.5)),
                                                    [M.cr(), M.text_comp("", fsize, c, 3)])
-    title = left("Title", 18, 520, 28, 20, M.WHITE)
+    title = left("Title", 18, 520, 24, 20, M.WHITE)
     desc = left("Description", -6, 520, 22, 15, M.col(0.85, 0.9, 1))
-    detail = left("Detail", -26, 520, 20, 13, M.col(0.65, 0.72, 0.82))
+    detail = left("Detail", -26, 520, 18, 13, M.col(0.65, 0.72, 0.82))
     bar = M.Node("Bar", M.rect((-110, -14), (180, 14), (1, 0.5), (1, 0.5)), [M.cr(), M.image(M.col(0.15, 0.2, 0.3), False)])
     fill = M.Node("Fill", M.full(), [M.cr(), M.script(IMG, {"m_Color": M.col(0.95, 0.75, 0.25), "m_RaycastTarget": False,
                   "m_Material": M.MATERIAL, "m_Sprite": "@asset:art/hud/Hud#bar", "m_Type": 3, "m_FillMethod": 0,
@@ -329,7 +329,7 @@ def online_room():
     for i, term in enumerate(["room_faction_1", "room_faction_2", "room_faction_4", "room_faction_3"]):
         factions.add(M.button("Faction%d" % (i + 1), term, (-195 + 130 * i, 0), (120, 40), rv, "OnFactionButton", 3, i,
                               fsize=15))
-    host_only = M.label("HostOnly", "room_host_controls", (260, 190), (300, 26), 16)
+    host_only = M.label("HostOnly", "room_host_controls", (260, 176), (300, 22), 16)
     start = M.button("Start", "room_start", (330, -220), (200, 50), rv, "OnStartButton")
     root.add(M.panel_bg(), M.label("Title", "room_title", (0, 215), (700, 56), 34), rows, level_title, level_image,
              rounds, points, flag_button, factions, host_only, start,
@@ -452,8 +452,9 @@ def challenge_panel(prefix):
     box = M.Node("Panel", M.rect((0, 180), (520, 150), (0.5, 1), (0.5, 1), (0.5, 1)),
                  [M.cr(), M.image(M.col(0.08, 0.16, 0.26, 0.97))], active=False)
     title = M.Node("Title", M.rect((0, 48), (480, 34)), [M.cr(), M.text_comp("", 20, M.WHITE, 4)])
-    invite = M.Node("Invite", M.rect((0, 14), (480, 30)), [M.cr(), M.text_comp("", 17, M.col(0.85, 0.9, 1), 4)])
-    status = M.Node("Status", M.rect((0, 14), (480, 30)), [M.cr(), M.text_comp("", 17, M.col(1, 0.9, 0.6), 4)])
+    invite = M.Node("Invite", M.rect((0, 15), (480, 24)), [M.cr(), M.text_comp("", 17, M.col(0.85, 0.9, 1), 4)])
+    # A message shows under the invitation, not over it.
+    status = M.Node("Status", M.rect((0, -8), (480, 20)), [M.cr(), M.text_comp("", 15, M.col(1, 0.9, 0.6), 4)])
     waiting = M.Node("Waiting", M.rect((230, 48), (24, 24)), [M.cr(), M.image(M.col(1, 0.85, 0.3), False)],
                      active=False)
     accept = M.button("Accept", "challenge_accept", (-165, -40), (150, 40), cp, "OnAcceptClicked", fsize=16)
@@ -486,10 +487,11 @@ def chat_layout(name, pos, width, cp):
     send.r = M.rect((-60, 0), (110, 40), (1, 0.5), (1, 0.5))
     messages = M.Node("Messages", M.rect((0, 50), (0, 150), (0, 1), (1, 1), (0.5, 0)),
                       [M.cr(), M.image(M.col(0.03, 0.06, 0.1, 0.85), False)], active=False)
-    lines = M.Node("Lines", M.rect((0, 0), (-12, -8), (0, 0), (1, 1)),
+    # The lines leave the area's foot to the typing mark, which shows inside the area.
+    lines = M.Node("Lines", M.rect((0, 12), (-12, -32), (0, 0), (1, 1)),
                    [M.script("QuellinEngine.UI.VerticalLayoutGroup", {"m_Spacing": 2, "m_ChildForceExpandHeight": False,
                              "m_ChildForceExpandWidth": True, "m_ChildAlignment": 0})])
-    typing = M.Node("Typing", M.rect((0, 28), (260, 24), (0, 1), (0, 1), (0, 0.5)),
+    typing = M.Node("Typing", M.rect((8, 14), (260, 24), (0, 0), (0, 0), (0, 0.5)),
                     [M.cr(), M.text_comp("", 14, M.col(0.85, 0.9, 1), 3), M.script("Game.MenuLabel", {"term": "menu_chat_typing"})],
                     active=False)
     messages.add(lines, typing)

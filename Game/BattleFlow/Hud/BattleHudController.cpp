@@ -527,8 +527,13 @@ void BattleHudController::BuildUnitList()
                                   : (*manager->unitComponents)[i]->Initiative();
         AddUnitEntry((*manager->unitComponents)[i], order);
     }
+    // The strip's content is sized by its fitter at the next layout pass: laid out now, so that a
+    // fleet wider than the strip starts at its first card (the acting unit) instead of its middle.
     if (unitListScroll)
+    {
+        QuellinEngine::Canvas::ForceUpdateCanvases();
         unitListScroll->set_horizontalNormalizedPosition(0.0f);
+    }
     RefreshUnitList();
     // Folded at once, not over time: the battle's first frames must not wait on the HUD's tweens
     // (the tween driver steps every tween of the game in one list, so a HUD tween there changes

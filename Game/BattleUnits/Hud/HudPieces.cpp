@@ -47,8 +47,8 @@ void HudUnitListEntry::OnClick()
 
 void HudUnitListEntry::FoldOver(float duration, QuellinEngine::Color tint, Vector2 layout, float upperY, float lowerY)
 {
-    for (Ref<Graphic> g :
-         {Ref<Graphic>(teamIcon), Ref<Graphic>(classIcon), Ref<Graphic>(initiativeText), Ref<Graphic>(nameText)})
+    // The side's flag stays on a folded card: it tells the player's ships from the opponent's.
+    for (Ref<Graphic> g : {Ref<Graphic>(classIcon), Ref<Graphic>(initiativeText), Ref<Graphic>(nameText)})
         if (g)
             HudTweens::Color(g, tint, duration);
     if (layoutRect)
@@ -59,29 +59,38 @@ void HudUnitListEntry::FoldOver(float duration, QuellinEngine::Color tint, Vecto
         Tweens::AnchorPos(lowerRect, Vector2{lowerRect->get_anchoredPosition().x, lowerY}, duration);
 }
 
+// The card's rows hang from its top edge, so the card may be the compact list's 80 units high or
+// the open list's 200: the name row (the name stays lit by the HUD's turn colours when folded),
+// then the type row below it; they stay apart in both forms.
+namespace
+{
+constexpr float kNameRowY = -15.0f;
+constexpr float kTypeRowY = -37.0f;
+} // namespace
+
 void HudUnitListEntry::Compact(float duration)
 {
-    FoldOver(duration, QuellinEngine::Color(0, 0, 0, 0), Vector2{1.0f, 0.5f}, 37.0f, 60.33f);
+    FoldOver(duration, QuellinEngine::Color(0, 0, 0, 0), Vector2{1.0f, 0.5f}, kNameRowY, kTypeRowY);
 }
 
 void HudUnitListEntry::Expand(float duration)
 {
-    FoldOver(duration, QuellinEngine::Color(1, 1, 1, 1), Vector2{1.0f, 1.0f}, 69.0f, 96.0f);
+    FoldOver(duration, QuellinEngine::Color(1, 1, 1, 1), Vector2{1.0f, 1.0f}, kNameRowY, kTypeRowY);
 }
 
 void HudUnitListEntry::Fold(bool compact)
 {
     const QuellinEngine::Color tint = compact ? QuellinEngine::Color(0, 0, 0, 0) : QuellinEngine::Color(1, 1, 1, 1);
-    for (Ref<Graphic> g :
-         {Ref<Graphic>(teamIcon), Ref<Graphic>(classIcon), Ref<Graphic>(initiativeText), Ref<Graphic>(nameText)})
+    // The side's flag stays on a folded card: it tells the player's ships from the opponent's.
+    for (Ref<Graphic> g : {Ref<Graphic>(classIcon), Ref<Graphic>(initiativeText), Ref<Graphic>(nameText)})
         if (g)
             g->set_color(tint);
     if (layoutRect)
         layoutRect->set_anchoredPosition(Vector2{1.0f, compact ? 0.5f : 1.0f});
     if (upperRect)
-        upperRect->set_anchoredPosition(Vector2{upperRect->get_anchoredPosition().x, compact ? 37.0f : 69.0f});
+        upperRect->set_anchoredPosition(Vector2{upperRect->get_anchoredPosition().x, kNameRowY});
     if (lowerRect)
-        lowerRect->set_anchoredPosition(Vector2{lowerRect->get_anchoredPosition().x, compact ? 60.33f : 96.0f});
+        lowerRect->set_anchoredPosition(Vector2{lowerRect->get_anchoredPosition().x, kTypeRowY});
 }
 
 // ---------------------------------------------------------------- PrefabPool

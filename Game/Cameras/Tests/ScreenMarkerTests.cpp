@@ -4,6 +4,10 @@
 // view, at the edge region for one on the bounds or behind the camera, switching what it shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "Game/BattleFlow/Tests/BattleFixture.h"
 #include "Game/Cameras/ScreenMarkers.h"
 #include "Runtime/Camera/CameraHooks.h"
@@ -72,6 +76,35 @@ TEST_F(ScreenMarkerTest, SitsAtTheTargetsScreenPointPlusItsOffset)
         EXPECT_NEAR(p.y, seen.y + c.offset.y, 1e-3f) << c.at.x;
         EXPECT_EQ(p.z, 0.0f) << "the element stays on the canvas plane";
     }
+}
+
+// Status displays over ships close together drew their names over each other: markers kept apart
+// stack upwards instead, each clear of those placed before it; one not kept apart stays put.
+TEST_F(ScreenMarkerTest, MarkersKeptApartStackClearOfEachOther)
+{
+    target->get_transform()->set_position(Vector3{0, 0, 0});
+    std::vector<Ref<ScreenMarker>> markers;
+    for (int i = 0; i < 3; ++i)
+    {
+        Ref<GameObject> element = GameObject::New("Display"_s);
+        element->AddComponent<QuellinEngine::RectTransform>()->set_sizeDelta(Vector2{150, 46});
+        Ref<ScreenMarker> m = element->AddComponent<ScreenMarker>();
+        m->keepApart = i < 2;
+        m->set_Target(target->get_transform());
+        markers.push_back(m);
+    }
+    Frame();
+    Frame(); // placed again in a later frame: the same places, not stacked on the last frame's
+    const Vector3 seen = lens->WorldToScreenPoint(Vector3{0, 0, 0});
+    const Vector3 a = markers[0]->get_transform()->get_position();
+    const Vector3 b = markers[1]->get_transform()->get_position();
+    const Vector3 c = markers[2]->get_transform()->get_position();
+    EXPECT_NEAR(std::min(a.y, b.y), seen.y, 1e-3f) << "the first placed stays on its target";
+    EXPECT_NEAR(std::abs(a.y - b.y), 46.0f, 1e-3f) << "the other just clears it";
+    EXPECT_NEAR(a.x, b.x, 1e-3f);
+    EXPECT_NEAR(c.y, seen.y, 1e-3f) << "a marker not kept apart stays on its target";
+    for (const Ref<ScreenMarker>& m : markers)
+        GameObject::Destroy(m->get_gameObject());
 }
 
 TEST_F(ScreenMarkerTest, WithoutATargetItStaysWhereItWas)

@@ -218,6 +218,31 @@ TEST_F(CanvasHeightSetterTest, ALayoutSizeLowersTheHeightOnlyAsFarAsTheCanvasHol
         }
 }
 
+// A screen narrower than the layouts were drawn for (4:3 under a 16:9 layout) cut them at the
+// smallest size already, as the height was held at the smallest size's: the setter raises it past
+// that so the canvas holds the layout, and every size then shows the same whole layout.
+TEST_F(CanvasHeightSetterTest, AScreenTooNarrowForTheSmallestSizeStillHoldsTheLayout)
+{
+    Ref<QuellinEngine::GameObject> root = QuellinEngine::GameObject::New("Canvas"_s);
+    Ref<QuellinEngine::UI::CanvasScaler> scaler = root->AddComponent<QuellinEngine::UI::CanvasScaler>();
+    scaler->set_scaleMode(QuellinEngine::UI::CanvasScaleMode::ScaleWithScreen);
+    scaler->set_widthHeightMatch(0.5f);
+    Ref<CanvasHeightSetter> setter = root->AddComponent<CanvasHeightSetter>();
+    setter->layoutSize = QuellinEngine::Vector2{940, 526}; // the navigator's screens
+    const QuellinEngine::Vector2 screens[] = {{640, 480}, {1024, 768}, {1334, 750}, {2436, 1125}};
+    for (const QuellinEngine::Vector2& screen : screens)
+        for (int32_t size = 0; size < CanvasHeightSetter::kSizeCount; ++size)
+        {
+            SCOPED_TRACE(::testing::Message() << screen.x << " x " << screen.y << ", size " << size);
+            scaler->set_referenceResolution(QuellinEngine::Vector2{960, 540});
+            setter->ApplyUiSizeOn(size, screen);
+            const QuellinEngine::Vector2 canvas = CanvasUnits(scaler, screen);
+            EXPECT_GE(canvas.x, 940 - 0.01f);
+            EXPECT_GE(canvas.y, 526 - 0.01f);
+            EXPECT_GE(scaler->get_referenceResolution().y, float(CanvasHeightSetter::HeightFor(size)));
+        }
+}
+
 // A change made while an interface is hidden reaches no setter (only active ones are found): the
 // hidden one takes the option when it shows again, and not before its Start.
 TEST_F(CanvasHeightSetterTest, AnInterfaceHiddenDuringAChangeTakesTheSizeWhenShownAgain)

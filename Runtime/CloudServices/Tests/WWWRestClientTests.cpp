@@ -165,7 +165,9 @@ TEST_F(WWWRestClientTest, ABodyThatCannotBeWrittenWholeFailsWithItsReason)
         RecordingDownloadListener listener;
         RestFileDownloader sink(&listener);
         if (!c.folderInTheWay)
+        {
             ASSERT_EQ(::symlink("/dev/full", target.c_str()), 0) << c.name;
+        }
         ASSERT_TRUE(sink.SetFilePath(target)) << c.name;
         if (c.folderInTheWay)
         {

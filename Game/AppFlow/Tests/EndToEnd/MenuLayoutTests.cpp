@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -77,6 +80,110 @@ void CollectCut(const rapidjson::Value& node, CanvasRect placed, const std::stri
             CollectCut(child, Place(child, placed), path + "/" + child["name"].GetString(), screen, cut);
 }
 
+// The texts of a laid-out tree, each with the panel it is drawn on: the nearest graphic above it
+// that is not a toggle's box (a toggle's caption sits beside its box). `state` names the branch of
+// a state the code shows in turn (an inactive child that fills its parent, as a page; a field's
+// placeholder and its text; a binding's switched object, as a menu's two titles): texts of
+// different states never show together.
+struct PlacedText
+{
+    std::string path, panel, state;
+    CanvasRect rect, panelRect;
+};
+
+bool Fills(const rapidjson::Value& node)
+{
+    const rapidjson::Value& r = node["rect"];
+    return Pair(r, "anchorMin", 0.5) == std::pair<double, double>(0, 0) &&
+           Pair(r, "anchorMax", 0.5) == std::pair<double, double>(1, 1);
+}
+
+// The objects whose showing a binding switches (an `ActiveBinding`'s target), by their paths.
+void CollectSwitched(const rapidjson::Value& node, std::vector<std::string>& out)
+{
+    if (const rapidjson::Value* binding = ScriptComponent(node, "Game.ActiveBinding"))
+        if (binding->HasMember("fields") && (*binding)["fields"].HasMember("Target"))
+        {
+            const std::string target = (*binding)["fields"]["Target"].GetString();
+            const size_t from = target.rfind(':'), to = target.find('#', from);
+            out.push_back(target.substr(from + 1, to == std::string::npos ? std::string::npos : to - from - 1));
+        }
+    if (node.HasMember("children"))
+        for (const rapidjson::Value& child : node["children"].GetArray())
+            CollectSwitched(child, out);
+}
+
+bool Switched(const std::vector<std::string>& switched, const std::string& path)
+{
+    const std::string tail = "/" + path;
+    for (const std::string& s : switched)
+        if (s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0)
+            return true;
+    return false;
+}
+
+void CollectTexts(const rapidjson::Value& node, CanvasRect placed, const std::string& path, const std::string& panel,
+                  CanvasRect panelRect, std::string state, const std::vector<std::string>& switched,
+                  std::vector<PlacedText>& out)
+{
+    if ((node.HasMember("active") && !node["active"].GetBool() && Fills(node)) || Switched(switched, path))
+        state = path;
+    if (ScriptComponent(node, "QuellinEngine.UI.Text") != nullptr)
+        out.push_back({path, panel, state, placed, panelRect});
+    if (!node.HasMember("children"))
+        return;
+    const bool isPanel = ScriptComponent(node, "QuellinEngine.UI.Image") != nullptr &&
+                         ScriptComponent(node, "QuellinEngine.UI.Toggle") == nullptr;
+    const bool dropdown = ScriptComponent(node, "QuellinEngine.UI.Dropdown") != nullptr;
+    const bool field = ScriptComponent(node, "QuellinEngine.UI.InputField") != nullptr;
+    for (const rapidjson::Value& child : node["children"].GetArray())
+    {
+        if (!child.HasMember("rect") || (dropdown && std::string(child["name"].GetString()) == "Template"))
+            continue;
+        const std::string childPath = path + "/" + child["name"].GetString();
+        CollectTexts(child, Place(child, placed), childPath, isPanel ? path : panel, isPanel ? placed : panelRect,
+                     field ? childPath : state, switched, out);
+    }
+}
+
+// What is wrong with the texts of the tree at `root`, placed at `rect`: a text reaching out of its
+// panel (a root without a graphic, a screen or canvas, is left to the screen-edge check) or drawn
+// over another text of its panel in the same state.
+std::vector<std::string> TextProblems(const rapidjson::Value& root, CanvasRect rect)
+{
+    constexpr double kSlack = 0.5;
+    const std::string top = root["name"].GetString();
+    const bool topIsPanel = ScriptComponent(root, "QuellinEngine.UI.Image") != nullptr;
+    std::vector<std::string> switched;
+    CollectSwitched(root, switched);
+    std::vector<PlacedText> texts;
+    CollectTexts(root, rect, top, top, rect, "", switched, texts);
+    std::vector<std::string> problems;
+    auto show = [](const CanvasRect& r) {
+        return "(" + std::to_string(int(std::lround(r.x0))) + "," + std::to_string(int(std::lround(r.y0))) + " - " +
+               std::to_string(int(std::lround(r.x1))) + "," + std::to_string(int(std::lround(r.y1))) + ")";
+    };
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        const PlacedText& t = texts[i];
+        if ((t.panel != top || topIsPanel) &&
+            (t.rect.x0 < t.panelRect.x0 - kSlack || t.rect.x1 > t.panelRect.x1 + kSlack ||
+             t.rect.y0 < t.panelRect.y0 - kSlack || t.rect.y1 > t.panelRect.y1 + kSlack))
+            problems.push_back(t.path + " " + show(t.rect) + " leaves its panel " + t.panel + " " + show(t.panelRect));
+        for (size_t j = i + 1; j < texts.size(); ++j)
+        {
+            const PlacedText& u = texts[j];
+            if (u.panel != t.panel || u.state != t.state)
+                continue;
+            const double w = std::min(t.rect.x1, u.rect.x1) - std::max(t.rect.x0, u.rect.x0);
+            const double h = std::min(t.rect.y1, u.rect.y1) - std::max(t.rect.y0, u.rect.y0);
+            if (w > kSlack && h > kSlack)
+                problems.push_back(t.path + " " + show(t.rect) + " over " + u.path + " " + show(u.rect));
+        }
+    }
+    return problems;
+}
+
 struct SizedCanvas
 {
     std::string name;
@@ -126,8 +233,7 @@ protected:
     }
 
     // The canvas of a `width` x `height` screen at reference height `wanted`, as the height setter
-    // and the scaler make it: the height raised until the canvas holds the layout's size, but not
-    // above the smallest size's.
+    // and the scaler make it: the height raised until the canvas holds the layout's size.
     CanvasRect Screen(const SizedCanvas& c, double width, double height, double wanted) const
     {
         double referenceY = wanted;
@@ -139,7 +245,7 @@ protected:
             const double most = std::min(width / c.layoutX, height / c.layoutY);
             const double scale = scaleAt(wanted);
             if (scale > most)
-                referenceY = std::min(wanted * std::pow(scale / most, 1 / c.match), std::max(wanted, heights[0]));
+                referenceY = wanted * std::pow(scale / most, 1 / c.match);
         }
         const double scale = scaleAt(referenceY);
         return {0, 0, width / scale, height / scale};
@@ -154,10 +260,11 @@ struct ScreenShape
 {
     const char* name;
     double width, height;
-    bool laidOutFor; // the shape the menus are laid out for: whole at every size
 };
-const ScreenShape kShapes[] = {{"16:9", 1920, 1080, true}, {"16:9 small", 480, 270, true}, {"4:3", 1024, 768, false},
-                               {"3:2", 960, 640, false},   {"19.5:9", 2436, 1125, false},  {"16:10", 1280, 800, false}};
+// From 4:3 to 19.5:9, the small window among them: the menus are whole on every one at every size.
+const ScreenShape kShapes[] = {{"16:9", 1920, 1080},    {"16:9 small", 480, 270}, {"4:3", 1024, 768},
+                               {"4:3 small", 640, 480}, {"3:2", 960, 640},        {"19.5:9", 2436, 1125},
+                               {"16:10", 1280, 800},    {"16:9 phone", 1334, 750}};
 } // namespace
 
 TEST_F(MenuLayout, EveryControlIsWholeAtEverySizeOnEveryScreenShape)
@@ -168,8 +275,6 @@ TEST_F(MenuLayout, EveryControlIsWholeAtEverySizeOnEveryScreenShape)
         SCOPED_TRACE(c.name);
         EXPECT_GT(c.layoutX, 0) << "a sized canvas names the size its layouts need";
         for (const ScreenShape& shape : kShapes)
-        {
-            std::vector<std::string> atSmallest;
             for (size_t size = 0; size < heights.size(); ++size)
             {
                 const CanvasRect screen = Screen(c, shape.width, shape.height, heights[size]);
@@ -178,28 +283,12 @@ TEST_F(MenuLayout, EveryControlIsWholeAtEverySizeOnEveryScreenShape)
                     for (const rapidjson::Value& child : (*c.node)["children"].GetArray())
                         if (child.HasMember("rect"))
                             CollectCut(child, Place(child, screen), child["name"].GetString(), screen, cut);
-                if (size == 0)
-                    atSmallest = cut;
-                // The layouts are drawn for 16:9: there nothing may be cut. A narrower or lower
-                // screen may cut at the smallest size already; a larger size must cut no more.
-                if (shape.laidOutFor)
-                {
-                    EXPECT_TRUE(cut.empty())
-                        << shape.name << ", size " << size << " (" << screen.x1 << " x " << screen.y1
-                        << " units): past the screen's edge: " << ::testing::PrintToString(cut);
-                }
-                else if (size > 0)
-                {
-                    EXPECT_EQ(cut, atSmallest)
-                        << shape.name << ", size " << size << " (" << screen.x1 << " x " << screen.y1 << " units)";
-                }
+                EXPECT_TRUE(cut.empty()) << shape.name << ", size " << size << " (" << screen.x1 << " x " << screen.y1
+                                         << " units): past the screen's edge: " << ::testing::PrintToString(cut);
             }
-        }
     }
 }
 
-// The larger sizes draw larger where the layout leaves room: on a 16:9 screen no size's canvas is
-// larger than the one before, and the largest size's is smaller than the smallest's.
 TEST_F(MenuLayout, TheLargerSizesGrowTheInterfaceOnASixteenByNineScreen)
 {
     for (const SizedCanvas& c : canvases)
@@ -577,4 +666,180 @@ TEST(RoomPlayerRow, TheOwnRowHidesItsKickButton)
                       std::string(fields["Target"].GetString()).find("/ViewPlayerRow/Action") != std::string::npos);
         }
     EXPECT_TRUE(hidden) << "no inverted IsLocal binding on the row hides its Action button";
+}
+
+// The texts of every screen of the sized canvases, at the smallest and the largest size on the
+// narrowest and the widest screens: each inside its panel and clear of the others.
+TEST_F(MenuLayout, EveryTextStaysInsideItsPanelAndOffTheOthers)
+{
+    const ScreenShape screens[] = {
+        {"4:3 small", 640, 480}, {"4:3", 1024, 768}, {"16:9 phone", 1334, 750}, {"19.5:9", 2436, 1125}};
+    for (const SizedCanvas& c : canvases)
+        for (const ScreenShape& shape : screens)
+            for (size_t size : {size_t(0), heights.size() - 1})
+            {
+                const CanvasRect screen = Screen(c, shape.width, shape.height, heights[size]);
+                if (!c.node->HasMember("children"))
+                    continue;
+                for (const rapidjson::Value& child : (*c.node)["children"].GetArray())
+                    if (child.HasMember("rect"))
+                    {
+                        const std::vector<std::string> problems = TextProblems(child, Place(child, screen));
+                        EXPECT_TRUE(problems.empty()) << c.name << " on " << shape.name << ", size " << size << ":\n  "
+                                                      << ::testing::PrintToString(problems);
+                    }
+            }
+}
+
+// The rows, cards and windows the menus and the battle's HUD copy, at their own size (a HUD
+// canvas at the size its scaler gives a 4:3 and a 19.5:9 screen): each text inside its panel
+// and clear of the others. The unit list's card drew its ship's name over its type.
+TEST(InterfacePrefabs, EveryTextStaysInsideItsPanelAndOffTheOthers)
+{
+    std::vector<fs::path> files;
+    for (const char* folder : {"menus", "hud"})
+        for (const fs::directory_entry& entry : fs::directory_iterator(kContent / "prefabs" / folder))
+            if (entry.path().extension() == ".json")
+                files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GT(files.size(), 20u);
+    for (const fs::path& file : files)
+    {
+        rapidjson::Document document;
+        ASSERT_FALSE(document.Parse(ReadWholeFile(file).c_str()).HasParseError()) << file;
+        for (const rapidjson::Value& root : document["objects"].GetArray())
+        {
+            if (!root.HasMember("rect"))
+                continue;
+            std::vector<CanvasRect> rects;
+            if (const rapidjson::Value* scaler = ScriptComponent(root, "QuellinEngine.UI.CanvasScaler"))
+            {
+                const auto [referenceX, referenceY] = Pair((*scaler)["fields"], "m_ReferenceResolution", 0);
+                const double match = (*scaler)["fields"].HasMember("m_WidthHeightMatch")
+                                         ? (*scaler)["fields"]["m_WidthHeightMatch"].GetDouble()
+                                         : 0.0;
+                for (const auto [width, height] : {std::pair<double, double>(640, 480), {2436, 1125}})
+                {
+                    const double scale =
+                        std::exp((1 - match) * std::log(width / referenceX) + match * std::log(height / referenceY));
+                    rects.push_back({0, 0, width / scale, height / scale});
+                }
+            }
+            else
+            {
+                const auto [width, height] = Pair(root["rect"], "sizeDelta", 0);
+                rects.push_back({0, 0, width, height});
+            }
+            for (const CanvasRect& rect : rects)
+            {
+                const std::vector<std::string> problems = TextProblems(root, rect);
+                EXPECT_TRUE(problems.empty()) << file.filename().string() << " at " << rect.x1 << " x " << rect.y1
+                                              << ":\n  " << ::testing::PrintToString(problems);
+            }
+        }
+    }
+}
+
+namespace
+{
+const rapidjson::Value* FindByPath(const rapidjson::Value& node, const std::string& path, const std::string& here)
+{
+    const std::string mine = here + "/" + node["name"].GetString();
+    if (mine == path)
+        return &node;
+    if (path.compare(0, mine.size() + 1, mine + "/") != 0 || !node.HasMember("children"))
+        return nullptr;
+    for (const rapidjson::Value& child : node["children"].GetArray())
+        if (const rapidjson::Value* found = FindByPath(child, path, mine))
+            return found;
+    return nullptr;
+}
+} // namespace
+
+// The campaign map's help window: its pages, stacked in the list at their rows' height, are
+// taller than the window, so the list scrolls inside a clipped view that leaves the window's title
+// and Close button clear (the pages ran past the window, Close drawn over the fifth).
+TEST(CampaignHelpWindow, ItsPagesScrollInAViewInsideTheWindowClearOfTitleAndClose)
+{
+    rapidjson::Document scene, entry;
+    ASSERT_FALSE(scene.Parse(ReadWholeFile(kContent / "scenes" / "Campaign.json").c_str()).HasParseError());
+    ASSERT_FALSE(
+        entry.Parse(ReadWholeFile(kContent / "prefabs" / "campaign" / "HelpEntry.json").c_str()).HasParseError());
+    const rapidjson::Value* layout = ScriptComponent(entry["objects"][0], "QuellinEngine.UI.LayoutElement");
+    ASSERT_NE(layout, nullptr);
+    const double rowHeight = (*layout)["fields"]["m_PreferredHeight"].GetDouble();
+    const rapidjson::Value* screen = nullptr;
+    for (const rapidjson::Value& object : scene["objects"].GetArray())
+        if (std::string(object["name"].GetString()) == "Screen")
+            screen = &object;
+    ASSERT_NE(screen, nullptr);
+    const rapidjson::Value* controller = ScriptComponent(*screen, "Game.MainSceneController");
+    ASSERT_NE(controller, nullptr);
+    const std::string listRef = (*controller)["fields"]["helpListRoot"].GetString();
+    const size_t pages = (*controller)["fields"]["helpPageIllustration"].Size();
+    const std::string listPath = listRef.substr(listRef.find(':') + 1);
+    const rapidjson::Value* list = FindByPath(*screen, listPath, "");
+    const rapidjson::Value* window = FindByPath(*screen, "/Screen/Help", "");
+    ASSERT_NE(list, nullptr) << listPath;
+    ASSERT_NE(window, nullptr);
+    const rapidjson::Value* group = ScriptComponent(*list, "QuellinEngine.UI.VerticalLayoutGroup");
+    ASSERT_NE(group, nullptr);
+    const double stacked = pages * rowHeight + (pages - 1) * (*group)["fields"]["m_Spacing"].GetDouble();
+
+    // The window as placed on the screen's reference canvas; the view is the list's parent.
+    const CanvasRect canvas{0, 0, 960, 540};
+    const CanvasRect windowRect = Place(*window, canvas);
+    const rapidjson::Value* view = nullptr;
+    CanvasRect viewRect{};
+    for (const rapidjson::Value& child : (*window)["children"].GetArray())
+        if (child.HasMember("children"))
+            for (const rapidjson::Value& inner : child["children"].GetArray())
+                if (&inner == list)
+                {
+                    view = &child;
+                    viewRect = Place(child, windowRect);
+                }
+    ASSERT_NE(view, nullptr) << "the list sits in a view of the window";
+    EXPECT_GT(stacked, viewRect.y1 - viewRect.y0) << "the pages need scrolling";
+    const rapidjson::Value* scroll = ScriptComponent(*view, "QuellinEngine.UI.ScrollRect");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE((*scroll)["fields"]["m_Vertical"].GetBool());
+    EXPECT_EQ(std::string((*scroll)["fields"]["m_Content"].GetString()), listRef + "#RectTransform");
+    EXPECT_NE(ScriptComponent(*view, "QuellinEngine.UI.RectMask2D"), nullptr) << "the view clips the pages";
+    const rapidjson::Value* fitter = ScriptComponent(*list, "QuellinEngine.UI.ContentSizeFitter");
+    ASSERT_NE(fitter, nullptr) << "the list grows with its pages";
+    EXPECT_EQ((*fitter)["fields"]["m_VerticalFit"].GetInt(), 2);
+    EXPECT_GE(viewRect.x0, windowRect.x0);
+    EXPECT_LE(viewRect.x1, windowRect.x1);
+    EXPECT_GE(viewRect.y0, windowRect.y0);
+    EXPECT_LE(viewRect.y1, windowRect.y1);
+    for (const rapidjson::Value& child : (*window)["children"].GetArray())
+    {
+        if (&child == view)
+            continue;
+        const CanvasRect r = Place(child, windowRect);
+        const bool apart = r.y1 <= viewRect.y0 || r.y0 >= viewRect.y1 || r.x1 <= viewRect.x0 || r.x0 >= viewRect.x1;
+        EXPECT_TRUE(apart) << child["name"].GetString() << " over the pages";
+    }
+}
+
+// Each help page's title term (campaign_help_NN_title, NN the page's picture) names its subject in
+// the English terms; the entries were all titled by number ("Help 1" ... "Help 10").
+TEST(CampaignHelpWindow, EveryPageHasATitleOfItsOwn)
+{
+    const std::string terms = ReadWholeFile(kContent / "loc" / "English" / "campaign.csv");
+    std::set<std::string> seen;
+    for (int page = 0; page < 10; ++page)
+    {
+        char key[40];
+        std::snprintf(key, sizeof key, "campaign_help_%02d_title,", page);
+        const size_t at = terms.find(std::string("\n") + key);
+        ASSERT_NE(at, std::string::npos) << key;
+        const size_t from = at + 1 + std::strlen(key);
+        const std::string title = terms.substr(from, terms.find('\n', from) - from);
+        SCOPED_TRACE(key + title);
+        EXPECT_FALSE(title.empty());
+        EXPECT_NE(title.rfind("Help ", 0), 0u) << "a numbered placeholder";
+        EXPECT_TRUE(seen.insert(title).second) << "the same title as another page";
+    }
 }

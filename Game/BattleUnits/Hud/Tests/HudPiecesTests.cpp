@@ -61,7 +61,8 @@ TEST_F(HudUnitListEntryTest, TheLaterOfTwoFoldsDecidesWhereTheEntryEnds)
         bool expandLast;
         float alpha, layoutY, upperY, lowerY;
     };
-    const Case cases[] = {{true, 1.0f, 1.0f, 69.0f, 96.0f}, {false, 0.0f, 0.5f, 37.0f, 60.33f}};
+    // The rows hang from the card's top, the type row below the name's in both forms.
+    const Case cases[] = {{true, 1.0f, 1.0f, -15.0f, -37.0f}, {false, 0.0f, 0.5f, -15.0f, -37.0f}};
     for (const Case& c : cases)
     {
         if (c.expandLast)
@@ -76,7 +77,7 @@ TEST_F(HudUnitListEntryTest, TheLaterOfTwoFoldsDecidesWhereTheEntryEnds)
         }
         Run(0.7);
         EXPECT_FLOAT_EQ(entry->nameText->get_color().a, c.alpha) << c.expandLast;
-        EXPECT_FLOAT_EQ(entry->teamIcon->get_color().a, c.alpha) << c.expandLast;
+        EXPECT_FLOAT_EQ(entry->teamIcon->get_color().a, 1.0f) << c.expandLast; // the side shows folded too
         EXPECT_FLOAT_EQ(entry->layoutRect->get_anchoredPosition().x, 1.0f) << c.expandLast;
         EXPECT_FLOAT_EQ(entry->layoutRect->get_anchoredPosition().y, c.layoutY) << c.expandLast;
         EXPECT_FLOAT_EQ(entry->upperRect->get_anchoredPosition().y, c.upperY) << c.expandLast;
