@@ -718,7 +718,7 @@ TEST(InterfacePrefabs, EveryTextStaysInsideItsPanelAndOffTheOthers)
                 const double match = (*scaler)["fields"].HasMember("m_WidthHeightMatch")
                                          ? (*scaler)["fields"]["m_WidthHeightMatch"].GetDouble()
                                          : 0.0;
-                for (const auto [width, height] : {std::pair<double, double>(640, 480), {2436, 1125}})
+                for (const auto& [width, height] : {std::pair<double, double>(640, 480), {2436, 1125}})
                 {
                     const double scale =
                         std::exp((1 - match) * std::log(width / referenceX) + match * std::log(height / referenceY));
