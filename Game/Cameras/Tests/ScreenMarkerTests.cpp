@@ -13,6 +13,7 @@
 #include "Runtime/Camera/CameraHooks.h"
 #include "ScriptAPI/Camera.h"
 #include "ScriptAPI/RectTransform.h"
+#include "scriptrt/GC.h"
 
 namespace MarkerTest
 {
@@ -83,7 +84,7 @@ TEST_F(ScreenMarkerTest, SitsAtTheTargetsScreenPointPlusItsOffset)
 TEST_F(ScreenMarkerTest, MarkersKeptApartStackClearOfEachOther)
 {
     target->get_transform()->set_position(Vector3{0, 0, 0});
-    std::vector<Ref<ScreenMarker>> markers;
+    scriptrt::vector<Ref<ScreenMarker>> markers;
     for (int i = 0; i < 3; ++i)
     {
         Ref<GameObject> element = GameObject::New("Display"_s);
