@@ -122,6 +122,8 @@ const PlayerSwitchInfo kSwitches[] = {
      "with -OpeningPower: the first unit turn is steered to heading D"},
     {"Game settings for one run (-Key value overrides the preference Key)", "-OpeningPower", "P", "",
      "with -OpeningHeading: the first unit turn's power P"},
+    {"Game settings for one run (-Key value overrides the preference Key)", "-LogNotices", "1", "",
+     "a developer's switch: the engine log's warnings and errors are shown as notices too"},
     {"Game settings for one run (-Key value overrides the preference Key)", "-BattleSoundLog", "1", "",
      "every call the sound-group hub takes as a \"[sound] <seconds> play|fade|stop|playlist <name>\" line"},
     {"Game settings for one run (-Key value overrides the preference Key)", "-console", "FILE", "",
