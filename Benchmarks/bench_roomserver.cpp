@@ -53,6 +53,15 @@ bool PumpUntil(const std::function<void()>& pump, const std::function<bool()>& d
     return true;
 }
 
+// Every room's second peer has heard all the rounds its first peer sent.
+bool EveryRoomHeard(const std::vector<int>& received, int rooms, int rounds)
+{
+    for (int r = 0; r < rooms; ++r)
+        if (received[2 * r + 1] < rounds)
+            return false;
+    return true;
+}
+
 void BM_ActionsThroughTheRoomServer(benchmark::State& state)
 {
     mp::RoomServerSettings settings;
@@ -106,12 +115,7 @@ void BM_ActionsThroughTheRoomServer(benchmark::State& state)
                 clients[2 * r]->SendRemoteCall(1, "OnShot", mp::Protocol::Target::kOthers, 0, shot);
             pump();
         }
-        if (!PumpUntil(pump, [&] {
-                for (int r = 0; r < kRooms; ++r)
-                    if (received[2 * r + 1] < kRounds)
-                        return false;
-                return true;
-            }))
+        if (!PumpUntil(pump, [&] { return EveryRoomHeard(received, kRooms, kRounds); }))
             return state.SkipWithError("actions lost");
     }
     state.SetItemsProcessed(state.iterations() * kActions);
@@ -223,12 +227,7 @@ void BM_PlainEnetRelayBetweenThePairs(benchmark::State& state)
                                enet_packet_create(payload.data(), payload.size(), ENET_PACKET_FLAG_RELIABLE));
             pump();
         }
-        if (!PumpUntil(pump, [&] {
-                for (int r = 0; r < kRooms; ++r)
-                    if (received[2 * r + 1] < kRounds)
-                        return false;
-                return true;
-            }))
+        if (!PumpUntil(pump, [&] { return EveryRoomHeard(received, kRooms, kRounds); }))
         {
             state.SkipWithError("packets lost");
             break;
