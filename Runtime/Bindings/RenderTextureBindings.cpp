@@ -116,11 +116,6 @@ void RenderTexture_set_active(ScriptingObjectPtr texture)
     RenderTexture::SetActive(NativeOrNull(texture), 0, -1, 0, 0);
 }
 
-// 1 linear, 0 gamma: what a script-made render texture's sRGB flag follows.
-int32_t QualitySettings_get_activeColorSpace()
-{
-    return IsActiveColorSpaceLinear() ? 1 : 0;
-}
 } // namespace
 
 void RegisterRenderTextureInternalCalls()
@@ -147,5 +142,4 @@ void RegisterRenderTextureInternalCalls()
                          &RenderTexture_INTERNAL_CALL_DiscardContents);
     RegisterInternalCall("QuellinEngine.RenderTexture::get_active", &RenderTexture_get_active);
     RegisterInternalCall("QuellinEngine.RenderTexture::set_active", &RenderTexture_set_active);
-    RegisterInternalCall("QuellinEngine.QualitySettings::get_activeColorSpace", &QualitySettings_get_activeColorSpace);
 }

@@ -119,6 +119,21 @@ TEST(ICall, SignatureTextResolvesThroughTheNameBeforeTheParenthesis)
     EXPECT_EQ(ResolveInternalCall<int32_t(int32_t)>("A.B::M(System.Single)")(4), 12);
 }
 
+TEST(ICall, OnlyARegistrationOfAnotherFunctionCountsAsAReplacement)
+{
+    TakeReplacedInternalCalls();
+    RegisterInternalCall("Replaced.A::M", &Twice);
+    RegisterInternalCall("Replaced.A::M", &Twice); // the same function again: not a replacement
+    RegisterInternalCall("Replaced.B::M", &Twice);
+    RegisterInternalCall("Replaced.B::M", &Thrice);
+    detail::RegisterLeafInternalCall("Replaced.C::M", reinterpret_cast<void*>(&Twice), "ii",
+                                     reinterpret_cast<void*>(&Twice), "Lii");
+    RegisterInternalCall("Replaced.C::M", &Thrice);
+    EXPECT_THAT(TakeReplacedInternalCalls(), testing::ElementsAre("Replaced.B::M", "Replaced.C::M"));
+    EXPECT_TRUE(TakeReplacedInternalCalls().empty());                         // taking empties the record
+    EXPECT_EQ(ResolveInternalCall<int32_t(int32_t)>("Replaced.B::M")(4), 12); // the later one still wins
+}
+
 TEST(ICall, AMissRaisesMissingMethodWithTheTextAndLaterCallsRetry)
 {
     EXPECT_EQ(ThrownText([] { CallLate(1); }), "System.MissingMethodException: IcallTest.Late::Value(System.Int32)");

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -22,7 +23,7 @@ namespace
 
 struct Entry
 {
-    void* function;
+    void* function = nullptr;
     std::string abi;
     void* leaf = nullptr; // the same call under the leaf convention, when registered so
     std::string leafAbi;
@@ -32,6 +33,9 @@ struct Registry
 {
     std::mutex mutex;
     std::unordered_map<std::string, Entry> entries;
+    // Names whose registration replaced another function (a fake in a test, or two areas
+    // registering the same name, where the later one silently wins).
+    std::set<std::string> replaced;
 };
 
 Registry& State()
@@ -85,7 +89,10 @@ void RegisterInternalCall(const char* name, void* function, const char* abi)
     }
     Registry& r = State();
     std::lock_guard lock(r.mutex);
-    r.entries[name] = Entry{function, abi ? abi : "", nullptr, {}};
+    Entry& entry = r.entries[name];
+    if (entry.function != nullptr && entry.function != function)
+        r.replaced.insert(name);
+    entry = Entry{function, abi ? abi : "", nullptr, {}};
 }
 
 void RegisterLeafInternalCall(const char* name, void* function, const char* abi, void* leaf, const char* leafAbi)
@@ -97,7 +104,10 @@ void RegisterLeafInternalCall(const char* name, void* function, const char* abi,
     }
     Registry& r = State();
     std::lock_guard lock(r.mutex);
-    r.entries[name] = Entry{function, abi ? abi : "", leaf, leafAbi ? leafAbi : ""};
+    Entry& entry = r.entries[name];
+    if (entry.function != nullptr && entry.function != function)
+        r.replaced.insert(name);
+    entry = Entry{function, abi ? abi : "", leaf, leafAbi ? leafAbi : ""};
 }
 
 void* ResolveInternalCall(const char* text, const char* abi)
@@ -141,6 +151,15 @@ int InternalCallCount()
     Registry& r = State();
     std::lock_guard lock(r.mutex);
     return int(r.entries.size());
+}
+
+std::vector<std::string> TakeReplacedInternalCalls()
+{
+    Registry& r = State();
+    std::lock_guard lock(r.mutex);
+    std::vector<std::string> names(r.replaced.begin(), r.replaced.end());
+    r.replaced.clear();
+    return names;
 }
 
 const InternalCallStub* InternalCallStubsBegin()

@@ -236,6 +236,22 @@ TEST(RegisterInternalCalls, ListOfCallsNotRegisteredYet)
     }
 }
 
+// Two areas registering one name leave the call to whichever registers last, so a script reads
+// what that area's function answers, not what the name's own area says. Running the list twice
+// first puts every real function back (a test may have faked one); the second run then replaces
+// only the names two areas give different functions.
+TEST(RegisterInternalCalls, NoNameIsRegisteredByTwoFunctions)
+{
+    RegisterInternalCalls();
+    scriptrt::TakeReplacedInternalCalls();
+    RegisterInternalCalls();
+    const std::vector<std::string> twice = scriptrt::TakeReplacedInternalCalls();
+    std::string names;
+    for (const std::string& name : twice)
+        names += "\n  " + name;
+    EXPECT_TRUE(twice.empty()) << "registered by two functions:" << names;
+}
+
 TEST(RegisterInternalCalls, EachAreaRegistersItsOwnCalls)
 {
     size_t count = 0;

@@ -17,7 +17,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "scriptrt/Exception.h"
 #include "scriptrt/TypeOf.h"
@@ -240,6 +242,9 @@ template<class R, class... A, class... P>
 // Whether a name or signature text resolves (any ABI); for diagnostics.
 bool HasInternalCall(const char* text);
 int InternalCallCount();
+// The names whose registration since the last call replaced a different function, sorted; the
+// record starts empty again. Registering the same function twice is not a replacement.
+std::vector<std::string> TakeReplacedInternalCalls();
 
 } // namespace scriptrt
 
