@@ -1,6 +1,8 @@
 #include "Game/DataBinding/BadgeService.h"
 
+#include "Game/DataBinding/LocalizationService.h"
 #include "Generated/DataBindingTexts.h"
+#include "Kits/Packages/Localization/LocalizationManager.h"
 #include "ScriptAPI/ComponentAttributes.h"
 #include "scriptrt/Reflect.h"
 
@@ -70,6 +72,27 @@ void BadgeService::ShowBadge(Ref<IScoreEntry> entry)
     entry->set_NextBadgeScore(next == nullptr ? 0 : next->MinScore);
     entry->set_NextBadgeTitle(next == nullptr || next->Title == nullptr ? System::String::Empty() : next->Title);
 }
+
+void BadgeService::LocalizeBadges()
+{
+    if (Badges == nullptr)
+        return;
+    for (int32_t i = 0; i < Badges->get_Length(); ++i)
+        if (Ref<Badge> row = (*Badges)[i];
+            row != nullptr && row->LocalizeTitle && !System::String::IsNullOrEmpty(row->TitleTerm))
+            row->Title = Localization::LocalizationManager::GetTranslation(row->TitleTerm);
+}
+
+void BadgeService::Initialize(Ref<LocalizationService> localization)
+{
+    BoundBehaviour::Initialize(localization);
+    LocalizeBadges();
+}
+
+void BadgeService::OnLanguageChanged(Ref<LocalizationService>)
+{
+    LocalizeBadges();
+}
 } // namespace Game
 
 SCRIPT_REFLECT(Game::Badge, "Game", SCRIPT_FIELD(Id), SCRIPT_FIELD(Icon), SCRIPT_FIELD(Title), SCRIPT_FIELD(TitleTerm),
@@ -80,4 +103,5 @@ SCRIPT_REFLECT(Game::BadgeService, "Game",
                SCRIPT_METHOD(ctor), SCRIPT_FIELD(TopBadgeId), SCRIPT_FIELD(Badges), SCRIPT_PRIVATE_FIELD(badgePrefab),
                SCRIPT_PRIVATE_FIELD(badgeAtlas), SCRIPT_PROPERTY(BadgePrefab), SCRIPT_PROPERTY(BadgeAtlas),
                SCRIPT_METHOD(GetBadge), SCRIPT_METHOD(GetBadgeIcon), SCRIPT_METHOD(GetBadgeForScore),
-               SCRIPT_METHOD(ShowBadge));
+               SCRIPT_METHOD(ShowBadge), SCRIPT_METHOD(LocalizeBadges),
+               SCRIPT_METHOD(OnLanguageChanged, SCRIPT_ATTR(Game::HandlerAttribute)));

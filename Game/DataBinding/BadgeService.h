@@ -68,6 +68,13 @@ public:
     // none qualifies. Null only for an empty table.
     Ref<Badge> GetBadgeForScore(int32_t score);
     void ShowBadge(Ref<IScoreEntry> entry);
+    // Every row with LocalizeTitle takes the current language's text of its TitleTerm as its
+    // Title; a row without a term keeps its Title. Done when the service wakes and again on every
+    // change of language.
+    void LocalizeBadges();
+
+    void Initialize(Ref<LocalizationService> localization) override;
+    void OnLanguageChanged(Ref<LocalizationService> service);
 
 private:
     Ref<QuellinEngine::Object> badgePrefab;

@@ -1,10 +1,13 @@
 // The badge service: the badge a score reaches, a score display filled below, at and past the top
-// badge, and the look-ups of numbers the table lacks.
+// badge, the look-ups of numbers the table lacks, and the titles taken from the language.
 #include <gtest/gtest.h>
 
 #include "Game/DataBinding/BadgeService.h"
+#include "Game/DataBinding/EventAggregator.h"
+#include "Game/DataBinding/LocalizationService.h"
 #include "Game/Foundation/Tests/FoundationTestEnvironment.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/ScriptableObject.h"
 #include "scriptrt/Reflect.h"
 
 namespace BadgeTest
@@ -123,5 +126,49 @@ TEST_F(BadgeServiceTest, OfRowsWithEqualThresholdsTheLaterWinsAndIconsFollowTheN
     EXPECT_TRUE(service->GetBadgeIcon(0) == nullptr); // a row without a picture
     EXPECT_TRUE(service->GetBadgeIcon(7) == nullptr); // a number the table lacks
     EXPECT_TRUE(service->GetBadge(7) == nullptr);
+}
+
+// No language files here, so each term is its own text: a localized row's title becomes its term.
+TEST_F(BadgeServiceTest, LocalizedTitlesFollowTheLanguageAndOthersKeepTheirs)
+{
+    Ref<GameObject> holder = GameObject::New("Badges"_s);
+    holder->SetActive(false);
+    Ref<BadgeService> service = holder->AddComponent<BadgeService>();
+    struct Row
+    {
+        const char* title;
+        const char* term; // null: no term
+        bool localize;
+        const char* titleAfterWaking;
+    };
+    const Row rows[] = {
+        {"Deck hand", "badgeDeckHand", true, "badgeDeckHand"},
+        {"Bosun", "badgeBosun", false, "Bosun"}, // a term but not localized
+        {"Captain", nullptr, true, "Captain"},   // localized without a term keeps its title
+        {"Admiral", "", true, "Admiral"},        // an empty term likewise
+    };
+    const int32_t count = static_cast<int32_t>(sizeof(rows) / sizeof(rows[0]));
+    service->Badges = BadgeService::BadgeArray::New(count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<Badge> badge = Badge::Make(i, i * 100, System::String::FromUTF8(rows[i].title));
+        badge->TitleTerm = rows[i].term == nullptr ? nullptr : System::String::FromUTF8(rows[i].term);
+        badge->LocalizeTitle = rows[i].localize;
+        (*service->Badges)[i] = badge;
+    }
+    holder->SetActive(true); // wakes the service
+    for (int32_t i = 0; i < count; ++i)
+        EXPECT_EQ(Utf8((*service->Badges)[i]->Title), rows[i].titleAfterWaking) << rows[i].title;
+    EXPECT_EQ(Utf8(Shown(service, 0)->title), "badgeDeckHand") << "a display shows the localized title";
+
+    // A change of language localizes again.
+    (*service->Badges)[0]->Title = "stale"_s;
+    (*service->Badges)[1]->Title = "Bosun"_s;
+    Ref<Game::LocalizationService> language =
+        QuellinEngine::ScriptableObject::CreateInstance<Game::LocalizationService>();
+    Game::EventAggregator::Publish(language);
+    EXPECT_EQ(Utf8((*service->Badges)[0]->Title), "badgeDeckHand");
+    EXPECT_EQ(Utf8((*service->Badges)[1]->Title), "Bosun");
+    QuellinEngine::Object::DestroyImmediate(language);
 }
 } // namespace
