@@ -212,7 +212,9 @@ void OnlineFlowController::ShowOnlineHint()
 {
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     Ref<BackendClient> backend = BackendClient::get_Instance();
-    if (state->hintShown13 > kOnlineHintLimit || backend == nullptr || !backend->get_IsSignedIn())
+    // Only a player known by this device alone is reminded to add an e-mail: one who has it (or
+    // is not signed in at all) is not.
+    if (state->hintShown13 > kOnlineHintLimit || backend == nullptr || backend->IdentityFlags != kDeviceIdentityOnly)
         return;
     state->hintShown13 += 1;
     PlayerPrefs::SetInt(Text16(Keys::Hints[12]), state->hintShown13);

@@ -46,6 +46,8 @@ public:
     static constexpr int32_t kRoomScreen = 11;
     // The online hint shows while its counter is at most this: three times in all.
     static constexpr int32_t kOnlineHintLimit = 2;
+    // The backend's identity flags of a player with a device identity and no e-mail one.
+    static constexpr int32_t kDeviceIdentityOnly = 2;
     // The budgets and round counts taken from the other device.
     static constexpr int32_t kMaxPeerBudget = 100000;
     static constexpr int32_t kMaxPeerRounds = 1000;

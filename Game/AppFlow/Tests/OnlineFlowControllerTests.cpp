@@ -431,30 +431,43 @@ private:
     Ref<Game::IRoomView> savedView;
 };
 
-TEST_F(OnlineFlowControllerTest, TheOnlineHintShowsAtMostThreeTimesAndOnlySignedIn)
+// The reminder to add an e-mail goes only to a player known by this device alone (identity flags
+// exactly 2), at most three times.
+TEST_F(OnlineFlowControllerTest, TheOnlineHintShowsAtMostThreeTimesAndOnlyWithoutAnEmailIdentity)
 {
     Ref<Game::BackendClient> backend = Game::BackendClient::get_Instance();
     Ref<Backend::SessionClient> session = backend->Session;
     const bool disabled = backend->OnlineDisabled;
+    const int32_t flags = backend->IdentityFlags;
     const int32_t counter = state->hintShown13;
     const Ref<System::String> key = System::String::FromUTF16(Game::GameNames::State::PreferenceKeys::Hints[12]);
     struct Case
     {
         bool signedIn;
+        int32_t identityFlags;
         int32_t before;
         bool shown;
     };
-    const Case cases[] = {{false, 0, false}, {true, 0, true}, {true, 2, true}, {true, 3, false}};
+    const Case cases[] = {
+        {false, 0, 0, false}, // not signed in
+        {true, 2, 0, true},   // the device identity alone
+        {true, 2, 2, true},   // the third time
+        {true, 2, 3, false},  // shown three times already
+        {true, 6, 0, false},  // device and e-mail identities
+        {true, 4, 0, false},  // an e-mail identity alone
+    };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::to_string(c.signedIn) + "/" + std::to_string(c.before));
+        SCOPED_TRACE(std::to_string(c.signedIn) + "/" + std::to_string(c.identityFlags) + "/" +
+                     std::to_string(c.before));
         backend->OnlineDisabled = false;
         backend->Session = c.signedIn ? Backend::SessionClient::New() : nullptr;
+        backend->IdentityFlags = c.identityFlags;
         state->hintShown13 = c.before;
         QuellinEngine::PlayerPrefs::DeleteKey(key);
         popup->ClearAll();
         navigator->ShowScreen(0, false);
-        flow->StartMode(3, true);
+        flow->StartGameMode(3, 1);
         EXPECT_EQ(navigator->currentScreen, 10) << "the online menu opens either way";
         EXPECT_EQ(popup->entries != nullptr ? popup->entries->get_Count() : 0, c.shown ? 1 : 0);
         EXPECT_EQ(state->hintShown13, c.shown ? c.before + 1 : c.before);
@@ -462,6 +475,7 @@ TEST_F(OnlineFlowControllerTest, TheOnlineHintShowsAtMostThreeTimesAndOnlySigned
     }
     // Another mode never shows it.
     backend->Session = Backend::SessionClient::New();
+    backend->IdentityFlags = 2;
     state->hintShown13 = 0;
     popup->ClearAll();
     flow->StartMode(1, false);
@@ -469,6 +483,7 @@ TEST_F(OnlineFlowControllerTest, TheOnlineHintShowsAtMostThreeTimesAndOnlySigned
     QuellinEngine::PlayerPrefs::DeleteKey(key);
     backend->Session = session;
     backend->OnlineDisabled = disabled;
+    backend->IdentityFlags = flags;
     state->hintShown13 = counter;
 }
 
