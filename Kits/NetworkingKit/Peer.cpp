@@ -514,6 +514,20 @@ void Peer::Pump()
 
 int Peer::InterceptDatagram(const uint8_t* data, size_t length, uint32_t host, uint16_t port)
 {
+    if (length == kNatProbeSize && std::memcmp(data, kNatProbeMagic, sizeof(kNatProbeMagic)) == 0)
+    {
+        if (m_AcceptNatProbes)
+        {
+            uint8_t probe[1 + 8];
+            probe[0] = kMsgNatTypeProbe;
+            std::memcpy(probe + 1, data + sizeof(kNatProbeMagic), 8);
+            Address from;
+            from.binaryAddress = host;
+            from.port = port;
+            QueuePacket(probe, sizeof(probe), from, kUnassignedGuid);
+        }
+        return 1;
+    }
     if (length != kPingSize || std::memcmp(data, kPingMagic, sizeof(kPingMagic)) != 0)
         return 0;
     const uint8_t kind = data[sizeof(kPingMagic)];
@@ -539,6 +553,19 @@ int Peer::InterceptDatagram(const uint8_t* data, size_t length, uint32_t host, u
         enet_socket_send(m_Host->socket, &to, &buffer, 1);
     }
     return 1;
+}
+
+bool Peer::SendUnconnected(const uint8_t* data, size_t length, const Address& target)
+{
+    if (m_Host == nullptr || data == nullptr || length == 0 || target == kUnassignedAddress)
+        return false;
+    ENetAddress to;
+    to.host = target.binaryAddress;
+    to.port = target.port;
+    ENetBuffer buffer;
+    buffer.data = const_cast<uint8_t*>(data);
+    buffer.dataLength = length;
+    return enet_socket_send(m_Host->socket, &to, &buffer, 1) == static_cast<int>(length);
 }
 
 bool Peer::Ping(const std::string& host, uint16_t port, bool onlyReplyOnAcceptingConnections)

@@ -145,6 +145,12 @@ public:
 
     // A packet made here (by a plug-in) for the next Receive.
     void PushLocalPacket(const uint8_t* data, size_t length, const Address& sender, const PeerGuid& guid);
+    // One datagram outside any connection, from this peer's socket (a NAT probe). False when the
+    // peer is not started or the datagram could not be sent whole.
+    bool SendUnconnected(const uint8_t* data, size_t length, const Address& target);
+    // Whether NAT probe datagrams reach the plug-ins as 145 (the detection client asks for it);
+    // otherwise they are dropped.
+    void AcceptNatProbes(bool accept) { m_AcceptNatProbes = accept; }
 
     // Used by the host's raw-datagram hook.
     int InterceptDatagram(const uint8_t* data, size_t length, uint32_t host, uint16_t port);
@@ -168,6 +174,7 @@ private:
     unsigned m_MaxIncoming = 0;
     std::string m_IncomingPassword;
     bool m_OccasionalPing = false;
+    bool m_AcceptNatProbes = false;
     PeerGuid m_Guid;
     Address m_BoundAddress;
     std::map<_ENetPeer*, std::unique_ptr<Connection>> m_Connections;

@@ -2,6 +2,8 @@
 
 #include "Kits/NetworkingKit/TextCompressor.h"
 
+#include <cstring>
+
 namespace netkit
 {
 void NatPunchthroughClient::Fail(const PeerGuid& guid, const Address& from, bool initiator)
@@ -10,6 +12,74 @@ void NatPunchthroughClient::Fail(const PeerGuid& guid, const Address& from, bool
     failed.Write(static_cast<uint8_t>(kMsgNatPunchthroughFailed));
     failed.WriteBit(initiator);
     m_Peer->PushLocalPacket(failed.Data(), failed.ByteCount(), from, guid);
+}
+
+bool NatTypeDetectionClient::DetectNATType(const Address& tester)
+{
+    if (m_Peer == nullptr || !m_Peer->IsActive() || !m_Peer->IsConnected(tester))
+        return false;
+    const Address own = m_Peer->GetInternalID();
+    BitStream request;
+    request.Write(static_cast<uint8_t>(kMsgNatTypeRequest));
+    request.Write(own.binaryAddress);
+    request.Write(m_Peer->LocalPort());
+    if (!m_Peer->Send(&request, kPriorityHigh, kReliableOrdered, 0, tester, false))
+        return false;
+    m_Tester = tester;
+    return true;
+}
+
+void NatTypeDetectionClient::OnAttach(Peer* peer)
+{
+    Plugin::OnAttach(peer);
+    peer->AcceptNatProbes(true);
+}
+
+void NatTypeDetectionClient::OnDetach(Peer* peer)
+{
+    if (peer != nullptr)
+        peer->AcceptNatProbes(false);
+    Plugin::OnDetach(peer);
+    m_Tester = kUnassignedAddress;
+}
+
+bool NatTypeDetectionClient::OnReceive(const Packet& packet)
+{
+    if (m_Peer == nullptr || packet.length == 0)
+        return false;
+    const uint8_t id = packet.data[0];
+    if (id == kMsgNatTypeProbe)
+    {
+        // A probe that reached this socket: the tester learns which of its probes came through.
+        // Without a test under way (or a malformed one) it is only dropped.
+        if (m_Tester != kUnassignedAddress && packet.length == 1 + 8)
+        {
+            BitStream seen;
+            seen.Write(static_cast<uint8_t>(kMsgNatTypeProbeSeen));
+            seen.WriteBytes(packet.data + 1, 8);
+            m_Peer->Send(&seen, kPriorityHigh, kReliableOrdered, 0, m_Tester, false);
+        }
+        return true;
+    }
+    if (id == kMsgNatTypeSendProbe)
+    {
+        if (packet.systemAddress != m_Tester)
+            return true; // only the tester of the test under way may ask
+        BitStream in(packet.data, packet.length);
+        in.IgnoreBits(8);
+        uint16_t port = 0;
+        uint8_t probe[kNatProbeSize];
+        std::memcpy(probe, kNatProbeMagic, sizeof(kNatProbeMagic));
+        if (!in.Read(port) || !in.ReadBytes(probe + sizeof(kNatProbeMagic), 8))
+            return true;
+        Address target = m_Tester;
+        target.port = port;
+        m_Peer->SendUnconnected(probe, sizeof(probe), target);
+        return true;
+    }
+    if (id == kMsgNatTypeDetectionResult && packet.systemAddress == m_Tester)
+        m_Tester = kUnassignedAddress; // the test is over; the result goes on to the peer's owner
+    return false;
 }
 
 bool NatPunchthroughClient::OpenNAT(const PeerGuid& target, const Address& facilitator)

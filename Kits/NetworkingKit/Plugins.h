@@ -1,6 +1,6 @@
 #pragma once
-// The plug-ins a peer carries: NAT punch-through and NAT type detection, which this kit cannot
-// do and say so cleanly, and the host-table client that speaks to a master server.
+// The plug-ins a peer carries: NAT punch-through, NAT type detection and the host-table client
+// that speaks to a master server.
 
 #include "Kits/NetworkingKit/Peer.h"
 #include "Kits/NetworkingKit/Table.h"
@@ -54,15 +54,23 @@ private:
     uint64_t m_AttemptMs = kAttemptMs;
 };
 
-// NAT type detection needs an outside tester: it never starts.
+// NAT type detection against a tester (NatTypeDetectionServer, NatTypeDetection.h) that the peer
+// is connected to: the request names the address this peer's socket is bound to; the tester then
+// sends probe datagrams from another address and from another port of its own, which this client
+// reports back, and at last asks for a datagram to another of its ports, whose source port shows
+// a symmetric NAT. The answer arrives as 108 [NatType] from the tester, as an ordinary packet.
 class NatTypeDetectionClient : public Plugin
 {
 public:
-    bool DetectNATType(const Address& tester)
-    {
-        (void)tester;
-        return false;
-    }
+    // False when the plug-in is not attached to a started peer, or the peer is not connected to
+    // the tester.
+    bool DetectNATType(const Address& tester);
+    void OnAttach(Peer* peer) override;
+    void OnDetach(Peer* peer) override;
+    bool OnReceive(const Packet& packet) override;
+
+private:
+    Address m_Tester = kUnassignedAddress;
 };
 
 // The client of a master server's host tables. Requests go through the peer it is attached to;

@@ -2,6 +2,7 @@
 // The networking kit's small values: system addresses, peer identities, the kit clock and the
 // message identifiers its peers produce.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -45,7 +46,35 @@ enum MessageId : uint8_t
     // tells each side where the other is.
     kMsgNatOpenRequest = 140,
     kMsgNatConnectAt = 141,
+    // NAT type detection between a peer's detection client and a detection server (the kit's
+    // own, NatTypeDetection.h); the result is 108 with the NAT class (NatType):
+    // [142][uint32 address word][uint16 port] asks for a test, with the address the client's
+    // socket is bound to;
+    // [143][uint64 nonce] says a probe datagram with that nonce reached the client;
+    // [144][uint16 port][uint64 nonce] asks the client to send a probe datagram to that port of
+    // the server's address;
+    // [145][uint64 nonce] is how a probe datagram reaches a peer's plug-ins (made locally).
+    kMsgNatTypeRequest = 142,
+    kMsgNatTypeProbeSeen = 143,
+    kMsgNatTypeSendProbe = 144,
+    kMsgNatTypeProbe = 145,
 };
+
+// The NAT classes of a detection (message 108's second byte).
+enum NatType : uint8_t
+{
+    kNatNone = 0,              // the address the tester sees is the one the client is bound to
+    kNatFullCone = 1,          // anyone may send to the mapping
+    kNatAddressRestricted = 2, // only an address the client sent to
+    kNatPortRestricted = 3,    // only the address and port the client sent to
+    kNatSymmetric = 4,         // a new mapping for each destination
+    kNatUnknown = 5,           // no probe came through either way
+};
+
+// A probe datagram of the NAT type detection: the magic, then an 8-byte nonce. It travels
+// outside any connection, so the kit's hosts recognise it before ENet reads the datagram.
+inline constexpr uint8_t kNatProbeMagic[5] = {0xFF, 'Q', 'N', 'K', 'T'};
+inline constexpr size_t kNatProbeSize = sizeof(kNatProbeMagic) + 8;
 
 enum Priority : int
 {

@@ -350,8 +350,8 @@ void ConnectionTester::RequestTest()
         m_Manager.NetworkLog(nullptr, "Starting NAT connection test.");
         if (!m_NatType->DetectNATType(m_Tester))
         {
-            // This kit has no NAT type detection: the test ends as an error at once.
-            m_Manager.NetworkError(nullptr, "NAT type detection is not available.");
+            // Not connected to the tester after all (or its peer is gone): no answer can come.
+            m_Manager.NetworkError(nullptr, "NAT type detection could not reach the connection tester.");
             Finish(-2);
         }
         return;

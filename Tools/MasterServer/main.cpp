@@ -1,14 +1,17 @@
 // quellin-masterserver: the master server of the legacy networking, as a program of its own,
-// with the relay proxy and the NAT facilitator beside it when asked for.
+// with the relay proxy, the NAT facilitator and the NAT type tester beside it when asked for.
 //
 //     quellin-masterserver [--bind 127.0.0.1] [--port 23466|0] [--port-file FILE]
 //                          [--proxy-port N] [--proxy-port-file FILE] [--proxy-password-file FILE]
 //                          [--facilitator-port N] [--facilitator-port-file FILE]
+//                          [--nat-tester-port N] [--nat-tester-port-file FILE]
+//                          [--nat-tester-second-address ADDRESS]
 //
 // Port 0 lets the system pick a free one; each port is printed and, with its port file, written
 // to that file once the service listens. SIGTERM or SIGINT ends it with exit status 0.
 #include "Kits/NetworkingKit/Facilitator.h"
 #include "Kits/NetworkingKit/MasterServer.h"
+#include "Kits/NetworkingKit/NatTypeDetection.h"
 #include "Kits/NetworkingKit/Proxy.h"
 
 #include <csignal>
@@ -37,7 +40,9 @@ int Fail(const std::string& text)
 const char* const kUsage =
     "usage: quellin-masterserver [--bind ADDRESS] [--port N] [--port-file FILE] [--proxy-port N]\n"
     "                            [--proxy-port-file FILE] [--proxy-password-file FILE]\n"
-    "                            [--facilitator-port N] [--facilitator-port-file FILE]";
+    "                            [--facilitator-port N] [--facilitator-port-file FILE]\n"
+    "                            [--nat-tester-port N] [--nat-tester-port-file FILE]\n"
+    "                            [--nat-tester-second-address ADDRESS]";
 
 bool ReadPort(const std::string& option, const std::string& value, long& port, std::string& error)
 {
@@ -74,7 +79,8 @@ bool WritePortFile(const std::string& file, uint16_t port)
 int main(int argc, char** argv)
 {
     std::string bind = "127.0.0.1", portFile, proxyPortFile, proxyPasswordFile, facilitatorPortFile;
-    long port = netkit::MasterServer::kDefaultPort, proxyPort = -1, facilitatorPort = -1;
+    std::string natTesterPortFile, natTesterSecondAddress;
+    long port = netkit::MasterServer::kDefaultPort, proxyPort = -1, facilitatorPort = -1, natTesterPort = -1;
     for (int i = 1; i < argc; ++i)
     {
         const std::string a = argv[i];
@@ -92,6 +98,12 @@ int main(int argc, char** argv)
                         "  --proxy-password-file FILE  the password the proxy asks for, the file's first line\n"
                         "  --facilitator-port N        also facilitate NAT punch-through (the usual port is 50005)\n"
                         "  --facilitator-port-file FILE  write the facilitator's port to FILE once listening\n"
+                        "  --nat-tester-port N         also tell clients their NAT class (the connection\n"
+                        "                              tester's usual port is 10737)\n"
+                        "  --nat-tester-port-file FILE  write the NAT tester's port to FILE once listening\n"
+                        "  --nat-tester-second-address ADDRESS  another address of this machine that the\n"
+                        "                              tester's probe of a foreign address comes from (without\n"
+                        "                              it a full-cone NAT reads as address-restricted)\n"
                         "Exit status: 0 stopped by a signal, 1 an address could not be bound or a file not\n"
                         "written or read, 2 a bad command line.\n",
                         kUsage);
@@ -103,7 +115,8 @@ int main(int argc, char** argv)
         const std::string a = argv[i];
         const bool takesValue = a == "--bind" || a == "--port" || a == "--port-file" || a == "--proxy-port" ||
                                 a == "--proxy-port-file" || a == "--proxy-password-file" || a == "--facilitator-port" ||
-                                a == "--facilitator-port-file";
+                                a == "--facilitator-port-file" || a == "--nat-tester-port" ||
+                                a == "--nat-tester-port-file" || a == "--nat-tester-second-address";
         if (!takesValue)
             return Fail(a.rfind("-", 0) == 0 ? "quellin-masterserver: unknown argument " + a : std::string(kUsage));
         if (i + 1 >= argc)
@@ -120,13 +133,24 @@ int main(int argc, char** argv)
             proxyPasswordFile = value;
         else if (a == "--facilitator-port-file")
             facilitatorPortFile = value;
-        else if (!ReadPort(a, value, a == "--port" ? port : a == "--proxy-port" ? proxyPort : facilitatorPort, error))
+        else if (a == "--nat-tester-port-file")
+            natTesterPortFile = value;
+        else if (a == "--nat-tester-second-address")
+            natTesterSecondAddress = value;
+        else if (!ReadPort(a, value,
+                           a == "--port"               ? port
+                           : a == "--proxy-port"       ? proxyPort
+                           : a == "--facilitator-port" ? facilitatorPort
+                                                       : natTesterPort,
+                           error))
             return Fail(error);
     }
     if ((!proxyPortFile.empty() || !proxyPasswordFile.empty()) && proxyPort < 0)
         return Fail("quellin-masterserver: the proxy's files need --proxy-port");
     if (!facilitatorPortFile.empty() && facilitatorPort < 0)
         return Fail("quellin-masterserver: --facilitator-port-file needs --facilitator-port");
+    if ((!natTesterPortFile.empty() || !natTesterSecondAddress.empty()) && natTesterPort < 0)
+        return Fail("quellin-masterserver: the NAT tester's options need --nat-tester-port");
 
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
@@ -170,14 +194,24 @@ int main(int argc, char** argv)
                      facilitatorPort);
         return 1;
     }
+    netkit::NatTypeDetectionServer natTester;
+    if (natTesterPort >= 0 && !natTester.Start(bind, static_cast<uint16_t>(natTesterPort), natTesterSecondAddress))
+    {
+        std::fprintf(stderr, "quellin-masterserver: the NAT tester cannot listen on %s:%ld\n", bind.c_str(),
+                     natTesterPort);
+        return 1;
+    }
     if (!WritePortFile(portFile, server.Port()) || (proxy.IsRunning() && !WritePortFile(proxyPortFile, proxy.Port())) ||
-        (facilitator.IsRunning() && !WritePortFile(facilitatorPortFile, facilitator.Port())))
+        (facilitator.IsRunning() && !WritePortFile(facilitatorPortFile, facilitator.Port())) ||
+        (natTester.IsRunning() && !WritePortFile(natTesterPortFile, natTester.GetAddress().port)))
         return 1;
     std::printf("listening on %s:%u\n", bind.c_str(), unsigned(server.Port()));
     if (proxy.IsRunning())
         std::printf("proxy on %s:%u\n", bind.c_str(), unsigned(proxy.Port()));
     if (facilitator.IsRunning())
         std::printf("facilitator on %s:%u\n", bind.c_str(), unsigned(facilitator.Port()));
+    if (natTester.IsRunning())
+        std::printf("NAT tester on %s:%u\n", bind.c_str(), unsigned(natTester.GetAddress().port));
     std::fflush(stdout);
     while (!s_Stop)
     {
@@ -186,10 +220,13 @@ int main(int argc, char** argv)
             proxy.Update();
         if (facilitator.IsRunning())
             facilitator.Update();
+        if (natTester.IsRunning())
+            natTester.Update();
         usleep(2000);
     }
     proxy.Stop();
     facilitator.Stop();
+    natTester.Stop();
     server.Stop();
     return 0;
 }

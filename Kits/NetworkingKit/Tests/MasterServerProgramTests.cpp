@@ -129,20 +129,54 @@ std::vector<uint8_t> Ask(uint16_t port, const BitStream& request, uint8_t answer
     }
     return {};
 }
+
+// A NAT type detection against the tester at 127.0.0.1:`port`: the answer (108 and the class),
+// empty when none came in time.
+std::vector<uint8_t> DetectNat(uint16_t port, uint64_t end)
+{
+    Peer peer;
+    NatTypeDetectionClient detection;
+    SocketDescriptor socket;
+    socket.hostAddress = "127.0.0.1";
+    if (port == 0 || !peer.Startup(2, 0, socket))
+        return {};
+    peer.AttachPlugin(&detection);
+    Address tester;
+    tester.SetBinaryAddress("127.0.0.1");
+    tester.port = port;
+    std::vector<uint8_t> answer;
+    if (peer.Connect("127.0.0.1", port, nullptr, 0))
+        while (answer.empty() && TimeMs() < end)
+        {
+            while (Packet* p = peer.Receive())
+            {
+                if (p->length > 0 && p->data[0] == kMsgConnectionRequestAccepted)
+                    detection.DetectNATType(tester);
+                else if (p->length > 0 && p->data[0] == kMsgNatTypeDetectionResult)
+                    answer.assign(p->data, p->data + p->length);
+                peer.DeallocatePacket(p);
+            }
+            Sleep(2);
+        }
+    peer.DetachPlugin(&detection);
+    return answer;
+}
 } // namespace
 
-// The proxy and the facilitator beside the master server, each on a port of its own: the proxy
-// grants a relay port to a server, the facilitator answers a request for an unknown GUID.
-TEST(MasterServerProgram, RunsTheProxyAndTheFacilitatorWhenAsked)
+// The proxy, the facilitator and the NAT tester beside the master server, each on a port of its
+// own: the proxy grants a relay port to a server, the facilitator answers a request for an unknown
+// GUID, the NAT tester finds no NAT on loopback.
+TEST(MasterServerProgram, RunsTheProxyTheFacilitatorAndTheNatTesterWhenAsked)
 {
     const fs::path folder =
         fs::path(testing::TempDir()) / (std::string("masterserver-services") + "-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::vector<uint8_t> granted, unknown;
+    std::vector<uint8_t> granted, unknown, nat;
     const int status = RunChildProgram(
         {QUELLIN_MASTERSERVER, "--port", "0", "--proxy-port", "0", "--proxy-port-file", (folder / "proxy").string(),
-         "--facilitator-port", "0", "--facilitator-port-file", (folder / "facilitator").string()},
+         "--facilitator-port", "0", "--facilitator-port-file", (folder / "facilitator").string(), "--nat-tester-port",
+         "0", "--nat-tester-port-file", (folder / "nat").string()},
         folder / "output.txt", folder / "home", nullptr, [&](pid_t server) {
             const uint64_t end = TimeMs() + 10000;
             BitStream init;
@@ -153,6 +187,7 @@ TEST(MasterServerProgram, RunsTheProxyAndTheFacilitatorWhenAsked)
             open.Write(uint8_t(kMsgNatOpenRequest));
             open.Write(uint64_t(12345));
             unknown = Ask(WaitForPort(folder / "facilitator", end), open, kMsgNatTargetNotConnected, end);
+            nat = DetectNat(WaitForPort(folder / "nat", end), end);
             kill(server, SIGTERM);
         });
     const std::string output = ReadWholeFile(folder / "output.txt");
@@ -165,6 +200,8 @@ TEST(MasterServerProgram, RunsTheProxyAndTheFacilitatorWhenAsked)
     EXPECT_EQ(unknown, expected.Bytes()) << output;
     EXPECT_NE(output.find("proxy on 127.0.0.1:"), std::string::npos) << output;
     EXPECT_NE(output.find("facilitator on 127.0.0.1:"), std::string::npos) << output;
+    EXPECT_EQ(nat, (std::vector<uint8_t>{kMsgNatTypeDetectionResult, kNatNone})) << output;
+    EXPECT_NE(output.find("NAT tester on 127.0.0.1:"), std::string::npos) << output;
     if (!HasFailure())
         fs::remove_all(folder);
 }

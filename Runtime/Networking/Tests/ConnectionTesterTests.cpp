@@ -1,6 +1,8 @@
-// The connection tester against a fake tester (a plain kit peer on 127.0.0.1), the echo request
-// and its checksum, the ping worker (127.0.0.1 only; skipped where the ICMP socket is refused)
-// and the local address. Waits are bounded (3 s).
+// The connection tester against a fake tester (a plain kit peer on 127.0.0.1) and against the
+// kit's NAT type tester, the echo request and its checksum, the ping worker (127.0.0.1 only;
+// skipped where the ICMP socket is refused) and the local address. Waits are bounded (3 s; 15 s
+// for a connection to a tester that is not there, which runs out its attempts).
+#include "Kits/NetworkingKit/NatTypeDetection.h"
 #include "Kits/NetworkingKit/Peer.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -38,6 +40,8 @@ struct FakeTester
         {
             if (p->length > 0 && p->data[0] == netkit::kMsgNewIncomingConnection && answer.size() > 0)
                 from = p->systemAddress;
+            if (p->length > 0 && p->data[0] == netkit::kMsgNatTypeRequest)
+                natRequested = true;
             if (p->length >= 5 && p->data[0] == NetworkManager::kConnectionTestRequest)
             {
                 requested = true;
@@ -51,6 +55,7 @@ struct FakeTester
     netkit::Address from;
     std::vector<uint8_t> answer;
     bool requested = false;
+    bool natRequested = false;
 };
 
 class Scope
@@ -128,16 +133,78 @@ TEST(ConnectionTester, ATestThatTimesOutKeepsReportingAnError)
     EXPECT_EQ(test.Update(), -2);
     EXPECT_EQ(test.Update(), -2);
     EXPECT_EQ(test.TestMode(), 0);
-    // The NAT test cannot run here: it ends as an error once connected.
+    // A NAT test the tester never answers times out the same way.
     ConnectionTester nat(*scope.net, tester.address);
     ASSERT_TRUE(nat.Start(1));
-    int32_t status = -1;
     ASSERT_TRUE(Until(
         [&] {
             tester.Pump();
-            status = nat.Update();
+            nat.Update();
         },
-        [&] { return status != -1; }));
+        [&] { return tester.natRequested; }));
+    EXPECT_EQ(nat.Update(), -1) << "no answer yet";
+    nat.SetStartTime(std::time(nullptr) - 61);
+    EXPECT_EQ(nat.Update(), -2);
+    EXPECT_EQ(nat.Update(), -2);
+    EXPECT_EQ(nat.TestMode(), 0);
+}
+
+// The NAT test against the kit's tester on loopback: the real path (no router between two
+// processes of one machine) and the tester's answers as each class of router would give them,
+// then a tester that is not there.
+TEST(ConnectionTester, TheNatTestReportsTheClassTheTesterFinds)
+{
+    struct Case
+    {
+        const char* path;
+        int simulated;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"loopback", -1, 2},
+        {"full cone", netkit::kNatFullCone, 7},
+        {"address-restricted", netkit::kNatAddressRestricted, 8},
+        {"port-restricted", netkit::kNatPortRestricted, 5},
+        {"symmetric", netkit::kNatSymmetric, 6},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        Scope scope;
+        netkit::NatTypeDetectionServer server;
+        ASSERT_TRUE(server.Start("127.0.0.1", 0, "127.0.0.2"));
+        server.SetProbeWait(100);
+        server.SimulateNat(c.simulated);
+        ConnectionTester test(*scope.net, server.GetAddress());
+        ASSERT_TRUE(test.Start(1));
+        int32_t status = -1;
+        ASSERT_TRUE(Until(
+            [&] {
+                server.Update();
+                status = test.Update();
+            },
+            [&] { return status != -1; }));
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(test.TestMode(), 0);
+    }
+
+    // Nothing listens where the tester should be: the connection fails and the test with it.
+    Scope scope;
+    netkit::Address nowhere;
+    {
+        netkit::NatTypeDetectionServer gone;
+        ASSERT_TRUE(gone.Start("127.0.0.1", 0, ""));
+        nowhere = gone.GetAddress();
+    }
+    ConnectionTester test(*scope.net, nowhere);
+    ASSERT_TRUE(test.Start(1));
+    int32_t status = -1;
+    const uint64_t end = netkit::TimeMs() + 15000;
+    while (status == -1 && netkit::TimeMs() < end)
+    {
+        status = test.Update();
+        netkit::Sleep(5);
+    }
     EXPECT_EQ(status, -2);
 }
 
