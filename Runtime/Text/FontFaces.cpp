@@ -220,6 +220,10 @@ const std::vector<std::string>& GetFallbackFontNames()
         names.assign(std::begin(kFixed), std::end(kFixed));
         for (const char* const* platform = GetPlatformFallbackFontNames(); *platform != nullptr; ++platform)
             names.push_back(*platform);
+        // None of the families above is a desktop's: the desktop's own come after them, so that
+        // text in a script the primary font lacks still finds a face here.
+        for (const char* const* desktop = ShellGetDesktopFallbackFontNames(); *desktop != nullptr; ++desktop)
+            names.push_back(*desktop);
         names.push_back("LastResort");
         s_Library.fallbackNamesBuilt = true;
     }

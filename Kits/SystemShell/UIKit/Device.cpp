@@ -226,6 +226,45 @@ std::array<const char*, 6> Device::fallbackFontsForLanguage(std::string_view cod
             "Apple SD Gothic Neo",       ".Sukhumvit Set UI", "AppleGothic"};
 }
 
+std::array<const char*, 24> Device::desktopFallbackFontsForLanguage(std::string_view code)
+{
+    // Each Noto CJK face holds every ideograph, drawn as its own region writes it: the language
+    // picks which comes first.
+    std::array<const char*, 4> cjk = {"Noto Sans CJK JP", "Noto Sans CJK KR", "Noto Sans CJK SC", "Noto Sans CJK TC"};
+    const bool traditional = code.find("Hant") != std::string_view::npos || code.find("TW") != std::string_view::npos ||
+                             code.find("HK") != std::string_view::npos || code.find("MO") != std::string_view::npos;
+    if (StartsWith(code, "ko"))
+        cjk = {"Noto Sans CJK KR", "Noto Sans CJK JP", "Noto Sans CJK SC", "Noto Sans CJK TC"};
+    else if (StartsWith(code, "zh") && traditional)
+        cjk = {"Noto Sans CJK TC", "Noto Sans CJK SC", "Noto Sans CJK JP", "Noto Sans CJK KR"};
+    else if (StartsWith(code, "zh"))
+        cjk = {"Noto Sans CJK SC", "Noto Sans CJK TC", "Noto Sans CJK JP", "Noto Sans CJK KR"};
+    return {"Noto Sans",
+            "DejaVu Sans",
+            cjk[0],
+            cjk[1],
+            cjk[2],
+            cjk[3],
+            "Noto Sans Arabic",
+            "Noto Naskh Arabic",
+            "Noto Sans Hebrew",
+            "Noto Sans Devanagari",
+            "Noto Sans Bengali",
+            "Noto Sans Tamil",
+            "Noto Sans Telugu",
+            "Noto Sans Thai",
+            "Noto Sans Lao",
+            "Noto Sans Khmer",
+            "Noto Sans Myanmar",
+            "Noto Sans Sinhala",
+            "Noto Sans Georgian",
+            "Noto Sans Armenian",
+            "Noto Sans Ethiopic",
+            "Noto Sans Symbols",
+            "Noto Sans Symbols2",
+            nullptr};
+}
+
 int32_t Device::buildTypeForProfile(std::string_view bytes)
 {
     // The profile is a signed envelope around an XML property list: take the list out.

@@ -60,6 +60,10 @@ public:
     static int32_t languageForCode(std::string_view languageCode);
     // The six fallback font families, ordered for the language.
     static std::array<const char*, 6> fallbackFontsForLanguage(std::string_view languageCode);
+    // The fallback families of this desktop (fontconfig names of the Noto and DejaVu faces), the
+    // CJK faces first in the order of the language's own script variant (Japanese, Korean,
+    // simplified or traditional Chinese); null-terminated.
+    static std::array<const char*, 24> desktopFallbackFontsForLanguage(std::string_view languageCode);
     // 0 none, 1 store, 2 development, 3 ad hoc, 4 enterprise; from a profile's bytes (the
     // embedded property list between "<plist" and "</plist>").
     static int32_t buildTypeForProfile(std::string_view profileBytes);

@@ -91,6 +91,13 @@ const char* const* ShellGetFallbackFontNames()
     return s_Names.data();
 }
 
+const char* const* ShellGetDesktopFallbackFontNames()
+{
+    static const std::array<const char*, 24> s_Names =
+        plat::Device::desktopFallbackFontsForLanguage(plat::Device::preferredLanguage());
+    return s_Names.data();
+}
+
 void SetContainerFolder(const char* path)
 {
     plat::Container::setFolder(path);

@@ -43,6 +43,9 @@ bool SetBackupExclusion(const char* path, bool exclude);
 // Four font families in the order that suits the preferred language (Korean, Chinese, or
 // Japanese first); chosen on the first call and kept.
 const char* const* ShellGetFallbackFontNames();
+// The desktop's own fallback families (fontconfig names), ordered by the preferred language;
+// null-terminated.
+const char* const* ShellGetDesktopFallbackFontNames();
 
 // An empty or null path goes back to the environment and the defaults.
 void SetContainerFolder(const char* path);

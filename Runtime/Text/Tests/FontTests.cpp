@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "Runtime/Core/Files/PlatformFolders.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Text/FontFaces.h"
 #include "Runtime/Textures/Image/ImageReference.h"
@@ -440,17 +444,77 @@ TEST_F(FontFaces, UnknownRenderingModeLogsAndRendersUnhinted)
     EXPECT_EQ(FontRenderingModeToLoadFlags(1), 0);
 }
 
-TEST_F(FontFaces, FallbackNamesEndWithThePlatformsAndLastResort)
+TEST_F(FontFaces, FallbackNamesEndWithThePlatformsTheDesktopsAndLastResort)
 {
     const std::vector<std::string>& names = GetFallbackFontNames();
-    ASSERT_EQ(names.size(), 9u + 15u + 1u);
+    size_t desktop = 0;
+    while (ShellGetDesktopFallbackFontNames()[desktop] != nullptr)
+        ++desktop;
+    ASSERT_GT(desktop, 0u);
+    ASSERT_EQ(names.size(), 9u + 15u + desktop + 1u);
     EXPECT_EQ(names.front(), "Arial");
     EXPECT_EQ(names[8], "Nirmala UI");
     EXPECT_EQ(names[9], std::string(GetPlatformFallbackFontNames()[0]));
     EXPECT_EQ(names[9 + 14], ".LastResort");
+    EXPECT_EQ(names[9 + 15], ShellGetDesktopFallbackFontNames()[0]);
+    EXPECT_EQ(names[9 + 15 + desktop - 1], ShellGetDesktopFallbackFontNames()[desktop - 1]);
     EXPECT_EQ(names.back(), "LastResort");
     EXPECT_EQ(GetPlatformFallbackFontNames()[15], nullptr);
     EXPECT_EQ(&GetFallbackFontNames(), &names);
+}
+
+namespace
+{
+// The Noto faces that scripts/install-deps installs, in a private configuration beside Liberation.
+std::string s_NotoConfiguration;
+SystemFontInfo NotoFontQuery(const char* family, bool bold, bool italic)
+{
+    return FindSystemFontInConfiguration(s_NotoConfiguration.c_str(), family, bold, italic);
+}
+} // namespace
+
+// A font that lacks a script's characters draws them from the desktop's fallback faces: each of
+// six scripts finds a face that has the character (before, only Latin, Greek and Cyrillic did).
+TEST_F(FontFaces, TextInScriptsThePrimaryFontLacksFindsADesktopFallbackFace)
+{
+    const char* const kFolders[] = {"/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/noto"};
+    if (!std::ifstream(std::string(kFolders[0]) + "/NotoSansDevanagari-Regular.ttf") ||
+        !std::ifstream(std::string(kFolders[1]) + "/NotoSansCJK-Regular.ttc"))
+        GTEST_SKIP() << "the Noto faces are not installed (scripts/install-deps installs them)";
+    s_NotoConfiguration = testing::TempDir() + "noto-fonts-" + std::to_string(::getpid()) + ".conf";
+    {
+        std::ofstream out(s_NotoConfiguration);
+        out << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << text_test::LiberationFolder() << "</dir>";
+        for (const char* folder : kFolders)
+            out << "<dir>" << folder << "</dir>";
+        out << "<cachedir>" << testing::TempDir() << "noto-fonts-cache</cachedir></fontconfig>\n";
+    }
+    SetSystemFontQuery(&NotoFontQuery);
+    ResetSystemFontMap();
+    Font* font = MakeDynamicFont(16, "", {"Liberation Sans"});
+    FontContents& c = font->GetContents();
+    struct Case
+    {
+        const char* script;
+        char32_t character;
+        const char* familyStart; // of the face that draws it
+    };
+    const Case cases[] = {
+        {"Latin", U'A', "Liberation Sans"},      {"Cyrillic", U'\u0416', "Liberation Sans"},
+        {"Greek", U'\u03A9', "Liberation Sans"}, {"CJK", U'\u6F22', "Noto Sans CJK"},
+        {"Arabic", U'\u0639', "Noto "},          {"Devanagari", U'\u0915', "Noto Sans Devanagari"},
+        {"Hangul", U'\uD55C', "Noto Sans CJK"},  {"Thai", U'\u0E01', "Noto Sans Thai"},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.script);
+        FT_FaceRec_* face = FindFaceForCharacter(*c.m_FaceCache, {"Liberation Sans"}, {}, 0, int32_t(k.character));
+        ASSERT_NE(face, nullptr);
+        ASSERT_NE(face->family_name, nullptr);
+        EXPECT_EQ(std::string(face->family_name).rfind(k.familyStart, 0), 0u) << face->family_name;
+        EXPECT_NE(FT_Get_Char_Index(face, FT_ULong(k.character)), 0u);
+    }
+    std::remove(s_NotoConfiguration.c_str());
 }
 
 TEST_F(FontFaces, GlyphMetricsAreFreeTypesOwn)

@@ -59,6 +59,27 @@ TEST(Device, FallbackFontsFollowTheLanguage)
     EXPECT_STREQ(Device::fallbackFontsForLanguage("ja")[0], "Hiragino Kaku Gothic ProN");
     EXPECT_STREQ(Device::fallbackFontsForLanguage("")[0], "Hiragino Kaku Gothic ProN");
     EXPECT_STREQ(Device::fallbackFontsForLanguage("ko")[5], "AppleGothic");
+    // The desktop's list: the CJK face of the language's own variant first, then the others.
+    struct Case
+    {
+        const char* language;
+        const char* firstCjk;
+    };
+    for (const Case& c :
+         {Case{"ja", "Noto Sans CJK JP"}, Case{"", "Noto Sans CJK JP"}, Case{"ko-KR", "Noto Sans CJK KR"},
+          Case{"zh-Hans", "Noto Sans CJK SC"}, Case{"zh-Hant", "Noto Sans CJK TC"}, Case{"zh-TW", "Noto Sans CJK TC"},
+          Case{"en-US", "Noto Sans CJK JP"}})
+    {
+        const auto names = Device::desktopFallbackFontsForLanguage(c.language);
+        EXPECT_STREQ(names[0], "Noto Sans") << c.language;
+        EXPECT_STREQ(names[2], c.firstCjk) << c.language;
+        int cjk = 0;
+        size_t count = 0;
+        while (names[count] != nullptr)
+            cjk += std::string(names[count++]).rfind("Noto Sans CJK ", 0) == 0;
+        EXPECT_EQ(cjk, 4) << c.language << ": each variant once";
+        EXPECT_EQ(count, names.size() - 1) << "null-terminated";
+    }
 }
 
 TEST(Device, ProvisioningProfilesGiveTheirBuildTypes)
