@@ -2,12 +2,15 @@
 // after creation (refusals reach the log), temporaries, and the active target.
 #include <gtest/gtest.h>
 
+#include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/RenderTexturePool.h"
+#include "ScriptAPI/QualitySettings.h"
 #include "ScriptAPI/RenderTexture.h"
 #include "Tests/Support/LogRecorder.h"
 
@@ -78,10 +81,20 @@ TEST_F(RenderTextureBindings, ConstructionSetsSizeDepthFormatAndColourSpace)
     EXPECT_FALSE(native->GetSRGBReadWrite()); // gamma space
     EXPECT_FALSE(texture->IsCreated());
 
+    // A linear project (the player settings' colour space, which the script side reads through
+    // QualitySettings.activeColorSpace) makes them read and write sRGB.
+    PlayerSettings* before = GetPlayerSettings();
+    auto* settings = static_cast<PlayerSettings*>(
+        Object::Produce(TypeOf<PlayerSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    settings->m_ActiveColorSpace = 1;
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, settings);
     SetActiveColorSpaceIsLinearFunction(&Linear);
     Ref<Q::RenderTexture> linear = Q::RenderTexture::New(8, 8, 0, int32_t(Q::RenderTextureFormat::ARGB32));
     EXPECT_TRUE(NativeOf(linear)->GetSRGBReadWrite());
     EXPECT_EQ(NativeOf(linear)->GetDepthFormat(), 0);
+    EXPECT_EQ(Q::QualitySettings::get_activeColorSpace(), Q::ColorSpace::Linear);
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, before);
+    Object::Destroy(settings);
     Object::Destroy(NativeOf(linear));
     Object::Destroy(native);
 }
