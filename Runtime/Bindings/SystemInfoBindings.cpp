@@ -5,6 +5,7 @@
 
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
 #include "Runtime/Core/Utilities/DeviceInformation.h"
 #include "Runtime/Core/Utilities/SystemInfo.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -86,15 +87,13 @@ int32_t SystemInfo_get_graphicsShaderLevel()
     return GetGraphicsCaps().shaderLevel;
 }
 
-// Shadows need shadow maps, cube render targets and render textures of any size; a build made
-// without shadows has none on any device.
+// A build made without shadows has none on any device.
 bool SystemInfo_get_supportsShadows()
 {
     const BuildSettings* build = GetBuildSettingsPtr();
     if (build != nullptr && !build->m_HasShadows)
         return false;
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    return caps.supportsShadowMaps && caps.supportsRenderToCubemap && caps.npotRenderTextureSupport > 0;
+    return DeviceSupportsShadows();
 }
 
 bool SystemInfo_get_supportsRenderTextures()
@@ -107,10 +106,9 @@ bool SystemInfo_get_supportsRenderToCubemap()
     return GetGraphicsCaps().supportsRenderToCubemap;
 }
 
-// Image effects render into textures of the screen's size, which is rarely a power of two.
 bool SystemInfo_get_supportsImageEffects()
 {
-    return GetGraphicsCaps().npotRenderTextureSupport > 0;
+    return GetGraphicsCaps().supportsImageEffects;
 }
 
 bool SystemInfo_get_supports3DTextures()

@@ -62,6 +62,8 @@ void SetDefaults(GraphicsCaps& caps)
     caps.hasHalfFloatVertices = false;
     caps.supportsDeferredLighting = false;
     caps.isDesktopClassGPU = true;
+    caps.disableSoftShadows = false;
+    caps.supportsImageEffects = true;
     caps.supportsSparseTextures = 0;
     caps.isOpenGLES2 = false;
     caps.gles = GraphicsCapsGLES();

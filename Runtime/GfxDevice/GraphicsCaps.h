@@ -109,6 +109,11 @@ struct GraphicsCaps
     bool hasHalfFloatVertices;
     bool supportsDeferredLighting;
     bool isDesktopClassGPU;
+    // A device whose soft-shadow filtering is too slow or broken: its lights cast hard shadows.
+    bool disableSoftShadows;
+    // Image effects (and the screen-space shadow mask) render into targets of the screen's size,
+    // which is rarely a power of two: a device sets this with its render-texture support.
+    bool supportsImageEffects;
     int32_t supportsSparseTextures;
     bool isOpenGLES2;
     GraphicsCapsGLES gles;

@@ -155,11 +155,6 @@ Matrix4x4f TileFlip(bool inverted)
     return m;
 }
 
-bool SoftShadowsAllowed(const QualitySetting& quality)
-{
-    return quality.shadows > 1 && quality.shadowDistance > 0.0f;
-}
-
 // The light's map and the values its receivers (or the screen-space collection) read.
 void WriteShadowValues(const ForwardShadowedLight& record, GfxDevice& device, GlobalShaderState& passContext)
 {
@@ -319,8 +314,7 @@ bool RenderShadowMap(ForwardShadowedLight& record, GfxDevice& device, GlobalShad
     record.width = header.width;
     record.height = header.height;
     record.cascadeCount = type == kLightDirectional ? header.input.cascadeCount : 1;
-    const QualitySettings* quality = GetQualitySettingsPtr();
-    const bool soft = quality != nullptr && SoftShadowsAllowed(quality->GetCurrent());
+    const bool soft = SoftShadowsAllowed();
     record.bias = Vector4f(light.m_Shadows.m_Bias, light.m_Shadows.m_Type == 2 && soft ? 1.0f : 0.0f,
                            light.m_Shadows.m_NormalBias, 0.0f);
     // Cascades left out map every point to depth 0 of the map's corner: lit.
@@ -473,9 +467,7 @@ void CollectShadowCasters(const RenderNodeQueue& queue, const SharedLightData& l
 
 bool ForwardShadowsPossible(bool opaque, float shadowDistance)
 {
-    const QualitySettings* quality = GetQualitySettingsPtr();
-    return opaque && quality != nullptr && quality->GetCurrent().shadows != 0 && GetGraphicsCaps().supportsShadowMaps &&
-           shadowDistance > 0.0f;
+    return opaque && ShadowsEnabled(false) && shadowDistance > 0.0f;
 }
 
 ShadowMapJobHeader* ForwardShadows::FindShadowJob(const ActiveLight& light) const
@@ -683,7 +675,7 @@ void ForwardShadows::CollectLightMask(ForwardShadowedLight& record, RenderLoopCo
     // The screen-space shader reads one cascade without a choice when only one is drawn.
     SetCascadeKeyword(passContext.keywords, record.cascadeCount);
     record.map = CollectScreenSpaceShadows(*context.camera, light, record.map, quality.shadowProjection,
-                                           SoftShadowsAllowed(quality), passContext);
+                                           SoftShadowsAllowed(), passContext);
     collected = true;
     if (record.map == nullptr)
         return; // no screen-space shader: the light renders unshadowed
@@ -784,7 +776,7 @@ void ForwardShadows::SetForwardShadowParameters(const ActiveLight* light, GfxDev
     const QualitySettings* quality = GetQualitySettingsPtr();
     SetLightShadowKeywords(passContext.keywords, shadowed.m_Type, shadowed.m_Shadows.m_Type,
                            quality != nullptr ? quality->GetCurrent().shadowProjection : 1, record->screenSpace,
-                           quality != nullptr && SoftShadowsAllowed(quality->GetCurrent()));
+                           SoftShadowsAllowed());
     if (shadowed.m_Type == kLightDirectional)
         SetCascadeKeyword(passContext.keywords, record->cascadeCount);
     else

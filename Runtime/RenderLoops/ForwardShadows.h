@@ -129,6 +129,6 @@ uint64_t PackShadowDrawKey(int32_t materialID, uint32_t meshBatchingID, float de
 // every loop; returns the fade distances with it.
 ShadowFadeCenter SetShadowFadeCenter(Camera& camera, GfxDevice& device);
 
-// Whether a list may draw shadows: opaque, the quality level's shadows on, a device with shadow
-// maps and a positive shadow distance.
+// Whether a list may draw shadows: opaque, shadows enabled (the build, the device and the quality
+// level; ShadowsEnabled) and a positive shadow distance of the camera.
 bool ForwardShadowsPossible(bool opaque, float shadowDistance);

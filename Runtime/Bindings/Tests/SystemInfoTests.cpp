@@ -91,16 +91,14 @@ TEST_F(SystemInfoCaps, CapabilitiesReachScriptAsTheDeviceFilledThem)
     EXPECT_FALSE(SystemInfo::get_supportsGyroscope());
 }
 
-TEST_F(SystemInfoCaps, ShadowsNeedShadowMapsCubeTargetsAnySizeTargetsAndTheBuildsShadows)
+TEST_F(SystemInfoCaps, ShadowsNeedShadowMapsCubeTargetsImageEffectsAndTheBuildsShadows)
 {
     const struct
     {
-        bool shadowMaps, cubemaps;
-        int32_t npotTargets;
-        bool buildShadows, expected, imageEffects;
+        bool shadowMaps, cubemaps, imageEffects, buildShadows, expected;
     } cases[] = {
-        {true, true, 2, true, true, true},   {true, true, 1, true, true, true},   {false, true, 2, true, false, true},
-        {true, false, 2, true, false, true}, {true, true, 0, true, false, false}, {true, true, 2, false, false, true},
+        {true, true, true, true, true},   {false, true, true, true, false}, {true, false, true, true, false},
+        {true, true, false, true, false}, {true, true, true, false, false},
     };
     BuildSettings* build = GetBuildSettingsPtr();
     for (const auto& c : cases)
@@ -108,13 +106,13 @@ TEST_F(SystemInfoCaps, ShadowsNeedShadowMapsCubeTargetsAnySizeTargetsAndTheBuild
         GraphicsCaps& caps = GetGraphicsCaps();
         caps.supportsShadowMaps = c.shadowMaps;
         caps.supportsRenderToCubemap = c.cubemaps;
-        caps.npotRenderTextureSupport = c.npotTargets;
+        caps.supportsImageEffects = c.imageEffects;
         if (build != nullptr)
             build->m_HasShadows = c.buildShadows;
         else if (!c.buildShadows)
             continue; // without build settings only the device decides
-        EXPECT_EQ(c.expected, SystemInfo::get_supportsShadows()) << c.shadowMaps << c.cubemaps << c.npotTargets;
-        EXPECT_EQ(c.imageEffects, SystemInfo::get_supportsImageEffects()) << c.npotTargets;
+        EXPECT_EQ(c.expected, SystemInfo::get_supportsShadows()) << c.shadowMaps << c.cubemaps << c.imageEffects;
+        EXPECT_EQ(c.imageEffects, SystemInfo::get_supportsImageEffects());
         EXPECT_EQ(c.cubemaps, SystemInfo::get_supportsRenderToCubemap());
     }
     if (build != nullptr)

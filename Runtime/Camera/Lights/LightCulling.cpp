@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
@@ -1074,9 +1075,9 @@ void AddLocalActiveLights(LightCullingState* state, ActiveLights& active, dynami
     }
     carried.ReleaseRest();
 
-    QualitySettings* quality = GetQualitySettingsPtr();
-    const bool shadowsOn = quality != nullptr && quality->GetCurrent().shadows != 0;
-    if (shadowsOn && wantShadowCasters)
+    // Cameras cast shadows only within a shadow distance: the build, the device and the quality
+    // level decide whether any light gets a map.
+    if (ShadowsEnabled(true) && wantShadowCasters)
         AssignShadowedLights(active, shadowed, firstLocal,
                              firstLocal + size_t(active.visibleSpotCount + active.visiblePointCount));
     state->~LightCullingState();

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Material.h"
@@ -156,8 +157,10 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const SharedLightData& 
         const bool inverse =
             !camera.HasOwnProjection() && (cameraProjection.Get(3, 0) != 0.0f || cameraProjection.Get(3, 1) != 0.0f ||
                                            cameraProjection.Get(3, 2) != 0.0f || cameraProjection.Get(3, 3) != 1.0f);
-        const int32_t pass = ChooseScreenSpaceShadowPass(shader->GetRuntimeShader()->GetActiveSubShader(),
-                                                         soft && shadowType == 2, inverse);
+        // The 5x5 filter needs shader model 3.0; below it the light's shadows stay hard.
+        const bool filtered = soft && shadowType == 2 && GetGraphicsCaps().shaderLevel >= 30;
+        const int32_t pass =
+            ChooseScreenSpaceShadowPass(shader->GetRuntimeShader()->GetActiveSubShader(), filtered, inverse);
         if (material->SetPass(pass, passContext, subShader) != nullptr)
         {
             Matrix4x4f inverseProjection;

@@ -1,6 +1,9 @@
 #include "Runtime/Camera/Shadows/ShadowKeywords.h"
 
+#include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
@@ -33,4 +36,38 @@ void ClearShadowKeywords(ShaderKeywordSet& keywords)
 {
     for (int32_t keyword = kShadowKeywordDepth; keyword <= kShadowKeywordSingleCascade; ++keyword)
         keywords.Disable(keyword);
+}
+
+namespace
+{
+// A player without build settings (tests, tools) was built with everything.
+bool BuildHasShadows(bool soft)
+{
+    const BuildSettings* build = GetBuildSettingsPtr();
+    return build == nullptr || (build->m_HasShadows && (!soft || build->m_HasSoftShadows));
+}
+} // namespace
+
+bool DeviceSupportsShadows()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return caps.supportsShadowMaps && caps.supportsRenderToCubemap && caps.supportsImageEffects;
+}
+
+bool ShadowsEnabled(bool requireDistance)
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality == nullptr || !BuildHasShadows(false) || !DeviceSupportsShadows())
+        return false;
+    const QualitySetting& current = quality->GetCurrent();
+    return current.shadows != 0 && (!requireDistance || current.shadowDistance > 0.0f);
+}
+
+bool SoftShadowsAllowed()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality == nullptr || !BuildHasShadows(true) || GetGraphicsCaps().disableSoftShadows)
+        return false;
+    const QualitySetting& current = quality->GetCurrent();
+    return current.shadows > 1 && current.shadowDistance > 0.0f;
 }

@@ -33,3 +33,15 @@ void SetLightShadowKeywords(ShaderKeywordSet& keywords, int32_t lightType, int32
 void SetCascadeKeyword(ShaderKeywordSet& keywords, int32_t cascadeCount);
 // Every shadow keyword off.
 void ClearShadowKeywords(ShaderKeywordSet& keywords);
+
+// ---- the gates -----------------------------------------------------------------------------------
+
+// The device can draw shadows: shadow maps, render to cubemaps (point lights) and image effects
+// (the screen-space mask renders into a texture of the screen's size).
+bool DeviceSupportsShadows();
+// Shadows are drawn at all: the build was made with shadows, the device supports them and the
+// quality level's shadows are on; with `requireDistance` (cameras) also a shadow distance above 0.
+bool ShadowsEnabled(bool requireDistance);
+// Lights of soft shadow type filter their maps: the build has soft shadows, the device does not
+// turn them off, and the quality level allows them (shadows 2) with a shadow distance above 0.
+bool SoftShadowsAllowed();

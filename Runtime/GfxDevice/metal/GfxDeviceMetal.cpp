@@ -86,6 +86,7 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, mtl::Device* device)
     caps.maxRandomWriteTargets = 8;
     caps.npotSupport = 2;
     caps.npotRenderTextureSupport = 2;
+    caps.supportsImageEffects = true;
 
     // Reversed depth: the projection adjustment maps near to 1 and far to 0.
     caps.flipsProjectionY = false;

@@ -458,6 +458,7 @@ void InitGraphicsCapsGLES(GlesApi& api, GraphicsCaps& caps, int32_t& requestedLe
     gles.isNotES2Level = !es2;
     caps.maxMRTs = gles.hasDrawBuffers ? std::clamp(QueryInt(api, GL_MAX_COLOR_ATTACHMENTS), 1, 8) : 1;
     caps.npotRenderTextureSupport = caps.npotSupport;
+    caps.supportsImageEffects = caps.npotRenderTextureSupport > 0;
     caps.isOpenGLES2 = es2;
     gles.isDesktopLevelGeneral = desktop;
     if (IsGlesLevelES(level))

@@ -1,9 +1,15 @@
-// The shadow keywords a light's receivers are drawn with.
+// The shadow keywords a light's receivers are drawn with, and the gates that decide whether
+// lights cast shadows at all and whether soft ones filter.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "Runtime/Assets/Misc/BuildSettings.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Tests/Support/StoredRecords.h"
 #include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Camera/Shadows/ShadowKeywords.h"
 
 namespace
@@ -56,5 +62,83 @@ TEST(ShadowKeywords, EachLightSetsTheKeywordsOfItsMapAndThePassClearsThem)
         ClearShadowKeywords(keywords);
         EXPECT_EQ("", Names(keywords)) << c.name;
         EXPECT_TRUE(keywords.IsEnabled(kKeywordSpot)) << "other keywords stay: " << c.name;
+    }
+}
+
+namespace
+{
+// The build, device and quality level the gates read, each set by a test case and put back after.
+struct GateScope
+{
+    GateScope()
+        : quality(NewObject<QualitySettings>())
+        , build(NewObject<BuildSettings>())
+        , previousQuality(GetGlobalManager(ManagerContext::kQualitySettings))
+        , previousBuild(GetGlobalManager(ManagerContext::kBuildSettings))
+        , caps(GetGraphicsCaps())
+    {
+        quality->ResetToDefaults();
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+        SetManagerPtrInContext(ManagerContext::kBuildSettings, build);
+    }
+    ~GateScope()
+    {
+        GetGraphicsCaps() = caps;
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, previousQuality);
+        SetManagerPtrInContext(ManagerContext::kBuildSettings, previousBuild);
+        Object::Destroy(quality);
+        Object::Destroy(build);
+    }
+    QualitySettings* quality;
+    BuildSettings* build;
+    Object* previousQuality;
+    Object* previousBuild;
+    GraphicsCaps caps;
+};
+} // namespace
+
+TEST(ShadowGates, TheBuildTheDeviceAndTheQualityLevelEachTurnShadowsOff)
+{
+    struct Case
+    {
+        const char* name;
+        bool buildShadows, buildSoft;
+        bool shadowMaps, cubemaps, screenSizedTargets, noSoft;
+        int32_t qualityShadows;
+        float shadowDistance;
+        bool device, enabled, enabledAnyDistance, soft;
+    };
+    const Case cases[] = {
+        {"everything on", true, true, true, true, true, false, 2, 50, true, true, true, true},
+        {"hard only in the quality level", true, true, true, true, true, false, 1, 50, true, true, true, false},
+        {"shadows off in the quality level", true, true, true, true, true, false, 0, 50, true, false, false, false},
+        {"no shadow distance", true, true, true, true, true, false, 2, 0, true, false, true, false},
+        {"a build without shadows", false, true, true, true, true, false, 2, 50, true, false, false, false},
+        {"a build without soft shadows", true, false, true, true, true, false, 2, 50, true, true, true, false},
+        {"a device that turns soft shadows off", true, true, true, true, true, true, 2, 50, true, true, true, false},
+        {"no shadow maps", true, true, false, true, true, false, 2, 50, false, false, false, true},
+        {"no render to cubemaps", true, true, true, false, true, false, 2, 50, false, false, false, true},
+        {"no image effects", true, true, true, true, false, false, 2, 50, false, false, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GateScope scope;
+        scope.build->m_HasShadows = c.buildShadows;
+        scope.build->m_HasSoftShadows = c.buildSoft;
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.supportsShadowMaps = c.shadowMaps;
+        caps.supportsRenderToCubemap = c.cubemaps;
+        caps.supportsImageEffects = c.screenSizedTargets;
+        caps.disableSoftShadows = c.noSoft;
+        for (QualitySetting& level : scope.quality->m_QualitySettings)
+        {
+            level.shadows = c.qualityShadows;
+            level.shadowDistance = c.shadowDistance;
+        }
+        EXPECT_EQ(DeviceSupportsShadows(), c.device);
+        EXPECT_EQ(ShadowsEnabled(true), c.enabled);
+        EXPECT_EQ(ShadowsEnabled(false), c.enabledAnyDistance);
+        EXPECT_EQ(SoftShadowsAllowed(), c.soft);
     }
 }

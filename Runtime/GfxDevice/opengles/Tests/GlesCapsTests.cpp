@@ -125,6 +125,7 @@ TEST_F(GlesCapsFake, ForceClampedES2KeepsTheLevelsOwnValues)
     EXPECT_EQ(1, caps.maxAnisoLevel);
     EXPECT_FALSE(caps.hasAnisoFilter);
     EXPECT_EQ(1, caps.npotSupport);
+    EXPECT_TRUE(caps.supportsImageEffects) << "restricted sizes still take screen-sized targets";
     EXPECT_FALSE(caps.hasMultiSample);
     EXPECT_EQ(1, gles.maxSamples);
     for (int code : {30, 31, 32, 33, 10, 11, 12, 35, 36, 48, 59, 34})
@@ -289,6 +290,7 @@ TEST(GlesCapsMesa, ES3ContextOnLlvmpipe)
     EXPECT_TRUE(caps.supportsTextureFormat[48]);  // ASTC
     EXPECT_FALSE(caps.supportsTextureFormat[30]); // PVRTC
     EXPECT_EQ(2, caps.npotSupport);
+    EXPECT_TRUE(caps.supportsImageEffects);
     EXPECT_TRUE(gles.hasTextureStorage);
     EXPECT_TRUE(gles.hasBlitFramebuffer);
     EXPECT_STREQ("OpenGL ES 3.2 Mesa 22.3.6", caps.driverVersion.c_str());
