@@ -32,6 +32,9 @@ namespace
 {
 // Built-in vector and keyword numbers written here.
 constexpr int kLightShadowBias = 50;
+// The device's forced cull modes: culling off, and no mode forced (each pass's own).
+constexpr int32_t kForceCullOff = 0;
+constexpr int32_t kNoForcedCull = -1;
 constexpr int kKeywordShadowsSplitSpheres = 9;
 
 float ViewDepth(const Matrix4x4f& view, const RenderNode& node)
@@ -67,7 +70,7 @@ bool AppendDepthItem(const RenderNode& node, uint32_t nodeIndex, int32_t slot, f
     if (drawn == nullptr || drawn->GetShadowCasterPassForSubShader(subShader, passIndex) == nullptr)
         return false;
     const int32_t materialID = data != nullptr ? data->ownerInstanceID : 0;
-    out.push_back({PackDepthSortKey(subShader, node, depth, materialID), nodeIndex, subShader, drawn, slot});
+    out.push_back({PackDepthSortKey(subShader, node, depth, materialID), nodeIndex, subShader, drawn, slot, false});
     return true;
 }
 
@@ -304,7 +307,9 @@ void DepthPassChunk(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDevi
     const SharedMaterialData* lastMaterial = nullptr;
     const Shader* lastShader = nullptr;
     const Velmar::Pass* lastPass = nullptr;
-    uint32_t lastFlags = ~0u;
+    uint32_t lastFlags = 0u;
+    bool first = true;
+    bool forcedCull = false;
     for (uint32_t i = chunk.first; i < chunk.first + chunk.count; ++i)
     {
         const DepthItem& item = pass.items[i];
@@ -316,15 +321,22 @@ void DepthPassChunk(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDevi
             continue;
         const bool negative = (node.rendererData.m_TransformType & 4) != 0;
         const uint32_t flags = (uint32_t(item.subShader) & 0x7FFFu) | (negative ? 1u << 15 : 0u) |
-                               (node.lodFade != 0.0f ? 1u << 16 : 0u) | (node.lodFade < 0.0f ? 1u << 17 : 0u);
+                               (node.lodFade != 0.0f ? 1u << 16 : 0u) | (node.lodFade < 0.0f ? 1u << 17 : 0u) |
+                               (item.twoSided ? 1u << 18 : 0u);
         device.GetBuiltinParamValues().vectors[60] = Vector4f(
             std::fabs(node.lodFade), std::min(std::floor(16.0f * std::fabs(node.lodFade)), 15.0f) / 16.0f, 0, 0);
-        if (material != lastMaterial || item.shader != lastShader || casterPass != lastPass || flags != lastFlags ||
-            !batcher.HasAppliedPass())
+        if (first || material != lastMaterial || item.shader != lastShader || casterPass != lastPass ||
+            flags != lastFlags || !batcher.HasAppliedPass())
         {
+            first = false;
             batcher.Flush();
             SetLODFadeKeywords(passContext.keywords, (flags & (1u << 16)) == 0 ? 0 : ((flags & (1u << 17)) ? -1 : 1));
             SetWorldTransformSign(device, negative);
+            if ((flags ^ lastFlags) & (1u << 18))
+            {
+                device.SetForceCullMode(item.twoSided ? kForceCullOff : kNoForcedCull);
+                forcedCull = item.twoSided;
+            }
             batcher.ApplyShaderPass(*material, *casterPass, item.shader, passContext, passIndex, 2u, false);
             lastMaterial = material;
             lastShader = item.shader;
@@ -334,6 +346,8 @@ void DepthPassChunk(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDevi
         batcher.Add(item.nodeIndex, GetSubMeshForSlot(node, item.materialSlot));
     }
     batcher.Flush();
+    if (forcedCull)
+        device.SetForceCullMode(kNoForcedCull);
     passContext.keywords.Disable(kKeywordInstancingOn);
     passContext.keywords.Disable(kKeywordShadowsDepth);
 }

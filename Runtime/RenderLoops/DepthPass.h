@@ -33,6 +33,9 @@ struct DepthItem
     int32_t subShader;
     Shader* shader;
     int32_t materialSlot;
+    // Drawn with culling off whatever its pass says (a renderer that casts two-sided shadows: its
+    // back faces must reach the shadow map too).
+    bool twoSided = false;
 };
 
 struct ReplacementItem

@@ -85,8 +85,9 @@ void DrawCasters(const RenderNodeQueue& queue, const dynamic_array<uint32_t>& ca
         const Vector3f& c = node.rendererData.m_WorldAABB.m_Center;
         const float depth = view.Get(2, 0) * c.x + view.Get(2, 1) * c.y + view.Get(2, 2) * c.z + view.Get(2, 3);
         const uint32_t mode = (node.rendererData.m_Flags >> BaseRenderer::kShadowCastingShift) & 3u;
+        item.twoSided = mode == 2;
         item.key = PackShadowDrawKey(material != nullptr ? material->ownerInstanceID : 0, node.meshBatchingID, depth,
-                                     mode == 2);
+                                     item.twoSided);
     }
     DrawDepthItems(queue, view, items, passContext);
 }
