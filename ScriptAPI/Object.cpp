@@ -34,6 +34,16 @@ Ref<System::String> Object::get_name()
     return Ref<System::String>(SCRIPT_ICALL("QuellinEngine.Object::get_name()", System::String * (Object*))(this));
 }
 
+HideFlags Object::get_hideFlags()
+{
+    return SCRIPT_ICALL("QuellinEngine.Object::get_hideFlags()", HideFlags(Object*))(this);
+}
+
+void Object::set_hideFlags(HideFlags value)
+{
+    SCRIPT_ICALL("QuellinEngine.Object::set_hideFlags(QuellinEngine.HideFlags)", void(Object*, HideFlags))(this, value);
+}
+
 void Object::set_name(Ref<System::String> value)
 {
     SCRIPT_ICALL("QuellinEngine.Object::set_name(System.String)", void(Object*, System::String*))(this, value.get());
@@ -221,9 +231,9 @@ Ref<Object> Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent(Ref<Objec
 
 SCRIPT_REFLECT(QuellinEngine::Object, "QuellinEngine", SCRIPT_PRIVATE_FIELD(cachedPtr),
                SCRIPT_STATIC_FIELD(instanceIdOffset), SCRIPT_METHOD(GetInstanceID), SCRIPT_PROPERTY(name),
-               SCRIPT_METHOD(Equals), SCRIPT_METHOD(GetCachedPtr), SCRIPT_METHOD(CompareBaseObjects),
-               SCRIPT_METHOD(IsNativeObjectAlive), SCRIPT_METHOD(CheckNullArgument), SCRIPT_METHOD(op_Equality),
-               SCRIPT_METHOD(op_Inequality), SCRIPT_METHOD(op_Implicit),
+               SCRIPT_PROPERTY(hideFlags), SCRIPT_METHOD(Equals), SCRIPT_METHOD(GetCachedPtr),
+               SCRIPT_METHOD(CompareBaseObjects), SCRIPT_METHOD(IsNativeObjectAlive), SCRIPT_METHOD(CheckNullArgument),
+               SCRIPT_METHOD(op_Equality), SCRIPT_METHOD(op_Inequality), SCRIPT_METHOD(op_Implicit),
                SCRIPT_METHOD(GetOffsetOfInstanceIDInCPlusPlusObject), SCRIPT_METHOD(ToString),
                SCRIPT_METHOD(DoesObjectWithInstanceIDExist), SCRIPT_METHOD(DontDestroyOnLoad),
                SCRIPT_METHOD(Internal_CloneSingle));

@@ -15,6 +15,7 @@
 #include "ScriptAPI/Vector3.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/Corlib.h"
+#include "scriptrt/Enum.h"
 #include "scriptrt/Object.h"
 #include "scriptrt/String.h"
 
@@ -90,6 +91,22 @@ template<class T, class Self>
     return record.result;
 }
 
+// Who sees and who saves an object: the flags an object keeps in its native header (seven bits).
+enum class HideFlags : int32_t
+{
+    None = 0,
+    HideInHierarchy = 1,
+    HideInInspector = 2,
+    DontSaveInEditor = 4,
+    NotEditable = 8,
+    DontSaveInBuild = 16,
+    DontUnloadUnusedAsset = 32,
+    DontSave = 52,
+    HideAndDontSave = 61,
+};
+SCRIPT_ENUM(HideFlags, "QuellinEngine", None, HideInHierarchy, HideInInspector, DontSaveInEditor, NotEditable,
+            DontSaveInBuild, DontUnloadUnusedAsset, DontSave, HideAndDontSave);
+
 class Object : public System::Object
 {
     SCRIPT_CLASS(Object, System::Object);
@@ -109,6 +126,9 @@ public:
     // The native object's name; a destroyed object raises NullReferenceException.
     Ref<System::String> get_name();
     void set_name(Ref<System::String> value);
+    // The native object's hide flags; a destroyed object raises NullReferenceException.
+    HideFlags get_hideFlags();
+    void set_hideFlags(HideFlags value);
     // "Name (Namespace.Class)"; "null" once destroyed.
     Ref<System::String> ToString() override;
     bool Equals(Ref<System::Object> other) override;

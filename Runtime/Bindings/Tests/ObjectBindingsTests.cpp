@@ -172,7 +172,17 @@ TEST(ObjectBindings, HideFlagsRoundTrip)
                                                                                                                 0x3D);
     EXPECT_EQ(go.GetHideFlags(), 0x3Du);
     EXPECT_EQ(ResolveStub<int32_t(System::Object*)>("QuellinEngine.Object::get_hideFlags()")(self), 0x3D);
+
+    // The script property, by the enumeration's names; a destroyed object raises.
+    Ref object = AsScriptObject(self);
+    object->set_hideFlags(QuellinEngine::HideFlags::DontSave);
+    EXPECT_EQ(go.GetHideFlags(), 52u);
+    EXPECT_EQ(object->get_hideFlags(), QuellinEngine::HideFlags::DontSave);
+    object->set_hideFlags(QuellinEngine::HideFlags::None);
+    EXPECT_EQ(go.GetHideFlags(), 0u);
     DestroyGameObject(go);
+    EXPECT_EQ(RaisedBy([&] { object->get_hideFlags(); }), kNull);
+    EXPECT_EQ(RaisedBy([&] { object->set_hideFlags(QuellinEngine::HideFlags::HideInHierarchy); }), kNull);
 }
 
 TEST(ObjectBindings, EnsureRunningOnMainThreadRaisesOnOtherThreads)
