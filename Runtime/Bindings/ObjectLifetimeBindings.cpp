@@ -158,14 +158,14 @@ void Object_Destroy(ScriptingObjectPtr object, float delaySeconds)
     DestroyObjectFromScript(ScriptingObjectToInstanceID(object), delaySeconds);
 }
 
-void Object_DestroyImmediate(ScriptingObjectPtr object, bool /*allowDestroyingAssets*/)
+void Object_DestroyImmediate(ScriptingObjectPtr object, bool allowDestroyingAssets)
 {
     Object* native = ScriptingObjectGetCachedPtr(object);
     if (native == nullptr)
         return;
-    // Assets are never destroyed from script, whatever the script passes: their files would lose
-    // them for the rest of the run.
-    if (native->IsPersistent())
+    // An asset goes only when the script says so: every other user of it loses it for the rest
+    // of the run.
+    if (native->IsPersistent() && !allowDestroyingAssets)
     {
         LogError("Destroying assets is not permitted to avoid data loss.", native->GetInstanceID());
         return;

@@ -1121,12 +1121,16 @@ TEST_F(ScriptComponents, UnloadAssetRefusesSceneObjectsAndGameObjects)
                               }));
     EXPECT_FALSE(Wrap(scene) == nullptr);
     EXPECT_FALSE(Wrap(prefab) == nullptr);
-    // Nor does immediate destruction take an asset, whatever the flag says.
+    // Immediate destruction takes an asset only when asked to.
     log.lines.clear();
-    QE::Object::DestroyImmediate(Wrap(prefab), true);
+    QE::Object::DestroyImmediate(Wrap(prefab), false);
     EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Destroying assets is not permitted to avoid data loss."}));
-    EXPECT_FALSE(Wrap(prefab) == nullptr);
-    prefab.SetIsPersistent(false);
+    Ref<QE::Object> asset = Wrap(prefab);
+    EXPECT_FALSE(asset == nullptr);
+    log.lines.clear();
+    QE::Object::DestroyImmediate(asset, true);
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_TRUE(asset == nullptr) << "the asset is gone";
 }
 
 TEST_F(ScriptComponents, InstantiateChecksItsSourceAndPlacesTheCopy)
