@@ -53,8 +53,10 @@ protected:
         EffectsScene::SetUp();
         formatBefore = GetGraphicsCaps().supportsRenderTextureFormat[0];
         npotBefore = GetGraphicsCaps().npotRenderTextureSupport;
+        imageEffectsBefore = GetGraphicsCaps().supportsImageEffects;
         GetGraphicsCaps().supportsRenderTextureFormat[0] = true;
         GetGraphicsCaps().npotRenderTextureSupport = 2;
+        GetGraphicsCaps().supportsImageEffects = true;
         const std::vector<TestProperty> outline = {{"_OutlineColor", kSerializedPropertyColor, {1, 0, 0, 1}},
                                                    {"_MainTex", kSerializedPropertyTexture, {}, "white"},
                                                    {"_Cutoff", kSerializedPropertyFloat, {0.5f}}};
@@ -86,6 +88,7 @@ protected:
             ::Object::Destroy(s);
         GetGraphicsCaps().supportsRenderTextureFormat[0] = formatBefore;
         GetGraphicsCaps().npotRenderTextureSupport = npotBefore;
+        GetGraphicsCaps().supportsImageEffects = imageEffectsBefore;
     }
     void AddEffectShaders()
     {
@@ -130,6 +133,7 @@ protected:
     std::vector<::Shader*> highlightShaders, sourceShaders, effectShaders;
     bool formatBefore = false;
     int npotBefore = 0;
+    bool imageEffectsBefore = true;
 };
 
 TEST_F(HighlightTest, APassSwapsLayersAndMaterialsAndPutsThemBack)
@@ -366,6 +370,7 @@ TEST_F(HighlightTest, AFailingStartCheckDisablesTheEffectWithItsOwnWarning)
     {
         SCOPED_TRACE(c.name);
         GetGraphicsCaps().npotRenderTextureSupport = c.imageEffects ? 2 : 0;
+        GetGraphicsCaps().supportsImageEffects = c.imageEffects;
         GetGraphicsCaps().supportsRenderTextureFormat[0] = c.format;
         if (!c.highlightShaders)
         {
@@ -405,6 +410,7 @@ TEST_F(HighlightTest, AFailingStartCheckDisablesTheEffectWithItsOwnWarning)
                                                  {"_MainTex", kSerializedPropertyTexture, {}, "white"},
                                                  {"_Cutoff", kSerializedPropertyFloat, {0.5f}}})));
         GetGraphicsCaps().npotRenderTextureSupport = 2;
+        GetGraphicsCaps().supportsImageEffects = true;
         GetGraphicsCaps().supportsRenderTextureFormat[0] = true;
     }
 }

@@ -34,7 +34,9 @@ protected:
         world.Start(false);
         FogOfWar::S().pacing = FogOfWar::kPacingLockstep;
         savedNpot = GetGraphicsCaps().npotRenderTextureSupport;
+        savedImageEffects = GetGraphicsCaps().supportsImageEffects;
         GetGraphicsCaps().npotRenderTextureSupport = 2;
+        GetGraphicsCaps().supportsImageEffects = true;
     }
     void TearDown() override
     {
@@ -48,6 +50,7 @@ protected:
             ::Object::Destroy(shader);
         shaders.clear();
         GetGraphicsCaps().npotRenderTextureSupport = savedNpot;
+        GetGraphicsCaps().supportsImageEffects = savedImageEffects;
         world.Stop();
         ClearFogStatics();
     }
@@ -99,6 +102,7 @@ protected:
     ShaderDeviceScope device;
     std::vector<::Shader*> shaders;
     int32_t savedNpot = 0;
+    bool savedImageEffects = true;
     // Static, so the collector sees them.
     static inline Ref<GameObject> cameraObject;
     static inline Ref<GameObject> fogObject;
@@ -129,6 +133,7 @@ TEST_F(FogImageEffect, StartStandsDownWithoutImageEffectsOrARunnableShader)
     {
         SCOPED_TRACE(c.what);
         GetGraphicsCaps().npotRenderTextureSupport = c.imageEffects ? 2 : 0;
+        GetGraphicsCaps().supportsImageEffects = c.imageEffects;
         if (c.shader != 0)
             MakeFogShader(c.shader == 2);
         MakeCamera();
