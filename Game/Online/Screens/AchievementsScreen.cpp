@@ -114,9 +114,26 @@ void AchievementsScreen::SetShown(bool show)
     if (Ref<GameObject> panel = Root())
         panel->SetActive(show);
     if (show)
-        ShowCategory(0);
+        ShowCategory(FirstCategory(AchievementManager::get_Instance()->Achievements));
     else
         ClearItems();
+}
+
+int32_t AchievementsScreen::FirstCategory(Ref<Achievements> achievements)
+{
+    // Category 0 when it lists anything; otherwise the lowest category that does, so that the
+    // screen never opens empty on a table whose categories start above 0.
+    int32_t first = -1;
+    if (achievements != nullptr)
+        for (int32_t i = 0; i < achievements->get_Count(); ++i)
+        {
+            Ref<Achievement> achievement = achievements->get_Item(i);
+            if (achievement == nullptr || !achievement->Enabled || achievement->Category < 0)
+                continue;
+            if (first < 0 || achievement->Category < first)
+                first = achievement->Category;
+        }
+    return first < 0 ? 0 : first;
 }
 
 void AchievementsScreen::ShowCategory(int32_t category)
@@ -181,5 +198,5 @@ SCRIPT_REFLECT(Game::AchievementListItem, "Game", SCRIPT_FIELD(titleText), SCRIP
 SCRIPT_REFLECT(Game::AchievementsScreen, "Game", SCRIPT_FIELD(scrollbar), SCRIPT_FIELD(itemPrefab),
                SCRIPT_FIELD(itemContainer), SCRIPT_FIELD(items), SCRIPT_FIELD(scrollHandler), SCRIPT_METHOD(OnEnable),
                SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(SetVisible), SCRIPT_METHOD(SetShown),
-               SCRIPT_METHOD(ShowCategory), SCRIPT_METHOD(Populate), SCRIPT_METHOD(ClearItems), SCRIPT_METHOD(Back),
-               SCRIPT_METHOD(ScrollBy));
+               SCRIPT_METHOD(ShowCategory), SCRIPT_METHOD(FirstCategory), SCRIPT_METHOD(Populate),
+               SCRIPT_METHOD(ClearItems), SCRIPT_METHOD(Back), SCRIPT_METHOD(ScrollBy));

@@ -4,7 +4,7 @@
 // shows whether the achievement is unlocked. Switching categories destroys the items and releases
 // their icons.
 //
-//     navigator->ShowScreen(14, true);   // SetShown(true): category 0
+//     navigator->ShowScreen(14, true);   // SetShown(true): the first category with achievements
 //     screen->ShowCategory(2);           // the category tabs
 //     screen->ScrollBy(1.0f);            // the scrollbar's value 0.19 lower (the VR pointer's scroll)
 #include <cstdint>
@@ -84,6 +84,9 @@ public:
     void SetVisible(bool visible, int32_t code) override;
     void SetShown(bool show);
     void ShowCategory(int32_t category);
+    // The category the screen opens on: 0, or the lowest one with an enabled achievement when 0
+    // has none (0 for an empty table).
+    static int32_t FirstCategory(Ref<Achievements> achievements);
     void Populate(Ref<Achievements> achievements, int32_t category);
     void ClearItems();
     void Back();

@@ -223,20 +223,47 @@ TEST_F(AchievementsScreenTest, AnItemShowsItsPercentageFillAndIconPath)
     }
 }
 
-TEST_F(AchievementsScreenTest, TheNavigatorShowsCategoryZeroAndHidingClearsTheItems)
+// The screen opens on category 0 when it lists anything, else on the lowest category that does:
+// the game's table starts at category 1, and an empty screen until a tab is pressed shows nothing.
+TEST_F(AchievementsScreenTest, TheNavigatorShowsTheFirstFilledCategoryAndHidingClearsTheItems)
 {
     Ref<Game::AchievementManager> manager = Game::AchievementManager::get_Instance();
-    int32_t inZero = 0;
+    const int32_t first = AchievementsScreen::FirstCategory(manager->Achievements);
+    int32_t inFirst = 0;
     for (int32_t i = 0; i < manager->Achievements->get_Count(); ++i)
-        if (manager->Achievements->get_Item(i)->Enabled && manager->Achievements->get_Item(i)->Category == 0)
-            ++inZero;
+        if (manager->Achievements->get_Item(i)->Enabled && manager->Achievements->get_Item(i)->Category == first)
+            ++inFirst;
+    ASSERT_GT(inFirst, 0) << "the game's table lists achievements";
     navigator->ShowScreen(14, true);
     EXPECT_TRUE(screen->root->get_activeSelf());
-    EXPECT_EQ(screen->items->get_Count(), inZero);
+    EXPECT_EQ(screen->items->get_Count(), inFirst);
     screen->Back();
     EXPECT_FALSE(screen->root->get_activeSelf());
     EXPECT_EQ(screen->items->get_Count(), 0);
     EXPECT_EQ(navigator->currentScreen, 0);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int32_t, bool>> categories; // category, enabled
+        int32_t first;
+    };
+    const Case cases[] = {
+        {"category 0 listed", {{2, true}, {0, true}, {1, true}}, 0},
+        {"no category 0", {{3, true}, {2, true}, {5, true}}, 2},
+        {"category 0 only disabled", {{0, false}, {4, true}}, 4},
+        {"nothing enabled", {{1, false}}, 0},
+        {"an empty table", {}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<AchievementsScreen::Achievements> list = AchievementsScreen::Achievements::New();
+        int32_t id = 0;
+        for (const auto& [category, enabled] : c.categories)
+            list->Add(Make(id++, category, 0, 5, false, enabled));
+        EXPECT_EQ(AchievementsScreen::FirstCategory(list), c.first) << c.name;
+    }
+    EXPECT_EQ(AchievementsScreen::FirstCategory(nullptr), 0);
 }
 
 TEST_F(AchievementsScreenTest, ScrollingMovesTheBarOnlyWhileShown)
