@@ -10,6 +10,7 @@
 #include "Game/BattleFlow/Notices/LeaderboardReporter.h"
 #include "Game/BattleFlow/Notices/ProgressNotices.h"
 #include "Game/BattleFlow/Hud/OffscreenMarker.h"
+#include "Game/BattleUnits/AircraftRecords.h"
 #include "Game/BattleUnits/BattleUnit.h"
 #include "Game/BattleUnits/Hud/HudPieces.h"
 #include "Game/BattleUnits/Hud/TurretSlotIcon.h"
@@ -183,6 +184,8 @@ const char* const kVrRuleTerms[11] = {"Rule00_VrText", "Rule01_VrText", "Rule02_
                                       "Rule04_VrText", "Rule05_VrText", "Rule06_VrText", "Rule07_VrText",
                                       "Rule08_VrText", "Rule09_VrText", "Rule10_VrText"};
 const char* const kPowerUpNames[] = {"None", "AirStrike", "Minefield", "Sabotage", "Radar", "Repair", "Flyover"};
+// The secondary weapons' kinds: the aircraft types a launcher carries.
+const char* const kAircraftNames[] = {"None", "Fighter", "Recon", "DiveBomber", "TorpedoBomber"};
 const char* const kWeaponKindNames[] = {"None",  "Kind1", "Kind2",  "Kind3",  "Kind4",  "Kind5",  "Kind6",  "Kind7",
                                         "Kind8", "Kind9", "Kind10", "Kind11", "Kind12", "Kind13", "Kind14", "Kind15"};
 } // namespace
@@ -199,6 +202,8 @@ Ref<System::Collections::Generic::List<Ref<String>>> BattleHudController::ShownT
         add("UnitKind_", name);
     for (const char* name : kWeaponKindNames)
         add("WeaponKind_", name);
+    for (const char* name : kAircraftNames)
+        add("SpecialKind_", name);
     for (const char* name : kPowerUpNames)
     {
         add("PowerUp_", name);
@@ -1185,6 +1190,24 @@ void BattleHudController::ShowWeaponButtons(Ref<scriptrt::Array<Ref<WeaponBase>>
     }
 }
 
+void BattleHudController::ShowSecondaryButtons(Ref<scriptrt::Array<Ref<AircraftLauncher>>> secondaries, int32_t value)
+{
+    if (!LocalTurn())
+        return;
+    SetActive(specialObjectPanel, false);
+    if (secondaries == nullptr)
+        return;
+    for (int32_t i = 0; i < secondaries->get_Length(); ++i)
+    {
+        Ref<GameObject> button = scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate(secondaryButtonPrefab));
+        button->get_transform()->SetParent(weaponsContainer, false);
+        if (Ref<TurretSlotIcon> icon = button->GetComponent<TurretSlotIcon>())
+            if ((*secondaries)[i])
+                icon->ShowLauncher((*secondaries)[i], i, value);
+        weaponButtons->Add(button);
+    }
+}
+
 void BattleHudController::ClearWeaponButtons()
 {
     for (int32_t i = 0; i < weaponButtons->get_Count(); ++i)
@@ -1230,24 +1253,125 @@ void BattleHudController::ShowTurretInfo(Ref<GameObject> turretObject)
     SetActive(depthPanel, false);
     ShowCompass(true, turretObject);
     ShowRangeRings(turretObject, data);
-    Ref<String> term = "Weapon_Ready"_s;
-    Color colour = kGreen;
-    if (data->condition == WeaponData::kDestroyed)
-    {
-        term = "Weapon_Destroyed"_s;
-        colour = kRed;
-    }
-    else if (turret && turret->reloading)
-    {
-        term = "Weapon_Busy"_s;
-        colour = kYellow;
-    }
+    Ref<String> term;
+    Color colour;
+    WeaponState(weapon, term, colour);
     FillTurretPanel(true, data, term, colour);
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     if (state->hintShown5 <= 0)
         ShowHint(5, 1, "Hint_Turret"_s);
     else if (data->kind == 9)
         ShowHint(7, 1, "Hint_Kind9"_s);
+}
+
+void BattleHudController::WeaponState(Ref<WeaponBase> weapon, Ref<String>& term, Color& colour)
+{
+    term = "Weapon_Ready"_s;
+    colour = kGreen;
+    Ref<Turret> turret = scriptrt::As<Turret>(weapon);
+    Ref<WeaponData> data = turret ? turret->Record() : weapon ? weapon->data : nullptr;
+    Ref<AircraftLauncher> launcher = scriptrt::As<AircraftLauncher>(weapon);
+    if (data && data->condition == WeaponData::kDestroyed)
+    {
+        term = "Weapon_Destroyed"_s;
+        colour = kRed;
+    }
+    else if ((turret && turret->reloading) || (launcher && launcher->launchMode >= AircraftLauncher::kStrike &&
+                                               launcher->launchMode <= AircraftLauncher::kFlyover))
+    {
+        term = "Weapon_Busy"_s;
+        colour = kYellow;
+    }
+}
+
+void BattleHudController::FillSpecialPanel(bool show, Ref<WeaponData> data, Ref<String> stateTerm, Color colour)
+{
+    SetActive(specialPanel, show);
+    if (!show || data == nullptr)
+        return;
+    SetText(specialKindText, Translate(String::Concat("SpecialKind_"_s, NameIn(kAircraftNames, data->kind))));
+    if (specialStateText)
+    {
+        specialStateText->set_text(Translate(stateTerm));
+        specialStateText->set_color(colour);
+    }
+    Ref<AircraftData> aircraft = scriptrt::As<AircraftData>(data);
+    SetText(specialValueText1, Decimal(data->health));
+    SetText(specialValueText2, Decimal(aircraft ? aircraft->bombDamage : 0));
+    SetText(specialValueText3, Decimal(aircraft ? aircraft->dropCount : 0));
+    SetText(specialValueText4, String::Format("{0}"_s, scriptrt::Box(aircraft ? aircraft->attackRadius : 0.0f)));
+}
+
+void BattleHudController::ShowSpecialObjectInfo(Ref<GameObject> special)
+{
+    if (!LocalTurn())
+        return;
+    ClearWeaponButtons();
+    SetActive(specialObjectPanel, true);
+    Ref<WeaponBase> weapon = special ? special->GetComponent<WeaponBase>() : nullptr;
+    Ref<WeaponData> data = weapon ? weapon->data : nullptr;
+    if (data == nullptr)
+        return;
+    // Every aircraft type but the reconnaissance plane can strike and patrol; all can fly over.
+    if (data->kind == 1 || data->kind == 3 || data->kind == 4)
+    {
+        SetActive(specialSubA, true);
+        SetActive(specialSubB, true);
+    }
+    else if (data->kind == 2)
+    {
+        SetActive(specialSubA, false);
+        SetActive(specialSubB, false);
+    }
+    Ref<String> term;
+    Color colour;
+    WeaponState(weapon, term, colour);
+    FillSpecialPanel(true, data, term, colour);
+}
+
+namespace
+{
+bool MayLaunch(const Ref<AircraftLauncher>& launcher)
+{
+    Ref<BattleUnit> unit = launcher->get_transform()->get_root()->GetComponent<BattleUnit>();
+    if (unit == nullptr || unit->data == nullptr)
+        return true;
+    return unit->aircraftLaunches < unit->data->maxAircraftLaunches &&
+           (unit->launchPart == nullptr || unit->launchPart->IsIntact());
+}
+} // namespace
+
+void BattleHudController::ShowWeaponState(Ref<WeaponBase> weapon)
+{
+    if (!LocalTurn() || weapon == nullptr)
+        return;
+    Ref<String> term;
+    Color colour;
+    WeaponState(weapon, term, colour);
+    if (Ref<AircraftLauncher> launcher = scriptrt::As<AircraftLauncher>(weapon))
+    {
+        const bool destroyed = launcher->data && launcher->data->condition == WeaponData::kDestroyed;
+        if (!destroyed && !MayLaunch(launcher))
+        {
+            term = "Weapon_Busy"_s;
+            colour = kYellow;
+        }
+        FillSpecialPanel(true, launcher->data, term, colour);
+        return;
+    }
+    Ref<Turret> turret = scriptrt::As<Turret>(weapon);
+    FillTurretPanel(true, turret ? turret->Record() : weapon->data, term, colour);
+}
+
+void BattleHudController::ShowLauncherAim()
+{
+    if (!LocalTurn())
+        return;
+    ShowHint(6, 1, "Hint_Special"_s);
+    SetActive(specialObjectPanel, false);
+    if (Ref<GameObject> selected = Manager()->get_SelectedObject())
+        ShowCompass(true, selected);
+    ShowSpecialControls(true, true);
 }
 
 void BattleHudController::ShowSpecialControls(bool a, bool b)
@@ -1292,6 +1416,7 @@ void BattleHudController::HideSpecialObjectPanel()
 void BattleHudController::HideSpecialControls()
 {
     SetActive(specialControlsPanel, false);
+    SetActive(specialSubPanelA, false);
 }
 
 Ref<String> BattleHudController::PowerUpIconPath(int32_t kind)
@@ -1757,6 +1882,12 @@ void BattleHudView::ShowWeaponButtons(Ref<GameObject> unit)
         (*weapons)[i] = (*u->weapons)[i];
     hud->ShowWeaponButtons(weapons);
 }
+void BattleHudView::ShowAircraftButtons(Ref<GameObject> unit, bool enabled)
+{
+    Ref<BattleUnit> u = unit ? unit->GetComponent<BattleUnit>() : nullptr;
+    if (u)
+        hud->ShowSecondaryButtons(u->aircraftLaunchers, enabled ? 1 : 0);
+}
 void BattleHudView::ShowLauncherKind4Panel()
 {
     hud->ShowSpecialCommandBAlt();
@@ -1815,10 +1946,13 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(depthButtonGraphics), SCRIPT_FIELD(autoFireMark), SCRIPT_FIELD(optionButtonOn),
     SCRIPT_FIELD(optionButtonOff), SCRIPT_FIELD(specialControlsPanel), SCRIPT_FIELD(specialSubPanelA),
     SCRIPT_FIELD(specialSubPanelB), SCRIPT_FIELD(specialSubPanelBAlt), SCRIPT_FIELD(specialObjectPanel),
-    SCRIPT_FIELD(weaponMarker), SCRIPT_FIELD(weaponsContainer), SCRIPT_FIELD(weaponButtonPrefab),
-    SCRIPT_FIELD(weaponButtons), SCRIPT_FIELD(turretPanel), SCRIPT_FIELD(turretKindText), SCRIPT_FIELD(turretStateText),
+    SCRIPT_FIELD(specialSubA), SCRIPT_FIELD(specialSubB), SCRIPT_FIELD(weaponMarker), SCRIPT_FIELD(weaponsContainer),
+    SCRIPT_FIELD(weaponButtonPrefab), SCRIPT_FIELD(secondaryButtonPrefab), SCRIPT_FIELD(weaponButtons),
+    SCRIPT_FIELD(turretPanel), SCRIPT_FIELD(turretKindText), SCRIPT_FIELD(turretStateText),
     SCRIPT_FIELD(turretDamageText), SCRIPT_FIELD(turretRangeText), SCRIPT_FIELD(turretBarrelsText),
     SCRIPT_FIELD(turretShotsText), SCRIPT_FIELD(turretReloadText), SCRIPT_FIELD(specialPanel),
+    SCRIPT_FIELD(specialKindText), SCRIPT_FIELD(specialStateText), SCRIPT_FIELD(specialValueText1),
+    SCRIPT_FIELD(specialValueText2), SCRIPT_FIELD(specialValueText3), SCRIPT_FIELD(specialValueText4),
     SCRIPT_FIELD(powerUpListPanel), SCRIPT_FIELD(powerUpButtonPrefab), SCRIPT_FIELD(powerUpContainer),
     SCRIPT_FIELD(powerUpButtons), SCRIPT_FIELD(powerUpButton), SCRIPT_FIELD(powerUpHiddenAnchor),
     SCRIPT_FIELD(powerUpShownAnchor), SCRIPT_FIELD(powerUpInfoPanel), SCRIPT_FIELD(powerUpNameText),
@@ -1853,8 +1987,10 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(RefreshThrottleFill), SCRIPT_METHOD(ShowFireResult), SCRIPT_METHOD(ShowOrderValues),
     SCRIPT_METHOD(PulseFireButton), SCRIPT_METHOD(ShowAimMarker), SCRIPT_METHOD(SetMarkerPosition),
     SCRIPT_METHOD(ShowDepthButtons), SCRIPT_METHOD(SetBattleOptionButton), SCRIPT_METHOD(ShowShipArrow),
-    SCRIPT_METHOD(PointArrowAtSelectedTurret), SCRIPT_METHOD(ShowWeaponButtons), SCRIPT_METHOD(ClearWeaponButtons),
-    SCRIPT_METHOD(ShowTurretInfo), SCRIPT_METHOD(FillTurretPanel), SCRIPT_METHOD(ShowSpecialControls),
+    SCRIPT_METHOD(PointArrowAtSelectedTurret), SCRIPT_METHOD(ShowWeaponButtons), SCRIPT_METHOD(ShowSecondaryButtons),
+    SCRIPT_METHOD(ClearWeaponButtons), SCRIPT_METHOD(ShowTurretInfo), SCRIPT_METHOD(FillTurretPanel),
+    SCRIPT_METHOD(ShowSpecialObjectInfo), SCRIPT_METHOD(FillSpecialPanel), SCRIPT_METHOD(ShowWeaponState),
+    SCRIPT_METHOD(WeaponState), SCRIPT_METHOD(ShowLauncherAim), SCRIPT_METHOD(ShowSpecialControls),
     SCRIPT_METHOD(ShowSpecialCommandB), SCRIPT_METHOD(ShowSpecialCommandBAlt), SCRIPT_METHOD(ShowSpecialCommandC),
     SCRIPT_METHOD(HideSpecialObjectPanel), SCRIPT_METHOD(HideSpecialControls), SCRIPT_METHOD(TogglePowerUpList),
     SCRIPT_METHOD(ClosePowerUpList), SCRIPT_METHOD(UsePowerUpButton), SCRIPT_METHOD(LeaveOrContinue),

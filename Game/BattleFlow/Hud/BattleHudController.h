@@ -49,6 +49,7 @@ namespace Game
 {
 using scriptrt::Ref;
 class BattleManager;
+class AircraftLauncher;
 class BattleUnit;
 class HudUnitListEntry;
 class OffscreenMarker;
@@ -180,11 +181,16 @@ public:
     Ref<GameObject> specialSubPanelBAlt;
 
     // ---- Weapon, turret, special-object and power-up panels ----
+    // The selected launcher's commands: `specialSubA` (strike) and `specialSubB` (patrol), which an
+    // aircraft type that only scouts does not have, and the flyover.
     Ref<GameObject> specialObjectPanel;
+    Ref<GameObject> specialSubA;
+    Ref<GameObject> specialSubB;
     Ref<ScreenMarker> weaponMarker;
     Ref<QuellinEngine::Transform> weaponsContainer;
-    Ref<GameObject> weaponButtonPrefab; // carries a TurretSlotIcon
-    Ref<List<Ref<GameObject>>> weaponButtons;
+    Ref<GameObject> weaponButtonPrefab;       // carries a TurretSlotIcon
+    Ref<GameObject> secondaryButtonPrefab;    // carries a TurretSlotIcon, shown with a launcher
+    Ref<List<Ref<GameObject>>> weaponButtons; // the weapon and secondary-weapon buttons shown
     Ref<GameObject> turretPanel;
     Ref<Text> turretKindText;
     Ref<Text> turretStateText;
@@ -193,7 +199,15 @@ public:
     Ref<Text> turretBarrelsText;
     Ref<Text> turretShotsText;
     Ref<Text> turretReloadText;
+    // The selected launcher's figures: its aircraft type, its state and four values of its aircraft
+    // (strength, bomb damage, drops per flight, attack radius).
     Ref<GameObject> specialPanel;
+    Ref<Text> specialKindText;
+    Ref<Text> specialStateText;
+    Ref<Text> specialValueText1;
+    Ref<Text> specialValueText2;
+    Ref<Text> specialValueText3;
+    Ref<Text> specialValueText4;
     Ref<GameObject> powerUpListPanel;
     Ref<GameObject> powerUpButtonPrefab; // children "Name", "Text" (texts) and "Icon" (image); a button
     Ref<QuellinEngine::Transform> powerUpContainer;
@@ -332,9 +346,23 @@ public:
 
     // ---- Weapon, turret and power-up panels ----
     void ShowWeaponButtons(Ref<scriptrt::Array<Ref<WeaponBase>>> weapons); // local
+    // One button per launcher beside the weapon buttons; `value` 1: the unit may launch now.
+    void ShowSecondaryButtons(Ref<scriptrt::Array<Ref<AircraftLauncher>>> secondaries, int32_t value); // local
     void ClearWeaponButtons();
     void ShowTurretInfo(Ref<GameObject> turret); // local
     void FillTurretPanel(bool show, Ref<WeaponData> data, Ref<System::String> stateTerm, QuellinEngine::Color colour);
+    // The chosen launcher's panel: its commands and its figures in its state's colour.
+    void ShowSpecialObjectInfo(Ref<GameObject> special); // local
+    void FillSpecialPanel(bool show, Ref<WeaponData> data, Ref<System::String> stateTerm, QuellinEngine::Color colour);
+    // A touch on the button of a weapon that cannot be chosen (destroyed, reloading, no launch
+    // left): its panel shows its state; the buttons and the order stay as they were.
+    void ShowWeaponState(Ref<WeaponBase> weapon); // local
+    // The state term and colour of a weapon's panel: destroyed (red), busy (yellow: a turret
+    // reloading, a launcher with a launch chosen or none left), else ready (green).
+    static void WeaponState(Ref<WeaponBase> weapon, Ref<System::String>& term, QuellinEngine::Color& colour);
+    // The strike at a point chosen on a launcher: the compass for its bearing and the controls to
+    // mark the point and launch.
+    void ShowLauncherAim();                   // local
     void ShowSpecialControls(bool a, bool b); // local
     void ShowSpecialCommandB(bool b);         // local
     void ShowSpecialCommandBAlt();            // local
@@ -460,6 +488,7 @@ private:
 // | AdvanceLevelUp                      | ProgressNoticeQueue.ShowCurrent                      |
 // | ShowTurretPanel(turret)             | ShowTurretInfo(turret)                               |
 // | ShowWeaponButtons(unit)             | ShowWeaponButtons(the unit's weapons)                |
+// | ShowAircraftButtons(unit, enabled)  | ShowSecondaryButtons(the unit's launchers, enabled)  |
 // | ShowLauncherKind4Panel              | ShowSpecialCommandBAlt                               |
 // | ShowLauncherSelector(variant)       | ShowSpecialCommandB(variant = 1)                     |
 // | ShowLauncherControls(variant)       | ShowSpecialCommandC                                  |
@@ -517,6 +546,7 @@ public:
     void AdvanceLevelUp() override;
     void ShowTurretPanel(Ref<GameObject> turret) override;
     void ShowWeaponButtons(Ref<GameObject> unit) override;
+    void ShowAircraftButtons(Ref<GameObject> unit, bool enabled) override;
     void ShowLauncherKind4Panel() override;
     void ShowLauncherSelector(int32_t variant) override;
     void ShowLauncherControls(int32_t variant) override;
