@@ -342,7 +342,9 @@ TEST_F(BattleHudControllerLauncherTest, EachCommandShowsItsSpecialControls)
         EXPECT_EQ(hud->specialSubPanelB->get_activeSelf(), c.b);
         EXPECT_EQ(hud->specialSubPanelBAlt->get_activeSelf(), c.bAlt);
         if (c.a)
+        {
             EXPECT_FALSE(hud->specialObjectPanel->get_activeSelf()) << "the commands give way to the controls";
+        }
     }
     hud->ShowLauncherAim();
     EXPECT_TRUE(hud->compassRoot->get_activeSelf()) << "the strike's bearing is set on the compass";
