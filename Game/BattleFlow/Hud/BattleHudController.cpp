@@ -209,6 +209,8 @@ Ref<System::Collections::Generic::List<Ref<String>>> BattleHudController::ShownT
         add("PowerUp_", name);
         add("PowerUpText_", name);
     }
+    for (const char* name : {"OutsideArea", "EnemyTarget", "OwnTarget"})
+        add("PowerUpRefused_", name);
     for (const char* name : kTeamNames)
         add("GameOver_Winner_", name);
     for (int32_t i = 0; i < 11; ++i)
@@ -806,6 +808,16 @@ void BattleHudController::ShowSelection(ObjectSelectionPackage selection)
     }
     if (selectionMarker)
         selectionMarker->get_gameObject()->SetActive(selection.isSelected);
+    // A unit tapped as the chosen power-up's target: it may be confirmed (or the power-up put
+    // back); the unit's own orders are not offered meanwhile.
+    if (selection.isSelected && manager && manager->interactive && manager->order.kind == OrderPackage::kPowerUp &&
+        manager->selectedPowerUp)
+    {
+        SetActive(orderButtonsPanel, false);
+        const int32_t kind = manager->selectedPowerUp->kind;
+        if (kind == PowerUp::kSabotage || kind == PowerUp::kRadar || kind == PowerUp::kRepair)
+            ShowSpecialControls(false, false);
+    }
 }
 
 void BattleHudController::ClearSelectionHud()
@@ -1506,6 +1518,35 @@ void BattleHudController::ShowPowerUpInfo(bool show, int32_t kind)
         QuellinEngine::Resources::UnloadAsset(powerUpIcon->get_sprite());
 }
 
+void BattleHudController::ShowPowerUpControls(int32_t kind)
+{
+    if (!LocalTurn())
+        return;
+    ClosePowerUpList();
+    ClearSelectionHud();
+    SetActive(orderButtonsPanel, false);
+    ShowPowerUpInfo(true, kind);
+    switch (kind)
+    {
+        case PowerUp::kAirStrike: ShowSpecialCommandB(true); break;
+        case PowerUp::kDropObject: ShowSpecialControls(true, false); break;
+        case PowerUp::kFlyover: ShowSpecialCommandC(); break;
+        default:
+            // A unit is to be tapped first: until then only Cancel.
+            SetActive(specialControlsPanel, true);
+            SetActive(specialSubPanelA, false);
+            SetActive(specialSubPanelB, false);
+            SetActive(specialSubPanelBAlt, false);
+            break;
+    }
+}
+
+void BattleHudController::HidePowerUpControls()
+{
+    HideSpecialControls();
+    SetActive(powerUpInfoPanel, false);
+}
+
 Vector3 BattleHudController::get_PowerUpButtonPosition()
 {
     return powerUpButton ? powerUpButton->get_transform()->get_position() : Vector3{};
@@ -1913,6 +1954,26 @@ void BattleHudView::ShowPickUpNotice(int32_t powerUpKind)
     hud->ShowPowerUpInfo(true, powerUpKind);
 }
 
+void BattleHudView::ShowPowerUpPanel()
+{
+    Ref<BattleManager> manager = BattleManager::Existing();
+    if (manager && manager->selectedPowerUp)
+        hud->ShowPowerUpControls(manager->selectedPowerUp->kind);
+}
+void BattleHudView::ShowPowerUpRefused(int32_t powerUpKind, Ref<System::String> term)
+{
+    hud->ShowMessage(true, term);
+}
+void BattleHudView::ShowPowerUpCancelled(int32_t powerUpKind)
+{
+    hud->HidePowerUpControls();
+}
+void BattleHudView::OrderIssued(OrderPackage order)
+{
+    if (order.kind == OrderPackage::kPowerUp)
+        hud->HidePowerUpControls();
+}
+
 void PowerUpButtonClosure::Invoke()
 {
     if (hud)
@@ -1994,7 +2055,8 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(ShowSpecialCommandB), SCRIPT_METHOD(ShowSpecialCommandBAlt), SCRIPT_METHOD(ShowSpecialCommandC),
     SCRIPT_METHOD(HideSpecialObjectPanel), SCRIPT_METHOD(HideSpecialControls), SCRIPT_METHOD(TogglePowerUpList),
     SCRIPT_METHOD(ClosePowerUpList), SCRIPT_METHOD(UsePowerUpButton), SCRIPT_METHOD(LeaveOrContinue),
-    SCRIPT_METHOD(ShowPowerUpInfo), SCRIPT_METHOD(ShowPowerUpButton), SCRIPT_METHOD(get_PowerUpButtonPosition),
+    SCRIPT_METHOD(ShowPowerUpInfo), SCRIPT_METHOD(ShowPowerUpControls), SCRIPT_METHOD(HidePowerUpControls),
+    SCRIPT_METHOD(ShowPowerUpButton), SCRIPT_METHOD(get_PowerUpButtonPosition),
     SCRIPT_METHOD(set_PowerUpButtonPosition), SCRIPT_METHOD(PowerUpIconPath), SCRIPT_METHOD(SyncOptionToggles),
     SCRIPT_METHOD(ToggleOptionsWindow), SCRIPT_METHOD(OpenOnlineChat), SCRIPT_METHOD(HideChat),
     SCRIPT_METHOD(ShowRulesPanel), SCRIPT_METHOD(ScrollList), SCRIPT_METHOD(ScrollRulesPanel),

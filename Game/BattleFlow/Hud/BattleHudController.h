@@ -376,6 +376,13 @@ public:
     // controls, so the press goes through the HUD to `BattleControls.LeaveOrContinue`.
     void LeaveOrContinue();
     void ShowPowerUpInfo(bool show, int32_t kind);
+    // The power-up of `kind` chosen from the list: the list closes, its info shows, and the
+    // controls its kind aims with: a place marked (Target) and confirmed (Launch for the strike,
+    // which also takes its bearing, Confirm for the others); the unit kinds wait for a unit to be
+    // tapped (then ShowSelection offers Confirm). Cancel puts it back.
+    void ShowPowerUpControls(int32_t kind); // local
+    // The chosen power-up was put back or used: its controls and info go.
+    void HidePowerUpControls();
     void ShowPowerUpButton(bool show);
     QuellinEngine::Vector3 get_PowerUpButtonPosition();
     void set_PowerUpButtonPosition(QuellinEngine::Vector3 value);
@@ -495,6 +502,10 @@ private:
 // | ShowPowerUpList(powerUps)           | TogglePowerUpList(powerUps)                          |
 // | SetPowerUpButton(shown)             | ShowPowerUpButton(shown)                             |
 // | ShowPickUpNotice(kind)              | ShowPowerUpInfo(true, kind)                          |
+// | ShowPowerUpPanel                    | ShowPowerUpControls(the chosen power-up's kind)      |
+// | ShowPowerUpRefused(kind, term)      | ShowMessage(true, term)                              |
+// | ShowPowerUpCancelled(kind)          | HidePowerUpControls                                  |
+// | OrderIssued(order)                  | a power-up's order: HidePowerUpControls              |
 // | ShowBattleArea(half extents)        | DrawBattleAreaBounds                                 |
 // | ShowDamageText(unit, damage)        | AddListEntry(the damage, unit)                       |
 // | ShowUnitText(unit, term)            | AddListEntry(the term translated, unit)              |
@@ -553,6 +564,10 @@ public:
     void ShowPowerUpList(Ref<System::Collections::Generic::List<Ref<QuellinEngine::CodeBehaviour>>> powerUps) override;
     void SetPowerUpButton(bool shown) override;
     void ShowPickUpNotice(int32_t powerUpKind) override;
+    void ShowPowerUpPanel() override;
+    void ShowPowerUpRefused(int32_t powerUpKind, Ref<System::String> term) override;
+    void ShowPowerUpCancelled(int32_t powerUpKind) override;
+    void OrderIssued(OrderPackage order) override;
     void ShowBattleArea(QuellinEngine::Vector2 halfExtents) override;
     void ShowDamageText(Ref<GameObject> unit, int32_t damage) override;
     void ShowUnitText(Ref<GameObject> unit, Ref<System::String> term) override;

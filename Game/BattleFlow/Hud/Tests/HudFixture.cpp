@@ -11,6 +11,7 @@
 #include "ScriptAPI/RectTransform.h"
 #include "ScriptAPI/Texture2D.h"
 #include "Game/BattleUnits/Hud/TurretSlotIcon.h"
+#include "ScriptUI/Controls/Button.h"
 #include "ScriptUI/Controls/Slider.h"
 #include "ScriptUI/Controls/Toggle.h"
 #include "ScriptUI/Layout/GridLayoutGroup.h"
@@ -288,6 +289,7 @@ void HudScene::SetUp()
     hud->powerUpListPanel = NewObject("PowerUpList", r);
     hud->powerUpContainer = NewObject("PowerUps", hud->powerUpListPanel->get_transform())->get_transform();
     Ref<GameObject> pb = NewObject("PowerUpButtonPrefab", nullptr);
+    pb->AddComponent<UI::Button>();
     NewText("Name", pb->get_transform());
     NewText("Text", pb->get_transform());
     NewImage("Icon", pb->get_transform());
