@@ -227,9 +227,9 @@ Ref<System::Collections::Generic::List<Ref<String>>> BattleHudController::ShownT
           "Result_Intact",   "Result_Damaged",   "Result_Sunk",      "Result_Destroyed",  "GameOver_Continue"})
         add("", term);
     // The overlays' terms: range labels, hit texts, part labels and the units' status lines.
-    for (const char* term :
-         {"Range_Half", "Range_Full", "Range_DetectShallow", "Range_DetectDeep", "Hit_Damaged", "Hit_Destroyed",
-          "Status_OutOfAction", "Status_CommandLost", "UnitDestroyed", "ShotEvaded", "ShotTooClose", "CommandLost"})
+    for (const char* term : {"Range_Half", "Range_Full", "Range_DetectShallow", "Range_DetectDeep", "Hit_Damaged",
+                             "Hit_Destroyed", "Status_OutOfAction", "Status_CommandLost", "UnitDestroyed", "ShotEvaded",
+                             "ShotTooClose", "CommandLost", "Msg_AreaWarning", "Status_AreaWarning"})
         add("", term);
     for (const char* name : {"Weapon", "Engine", "Rudder", "Radar", "Magazine", "Bridge", "Hangar", "Aircraft"})
         add("PartKind_", name);
@@ -1954,6 +1954,15 @@ void BattleHudView::ShowPickUpNotice(int32_t powerUpKind)
     hud->ShowPowerUpInfo(true, powerUpKind);
 }
 
+void BattleHudView::ShowAreaWarning(Ref<GameObject> unit, bool warned)
+{
+    // The warning turn: one more move that ends beyond the edge takes the ship out of the battle.
+    if (!warned)
+        return;
+    hud->ShowMessage(true, "Msg_AreaWarning"_s);
+    if (unit)
+        hud->AddListEntry(BattleHudController::Translate("Status_AreaWarning"_s), unit);
+}
 void BattleHudView::ShowPowerUpPanel()
 {
     Ref<BattleManager> manager = BattleManager::Existing();

@@ -514,6 +514,8 @@ private:
 // | ShowPartLabel(part, kind, h, max)   | AddUnitLabel(part, PartLabelText, white; red at 0)   |
 // | HidePartLabels                      | ClearUnitLabels                                      |
 // | ShowImpactMarker(point, r, d)       | ShowImpactMarker(point, r, d)                        |
+// | ShowAreaWarning(unit, true)         | ShowMessage(true, "Msg_AreaWarning") and             |
+// |                                     | AddListEntry("Status_AreaWarning" translated, unit)  |
 //
 // The banner text is the translation of "TurnBanner" with the player's name, the unit's name,
 // the round and the round limit in its places {0} to {3}.
@@ -576,6 +578,7 @@ public:
     void ShowPartLabel(Ref<GameObject> part, int32_t partKind, int32_t health, int32_t maxHealth) override;
     void HidePartLabels() override;
     void ShowImpactMarker(QuellinEngine::Vector3 position, float radius, float distance) override;
+    void ShowAreaWarning(Ref<GameObject> unit, bool warned) override;
 };
 
 // The click of one power-up button of the HUD's list: hands the button to UsePowerUpButton.
