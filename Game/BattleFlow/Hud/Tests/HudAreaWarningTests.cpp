@@ -56,7 +56,9 @@ TEST_F(HudAreaWarningTest, AWarnedShipIsShownInTheMessageWindowAndOverItself)
         {
             EXPECT_EQ(hud->messageText->get_text()->ToUTF8(), "Msg_AreaWarning");
         }
-        const int32_t texts = hud->floatingTexts && hud->floatingTexts->ContainsKey(ship) ? hud->floatingTexts->get_Item(ship)->get_Count() : 0;
+        const int32_t texts = hud->floatingTexts && hud->floatingTexts->ContainsKey(ship)
+                                  ? hud->floatingTexts->get_Item(ship)->get_Count()
+                                  : 0;
         EXPECT_EQ(texts, c.texts);
     }
 }
