@@ -1929,17 +1929,40 @@ void BattleHudView::ShowAircraftButtons(Ref<GameObject> unit, bool enabled)
     if (u)
         hud->ShowSecondaryButtons(u->aircraftLaunchers, enabled ? 1 : 0);
 }
+void BattleHudView::ShowLauncherPanel(Ref<GameObject> launcher)
+{
+    hud->ShowSpecialObjectInfo(launcher);
+}
+namespace
+{
+// After a launcher command the launcher's figures say it is busy with the launch chosen.
+void RefreshLauncherState(const Ref<BattleHudController>& hud)
+{
+    Ref<BattleManager> manager = BattleManager::Existing();
+    Ref<QuellinEngine::GameObject> weapon = manager ? manager->selectedWeapon : nullptr;
+    if (Ref<AircraftLauncher> launcher = weapon ? weapon->GetComponent<AircraftLauncher>() : nullptr)
+        hud->ShowWeaponState(launcher);
+}
+} // namespace
+void BattleHudView::ShowLauncherDisplay()
+{
+    hud->ShowLauncherAim();
+    RefreshLauncherState(hud);
+}
 void BattleHudView::ShowLauncherKind4Panel()
 {
     hud->ShowSpecialCommandBAlt();
+    RefreshLauncherState(hud);
 }
 void BattleHudView::ShowLauncherSelector(int32_t variant)
 {
     hud->ShowSpecialCommandB(variant == 1);
+    RefreshLauncherState(hud);
 }
 void BattleHudView::ShowLauncherControls(int32_t variant)
 {
     hud->ShowSpecialCommandC();
+    RefreshLauncherState(hud);
 }
 void BattleHudView::ShowPowerUpList(Ref<System::Collections::Generic::List<Ref<QuellinEngine::CodeBehaviour>>> powerUps)
 {

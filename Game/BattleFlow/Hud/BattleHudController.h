@@ -496,9 +496,12 @@ private:
 // | ShowTurretPanel(turret)             | ShowTurretInfo(turret)                               |
 // | ShowWeaponButtons(unit)             | ShowWeaponButtons(the unit's weapons)                |
 // | ShowAircraftButtons(unit, enabled)  | ShowSecondaryButtons(the unit's launchers, enabled)  |
+// | ShowLauncherPanel(launcher)         | ShowSpecialObjectInfo(launcher)                      |
+// | ShowLauncherDisplay                 | ShowLauncherAim                                      |
 // | ShowLauncherKind4Panel              | ShowSpecialCommandBAlt                               |
 // | ShowLauncherSelector(variant)       | ShowSpecialCommandB(variant = 1)                     |
 // | ShowLauncherControls(variant)       | ShowSpecialCommandC                                  |
+// |   (each launcher command)           | and ShowWeaponState(the launcher): busy              |
 // | ShowPowerUpList(powerUps)           | TogglePowerUpList(powerUps)                          |
 // | SetPowerUpButton(shown)             | ShowPowerUpButton(shown)                             |
 // | ShowPickUpNotice(kind)              | ShowPowerUpInfo(true, kind)                          |
@@ -560,6 +563,8 @@ public:
     void ShowTurretPanel(Ref<GameObject> turret) override;
     void ShowWeaponButtons(Ref<GameObject> unit) override;
     void ShowAircraftButtons(Ref<GameObject> unit, bool enabled) override;
+    void ShowLauncherPanel(Ref<GameObject> launcher) override;
+    void ShowLauncherDisplay() override;
     void ShowLauncherKind4Panel() override;
     void ShowLauncherSelector(int32_t variant) override;
     void ShowLauncherControls(int32_t variant) override;

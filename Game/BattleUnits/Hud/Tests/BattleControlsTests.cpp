@@ -16,8 +16,10 @@
 #include "Game/BattleFlow/BattleLog.h"
 #include "Game/BattleFlow/Hud/Tests/HudFixture.h"
 #include "Game/BattleFlow/Notices/ProgressNotices.h"
+#include "Game/BattleUnits/AircraftRecords.h"
 #include "Game/BattleUnits/Hud/BattleControls.h"
 #include "Game/BattleUnits/Hud/HudControlsRelay.h"
+#include "Game/BattleUnits/Hud/TurretSlotIcon.h"
 #include "Game/BattleUnits/PowerUp.h"
 #include "Game/BattleUnits/ShipHull.h"
 #include "Game/Foundation/Tests/PlatformFlagsTestAccess.h"
@@ -1048,5 +1050,61 @@ TEST_F(BattleControlsPowerUpTest, CancelPutsTheChosenPowerUpBack)
     Aim(QuellinEngine::Vector3{}, own);
     relay->Fire();
     EXPECT_EQ(HeldCount(), 0);
+}
+
+// A carrier's strike by touch: the fire order's launcher button chooses the launcher (its panel:
+// commands and figures), Strike chooses the strike at a point (the compass for its bearing,
+// Target and Launch), the view's centre is marked and Launch sends the flight there.
+TEST_F(BattleControlsPowerUpTest, ACarriersStrikeIsChosenAimedAndLaunchedByTouch)
+{
+    Ref<GameObject> mount = HudTest::NewObject("Hangar", own->get_transform());
+    Ref<Game::AircraftLauncher> hangar = mount->AddComponent<Game::AircraftLauncher>();
+    Ref<Game::AircraftData> aircraft = Game::AircraftData::New();
+    aircraft->kind = 3;
+    aircraft->condition = Game::WeaponData::kIntact;
+    aircraft->health = aircraft->maxHealth = 80;
+    hangar->data = aircraft;
+    own->aircraftLaunchers = scriptrt::Array<Ref<Game::AircraftLauncher>>::New(1);
+    (*own->aircraftLaunchers)[0] = hangar;
+    own->data->maxAircraftLaunches = 1;
+    manager->SetSelectedObject(own->get_gameObject());
+    manager->order.kind = Game::OrderPackage::kTurretAim;
+    // The fire order's buttons, as the unit shows them.
+    Ref<Game::BattleHudView> hudView = Game::BattleHudView::New();
+    hudView->hud = hud;
+    Ref<Game::IBattleView>(hudView)->ShowWeaponButtons(own->get_gameObject());
+    Ref<Game::IBattleView>(hudView)->ShowAircraftButtons(own->get_gameObject(), true);
+    ASSERT_EQ(hud->weaponButtons->get_Count(), 2);
+    LogRecorder recorder;
+
+    (*hud->weaponButtons)[1]->GetComponent<Game::TurretSlotIcon>()->OnClick();
+    EXPECT_EQ(manager->order.kind, Game::OrderPackage::kLauncher);
+    EXPECT_EQ(manager->selectedWeapon.object(), mount.object());
+    EXPECT_TRUE(hud->specialObjectPanel->get_activeSelf()) << "the launcher's commands";
+    EXPECT_TRUE(hud->specialSubA->get_activeSelf()) << "dive bombers strike";
+    EXPECT_TRUE(hud->specialPanel->get_activeSelf());
+    EXPECT_EQ(hud->specialStateText->get_text()->ToUTF8(), "Weapon_Ready");
+
+    relay->SpecialCommandA();
+    EXPECT_EQ(hangar->launchMode, Game::AircraftLauncher::kStrike);
+    EXPECT_FALSE(hud->specialObjectPanel->get_activeSelf());
+    EXPECT_TRUE(hud->compassRoot->get_activeSelf()) << "the strike's bearing";
+    EXPECT_TRUE(hud->specialSubPanelA->get_activeSelf()) << "Target";
+    EXPECT_TRUE(hud->specialSubPanelB->get_activeSelf()) << "Launch";
+    EXPECT_EQ(hud->specialStateText->get_text()->ToUTF8(), "Weapon_Busy");
+
+    Aim(QuellinEngine::Vector3{300, 0, -200}, nullptr);
+    relay->MarkTarget();
+    BattleTest::TakeTrace();
+    relay->Fire();
+    std::vector<std::string> lines;
+    for (const std::string& m : recorder.Messages())
+        if (m.find("[battle] order") != std::string::npos)
+            lines.push_back(m.substr(m.find("[battle] ")));
+    EXPECT_EQ(lines,
+              std::vector<std::string>{"[battle] order launch heading 0.0 power 0.00 target (300.0, 0.0, -200.0)"});
+    EXPECT_EQ(Starting(TakeTrace(), "Own.ExecuteWeaponOrder"),
+              std::vector<std::string>{"Own.ExecuteWeaponOrder(" + std::to_string(Game::OrderPackage::kLauncher) + ")"})
+        << "the carrier is told to launch";
 }
 } // namespace ControlsTest
