@@ -5,6 +5,7 @@
 #include "Game/BattleUnits/AircraftRecords.h"
 #include "Game/BattleUnits/BattleUnit.h"
 #include "Game/BattleUnits/Hud/TurretSlotIcon.h"
+#include "Game/BattleUnits/PowerUp.h"
 #include "Game/BattleUnits/Turret.h"
 #include "Game/BattleUnits/Hud/UnitStatusDisplay.h"
 #include "Game/BattleUnits/WeaponData.h"
@@ -199,11 +200,33 @@ void OverlayBattleProbe::ShowWeapons(int32_t step)
         hud->ShowSpecialObjectInfo(hangar);
         return;
     }
-    (*unit->aircraftLaunchers)[0]->LauncherCommand1();
-    manager->arcWidth = 360;
-    hud->ShowSpecialObjectInfo(hangar);
-    hud->ShowLauncherAim();
-    view->SetHeadingDisplay(30);
+    if (step == 3)
+    {
+        (*unit->aircraftLaunchers)[0]->LauncherCommand1();
+        manager->arcWidth = 360;
+        hud->ShowSpecialObjectInfo(hangar);
+        hud->ShowLauncherAim();
+        view->SetHeadingDisplay(30);
+        return;
+    }
+    if (step == 4)
+    {
+        // The launch put back; two power-ups held, their list opened by the power-up button.
+        hud->ClearSelectionHud();
+        manager->order.kind = Game::OrderPackage::kUnitSelected;
+        for (int32_t kind : {Game::PowerUp::kAirStrike, Game::PowerUp::kRepair})
+        {
+            Ref<Game::PowerUp> crate = QE::GameObject::New("Crate"_s)->AddComponent<Game::PowerUp>();
+            crate->kind = kind;
+            manager->CollectPowerUp(crate);
+            crate->get_gameObject()->SetActive(false);
+        }
+        hud->ShowPowerUpInfo(false, 0);
+        manager->ShowPowerUps();
+        return;
+    }
+    // The air strike chosen from the list: its info and the controls it aims with.
+    manager->UsePowerUp(0);
 }
 
 void OverlayBattleProbe::Update()
@@ -217,8 +240,10 @@ void OverlayBattleProbe::Update()
     }
     if (scene == 3)
     {
-        if (frames == 2 || frames == 5 || frames == 9 || frames == 12)
-            ShowWeapons(frames == 2 ? 0 : frames == 5 ? 1 : frames == 9 ? 2 : 3);
+        const int32_t steps[] = {2, 5, 9, 12, 15, 18};
+        for (int32_t step = 0; step < 6; ++step)
+            if (frames == steps[step])
+                ShowWeapons(step);
         return;
     }
     if (frames != 2)

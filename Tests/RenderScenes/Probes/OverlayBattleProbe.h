@@ -17,7 +17,8 @@
 //   the weapon and secondary-weapon buttons over it), a touch on the destroyed gun (frame 5: the
 //   turret panel in red, the buttons kept), the dive bombers chosen (frame 9: the launcher's panel
 //   with its commands and figures) and their strike (frame 12: the compass and the special
-//   controls).
+//   controls); then, the launch put back, two power-ups held (frame 15: their list) and the air
+//   strike chosen (frame 18: its info and the controls it aims with).
 //
 //     Scene source: {"name": "Battle", "components": [{"script": "Probes.OverlayBattleProbe",
 //                    "fields": {"hudPrefab": "@prefab:hud/BattleHud", "displayPrefab": "@prefab:hud/StatusDisplay"}}]}
