@@ -5,6 +5,11 @@
 // held, recoloured by the unit's turn state, the turn passing between two units), against setting
 // the same 48 colours on held references.
 // Each is followed by the same canvas update of the overlay canvas the list lies on.
+// The weapon panels of a selected carrier: its six weapon buttons and two secondary-weapon
+// buttons (a TurretSlotIcon each, placed and tinted by its weapon), then its launcher chosen (the
+// buttons cleared, the launcher's panel with its commands, state and figures), against
+// instantiating the same eight button prefabs plainly and setting the same sprites and panel
+// texts; the buttons go at the end of a frame outside the timing in both.
 
 #include <algorithm>
 #include <climits>
@@ -18,7 +23,10 @@
 #include "Benchmarks/BenchPreferences.h"
 #include "Game/BattleFlow/BattleManager.h"
 #include "Game/BattleFlow/Hud/BattleHudController.h"
+#include "Game/BattleUnits/AircraftRecords.h"
 #include "Game/BattleUnits/Hud/HudPieces.h"
+#include "Game/BattleUnits/Hud/TurretSlotIcon.h"
+#include "Game/BattleUnits/Turret.h"
 #include "Game/Foundation/IconLibrary.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Game/Records/PlayerRecord.h"
@@ -357,4 +365,179 @@ void BM_PlainSetColours48(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PlainSetColours48);
+
+constexpr int kGuns = 6;
+constexpr int kHangars = 2;
+
+struct Carrier
+{
+    static inline Ref<Game::BattleUnit> unit;
+    static inline Ref<scriptrt::Array<Ref<Game::WeaponBase>>> weapons;
+    static inline Ref<GameObject> buttonPrefab;
+};
+
+// A weapon button as the HUD's prefab has it: the arcs, the kind's icon and the shots badge.
+Ref<GameObject> MakeButtonPrefab()
+{
+    Ref<GameObject> button = NewObject("WeaponButton", nullptr);
+    button->AddComponent<QuellinEngine::CanvasRenderer>();
+    button->AddComponent<UI::Image>();
+    Ref<Game::TurretSlotIcon> icon = button->AddComponent<Game::TurretSlotIcon>();
+    Ref<Transform> t = button->get_transform();
+    icon->arcIndicator = NewGraphic<UI::Image>("Arc", t)->get_gameObject();
+    icon->beamArcIndicator = NewGraphic<UI::Image>("BeamArc", t)->get_gameObject();
+    icon->iconImage = NewGraphic<UI::Image>("Icon", t);
+    icon->shotsBadge = NewGraphic<UI::Image>("Badge", t)->get_gameObject();
+    icon->shotsText = NewGraphic<UI::Text>("Shots", icon->shotsBadge->get_transform());
+    button->SetActive(false);
+    return button;
+}
+
+// The carrier selected on the local turn and the HUD's weapon and launcher references.
+void EnsureCarrier()
+{
+    EnsureScene();
+    static const bool made = [] {
+        Ref<Game::AppBootstrap> state = Game::AppBootstrap::get_Instance();
+        // The first-time hints have been seen.
+        state->hintShown4 = state->hintShown5 = state->hintShown6 = state->hintShown7 = 10;
+        Ref<Game::IconLibrary> icons = Game::IconLibrary::get_Instance();
+        icons->weaponKindIcons = Sprites(16);
+        icons->aircraftIcons = Sprites(5);
+        Ref<GameObject> ship = GameObject::New("Carrier"_s);
+        Ref<Game::BattleUnit> unit = ship->AddComponent<Game::BattleUnit>();
+        unit->data = Game::ShipData::New();
+        unit->data->kind = Game::ShipData::kShip;
+        unit->data->maxAircraftLaunches = 1;
+        unit->weapons = scriptrt::Array<Ref<Game::Turret>>::New(kGuns);
+        Carrier::weapons = scriptrt::Array<Ref<Game::WeaponBase>>::New(kGuns);
+        for (int i = 0; i < kGuns; ++i)
+        {
+            Ref<GameObject> mount = GameObject::New("Gun"_s);
+            mount->get_transform()->SetParent(ship->get_transform(), false);
+            Ref<Game::Turret> gun = mount->AddComponent<Game::Turret>();
+            gun->data = Game::WeaponData::New();
+            gun->data->kind = 1 + i % 4;
+            gun->data->condition = i == 5 ? Game::WeaponData::kDestroyed : Game::WeaponData::kIntact;
+            gun->data->mountAngle = (i % 3) * 90;
+            gun->data->slotPosition = QuellinEngine::Vector2{0, 20.0f * float(i) - 50};
+            gun->shotsLeft = 2;
+            (*unit->weapons)[i] = gun;
+            (*Carrier::weapons)[i] = gun;
+        }
+        unit->aircraftLaunchers = scriptrt::Array<Ref<Game::AircraftLauncher>>::New(kHangars);
+        for (int i = 0; i < kHangars; ++i)
+        {
+            Ref<GameObject> mount = GameObject::New("Hangar"_s);
+            mount->get_transform()->SetParent(ship->get_transform(), false);
+            Ref<Game::AircraftLauncher> hangar = mount->AddComponent<Game::AircraftLauncher>();
+            Ref<Game::AircraftData> data = Game::AircraftData::New();
+            data->kind = 3 + i;
+            data->condition = Game::WeaponData::kIntact;
+            data->health = data->maxHealth = 80;
+            data->bombDamage = 160;
+            data->dropCount = 2;
+            data->attackRadius = 300;
+            hangar->data = data;
+            (*unit->aircraftLaunchers)[i] = hangar;
+        }
+        Carrier::unit = unit;
+        Scene::manager->interactive = true;
+        Scene::manager->SetSelectedObject(ship);
+
+        Ref<BattleHudController> hud = Scene::hud;
+        hud->weaponButtons = System::Collections::Generic::List<Ref<GameObject>>::New();
+        Ref<GameObject> canvas = Scene::grid->get_root()->get_gameObject();
+        Ref<GameObject> marker = NewObject("WeaponMarker", canvas->get_transform());
+        hud->weaponsContainer = NewObject("Weapons", marker->get_transform())->get_transform();
+        Carrier::buttonPrefab = MakeButtonPrefab();
+        hud->weaponButtonPrefab = Carrier::buttonPrefab;
+        hud->secondaryButtonPrefab = Carrier::buttonPrefab;
+        hud->specialObjectPanel = NewObject("SpecialObject", canvas->get_transform());
+        hud->specialSubA = NewObject("Strike", hud->specialObjectPanel->get_transform());
+        hud->specialSubB = NewObject("Patrol", hud->specialObjectPanel->get_transform());
+        hud->specialPanel = NewObject("SpecialPanel", canvas->get_transform());
+        Ref<Transform> panel = hud->specialPanel->get_transform();
+        hud->specialKindText = NewGraphic<UI::Text>("Kind", panel);
+        hud->specialStateText = NewGraphic<UI::Text>("State", panel);
+        hud->specialValueText1 = NewGraphic<UI::Text>("Strength", panel);
+        hud->specialValueText2 = NewGraphic<UI::Text>("Damage", panel);
+        hud->specialValueText3 = NewGraphic<UI::Text>("Drops", panel);
+        hud->specialValueText4 = NewGraphic<UI::Text>("Radius", panel);
+        return true;
+    }();
+    benchmark::DoNotOptimize(made);
+}
+
+// The buttons a run left: gone at the end of a frame, as the HUD's clearing leaves them.
+void EndFrame(std::vector<Ref<GameObject>>* plain)
+{
+    if (plain != nullptr)
+    {
+        for (Ref<GameObject>& object : *plain)
+            QuellinEngine::Object::Destroy(object);
+        plain->clear();
+    }
+    Scene::world->Frame(0.02);
+}
+
+void BM_ShowWeaponsAndLauncherPanel(benchmark::State& state)
+{
+    EnsureCarrier();
+    Carrier::buttonPrefab->SetActive(true);
+    Ref<BattleHudController> hud = Scene::hud;
+    Ref<GameObject> hangar = (*Carrier::unit->aircraftLaunchers)[0]->get_gameObject();
+    for (auto _ : state)
+    {
+        hud->ShowWeaponButtons(Carrier::weapons);
+        hud->ShowSecondaryButtons(Carrier::unit->aircraftLaunchers, 1);
+        hud->ShowSpecialObjectInfo(hangar);
+        QuellinEngine::Canvas::ForceUpdateCanvases();
+        state.PauseTiming();
+        EndFrame(nullptr);
+        state.ResumeTiming();
+    }
+    Carrier::buttonPrefab->SetActive(false);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ShowWeaponsAndLauncherPanel);
+
+// The same eight buttons instantiated under the same container with their icons set, and the
+// launcher panel's six texts, plainly.
+void BM_PlainInstantiateButtons8(benchmark::State& state)
+{
+    EnsureCarrier();
+    Carrier::buttonPrefab->SetActive(true);
+    Ref<BattleHudController> hud = Scene::hud;
+    Ref<Game::IconLibrary> icons = Game::IconLibrary::get_Instance();
+    std::vector<Ref<QuellinEngine::Sprite>> sprites;
+    for (int i = 0; i < kGuns + kHangars; ++i)
+        sprites.push_back(i < kGuns ? (*icons->weaponKindIcons)[1 + i % 4] : (*icons->aircraftIcons)[3 + i - kGuns]);
+    const Ref<String> texts[6] = {"Dive bombers"_s, "Ready"_s, "80"_s, "160"_s, "2"_s, "300"_s};
+    const Ref<UI::Text> fields[6] = {hud->specialKindText,   hud->specialStateText,  hud->specialValueText1,
+                                     hud->specialValueText2, hud->specialValueText3, hud->specialValueText4};
+    std::vector<Ref<GameObject>> made;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kGuns + kHangars; ++i)
+        {
+            Ref<GameObject> button =
+                scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate(Carrier::buttonPrefab));
+            button->get_transform()->SetParent(hud->weaponsContainer, false);
+            button->GetComponent<Game::TurretSlotIcon>()->iconImage->set_sprite(sprites[size_t(i)]);
+            made.push_back(button);
+        }
+        hud->specialObjectPanel->SetActive(true);
+        hud->specialPanel->SetActive(true);
+        for (int i = 0; i < 6; ++i)
+            fields[i]->set_text(texts[i]);
+        QuellinEngine::Canvas::ForceUpdateCanvases();
+        state.PauseTiming();
+        EndFrame(&made);
+        state.ResumeTiming();
+    }
+    Carrier::buttonPrefab->SetActive(false);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainInstantiateButtons8);
 } // namespace

@@ -185,6 +185,25 @@ void BattleLog::ShowPickUpNotice(int32_t powerUpKind)
           std::to_string(powerUpKind));
 }
 
+void BattleLog::ShowPowerUpPanel()
+{
+    Ref<PowerUp> chosen = manager == nullptr ? nullptr : manager->selectedPowerUp;
+    Write("power-up chosen player " + std::to_string(manager == nullptr ? -1 : manager->currentPlayer) + " kind " +
+          std::to_string(chosen == nullptr ? 0 : chosen->kind));
+}
+
+void BattleLog::ShowPowerUpRefused(int32_t powerUpKind, Ref<String> term)
+{
+    Write("power-up refused player " + std::to_string(manager == nullptr ? -1 : manager->currentPlayer) + " kind " +
+          std::to_string(powerUpKind) + " " + Quoted(term));
+}
+
+void BattleLog::ShowPowerUpCancelled(int32_t powerUpKind)
+{
+    Write("power-up cancelled player " + std::to_string(manager == nullptr ? -1 : manager->currentPlayer) + " kind " +
+          std::to_string(powerUpKind));
+}
+
 void BattleLog::ShowMessage(Ref<String> message, bool show)
 {
     Write(show ? "message " + Quoted(message) : std::string("message hidden"));

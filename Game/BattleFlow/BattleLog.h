@@ -10,6 +10,9 @@
 //     [battle] damage unit 7 "Keel" part "Turret1" amount 40 hp 160    (a part, then its unit)
 //     [battle] damage unit 7 "Keel" amount 40 hp 160
 //     [battle] sunk unit 7 "Keel" player 1
+//     [battle] power-up chosen player 0 kind 1          (the player took a held power-up from the list)
+//     [battle] power-up refused player 0 kind 1 "PowerUpRefused_OutsideArea"   (still held)
+//     [battle] power-up cancelled player 0 kind 5       (put back; still held)
 //     [battle] message "The channel is open"                          (a scripted scene's message)
 //     [battle] round 1 ended
 //     [battle] game over winner side 0 scores [300, 100] after accounting [360, 100] profile points 360
@@ -72,6 +75,9 @@ public:
     void OrderIssued(OrderPackage order) override;
     void DamageRelayed(DamagePackage package) override;
     void ShowPickUpNotice(int32_t powerUpKind) override;
+    void ShowPowerUpPanel() override;
+    void ShowPowerUpRefused(int32_t powerUpKind, Ref<System::String> term) override;
+    void ShowPowerUpCancelled(int32_t powerUpKind) override;
     void ShowMessage(Ref<System::String> message, bool show) override;
     // An online battle's panel and notices, as "[online] " lines.
     void ShowConnectionPanel(bool shown, Ref<System::String> title, Ref<System::String> text) override;

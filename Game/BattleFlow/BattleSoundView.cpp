@@ -29,6 +29,11 @@ Ref<String> BattleSoundView::SinkingGroup()
     return "Sinking"_s;
 }
 
+Ref<String> BattleSoundView::AreaWarningGroup()
+{
+    return "Alarm"_s;
+}
+
 Ref<String> BattleSoundView::LogKey()
 {
     return "BattleSoundLog"_s;
@@ -78,6 +83,12 @@ void BattleSoundView::ShowUnitText(Ref<GameObject> unit, Ref<String> term)
 {
     if (unit != nullptr && String::Equals(term, "UnitDestroyed"_s))
         SoundGroupHub::PlayAt(SinkingGroup(), 1.0f, unit->get_transform()->get_position());
+}
+
+void BattleSoundView::ShowAreaWarning(Ref<GameObject> unit, bool warned)
+{
+    if (warned)
+        SoundGroupHub::Play(AreaWarningGroup(), 1.0f);
 }
 
 void BattleSoundView::ShowLoadingIndicator()

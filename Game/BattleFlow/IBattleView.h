@@ -56,7 +56,12 @@ public:
     virtual void ShowSetPowerMessage() {}
 
     // ---- Power-ups ----
+    // The player chose the manager's `selectedPowerUp` from the list (on this device's turn).
     virtual void ShowPowerUpPanel() {}
+    // The player's confirmed power-up was refused (`term`: why); the power-up is still held.
+    virtual void ShowPowerUpRefused(int32_t powerUpKind, Ref<System::String> term) {}
+    // The player put the chosen power-up back before using it.
+    virtual void ShowPowerUpCancelled(int32_t powerUpKind) {}
     virtual void ShowPowerUpList(Ref<System::Collections::Generic::List<Ref<QuellinEngine::CodeBehaviour>>> powerUps) {}
     virtual void SetPowerUpButton(bool shown) {}
     virtual void ShowPickUpNotice(int32_t powerUpKind) {}

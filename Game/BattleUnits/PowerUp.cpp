@@ -1,11 +1,15 @@
 #include "Game/BattleUnits/PowerUp.h"
 
+#include <cmath>
+
 #include "Game/BattleFlow/BattleManager.h"
 #include "Game/BattleUnits/AirStrikeController.h"
 #include "Game/BattleUnits/BattleUnit.h"
+#include "Game/BattleUnits/ShipHull.h"
 #include "Game/BattleUnits/ShipFactory.h"
 #include "Game/Online/AchievementManager.h"
 #include "Game/Records/AppBootstrap.h"
+#include "Game/Records/PlayerRecord.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Quaternion.h"
 #include "ScriptAPI/Random.h"
@@ -16,6 +20,8 @@ namespace Game
 {
 using QuellinEngine::GameObject;
 using System::String;
+template<class T>
+using List = System::Collections::Generic::List<T>;
 
 namespace
 {
@@ -70,6 +76,50 @@ Ref<String> PowerUp::InstructionTerm(int32_t kind)
 Ref<String> PowerUp::UsedTerm(int32_t kind)
 {
     return String::Concat("PowerUpUsed_"_s, KindName(kind));
+}
+
+Ref<String> PowerUp::OutsideAreaTerm()
+{
+    return "PowerUpRefused_OutsideArea"_s;
+}
+Ref<String> PowerUp::EnemyTargetTerm()
+{
+    return "PowerUpRefused_EnemyTarget"_s;
+}
+Ref<String> PowerUp::OwnTargetTerm()
+{
+    return "PowerUpRefused_OwnTarget"_s;
+}
+
+Ref<String> PowerUp::RefusalFor(QuellinEngine::Vector3 point)
+{
+    Ref<BattleManager> manager = BattleManager::Existing();
+    if (manager == nullptr)
+        return nullptr;
+    if (kind == kAirStrike || kind == kDropObject || kind == kFlyover)
+    {
+        QuellinEngine::Vector2 area;
+        if (ShipHull::TryGetBattleArea(area) && (std::fabs(point.x) > area.x || std::fabs(point.z) > area.y))
+            return OutsideAreaTerm();
+        return nullptr;
+    }
+    if (kind != kSabotage && kind != kRadar && kind != kRepair)
+        return nullptr;
+    const bool wantsEnemy = kind == kSabotage;
+    Ref<GameObject> target = manager->selectedObject;
+    Ref<BattleUnit> unit = target == nullptr ? nullptr : target->GetComponent<BattleUnit>();
+    Ref<List<Ref<PlayerRecord>>> players = AppBootstrap::get_Instance()->players;
+    auto sideOf = [&](int32_t player) {
+        return players != nullptr && player >= 0 && player < players->get_Count() && players->get_Item(player)
+                   ? players->get_Item(player)->side
+                   : -1;
+    };
+    if (unit == nullptr || unit->data == nullptr || unit->IsOutOfPlay())
+        return wantsEnemy ? EnemyTargetTerm() : OwnTargetTerm();
+    const bool enemy = sideOf(unit->data->owner) != sideOf(manager->currentPlayer);
+    if (enemy != wantsEnemy)
+        return wantsEnemy ? EnemyTargetTerm() : OwnTargetTerm();
+    return nullptr;
 }
 
 int32_t PowerUp::ChooseRandomKind()
@@ -142,6 +192,8 @@ void PowerUp::Activate()
         return;
     manager->OnObjectSelected(ObjectSelectionPackage{});
     manager->SetSpecialObject(this);
+    // No unit is its target until one is chosen: the order goes to a place until then.
+    manager->order.targetIndex = -1;
     if (manager->interactive && kind >= kAirStrike && kind <= kFlyover)
     {
         Ref<String> term = InstructionTerm(kind);
@@ -274,4 +326,6 @@ void PowerUp::Use(OrderPackage order)
 SCRIPT_REFLECT(Game::PowerUp, "Game", SCRIPT_FIELD(collectedBy), SCRIPT_FIELD(kind), SCRIPT_FIELD(randomKind),
                SCRIPT_FIELD(active), SCRIPT_FIELD(lastOrder), SCRIPT_FIELD(dropPrefab), SCRIPT_FIELD(airStrikes),
                SCRIPT_METHOD(Start), SCRIPT_METHOD(OnTriggerEnter), SCRIPT_METHOD(Activate), SCRIPT_METHOD(SetOrder),
-               SCRIPT_METHOD(Execute), SCRIPT_METHOD(OnSelection), SCRIPT_METHOD(Use), SCRIPT_METHOD(ChooseRandomKind));
+               SCRIPT_METHOD(Execute), SCRIPT_METHOD(OnSelection), SCRIPT_METHOD(Use), SCRIPT_METHOD(ChooseRandomKind),
+               SCRIPT_METHOD(RefusalFor), SCRIPT_METHOD(OutsideAreaTerm), SCRIPT_METHOD(EnemyTargetTerm),
+               SCRIPT_METHOD(OwnTargetTerm));

@@ -79,6 +79,14 @@ public:
     virtual void OnSelection(ObjectSelectionPackage package);
     // Carries out the confirmed order and uses the power-up up.
     void Use(OrderPackage order);
+    // Why the player's order for this power-up at `point` (the kinds that aim at a place) or at
+    // the manager's selected object (the kinds that aim at a unit) cannot be carried out, as the
+    // term the player is shown, or null: a place outside the battle area, a sabotage without an
+    // enemy unit in play chosen, a radar or a repair without one of the player's own.
+    Ref<System::String> RefusalFor(QuellinEngine::Vector3 point);
+    static Ref<System::String> OutsideAreaTerm();
+    static Ref<System::String> EnemyTargetTerm();
+    static Ref<System::String> OwnTargetTerm();
 
 private:
     // Counts the use (the player's own turn) or shows `notice` on the views.

@@ -474,3 +474,164 @@ std::string CheckEnumeratedDropdowns(const std::string& text, const std::string&
     }
     return std::string();
 }
+
+namespace
+{
+// The object at `path` ("/Root/Child") among `objects` and their children, or null.
+const rapidjson::Value* ObjectAt(const rapidjson::Value& objects, const std::string& path)
+{
+    if (!objects.IsArray() || path.size() < 2 || path[0] != '/')
+        return nullptr;
+    const size_t end = path.find('/', 1);
+    const std::string first = path.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+    for (const rapidjson::Value& object : objects.GetArray())
+    {
+        if (!object.IsObject() || !object.HasMember("name") || !object["name"].IsString() ||
+            first != object["name"].GetString())
+            continue;
+        if (end == std::string::npos)
+            return &object;
+        if (auto children = object.FindMember("children"); children != object.MemberEnd())
+            if (const rapidjson::Value* found = ObjectAt(children->value, path.substr(end)))
+                return found;
+    }
+    return nullptr;
+}
+
+bool HasComponent(const rapidjson::Value& object, const std::string& kind)
+{
+    if (auto components = object.FindMember("components");
+        components != object.MemberEnd() && components->value.IsArray())
+        for (const rapidjson::Value& component : components->value.GetArray())
+            for (const char* key : {"script", "class"})
+                if (component.IsObject() && component.HasMember(key) && component[key].IsString() &&
+                    kind == component[key].GetString())
+                    return true;
+    return false;
+}
+
+// Whether the class (or a class it derives from) declares an instance method `name` that a
+// stored call of `mode` can call: mode 1 takes no argument, modes 2 to 6 one (object, int,
+// float, text, bool), mode 0 the event's own.
+bool HasCallableMethod(const scriptrt::ClassInfo* klass, const std::string& name, int mode)
+{
+    for (const scriptrt::ClassInfo* k = klass; k != nullptr; k = scriptrt::ClassGetParent(k))
+    {
+        std::vector<const scriptrt::MethodInfo*> methods(512);
+        methods.resize(scriptrt::ClassGetMethods(k, methods.data(), uint32_t(methods.size())));
+        for (const scriptrt::MethodInfo* method : methods)
+        {
+            if (name != scriptrt::MethodGetName(method) || !scriptrt::MethodIsInstance(method))
+                continue;
+            const uint32_t count = scriptrt::MethodGetParamCount(method);
+            if (mode == 0 || (mode == 1 && count == 0) || (mode >= 2 && mode <= 6 && count == 1))
+                return true;
+        }
+    }
+    return false;
+}
+
+struct CallSite
+{
+    std::string object; // the path of the object whose component stores the call
+    std::string component;
+    const rapidjson::Value* call;
+};
+
+// Every stored call (an entry of "m_PersistentCalls"."m_Calls") under `value`.
+void CollectCalls(const rapidjson::Value& value, const std::string& object, const std::string& component,
+                  std::vector<CallSite>& out)
+{
+    if (value.IsArray())
+    {
+        for (const rapidjson::Value& item : value.GetArray())
+            CollectCalls(item, object, component, out);
+        return;
+    }
+    if (!value.IsObject())
+        return;
+    for (auto member = value.MemberBegin(); member != value.MemberEnd(); ++member)
+    {
+        if (std::strcmp(member->name.GetString(), "m_PersistentCalls") == 0 && member->value.IsObject())
+            if (auto calls = member->value.FindMember("m_Calls");
+                calls != member->value.MemberEnd() && calls->value.IsArray())
+                for (const rapidjson::Value& call : calls->value.GetArray())
+                    out.push_back({object, component, &call});
+        CollectCalls(member->value, object, component, out);
+    }
+}
+
+void CollectObjectCalls(const rapidjson::Value& objects, const std::string& parent, std::vector<CallSite>& out)
+{
+    if (!objects.IsArray())
+        return;
+    for (const rapidjson::Value& object : objects.GetArray())
+    {
+        if (!object.IsObject() || !object.HasMember("name") || !object["name"].IsString())
+            continue;
+        const std::string path = parent + "/" + object["name"].GetString();
+        if (auto components = object.FindMember("components");
+            components != object.MemberEnd() && components->value.IsArray())
+            for (const rapidjson::Value& component : components->value.GetArray())
+            {
+                std::string kind;
+                for (const char* key : {"script", "class"})
+                    if (component.IsObject() && component.HasMember(key) && component[key].IsString())
+                        kind = component[key].GetString();
+                if (auto fields = component.FindMember("fields"); fields != component.MemberEnd())
+                    CollectCalls(fields->value, path, kind, out);
+            }
+        if (auto children = object.FindMember("children"); children != object.MemberEnd())
+            CollectObjectCalls(children->value, path, out);
+    }
+}
+} // namespace
+
+std::string CheckStoredCalls(const std::string& text, const std::string& where, const std::string& ownPrefab)
+{
+    rapidjson::Document document;
+    document.Parse(text.c_str(), text.size());
+    if (document.HasParseError() || !document.IsObject() || !document.HasMember("objects"))
+        return std::string();
+    const rapidjson::Value& objects = document["objects"];
+    std::vector<CallSite> sites;
+    CollectObjectCalls(objects, "", sites);
+    const std::string own = std::string(kPrefab) + ownPrefab + ":";
+    for (const CallSite& site : sites)
+    {
+        const rapidjson::Value& call = *site.call;
+        auto member = [&](const char* key) {
+            return call.IsObject() && call.HasMember(key) && call[key].IsString() ? std::string(call[key].GetString())
+                                                                                  : std::string();
+        };
+        const std::string method = member("m_MethodName");
+        const std::string target = member("m_Target");
+        const std::string at =
+            where + ": " + site.object + ": a call of its " + site.component + " (\"" + method + "\")";
+        if (target.empty())
+            return at + " has no target object";
+        if (method.empty())
+            return at + " names no method";
+        const size_t hash = target.find('#');
+        const std::string kind = hash == std::string::npos ? "QuellinEngine.GameObject" : target.substr(hash + 1);
+        if (target.compare(0, own.size(), own) == 0)
+        {
+            const std::string path =
+                target.substr(own.size(), hash == std::string::npos ? std::string::npos : hash - own.size());
+            const rapidjson::Value* object = ObjectAt(objects, path);
+            if (object == nullptr)
+                return at + " targets " + path + ", which the prefab does not have";
+            if (hash != std::string::npos && !HasComponent(*object, kind))
+                return at + " targets the " + kind + " of " + path + ", which it does not carry";
+        }
+        const size_t dot = kind.rfind('.');
+        const scriptrt::ClassInfo* klass =
+            dot == std::string::npos ? nullptr : ClassNamed(kind.substr(0, dot).c_str(), kind.substr(dot + 1).c_str());
+        if (klass == nullptr)
+            continue; // a native component's calls are the engine's to check
+        const int mode = call.HasMember("m_Mode") && call["m_Mode"].IsInt() ? call["m_Mode"].GetInt() : 1;
+        if (!HasCallableMethod(klass, method, mode))
+            return at + " calls " + kind + "." + method + ", which " + kind + " does not have";
+    }
+    return std::string();
+}

@@ -55,3 +55,13 @@ std::vector<std::string> ObjectReferenceFields(const char* nameSpace, const char
 std::string CheckEnumeratedDropdowns(const std::string& text, const std::string& where,
                                      const std::string& ownPrefab = std::string(),
                                      std::vector<std::string>* checked = nullptr);
+
+// The stored calls of a HUD prefab's buttons, sliders, toggles and event triggers (each entry of
+// an "m_PersistentCalls" "m_Calls" list), refused when one would do nothing when it is pressed:
+// its target object unset, no method named, a target inside the prefab (`ownPrefab`: its name)
+// that the prefab does not have or that lacks the component named, or a method the target's
+// script class (or a class it derives from) does not declare with the argument the call's mode
+// passes. The message names the file, the object holding the call, its component and the call.
+//
+//     std::string error = CheckStoredCalls(prefabText, "Content/prefabs/hud/BattleHud.json", "hud/BattleHud");
+std::string CheckStoredCalls(const std::string& text, const std::string& where, const std::string& ownPrefab);

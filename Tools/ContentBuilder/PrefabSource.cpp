@@ -63,6 +63,10 @@ std::string ReadPrefab(SceneBuilder& builder, PrefabRegistry& prefabs, const std
                GetJsonParseErrorText(document->GetParseError());
     if (std::string refused = CheckEnumeratedDropdowns(text, where, name); !refused.empty())
         return refused;
+    // A HUD control whose call goes nowhere would leave the battle without the order it gives.
+    if (name.compare(0, 4, "hud/") == 0)
+        if (std::string refused = CheckStoredCalls(text, where, name); !refused.empty())
+            return refused;
     if (!builder.BuildPrefab(name, file.string(), std::move(document), prefabs))
         return builder.error;
     return std::string();

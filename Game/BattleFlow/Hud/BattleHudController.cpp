@@ -10,6 +10,7 @@
 #include "Game/BattleFlow/Notices/LeaderboardReporter.h"
 #include "Game/BattleFlow/Notices/ProgressNotices.h"
 #include "Game/BattleFlow/Hud/OffscreenMarker.h"
+#include "Game/BattleUnits/AircraftRecords.h"
 #include "Game/BattleUnits/BattleUnit.h"
 #include "Game/BattleUnits/Hud/HudPieces.h"
 #include "Game/BattleUnits/Hud/TurretSlotIcon.h"
@@ -183,6 +184,8 @@ const char* const kVrRuleTerms[11] = {"Rule00_VrText", "Rule01_VrText", "Rule02_
                                       "Rule04_VrText", "Rule05_VrText", "Rule06_VrText", "Rule07_VrText",
                                       "Rule08_VrText", "Rule09_VrText", "Rule10_VrText"};
 const char* const kPowerUpNames[] = {"None", "AirStrike", "Minefield", "Sabotage", "Radar", "Repair", "Flyover"};
+// The secondary weapons' kinds: the aircraft types a launcher carries.
+const char* const kAircraftNames[] = {"None", "Fighter", "Recon", "DiveBomber", "TorpedoBomber"};
 const char* const kWeaponKindNames[] = {"None",  "Kind1", "Kind2",  "Kind3",  "Kind4",  "Kind5",  "Kind6",  "Kind7",
                                         "Kind8", "Kind9", "Kind10", "Kind11", "Kind12", "Kind13", "Kind14", "Kind15"};
 } // namespace
@@ -199,11 +202,15 @@ Ref<System::Collections::Generic::List<Ref<String>>> BattleHudController::ShownT
         add("UnitKind_", name);
     for (const char* name : kWeaponKindNames)
         add("WeaponKind_", name);
+    for (const char* name : kAircraftNames)
+        add("SpecialKind_", name);
     for (const char* name : kPowerUpNames)
     {
         add("PowerUp_", name);
         add("PowerUpText_", name);
     }
+    for (const char* name : {"OutsideArea", "EnemyTarget", "OwnTarget"})
+        add("PowerUpRefused_", name);
     for (const char* name : kTeamNames)
         add("GameOver_Winner_", name);
     for (int32_t i = 0; i < 11; ++i)
@@ -220,9 +227,9 @@ Ref<System::Collections::Generic::List<Ref<String>>> BattleHudController::ShownT
           "Result_Intact",   "Result_Damaged",   "Result_Sunk",      "Result_Destroyed",  "GameOver_Continue"})
         add("", term);
     // The overlays' terms: range labels, hit texts, part labels and the units' status lines.
-    for (const char* term :
-         {"Range_Half", "Range_Full", "Range_DetectShallow", "Range_DetectDeep", "Hit_Damaged", "Hit_Destroyed",
-          "Status_OutOfAction", "Status_CommandLost", "UnitDestroyed", "ShotEvaded", "ShotTooClose", "CommandLost"})
+    for (const char* term : {"Range_Half", "Range_Full", "Range_DetectShallow", "Range_DetectDeep", "Hit_Damaged",
+                             "Hit_Destroyed", "Status_OutOfAction", "Status_CommandLost", "UnitDestroyed", "ShotEvaded",
+                             "ShotTooClose", "CommandLost", "Msg_AreaWarning", "Status_AreaWarning"})
         add("", term);
     for (const char* name : {"Weapon", "Engine", "Rudder", "Radar", "Magazine", "Bridge", "Hangar", "Aircraft"})
         add("PartKind_", name);
@@ -801,6 +808,16 @@ void BattleHudController::ShowSelection(ObjectSelectionPackage selection)
     }
     if (selectionMarker)
         selectionMarker->get_gameObject()->SetActive(selection.isSelected);
+    // A unit tapped as the chosen power-up's target: it may be confirmed (or the power-up put
+    // back); the unit's own orders are not offered meanwhile.
+    if (selection.isSelected && manager && manager->interactive && manager->order.kind == OrderPackage::kPowerUp &&
+        manager->selectedPowerUp)
+    {
+        SetActive(orderButtonsPanel, false);
+        const int32_t kind = manager->selectedPowerUp->kind;
+        if (kind == PowerUp::kSabotage || kind == PowerUp::kRadar || kind == PowerUp::kRepair)
+            ShowSpecialControls(false, false);
+    }
 }
 
 void BattleHudController::ClearSelectionHud()
@@ -1185,6 +1202,24 @@ void BattleHudController::ShowWeaponButtons(Ref<scriptrt::Array<Ref<WeaponBase>>
     }
 }
 
+void BattleHudController::ShowSecondaryButtons(Ref<scriptrt::Array<Ref<AircraftLauncher>>> secondaries, int32_t value)
+{
+    if (!LocalTurn())
+        return;
+    SetActive(specialObjectPanel, false);
+    if (secondaries == nullptr)
+        return;
+    for (int32_t i = 0; i < secondaries->get_Length(); ++i)
+    {
+        Ref<GameObject> button = scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate(secondaryButtonPrefab));
+        button->get_transform()->SetParent(weaponsContainer, false);
+        if (Ref<TurretSlotIcon> icon = button->GetComponent<TurretSlotIcon>())
+            if ((*secondaries)[i])
+                icon->ShowLauncher((*secondaries)[i], i, value);
+        weaponButtons->Add(button);
+    }
+}
+
 void BattleHudController::ClearWeaponButtons()
 {
     for (int32_t i = 0; i < weaponButtons->get_Count(); ++i)
@@ -1230,24 +1265,125 @@ void BattleHudController::ShowTurretInfo(Ref<GameObject> turretObject)
     SetActive(depthPanel, false);
     ShowCompass(true, turretObject);
     ShowRangeRings(turretObject, data);
-    Ref<String> term = "Weapon_Ready"_s;
-    Color colour = kGreen;
-    if (data->condition == WeaponData::kDestroyed)
-    {
-        term = "Weapon_Destroyed"_s;
-        colour = kRed;
-    }
-    else if (turret && turret->reloading)
-    {
-        term = "Weapon_Busy"_s;
-        colour = kYellow;
-    }
+    Ref<String> term;
+    Color colour;
+    WeaponState(weapon, term, colour);
     FillTurretPanel(true, data, term, colour);
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     if (state->hintShown5 <= 0)
         ShowHint(5, 1, "Hint_Turret"_s);
     else if (data->kind == 9)
         ShowHint(7, 1, "Hint_Kind9"_s);
+}
+
+void BattleHudController::WeaponState(Ref<WeaponBase> weapon, Ref<String>& term, Color& colour)
+{
+    term = "Weapon_Ready"_s;
+    colour = kGreen;
+    Ref<Turret> turret = scriptrt::As<Turret>(weapon);
+    Ref<WeaponData> data = turret ? turret->Record() : weapon ? weapon->data : nullptr;
+    Ref<AircraftLauncher> launcher = scriptrt::As<AircraftLauncher>(weapon);
+    if (data && data->condition == WeaponData::kDestroyed)
+    {
+        term = "Weapon_Destroyed"_s;
+        colour = kRed;
+    }
+    else if ((turret && turret->reloading) || (launcher && launcher->launchMode >= AircraftLauncher::kStrike &&
+                                               launcher->launchMode <= AircraftLauncher::kFlyover))
+    {
+        term = "Weapon_Busy"_s;
+        colour = kYellow;
+    }
+}
+
+void BattleHudController::FillSpecialPanel(bool show, Ref<WeaponData> data, Ref<String> stateTerm, Color colour)
+{
+    SetActive(specialPanel, show);
+    if (!show || data == nullptr)
+        return;
+    SetText(specialKindText, Translate(String::Concat("SpecialKind_"_s, NameIn(kAircraftNames, data->kind))));
+    if (specialStateText)
+    {
+        specialStateText->set_text(Translate(stateTerm));
+        specialStateText->set_color(colour);
+    }
+    Ref<AircraftData> aircraft = scriptrt::As<AircraftData>(data);
+    SetText(specialValueText1, Decimal(data->health));
+    SetText(specialValueText2, Decimal(aircraft ? aircraft->bombDamage : 0));
+    SetText(specialValueText3, Decimal(aircraft ? aircraft->dropCount : 0));
+    SetText(specialValueText4, String::Format("{0}"_s, scriptrt::Box(aircraft ? aircraft->attackRadius : 0.0f)));
+}
+
+void BattleHudController::ShowSpecialObjectInfo(Ref<GameObject> special)
+{
+    if (!LocalTurn())
+        return;
+    ClearWeaponButtons();
+    SetActive(specialObjectPanel, true);
+    Ref<WeaponBase> weapon = special ? special->GetComponent<WeaponBase>() : nullptr;
+    Ref<WeaponData> data = weapon ? weapon->data : nullptr;
+    if (data == nullptr)
+        return;
+    // Every aircraft type but the reconnaissance plane can strike and patrol; all can fly over.
+    if (data->kind == 1 || data->kind == 3 || data->kind == 4)
+    {
+        SetActive(specialSubA, true);
+        SetActive(specialSubB, true);
+    }
+    else if (data->kind == 2)
+    {
+        SetActive(specialSubA, false);
+        SetActive(specialSubB, false);
+    }
+    Ref<String> term;
+    Color colour;
+    WeaponState(weapon, term, colour);
+    FillSpecialPanel(true, data, term, colour);
+}
+
+namespace
+{
+bool MayLaunch(const Ref<AircraftLauncher>& launcher)
+{
+    Ref<BattleUnit> unit = launcher->get_transform()->get_root()->GetComponent<BattleUnit>();
+    if (unit == nullptr || unit->data == nullptr)
+        return true;
+    return unit->aircraftLaunches < unit->data->maxAircraftLaunches &&
+           (unit->launchPart == nullptr || unit->launchPart->IsIntact());
+}
+} // namespace
+
+void BattleHudController::ShowWeaponState(Ref<WeaponBase> weapon)
+{
+    if (!LocalTurn() || weapon == nullptr)
+        return;
+    Ref<String> term;
+    Color colour;
+    WeaponState(weapon, term, colour);
+    if (Ref<AircraftLauncher> launcher = scriptrt::As<AircraftLauncher>(weapon))
+    {
+        const bool destroyed = launcher->data && launcher->data->condition == WeaponData::kDestroyed;
+        if (!destroyed && !MayLaunch(launcher))
+        {
+            term = "Weapon_Busy"_s;
+            colour = kYellow;
+        }
+        FillSpecialPanel(true, launcher->data, term, colour);
+        return;
+    }
+    Ref<Turret> turret = scriptrt::As<Turret>(weapon);
+    FillTurretPanel(true, turret ? turret->Record() : weapon->data, term, colour);
+}
+
+void BattleHudController::ShowLauncherAim()
+{
+    if (!LocalTurn())
+        return;
+    ShowHint(6, 1, "Hint_Special"_s);
+    SetActive(specialObjectPanel, false);
+    if (Ref<GameObject> selected = Manager()->get_SelectedObject())
+        ShowCompass(true, selected);
+    ShowSpecialControls(true, true);
 }
 
 void BattleHudController::ShowSpecialControls(bool a, bool b)
@@ -1292,6 +1428,7 @@ void BattleHudController::HideSpecialObjectPanel()
 void BattleHudController::HideSpecialControls()
 {
     SetActive(specialControlsPanel, false);
+    SetActive(specialSubPanelA, false);
 }
 
 Ref<String> BattleHudController::PowerUpIconPath(int32_t kind)
@@ -1379,6 +1516,35 @@ void BattleHudController::ShowPowerUpInfo(bool show, int32_t kind)
     }
     else if (powerUpIcon && powerUpIcon->get_sprite())
         QuellinEngine::Resources::UnloadAsset(powerUpIcon->get_sprite());
+}
+
+void BattleHudController::ShowPowerUpControls(int32_t kind)
+{
+    if (!LocalTurn())
+        return;
+    ClosePowerUpList();
+    ClearSelectionHud();
+    SetActive(orderButtonsPanel, false);
+    ShowPowerUpInfo(true, kind);
+    switch (kind)
+    {
+        case PowerUp::kAirStrike: ShowSpecialCommandB(true); break;
+        case PowerUp::kDropObject: ShowSpecialControls(true, false); break;
+        case PowerUp::kFlyover: ShowSpecialCommandC(); break;
+        default:
+            // A unit is to be tapped first: until then only Cancel.
+            SetActive(specialControlsPanel, true);
+            SetActive(specialSubPanelA, false);
+            SetActive(specialSubPanelB, false);
+            SetActive(specialSubPanelBAlt, false);
+            break;
+    }
+}
+
+void BattleHudController::HidePowerUpControls()
+{
+    HideSpecialControls();
+    SetActive(powerUpInfoPanel, false);
 }
 
 Vector3 BattleHudController::get_PowerUpButtonPosition()
@@ -1757,17 +1923,46 @@ void BattleHudView::ShowWeaponButtons(Ref<GameObject> unit)
         (*weapons)[i] = (*u->weapons)[i];
     hud->ShowWeaponButtons(weapons);
 }
+void BattleHudView::ShowAircraftButtons(Ref<GameObject> unit, bool enabled)
+{
+    Ref<BattleUnit> u = unit ? unit->GetComponent<BattleUnit>() : nullptr;
+    if (u)
+        hud->ShowSecondaryButtons(u->aircraftLaunchers, enabled ? 1 : 0);
+}
+void BattleHudView::ShowLauncherPanel(Ref<GameObject> launcher)
+{
+    hud->ShowSpecialObjectInfo(launcher);
+}
+namespace
+{
+// After a launcher command the launcher's figures say it is busy with the launch chosen.
+void RefreshLauncherState(const Ref<BattleHudController>& hud)
+{
+    Ref<BattleManager> manager = BattleManager::Existing();
+    Ref<QuellinEngine::GameObject> weapon = manager ? manager->selectedWeapon : nullptr;
+    if (Ref<AircraftLauncher> launcher = weapon ? weapon->GetComponent<AircraftLauncher>() : nullptr)
+        hud->ShowWeaponState(launcher);
+}
+} // namespace
+void BattleHudView::ShowLauncherDisplay()
+{
+    hud->ShowLauncherAim();
+    RefreshLauncherState(hud);
+}
 void BattleHudView::ShowLauncherKind4Panel()
 {
     hud->ShowSpecialCommandBAlt();
+    RefreshLauncherState(hud);
 }
 void BattleHudView::ShowLauncherSelector(int32_t variant)
 {
     hud->ShowSpecialCommandB(variant == 1);
+    RefreshLauncherState(hud);
 }
 void BattleHudView::ShowLauncherControls(int32_t variant)
 {
     hud->ShowSpecialCommandC();
+    RefreshLauncherState(hud);
 }
 void BattleHudView::ShowPowerUpList(Ref<System::Collections::Generic::List<Ref<QuellinEngine::CodeBehaviour>>> powerUps)
 {
@@ -1780,6 +1975,35 @@ void BattleHudView::SetPowerUpButton(bool shown)
 void BattleHudView::ShowPickUpNotice(int32_t powerUpKind)
 {
     hud->ShowPowerUpInfo(true, powerUpKind);
+}
+
+void BattleHudView::ShowAreaWarning(Ref<GameObject> unit, bool warned)
+{
+    // The warning turn: one more move that ends beyond the edge takes the ship out of the battle.
+    if (!warned)
+        return;
+    hud->ShowMessage(true, "Msg_AreaWarning"_s);
+    if (unit)
+        hud->AddListEntry(BattleHudController::Translate("Status_AreaWarning"_s), unit);
+}
+void BattleHudView::ShowPowerUpPanel()
+{
+    Ref<BattleManager> manager = BattleManager::Existing();
+    if (manager && manager->selectedPowerUp)
+        hud->ShowPowerUpControls(manager->selectedPowerUp->kind);
+}
+void BattleHudView::ShowPowerUpRefused(int32_t powerUpKind, Ref<System::String> term)
+{
+    hud->ShowMessage(true, term);
+}
+void BattleHudView::ShowPowerUpCancelled(int32_t powerUpKind)
+{
+    hud->HidePowerUpControls();
+}
+void BattleHudView::OrderIssued(OrderPackage order)
+{
+    if (order.kind == OrderPackage::kPowerUp)
+        hud->HidePowerUpControls();
 }
 
 void PowerUpButtonClosure::Invoke()
@@ -1815,10 +2039,13 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(depthButtonGraphics), SCRIPT_FIELD(autoFireMark), SCRIPT_FIELD(optionButtonOn),
     SCRIPT_FIELD(optionButtonOff), SCRIPT_FIELD(specialControlsPanel), SCRIPT_FIELD(specialSubPanelA),
     SCRIPT_FIELD(specialSubPanelB), SCRIPT_FIELD(specialSubPanelBAlt), SCRIPT_FIELD(specialObjectPanel),
-    SCRIPT_FIELD(weaponMarker), SCRIPT_FIELD(weaponsContainer), SCRIPT_FIELD(weaponButtonPrefab),
-    SCRIPT_FIELD(weaponButtons), SCRIPT_FIELD(turretPanel), SCRIPT_FIELD(turretKindText), SCRIPT_FIELD(turretStateText),
+    SCRIPT_FIELD(specialSubA), SCRIPT_FIELD(specialSubB), SCRIPT_FIELD(weaponMarker), SCRIPT_FIELD(weaponsContainer),
+    SCRIPT_FIELD(weaponButtonPrefab), SCRIPT_FIELD(secondaryButtonPrefab), SCRIPT_FIELD(weaponButtons),
+    SCRIPT_FIELD(turretPanel), SCRIPT_FIELD(turretKindText), SCRIPT_FIELD(turretStateText),
     SCRIPT_FIELD(turretDamageText), SCRIPT_FIELD(turretRangeText), SCRIPT_FIELD(turretBarrelsText),
     SCRIPT_FIELD(turretShotsText), SCRIPT_FIELD(turretReloadText), SCRIPT_FIELD(specialPanel),
+    SCRIPT_FIELD(specialKindText), SCRIPT_FIELD(specialStateText), SCRIPT_FIELD(specialValueText1),
+    SCRIPT_FIELD(specialValueText2), SCRIPT_FIELD(specialValueText3), SCRIPT_FIELD(specialValueText4),
     SCRIPT_FIELD(powerUpListPanel), SCRIPT_FIELD(powerUpButtonPrefab), SCRIPT_FIELD(powerUpContainer),
     SCRIPT_FIELD(powerUpButtons), SCRIPT_FIELD(powerUpButton), SCRIPT_FIELD(powerUpHiddenAnchor),
     SCRIPT_FIELD(powerUpShownAnchor), SCRIPT_FIELD(powerUpInfoPanel), SCRIPT_FIELD(powerUpNameText),
@@ -1853,12 +2080,15 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(RefreshThrottleFill), SCRIPT_METHOD(ShowFireResult), SCRIPT_METHOD(ShowOrderValues),
     SCRIPT_METHOD(PulseFireButton), SCRIPT_METHOD(ShowAimMarker), SCRIPT_METHOD(SetMarkerPosition),
     SCRIPT_METHOD(ShowDepthButtons), SCRIPT_METHOD(SetBattleOptionButton), SCRIPT_METHOD(ShowShipArrow),
-    SCRIPT_METHOD(PointArrowAtSelectedTurret), SCRIPT_METHOD(ShowWeaponButtons), SCRIPT_METHOD(ClearWeaponButtons),
-    SCRIPT_METHOD(ShowTurretInfo), SCRIPT_METHOD(FillTurretPanel), SCRIPT_METHOD(ShowSpecialControls),
+    SCRIPT_METHOD(PointArrowAtSelectedTurret), SCRIPT_METHOD(ShowWeaponButtons), SCRIPT_METHOD(ShowSecondaryButtons),
+    SCRIPT_METHOD(ClearWeaponButtons), SCRIPT_METHOD(ShowTurretInfo), SCRIPT_METHOD(FillTurretPanel),
+    SCRIPT_METHOD(ShowSpecialObjectInfo), SCRIPT_METHOD(FillSpecialPanel), SCRIPT_METHOD(ShowWeaponState),
+    SCRIPT_METHOD(WeaponState), SCRIPT_METHOD(ShowLauncherAim), SCRIPT_METHOD(ShowSpecialControls),
     SCRIPT_METHOD(ShowSpecialCommandB), SCRIPT_METHOD(ShowSpecialCommandBAlt), SCRIPT_METHOD(ShowSpecialCommandC),
     SCRIPT_METHOD(HideSpecialObjectPanel), SCRIPT_METHOD(HideSpecialControls), SCRIPT_METHOD(TogglePowerUpList),
     SCRIPT_METHOD(ClosePowerUpList), SCRIPT_METHOD(UsePowerUpButton), SCRIPT_METHOD(LeaveOrContinue),
-    SCRIPT_METHOD(ShowPowerUpInfo), SCRIPT_METHOD(ShowPowerUpButton), SCRIPT_METHOD(get_PowerUpButtonPosition),
+    SCRIPT_METHOD(ShowPowerUpInfo), SCRIPT_METHOD(ShowPowerUpControls), SCRIPT_METHOD(HidePowerUpControls),
+    SCRIPT_METHOD(ShowPowerUpButton), SCRIPT_METHOD(get_PowerUpButtonPosition),
     SCRIPT_METHOD(set_PowerUpButtonPosition), SCRIPT_METHOD(PowerUpIconPath), SCRIPT_METHOD(SyncOptionToggles),
     SCRIPT_METHOD(ToggleOptionsWindow), SCRIPT_METHOD(OpenOnlineChat), SCRIPT_METHOD(HideChat),
     SCRIPT_METHOD(ShowRulesPanel), SCRIPT_METHOD(ScrollList), SCRIPT_METHOD(ScrollRulesPanel),

@@ -49,6 +49,7 @@ namespace Game
 {
 using scriptrt::Ref;
 class BattleManager;
+class AircraftLauncher;
 class BattleUnit;
 class HudUnitListEntry;
 class OffscreenMarker;
@@ -180,11 +181,16 @@ public:
     Ref<GameObject> specialSubPanelBAlt;
 
     // ---- Weapon, turret, special-object and power-up panels ----
+    // The selected launcher's commands: `specialSubA` (strike) and `specialSubB` (patrol), which an
+    // aircraft type that only scouts does not have, and the flyover.
     Ref<GameObject> specialObjectPanel;
+    Ref<GameObject> specialSubA;
+    Ref<GameObject> specialSubB;
     Ref<ScreenMarker> weaponMarker;
     Ref<QuellinEngine::Transform> weaponsContainer;
-    Ref<GameObject> weaponButtonPrefab; // carries a TurretSlotIcon
-    Ref<List<Ref<GameObject>>> weaponButtons;
+    Ref<GameObject> weaponButtonPrefab;       // carries a TurretSlotIcon
+    Ref<GameObject> secondaryButtonPrefab;    // carries a TurretSlotIcon, shown with a launcher
+    Ref<List<Ref<GameObject>>> weaponButtons; // the weapon and secondary-weapon buttons shown
     Ref<GameObject> turretPanel;
     Ref<Text> turretKindText;
     Ref<Text> turretStateText;
@@ -193,7 +199,15 @@ public:
     Ref<Text> turretBarrelsText;
     Ref<Text> turretShotsText;
     Ref<Text> turretReloadText;
+    // The selected launcher's figures: its aircraft type, its state and four values of its aircraft
+    // (strength, bomb damage, drops per flight, attack radius).
     Ref<GameObject> specialPanel;
+    Ref<Text> specialKindText;
+    Ref<Text> specialStateText;
+    Ref<Text> specialValueText1;
+    Ref<Text> specialValueText2;
+    Ref<Text> specialValueText3;
+    Ref<Text> specialValueText4;
     Ref<GameObject> powerUpListPanel;
     Ref<GameObject> powerUpButtonPrefab; // children "Name", "Text" (texts) and "Icon" (image); a button
     Ref<QuellinEngine::Transform> powerUpContainer;
@@ -332,9 +346,23 @@ public:
 
     // ---- Weapon, turret and power-up panels ----
     void ShowWeaponButtons(Ref<scriptrt::Array<Ref<WeaponBase>>> weapons); // local
+    // One button per launcher beside the weapon buttons; `value` 1: the unit may launch now.
+    void ShowSecondaryButtons(Ref<scriptrt::Array<Ref<AircraftLauncher>>> secondaries, int32_t value); // local
     void ClearWeaponButtons();
     void ShowTurretInfo(Ref<GameObject> turret); // local
     void FillTurretPanel(bool show, Ref<WeaponData> data, Ref<System::String> stateTerm, QuellinEngine::Color colour);
+    // The chosen launcher's panel: its commands and its figures in its state's colour.
+    void ShowSpecialObjectInfo(Ref<GameObject> special); // local
+    void FillSpecialPanel(bool show, Ref<WeaponData> data, Ref<System::String> stateTerm, QuellinEngine::Color colour);
+    // A touch on the button of a weapon that cannot be chosen (destroyed, reloading, no launch
+    // left): its panel shows its state; the buttons and the order stay as they were.
+    void ShowWeaponState(Ref<WeaponBase> weapon); // local
+    // The state term and colour of a weapon's panel: destroyed (red), busy (yellow: a turret
+    // reloading, a launcher with a launch chosen or none left), else ready (green).
+    static void WeaponState(Ref<WeaponBase> weapon, Ref<System::String>& term, QuellinEngine::Color& colour);
+    // The strike at a point chosen on a launcher: the compass for its bearing and the controls to
+    // mark the point and launch.
+    void ShowLauncherAim();                   // local
     void ShowSpecialControls(bool a, bool b); // local
     void ShowSpecialCommandB(bool b);         // local
     void ShowSpecialCommandBAlt();            // local
@@ -348,6 +376,13 @@ public:
     // controls, so the press goes through the HUD to `BattleControls.LeaveOrContinue`.
     void LeaveOrContinue();
     void ShowPowerUpInfo(bool show, int32_t kind);
+    // The power-up of `kind` chosen from the list: the list closes, its info shows, and the
+    // controls its kind aims with: a place marked (Target) and confirmed (Launch for the strike,
+    // which also takes its bearing, Confirm for the others); the unit kinds wait for a unit to be
+    // tapped (then ShowSelection offers Confirm). Cancel puts it back.
+    void ShowPowerUpControls(int32_t kind); // local
+    // The chosen power-up was put back or used: its controls and info go.
+    void HidePowerUpControls();
     void ShowPowerUpButton(bool show);
     QuellinEngine::Vector3 get_PowerUpButtonPosition();
     void set_PowerUpButtonPosition(QuellinEngine::Vector3 value);
@@ -460,12 +495,20 @@ private:
 // | AdvanceLevelUp                      | ProgressNoticeQueue.ShowCurrent                      |
 // | ShowTurretPanel(turret)             | ShowTurretInfo(turret)                               |
 // | ShowWeaponButtons(unit)             | ShowWeaponButtons(the unit's weapons)                |
+// | ShowAircraftButtons(unit, enabled)  | ShowSecondaryButtons(the unit's launchers, enabled)  |
+// | ShowLauncherPanel(launcher)         | ShowSpecialObjectInfo(launcher)                      |
+// | ShowLauncherDisplay                 | ShowLauncherAim                                      |
 // | ShowLauncherKind4Panel              | ShowSpecialCommandBAlt                               |
 // | ShowLauncherSelector(variant)       | ShowSpecialCommandB(variant = 1)                     |
 // | ShowLauncherControls(variant)       | ShowSpecialCommandC                                  |
+// |   (each launcher command)           | and ShowWeaponState(the launcher): busy              |
 // | ShowPowerUpList(powerUps)           | TogglePowerUpList(powerUps)                          |
 // | SetPowerUpButton(shown)             | ShowPowerUpButton(shown)                             |
 // | ShowPickUpNotice(kind)              | ShowPowerUpInfo(true, kind)                          |
+// | ShowPowerUpPanel                    | ShowPowerUpControls(the chosen power-up's kind)      |
+// | ShowPowerUpRefused(kind, term)      | ShowMessage(true, term)                              |
+// | ShowPowerUpCancelled(kind)          | HidePowerUpControls                                  |
+// | OrderIssued(order)                  | a power-up's order: HidePowerUpControls              |
 // | ShowBattleArea(half extents)        | DrawBattleAreaBounds                                 |
 // | ShowDamageText(unit, damage)        | AddListEntry(the damage, unit)                       |
 // | ShowUnitText(unit, term)            | AddListEntry(the term translated, unit)              |
@@ -474,6 +517,8 @@ private:
 // | ShowPartLabel(part, kind, h, max)   | AddUnitLabel(part, PartLabelText, white; red at 0)   |
 // | HidePartLabels                      | ClearUnitLabels                                      |
 // | ShowImpactMarker(point, r, d)       | ShowImpactMarker(point, r, d)                        |
+// | ShowAreaWarning(unit, true)         | ShowMessage(true, "Msg_AreaWarning") and             |
+// |                                     | AddListEntry("Status_AreaWarning" translated, unit)  |
 //
 // The banner text is the translation of "TurnBanner" with the player's name, the unit's name,
 // the round and the round limit in its places {0} to {3}.
@@ -517,12 +562,19 @@ public:
     void AdvanceLevelUp() override;
     void ShowTurretPanel(Ref<GameObject> turret) override;
     void ShowWeaponButtons(Ref<GameObject> unit) override;
+    void ShowAircraftButtons(Ref<GameObject> unit, bool enabled) override;
+    void ShowLauncherPanel(Ref<GameObject> launcher) override;
+    void ShowLauncherDisplay() override;
     void ShowLauncherKind4Panel() override;
     void ShowLauncherSelector(int32_t variant) override;
     void ShowLauncherControls(int32_t variant) override;
     void ShowPowerUpList(Ref<System::Collections::Generic::List<Ref<QuellinEngine::CodeBehaviour>>> powerUps) override;
     void SetPowerUpButton(bool shown) override;
     void ShowPickUpNotice(int32_t powerUpKind) override;
+    void ShowPowerUpPanel() override;
+    void ShowPowerUpRefused(int32_t powerUpKind, Ref<System::String> term) override;
+    void ShowPowerUpCancelled(int32_t powerUpKind) override;
+    void OrderIssued(OrderPackage order) override;
     void ShowBattleArea(QuellinEngine::Vector2 halfExtents) override;
     void ShowDamageText(Ref<GameObject> unit, int32_t damage) override;
     void ShowUnitText(Ref<GameObject> unit, Ref<System::String> term) override;
@@ -531,6 +583,7 @@ public:
     void ShowPartLabel(Ref<GameObject> part, int32_t partKind, int32_t health, int32_t maxHealth) override;
     void HidePartLabels() override;
     void ShowImpactMarker(QuellinEngine::Vector3 position, float radius, float distance) override;
+    void ShowAreaWarning(Ref<GameObject> unit, bool warned) override;
 };
 
 // The click of one power-up button of the HUD's list: hands the button to UsePowerUpButton.

@@ -8,6 +8,7 @@
 #include "Game/BattleFlow/Notices/ProgressNotices.h"
 #include "Game/BattleFlow/Hud/BattleHudController.h"
 #include "Game/BattleUnits/BattleUnit.h"
+#include "Game/BattleUnits/PowerUp.h"
 #include "Game/Cameras/CameraController.h"
 #include "Game/Cameras/FogOfWar/FogOfWar.h"
 #include "Game/Foundation/PlatformFlags.h"
@@ -592,10 +593,47 @@ void BattleControls::ApplyThrottleFromSlider()
     if (m && hud && hud->throttleSlider)
         m->SetPower(hud->throttleSlider->get_value());
 }
+namespace
+{
+// The point the manager sends a confirmed order to: the camera rig's point on the water, else
+// the aim marker's (always the marker's in VR).
+bool OrderPoint(const Ref<BattleManager>& manager, Vector3& point)
+{
+    if (!PlatformFlags::get_Instance()->IsVrBuild())
+    {
+        bool found = false;
+        ForEachView(manager->views, [&](const Ref<IBattleView>& v) {
+            if (!found)
+                found = v->TryGetCameraRigPosition(point);
+        });
+        if (found)
+            return true;
+    }
+    if (manager->aimMarker == nullptr)
+        return false;
+    point = manager->aimMarker->get_position();
+    return true;
+}
+} // namespace
+
 void BattleControls::Fire()
 {
-    if (Ref<BattleManager> m = AnyManager())
-        m->FireSelectedWeapon();
+    Ref<BattleManager> m = AnyManager();
+    if (m == nullptr)
+        return;
+    // The player's power-up aimed where it cannot go is refused before the manager uses it up.
+    if (m->order.kind == OrderPackage::kPowerUp && m->selectedPowerUp != nullptr && m->interactive)
+    {
+        Vector3 point = m->order.targetPosition;
+        OrderPoint(m, point);
+        if (Ref<String> refused = m->selectedPowerUp->RefusalFor(Vector3{point.x, 0, point.z}))
+        {
+            const int32_t kind = m->selectedPowerUp->kind;
+            ForEachView(m->views, [&](const Ref<IBattleView>& v) { v->ShowPowerUpRefused(kind, refused); });
+            return;
+        }
+    }
+    m->FireSelectedWeapon();
 }
 void BattleControls::SignalShip()
 {
@@ -617,8 +655,17 @@ void BattleControls::ToggleOptionAndFire()
 }
 void BattleControls::ClearSelection()
 {
-    if (Ref<BattleManager> m = AnyManager())
-        m->ClearSelection();
+    Ref<BattleManager> m = AnyManager();
+    if (m == nullptr)
+        return;
+    if (m->order.kind == OrderPackage::kPowerUp && m->selectedPowerUp != nullptr)
+    {
+        // Put back: it stays in the player's list.
+        m->selectedPowerUp->active = false;
+        const int32_t kind = m->selectedPowerUp->kind;
+        ForEachView(m->views, [&](const Ref<IBattleView>& v) { v->ShowPowerUpCancelled(kind); });
+    }
+    m->ClearSelection();
 }
 void BattleControls::SpecialCommandA()
 {

@@ -189,6 +189,18 @@ void HudControlsRelay::SpecialCommandC()
         WithControls([](BattleControls& c) { c.SpecialCommandC(); });
 }
 
+void HudControlsRelay::MarkTarget()
+{
+    if (OrderManager() != nullptr)
+        WithControls([](BattleControls& c) { c.ConfirmTarget(); });
+}
+
+void HudControlsRelay::CancelOrder()
+{
+    if (OrderManager() != nullptr)
+        WithControls([](BattleControls& c) { c.ClearSelection(); });
+}
+
 void HudControlsRelay::SetBattleOption(bool on)
 {
     Ref<BattleManager> manager = OrderManager();
@@ -205,4 +217,5 @@ SCRIPT_REFLECT(Game::HudControlsRelay, "Game", SCRIPT_FIELD(headingOrigin), SCRI
                SCRIPT_METHOD(OpenRulesPanel), SCRIPT_METHOD(CloseRulesPanel), SCRIPT_METHOD(ExitBattle),
                SCRIPT_METHOD(AskConcede), SCRIPT_METHOD(ConfirmConcede), SCRIPT_METHOD(OnPlayerLeft),
                SCRIPT_METHOD(CloseTextPanel), SCRIPT_METHOD(RequestDepth), SCRIPT_METHOD(SpecialCommandA),
-               SCRIPT_METHOD(SpecialCommandB), SCRIPT_METHOD(SpecialCommandC), SCRIPT_METHOD(SetBattleOption));
+               SCRIPT_METHOD(SpecialCommandB), SCRIPT_METHOD(SpecialCommandC), SCRIPT_METHOD(MarkTarget),
+               SCRIPT_METHOD(CancelOrder), SCRIPT_METHOD(SetBattleOption));

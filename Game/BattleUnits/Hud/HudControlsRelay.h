@@ -18,6 +18,10 @@
 //     disconnect window's leave -> OnPlayerLeft   the online battle ends by the room's count
 //     depth buttons   -> RequestDepth(0, 1, 2)  the diving ship's depth for its next move
 //     launcher's      -> SpecialCommandA, B, C  strike, patrol, flyover
+//     Target          -> MarkTarget      the point at the view's centre becomes the launch's or
+//                                        the power-up's target
+//     Launch, Confirm -> Fire            the chosen launch or power-up is carried out
+//     Cancel          -> CancelOrder     back to the launcher's unit (a power-up stays held)
 //     All / One       -> SetBattleOption(on)    every turret at once, or the chosen one
 //
 // The order buttons give no order on the opponent's turn or while one runs.
@@ -70,6 +74,8 @@ public:
     void SpecialCommandA();
     void SpecialCommandB();
     void SpecialCommandC();
+    void MarkTarget();
+    void CancelOrder();
     // The battle option to `on`: pressing the one that is already chosen changes nothing.
     void SetBattleOption(bool on);
 };

@@ -1,5 +1,6 @@
 #include "Game/BattleUnits/Hud/TurretSlotIcon.h"
 
+#include "Game/BattleFlow/Hud/BattleHudController.h"
 #include "Game/BattleUnits/Hud/BattleControls.h"
 #include "Game/Foundation/IconLibrary.h"
 #include "Game/Foundation/PlatformFlags.h"
@@ -17,6 +18,25 @@ void TurretSlotIcon::ShowTurret(Ref<Turret> shown, int32_t index)
 {
     turret = shown;
     Setup(shown->Record(), index, shown->shotsLeft, shown->reloading);
+}
+
+void TurretSlotIcon::ShowLauncher(Ref<AircraftLauncher> shown, int32_t index, int32_t value)
+{
+    launcher = shown;
+    mayLaunch = value != 0;
+    Ref<WeaponData> data = shown->data;
+    if (data == nullptr)
+        return;
+    Setup(data, index, 0, false);
+    if (shotsBadge)
+        shotsBadge->SetActive(false);
+    if (iconImage)
+    {
+        iconImage->get_transform()->set_localEulerAngles(Vector3{0, 0, 0});
+        iconImage->set_sprite(IconLibrary::get_Instance()->AircraftIcon(data->kind));
+        if (data->condition != WeaponData::kDestroyed && !mayLaunch)
+            iconImage->set_color(QuellinEngine::Color(0, 0, 0, 1));
+    }
 }
 
 void TurretSlotIcon::ShowData(Ref<WeaponData> data, int32_t index)
@@ -83,17 +103,32 @@ void TurretSlotIcon::OnClick()
         QuellinEngine::Debug::Log("TurretSlotIcon: a mount click outside the battle"_s);
         return;
     }
+    if (launcher)
+    {
+        if (mayLaunch && launcher->data && launcher->data->condition == WeaponData::kIntact)
+        {
+            if (Ref<BattleControls> controls = BattleControls::get_Instance())
+                controls->SelectSpecial(slotIndex);
+        }
+        else if (Ref<BattleHudController> hud = BattleHudController::get_Instance())
+            hud->ShowWeaponState(launcher);
+        return;
+    }
     if (turret && !turret->reloading && turret->Record() && turret->Record()->condition == WeaponData::kIntact)
     {
         if (Ref<BattleControls> controls = BattleControls::get_Instance())
             controls->SelectTurret(slotIndex);
         return;
     }
-    QuellinEngine::Debug::Log("TurretSlotIcon: the weapon cannot be selected now"_s);
+    // A destroyed or reloading weapon cannot be chosen: its button says why.
+    if (turret)
+        if (Ref<BattleHudController> hud = BattleHudController::get_Instance())
+            hud->ShowWeaponState(turret);
 }
 } // namespace Game
 
 SCRIPT_REFLECT(Game::TurretSlotIcon, "Game", SCRIPT_FIELD(arcIndicator), SCRIPT_FIELD(beamArcIndicator),
                SCRIPT_FIELD(iconImage), SCRIPT_FIELD(shotsText), SCRIPT_FIELD(shotsBadge), SCRIPT_FIELD(turret),
-               SCRIPT_FIELD(slotIndex), SCRIPT_FIELD(disabled), SCRIPT_METHOD(ShowTurret), SCRIPT_METHOD(ShowData),
-               SCRIPT_METHOD(Disable), SCRIPT_METHOD(Setup), SCRIPT_METHOD(OnClick));
+               SCRIPT_FIELD(launcher), SCRIPT_FIELD(slotIndex), SCRIPT_FIELD(disabled), SCRIPT_FIELD(mayLaunch),
+               SCRIPT_METHOD(ShowTurret), SCRIPT_METHOD(ShowLauncher), SCRIPT_METHOD(ShowData), SCRIPT_METHOD(Disable),
+               SCRIPT_METHOD(Setup), SCRIPT_METHOD(OnClick));

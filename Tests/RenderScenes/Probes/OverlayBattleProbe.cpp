@@ -2,7 +2,10 @@
 
 #include "Game/BattleFlow/BattleManager.h"
 #include "Game/BattleFlow/Hud/BattleHudController.h"
+#include "Game/BattleUnits/AircraftRecords.h"
 #include "Game/BattleUnits/BattleUnit.h"
+#include "Game/BattleUnits/Hud/TurretSlotIcon.h"
+#include "Game/BattleUnits/PowerUp.h"
 #include "Game/BattleUnits/Turret.h"
 #include "Game/BattleUnits/Hud/UnitStatusDisplay.h"
 #include "Game/BattleUnits/WeaponData.h"
@@ -123,6 +126,109 @@ void OverlayBattleProbe::Select(int32_t step)
     view->ShowTurretPanel(turretObject);
 }
 
+void OverlayBattleProbe::ShowWeapons(int32_t step)
+{
+    Ref<Game::BattleManager> manager = Game::BattleManager::Existing();
+    Ref<Game::BattleHudController> hud = Game::BattleHudController::get_Instance();
+    if (hud == nullptr || manager == nullptr || manager->views->get_Count() == 0)
+        return;
+    Ref<Game::IBattleView> view = (*manager->views)[manager->views->get_Count() - 1];
+    Ref<QE::GameObject> ship = (*manager->units)[0];
+    Ref<Game::BattleUnit> unit = (*manager->unitComponents)[0];
+    if (step == 0)
+    {
+        manager->activeUnit = ship;
+        manager->SetSelectedObject(ship);
+        unit->data->maxAircraftLaunches = 1;
+        // Two guns, fore and aft (the aft one destroyed), and two hangars amidships.
+        const QE::Vector2 gunSlots[2] = {{0, 60}, {0, -60}};
+        unit->weapons = scriptrt::Array<Ref<Game::Turret>>::New(2);
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            Ref<QE::GameObject> mount = QE::GameObject::New(String::FromUTF8("Gun" + std::to_string(i)));
+            mount->get_transform()->SetParent(ship->get_transform(), false);
+            Ref<Game::Turret> gun = mount->AddComponent<Game::Turret>();
+            gun->data = Game::WeaponData::New();
+            gun->data->kind = 2;
+            gun->data->condition = i == 0 ? Game::WeaponData::kIntact : Game::WeaponData::kDestroyed;
+            gun->data->mountAngle = i == 0 ? 0 : 180;
+            gun->data->slotPosition = gunSlots[i];
+            gun->data->damage = 120;
+            gun->data->range = 3000;
+            gun->data->barrels = 3;
+            gun->data->shotsPerTurn = 2;
+            gun->data->reloadTurns = 1;
+            gun->shotsLeft = 2;
+            (*unit->weapons)[i] = gun;
+        }
+        const int32_t kinds[2] = {3, 2};
+        unit->aircraftLaunchers = scriptrt::Array<Ref<Game::AircraftLauncher>>::New(2);
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            Ref<QE::GameObject> mount = QE::GameObject::New(String::FromUTF8("Hangar" + std::to_string(i)));
+            mount->get_transform()->SetParent(ship->get_transform(), false);
+            Ref<Game::AircraftLauncher> hangar = mount->AddComponent<Game::AircraftLauncher>();
+            Ref<Game::AircraftData> data = Game::AircraftData::New();
+            data->kind = kinds[i];
+            data->condition = Game::WeaponData::kIntact;
+            data->health = data->maxHealth = 80;
+            data->bombDamage = i == 0 ? 160 : 0;
+            data->dropCount = i == 0 ? 2 : 0;
+            data->attackRadius = i == 0 ? 300 : 600;
+            data->slotPosition = QE::Vector2{i == 0 ? -30.0f : 30.0f, 0};
+            hangar->data = data;
+            (*unit->aircraftLaunchers)[i] = hangar;
+        }
+        manager->order.kind = Game::OrderPackage::kTurretAim;
+        view->ShowWeaponButtons(ship);
+        view->ShowAircraftButtons(ship, true);
+        return;
+    }
+    if (step == 1)
+    {
+        // The destroyed gun's button: its state, and the buttons stay.
+        if (Ref<Game::TurretSlotIcon> icon = (*hud->weaponButtons)[1]->GetComponent<Game::TurretSlotIcon>())
+            icon->OnClick();
+        return;
+    }
+    Ref<QE::GameObject> hangar = (*unit->aircraftLaunchers)[0]->get_gameObject();
+    if (step == 2)
+    {
+        hud->FillTurretPanel(false, nullptr, nullptr, QE::Color(1, 1, 1, 1));
+        manager->order.kind = Game::OrderPackage::kLauncher;
+        manager->selectedWeapon = hangar;
+        hud->ShowSpecialObjectInfo(hangar);
+        return;
+    }
+    if (step == 3)
+    {
+        (*unit->aircraftLaunchers)[0]->LauncherCommand1();
+        manager->arcWidth = 360;
+        hud->ShowSpecialObjectInfo(hangar);
+        hud->ShowLauncherAim();
+        view->SetHeadingDisplay(30);
+        return;
+    }
+    if (step == 4)
+    {
+        // The launch put back; two power-ups held, their list opened by the power-up button.
+        hud->ClearSelectionHud();
+        manager->order.kind = Game::OrderPackage::kUnitSelected;
+        for (int32_t kind : {Game::PowerUp::kAirStrike, Game::PowerUp::kRepair})
+        {
+            Ref<Game::PowerUp> crate = QE::GameObject::New("Crate"_s)->AddComponent<Game::PowerUp>();
+            crate->kind = kind;
+            manager->CollectPowerUp(crate);
+            crate->get_gameObject()->SetActive(false);
+        }
+        hud->ShowPowerUpInfo(false, 0);
+        manager->ShowPowerUps();
+        return;
+    }
+    // The air strike chosen from the list: its info and the controls it aims with.
+    manager->UsePowerUp(0);
+}
+
 void OverlayBattleProbe::Update()
 {
     ++frames;
@@ -130,6 +236,14 @@ void OverlayBattleProbe::Update()
     {
         if (frames == 2 || frames == 5 || frames == 9)
             Select(frames == 2 ? 0 : frames == 5 ? 1 : 2);
+        return;
+    }
+    if (scene == 3)
+    {
+        const int32_t steps[] = {2, 5, 9, 12, 15, 18};
+        for (int32_t step = 0; step < 6; ++step)
+            if (frames == steps[step])
+                ShowWeapons(step);
         return;
     }
     if (frames != 2)

@@ -12,6 +12,13 @@
 //   Move and Fire buttons), at the helm (frame 5: the compass turned to heading 60 with the
 //   turning arc, the throttle at 0.6 and the read-outs), then its turret chosen (frame 9: the
 //   firing arcs of both beams, the turret panel and the range rings).
+// - `scene` 3 (weapons): the first ship, a carrier of two guns (the second destroyed) and two
+//   launchers (dive bombers and reconnaissance planes) that may launch, ordered to fire (frame 2:
+//   the weapon and secondary-weapon buttons over it), a touch on the destroyed gun (frame 5: the
+//   turret panel in red, the buttons kept), the dive bombers chosen (frame 9: the launcher's panel
+//   with its commands and figures) and their strike (frame 12: the compass and the special
+//   controls); then, the launch put back, two power-ups held (frame 15: their list) and the air
+//   strike chosen (frame 18: its info and the controls it aims with).
 //
 //     Scene source: {"name": "Battle", "components": [{"script": "Probes.OverlayBattleProbe",
 //                    "fields": {"hudPrefab": "@prefab:hud/BattleHud", "displayPrefab": "@prefab:hud/StatusDisplay"}}]}
@@ -36,5 +43,6 @@ public:
 
 private:
     void Select(int32_t step);
+    void ShowWeapons(int32_t step);
 };
 } // namespace Probes

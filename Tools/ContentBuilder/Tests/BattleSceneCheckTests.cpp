@@ -15,6 +15,7 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentBundle.h"
 #include "Tools/ContentBuilder/ContentKind.h"
+#include "Tools/ContentBuilder/Tests/MinimalContent.h"
 
 namespace fs = std::filesystem;
 
@@ -298,5 +299,91 @@ TEST(CheckEnumeratedDropdowns, TheBuilderRefusesAnOptionsPrefabWhoseEntryNamesNo
                          0),
               0u);
     EXPECT_EQ(BuildSceneSource(Replaced(scene, "\"Very good\"", "\"Beautiful\""), "Options.json"), "");
+    fs::remove_all(folder);
+}
+
+namespace
+{
+// A HUD prefab "hud/Panel" of one button whose call goes to the panel's relay: Fire, no argument.
+const char* const kCallPanel =
+    R"({"objects": [{"name": "Panel", "rect": {}, "components": [{"script": "Game.HudControlsRelay"}],
+      "children": [{"name": "Button", "rect": {}, "components": [{"class": "CanvasRenderer"},
+        {"script": "QuellinEngine.UI.Image"},
+        {"script": "QuellinEngine.UI.Button", "fields": {"m_OnClick": {"m_PersistentCalls": {"m_Calls": [
+          {"m_Target": "@prefab:hud/Panel:/Panel#Game.HudControlsRelay", "m_MethodName": "Fire", "m_Mode": 1,
+           "m_Arguments": {}, "m_CallState": 2}]}}}}]}]}]})";
+} // namespace
+
+TEST(CheckStoredCalls, ACallThatWouldDoNothingIsRefusedNamingThePrefabTheObjectAndTheCall)
+{
+    const std::string where = "Content/prefabs/hud/Panel.json";
+    EXPECT_EQ(CheckStoredCalls(kCallPanel, where, "hud/Panel"), "");
+    const std::string at = where + ": /Panel/Button: a call of its QuellinEngine.UI.Button ";
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        std::string refused;
+    };
+    const Case cases[] = {
+        {R"("@prefab:hud/Panel:/Panel#Game.HudControlsRelay")", R"("")", at + "(\"Fire\") has no target object"},
+        {R"("m_Target": "@prefab:hud/Panel:/Panel#Game.HudControlsRelay", )", "",
+         at + "(\"Fire\") has no target object"},
+        {R"("Fire")", R"("")", at + "(\"\") names no method"},
+        {R"("Fire")", R"("Fly")",
+         at + "(\"Fly\") calls Game.HudControlsRelay.Fly, which Game.HudControlsRelay does not have"},
+        // Fire takes no argument: an int call would find nothing to call.
+        {R"("m_Mode": 1)", R"("m_Mode": 3)",
+         at + "(\"Fire\") calls Game.HudControlsRelay.Fire, which Game.HudControlsRelay does not have"},
+        {R"(/Panel#Game)", R"(/Panel/Gone#Game)",
+         at + "(\"Fire\") targets /Panel/Gone, which the prefab does not have"},
+        {R"(/Panel#Game.HudControlsRelay)", R"(/Panel/Button#Game.HudControlsRelay)",
+         at + "(\"Fire\") targets the Game.HudControlsRelay of /Panel/Button, which it does not carry"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.to);
+        EXPECT_EQ(CheckStoredCalls(Replaced(kCallPanel, c.from, c.to), where, "hud/Panel"), c.refused);
+    }
+    // A method with the argument the mode passes, one a base class declares, and another
+    // prefab's target (its class checked, its objects not).
+    EXPECT_EQ(CheckStoredCalls(
+                  Replaced(Replaced(kCallPanel, R"("Fire")", R"("RequestDepth")"), R"("m_Mode": 1)", R"("m_Mode": 3)"),
+                  where, "hud/Panel"),
+              "");
+    EXPECT_EQ(CheckStoredCalls(Replaced(kCallPanel, R"("Fire")", R"("CancelInvoke")"), where, "hud/Panel"), "");
+    EXPECT_EQ(CheckStoredCalls(Replaced(kCallPanel, "hud/Panel:/Panel#", "hud/Other:/Other/Deep#"), where, "hud/Panel"),
+              "");
+}
+
+TEST(CheckStoredCalls, EveryShippedHudPrefabPasses)
+{
+    size_t prefabs = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kContent / "prefabs" / "hud"))
+        if (entry.path().extension() == ".json")
+        {
+            ++prefabs;
+            const std::string name = "hud/" + entry.path().stem().string();
+            EXPECT_EQ(CheckStoredCalls(Read(entry.path()), entry.path().string(), name), "");
+        }
+    EXPECT_GE(prefabs, 20u);
+}
+
+// The builder refuses a minimal content folder whose HUD prefab's call names a method its
+// target lacks, and builds it once the call is mended.
+TEST(CheckStoredCalls, TheBuilderRefusesAHudPrefabWhoseCallGoesNowhere)
+{
+    const fs::path folder = fs::temp_directory_path() / ("quellin-stored-calls-" + std::to_string(getpid()));
+    const fs::path sources = WriteMinimalContent(folder / "Content");
+    fs::create_directories(sources / "prefabs" / "hud");
+    const fs::path prefab = sources / "prefabs" / "hud" / "Panel.json";
+    std::ofstream(prefab, std::ios::binary | std::ios::trunc) << Replaced(kCallPanel, R"("Fire")", R"("Fly")");
+    const std::string refused = BuildContentFolder(sources.string(), (folder / "Data").string());
+    EXPECT_NE(refused.find("Panel.json: /Panel/Button: a call of its QuellinEngine.UI.Button (\"Fly\") calls "
+                           "Game.HudControlsRelay.Fly, which Game.HudControlsRelay does not have"),
+              std::string::npos)
+        << refused;
+    std::ofstream(prefab, std::ios::binary | std::ios::trunc) << kCallPanel;
+    EXPECT_EQ(BuildContentFolder(sources.string(), (folder / "Data2").string()), "");
     fs::remove_all(folder);
 }

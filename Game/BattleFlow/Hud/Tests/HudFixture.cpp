@@ -11,6 +11,7 @@
 #include "ScriptAPI/RectTransform.h"
 #include "ScriptAPI/Texture2D.h"
 #include "Game/BattleUnits/Hud/TurretSlotIcon.h"
+#include "ScriptUI/Controls/Button.h"
 #include "ScriptUI/Controls/Slider.h"
 #include "ScriptUI/Controls/Toggle.h"
 #include "ScriptUI/Layout/GridLayoutGroup.h"
@@ -253,7 +254,16 @@ void HudScene::SetUp()
     hud->specialSubPanelB = NewObject("SubB", hud->specialControlsPanel->get_transform());
     hud->specialSubPanelBAlt = NewObject("SubBAlt", hud->specialControlsPanel->get_transform());
     hud->specialObjectPanel = NewObject("SpecialObject", r);
+    hud->specialSubA = NewObject("Strike", hud->specialObjectPanel->get_transform());
+    hud->specialSubB = NewObject("Patrol", hud->specialObjectPanel->get_transform());
     hud->specialPanel = NewObject("SpecialPanel", r);
+    Ref<Transform> sp = hud->specialPanel->get_transform();
+    hud->specialKindText = NewText("Kind", sp);
+    hud->specialStateText = NewText("State", sp);
+    hud->specialValueText1 = NewText("Strength", sp);
+    hud->specialValueText2 = NewText("BombDamage", sp);
+    hud->specialValueText3 = NewText("Drops", sp);
+    hud->specialValueText4 = NewText("Radius", sp);
     // Weapon buttons, the turret panel and the power-up list.
     hud->weaponMarker = NewObject("WeaponMarker", r)->AddComponent<Game::ScreenMarker>();
     hud->weaponsContainer = NewObject("Weapons", hud->weaponMarker->get_transform())->get_transform();
@@ -265,6 +275,8 @@ void HudScene::SetUp()
     icon->shotsBadge = NewObject("Badge", slot->get_transform());
     icon->shotsText = NewText("Shots", icon->shotsBadge->get_transform());
     hud->weaponButtonPrefab = slot;
+    hud->secondaryButtonPrefab = scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate(slot));
+    hud->secondaryButtonPrefab->set_name("SecondaryPrefab"_s);
     hud->turretPanel = NewObject("TurretPanel", r);
     Ref<Transform> tp = hud->turretPanel->get_transform();
     hud->turretKindText = NewText("Kind", tp);
@@ -277,6 +289,7 @@ void HudScene::SetUp()
     hud->powerUpListPanel = NewObject("PowerUpList", r);
     hud->powerUpContainer = NewObject("PowerUps", hud->powerUpListPanel->get_transform())->get_transform();
     Ref<GameObject> pb = NewObject("PowerUpButtonPrefab", nullptr);
+    pb->AddComponent<UI::Button>();
     NewText("Name", pb->get_transform());
     NewText("Text", pb->get_transform());
     NewImage("Icon", pb->get_transform());

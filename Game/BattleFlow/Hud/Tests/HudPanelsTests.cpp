@@ -1,10 +1,14 @@
-// The HUD's weapon, turret and power-up panels, its options window and its rules panel: turret
-// states by condition and reload, the weapon buttons of a selection and their clearing, the
-// power-up list opened and closed by the same call, the power-up info on the opponent's turn, the
-// stored tempo on the toggles, the two windows closing each other, and rule rows built once.
+// The HUD's weapon, turret, launcher and power-up panels, its options window and its rules panel:
+// turret states by condition and reload, the weapon and secondary-weapon buttons of a selection
+// and their clearing, the launcher's panel by aircraft type and state, a touch on a weapon that
+// cannot be chosen, the special controls of each command, the power-up list opened and closed by
+// the same call, the power-up info on the opponent's turn, the stored tempo on the toggles, the two
+// windows closing each other, and rule rows built once.
 #include <gtest/gtest.h>
 
 #include "Game/BattleFlow/Hud/Tests/HudFixture.h"
+#include "Game/BattleUnits/AircraftRecords.h"
+#include "Game/BattleUnits/Hud/BattleControls.h"
 #include "Game/BattleUnits/Hud/TurretSlotIcon.h"
 #include "Game/BattleUnits/PowerUp.h"
 #include "Game/BattleUnits/WeaponData.h"
@@ -115,6 +119,254 @@ TEST_F(BattleHudControllerPanelsTest, WeaponButtonsComeOnePerWeaponAndGoWithTheS
     EXPECT_FALSE(hud->weaponMarker->get_gameObject()->get_activeSelf());
     Frame();
     EXPECT_EQ(hud->weaponsContainer->get_childCount(), 0);
+}
+
+// A carrier: unit "C" with one gun and launchers of the given aircraft types, each intact and
+// idle, one launch a turn, selected.
+class BattleHudControllerLauncherTest : public HudScene
+{
+protected:
+    Ref<Game::BattleUnit> AddCarrier(std::initializer_list<int32_t> kinds)
+    {
+        Ref<Game::BattleUnit> unit = AddUnit(0, 50, "C", 1);
+        unit->data->maxAircraftLaunches = 1;
+        unit->aircraftLaunchers = scriptrt::Array<Ref<Game::AircraftLauncher>>::New(int32_t(kinds.size()));
+        int32_t i = 0;
+        for (int32_t kind : kinds)
+        {
+            Ref<GameObject> mount = NewObject(("Hangar" + std::to_string(i)).c_str(), unit->get_transform());
+            Ref<Game::AircraftLauncher> launcher = mount->AddComponent<Game::AircraftLauncher>();
+            Ref<Game::AircraftData> data = Game::AircraftData::New();
+            data->kind = kind;
+            data->condition = WeaponData::kIntact;
+            data->health = data->maxHealth = 80;
+            data->bombDamage = 160;
+            data->dropCount = 2;
+            data->attackRadius = 300;
+            launcher->data = data;
+            (*unit->aircraftLaunchers)[i++] = launcher;
+        }
+        manager->SetSelectedObject(unit->get_gameObject());
+        return unit;
+    }
+    // The unit's guns and then its launchers, as a fire order shows them.
+    void ShowButtons(const Ref<Game::BattleUnit>& unit, int32_t mayLaunch)
+    {
+        auto weapons = scriptrt::Array<Ref<Game::WeaponBase>>::New(unit->weapons->get_Length());
+        for (int32_t i = 0; i < weapons->get_Length(); ++i)
+            (*weapons)[i] = (*unit->weapons)[i];
+        hud->ShowWeaponButtons(weapons);
+        hud->ShowSecondaryButtons(unit->aircraftLaunchers, mayLaunch);
+    }
+    Ref<Game::TurretSlotIcon> Button(int32_t index)
+    {
+        return (*hud->weaponButtons)[index]->GetComponent<Game::TurretSlotIcon>();
+    }
+};
+
+TEST_F(BattleHudControllerLauncherTest, SecondaryButtonsComeOnePerLauncherAfterTheWeaponsAndShowWhetherOneMayLaunch)
+{
+    Ref<Game::BattleUnit> unit = AddCarrier({3, 2});
+    hud->specialObjectPanel->SetActive(true);
+    for (int32_t mayLaunch : {1, 0})
+    {
+        SCOPED_TRACE(mayLaunch);
+        hud->ClearWeaponButtons();
+        // The view's calls, as a fire order on the carrier makes them.
+        Ref<Game::BattleHudView> view = Game::BattleHudView::New();
+        view->hud = hud;
+        Ref<Game::IBattleView>(view)->ShowWeaponButtons(unit->get_gameObject());
+        Ref<Game::IBattleView>(view)->ShowAircraftButtons(unit->get_gameObject(), mayLaunch == 1);
+        ASSERT_EQ(hud->weaponButtons->get_Count(), 3) << "one gun, two launchers";
+        EXPECT_FALSE(hud->specialObjectPanel->get_activeSelf());
+        EXPECT_EQ(Button(0)->turret.object(), (*unit->weapons)[0].object());
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            Ref<Game::TurretSlotIcon> icon = Button(1 + i);
+            Ref<Game::AircraftLauncher> launcher = (*unit->aircraftLaunchers)[i];
+            EXPECT_EQ(icon->launcher.object(), launcher.object());
+            EXPECT_EQ(icon->slotIndex, i);
+            EXPECT_EQ(icon->mayLaunch, mayLaunch == 1);
+            EXPECT_EQ((*hud->weaponButtons)[1 + i]->get_transform()->get_parent().object(),
+                      hud->weaponsContainer.object());
+            EXPECT_EQ(icon->iconImage->get_sprite().object(), icons->AircraftIcon(launcher->data->kind).object());
+            EXPECT_FALSE(icon->shotsBadge->get_activeSelf()) << "a launcher shows no shots";
+            EXPECT_EQ(icon->iconImage->get_color().r, mayLaunch == 1 ? 1.0f : 0.0f);
+        }
+    }
+    hud->ClearSelectionHud();
+    EXPECT_EQ(hud->weaponButtons->get_Count(), 0);
+}
+
+TEST_F(BattleHudControllerLauncherTest, TheLauncherPanelShowsItsCommandsAndFiguresByAircraftTypeAndState)
+{
+    Ref<Game::BattleUnit> unit = AddCarrier({1});
+    Ref<Game::AircraftLauncher> launcher = (*unit->aircraftLaunchers)[0];
+    struct Case
+    {
+        int32_t kind;
+        int32_t condition;
+        int32_t launchMode;
+        bool strikes; // the strike and patrol commands shown
+        const char* kindTerm;
+        const char* term;
+        Color colour;
+    };
+    const Color green(0, 1, 0, 1), yellow(1, 0.92f, 0.016f, 1), red(1, 0, 0, 1);
+    const Case cases[] = {
+        {1, WeaponData::kIntact, 0, true, "SpecialKind_Fighter", "Weapon_Ready", green},
+        {2, WeaponData::kIntact, 0, false, "SpecialKind_Recon", "Weapon_Ready", green},
+        {3, WeaponData::kIntact, 2, true, "SpecialKind_DiveBomber", "Weapon_Busy", yellow},
+        {4, WeaponData::kIntact, 3, true, "SpecialKind_TorpedoBomber", "Weapon_Busy", yellow},
+        // Only a launch chosen (1-3) makes it busy.
+        {4, WeaponData::kIntact, 4, true, "SpecialKind_TorpedoBomber", "Weapon_Ready", green},
+        {3, WeaponData::kDestroyed, 1, true, "SpecialKind_DiveBomber", "Weapon_Destroyed", red},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.kindTerm) + " " + c.term);
+        ShowButtons(unit, 1);
+        launcher->data->kind = c.kind;
+        launcher->data->condition = c.condition;
+        launcher->launchMode = c.launchMode;
+        hud->specialSubA->SetActive(!c.strikes);
+        hud->specialSubB->SetActive(!c.strikes);
+        hud->ShowSpecialObjectInfo(launcher->get_gameObject());
+        EXPECT_EQ(hud->weaponButtons->get_Count(), 0) << "the buttons give way to the panel";
+        EXPECT_TRUE(hud->specialObjectPanel->get_activeSelf());
+        EXPECT_EQ(hud->specialSubA->get_activeSelf(), c.strikes);
+        EXPECT_EQ(hud->specialSubB->get_activeSelf(), c.strikes);
+        EXPECT_TRUE(hud->specialPanel->get_activeSelf());
+        EXPECT_EQ(TextOf(hud->specialKindText), c.kindTerm);
+        EXPECT_EQ(TextOf(hud->specialStateText), c.term);
+        EXPECT_EQ(hud->specialStateText->get_color().r, c.colour.r);
+        EXPECT_EQ(hud->specialStateText->get_color().g, c.colour.g);
+        EXPECT_EQ(TextOf(hud->specialValueText1), "80");
+        EXPECT_EQ(TextOf(hud->specialValueText2), "160");
+        EXPECT_EQ(TextOf(hud->specialValueText3), "2");
+        EXPECT_EQ(TextOf(hud->specialValueText4), "300");
+    }
+    hud->ClearSelectionHud();
+    EXPECT_FALSE(hud->specialPanel->get_activeSelf());
+    EXPECT_FALSE(hud->specialObjectPanel->get_activeSelf());
+}
+
+TEST_F(BattleHudControllerLauncherTest, ATouchOnAWeaponThatCannotBeChosenOnlyShowsItsState)
+{
+    Ref<GameObject> controlsObject = NewObject("BattleControls", nullptr);
+    controlsObject->AddComponent<Game::BattleControls>();
+    Ref<Game::BattleUnit> unit = AddCarrier({3});
+    Ref<Game::Turret> gun = (*unit->weapons)[0];
+    Ref<Game::AircraftLauncher> launcher = (*unit->aircraftLaunchers)[0];
+    const Color yellow(1, 0.92f, 0.016f, 1), red(1, 0, 0, 1);
+    struct Case
+    {
+        const char* what;
+        int32_t button; // 0 the gun, 1 the launcher
+        int32_t gunCondition;
+        bool reloading;
+        int32_t launcherCondition;
+        int32_t mayLaunch;
+        const char* term;
+        Color colour;
+    };
+    const Case cases[] = {
+        {"a destroyed gun", 0, WeaponData::kDestroyed, false, WeaponData::kIntact, 1, "Weapon_Destroyed", red},
+        {"a reloading gun", 0, WeaponData::kIntact, true, WeaponData::kIntact, 1, "Weapon_Busy", yellow},
+        {"a destroyed launcher", 1, WeaponData::kIntact, false, WeaponData::kDestroyed, 1, "Weapon_Destroyed", red},
+        {"a launcher without a launch left", 1, WeaponData::kIntact, false, WeaponData::kIntact, 0, "Weapon_Busy",
+         yellow},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        hud->ClearSelectionHud();
+        manager->order.kind = OrderPackage::kUnitSelected;
+        manager->selectedWeapon = nullptr;
+        gun->Record()->condition = c.gunCondition;
+        gun->reloading = c.reloading;
+        launcher->data->condition = c.launcherCondition;
+        unit->aircraftLaunches = c.mayLaunch == 1 ? 0 : 1;
+        ShowButtons(unit, c.mayLaunch);
+        Button(c.button)->OnClick();
+        EXPECT_EQ(manager->order.kind, OrderPackage::kUnitSelected) << "no weapon chosen";
+        EXPECT_EQ(manager->selectedWeapon, nullptr);
+        EXPECT_EQ(hud->weaponButtons->get_Count(), 2) << "the buttons stay";
+        Ref<QuellinEngine::UI::Text> state = c.button == 0 ? hud->turretStateText : hud->specialStateText;
+        EXPECT_TRUE((c.button == 0 ? hud->turretPanel : hud->specialPanel)->get_activeSelf());
+        EXPECT_EQ(TextOf(state), c.term);
+        EXPECT_EQ(state->get_color().r, c.colour.r);
+        EXPECT_EQ(state->get_color().g, c.colour.g);
+    }
+    // An intact launcher with a launch left is chosen by its touch.
+    hud->ClearSelectionHud();
+    launcher->data->condition = WeaponData::kIntact;
+    unit->aircraftLaunches = 0;
+    ShowButtons(unit, 1);
+    Button(1)->OnClick();
+    EXPECT_EQ(manager->order.kind, OrderPackage::kLauncher);
+    EXPECT_EQ(manager->selectedWeapon.object(), launcher->get_gameObject().object());
+    QuellinEngine::Object::DestroyImmediate(controlsObject);
+    Game::BattleControls::S() = {};
+}
+
+TEST_F(BattleHudControllerLauncherTest, EachCommandShowsItsSpecialControls)
+{
+    Ref<Game::BattleUnit> unit = AddCarrier({1});
+    manager->selectedWeapon = (*unit->aircraftLaunchers)[0]->get_gameObject();
+    manager->order.kind = OrderPackage::kLauncher;
+    struct Case
+    {
+        const char* what;
+        void (*show)(Game::BattleHudController&);
+        bool a, b, bAlt;
+    };
+    const Case cases[] = {
+        {"strike at a point", [](Game::BattleHudController& h) { h.ShowLauncherAim(); }, true, true, false},
+        {"command B with a bearing", [](Game::BattleHudController& h) { h.ShowSpecialCommandB(true); }, true, true,
+         false},
+        {"command B without", [](Game::BattleHudController& h) { h.ShowSpecialCommandB(false); }, true, false, true},
+        {"the kind-4 panel", [](Game::BattleHudController& h) { h.ShowSpecialCommandBAlt(); }, true, true, false},
+        {"command C", [](Game::BattleHudController& h) { h.ShowSpecialCommandC(); }, true, false, true},
+        {"a unit chosen as the target", [](Game::BattleHudController& h) { h.ShowSpecialControls(false, false); },
+         false, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        hud->HideSpecialControls();
+        hud->specialObjectPanel->SetActive(true);
+        c.show(*hud);
+        EXPECT_TRUE(hud->specialControlsPanel->get_activeSelf());
+        EXPECT_EQ(hud->specialSubPanelA->get_activeSelf(), c.a);
+        EXPECT_EQ(hud->specialSubPanelB->get_activeSelf(), c.b);
+        EXPECT_EQ(hud->specialSubPanelBAlt->get_activeSelf(), c.bAlt);
+        if (c.a)
+        {
+            EXPECT_FALSE(hud->specialObjectPanel->get_activeSelf()) << "the commands give way to the controls";
+        }
+    }
+    hud->ShowLauncherAim();
+    EXPECT_TRUE(hud->compassRoot->get_activeSelf()) << "the strike's bearing is set on the compass";
+    hud->HideSpecialControls();
+    EXPECT_FALSE(hud->specialControlsPanel->get_activeSelf());
+    EXPECT_FALSE(hud->specialSubPanelA->get_activeSelf());
+}
+
+TEST_F(BattleHudControllerLauncherTest, OnTheOpponentsTurnTheLauncherPanelsLeaveTheHudAsItWas)
+{
+    Ref<Game::BattleUnit> unit = AddCarrier({3});
+    Ref<Game::AircraftLauncher> launcher = (*unit->aircraftLaunchers)[0];
+    launcher->data->condition = WeaponData::kDestroyed;
+    manager->interactive = false;
+    const std::vector<std::string> before = TreeState(root);
+    hud->ShowSecondaryButtons(unit->aircraftLaunchers, 1);
+    hud->ShowSpecialObjectInfo(launcher->get_gameObject());
+    hud->ShowWeaponState(launcher);
+    hud->ShowWeaponState((*unit->weapons)[0]);
+    hud->ShowLauncherAim();
+    EXPECT_EQ(TreeState(root), before);
+    EXPECT_EQ(hud->weaponButtons->get_Count(), 0);
 }
 
 TEST_F(BattleHudControllerPanelsTest, ThePowerUpListOpensAndTheSameCallClosesIt)

@@ -13,9 +13,15 @@
 
 #include <rapidjson/document.h>
 
+#include "Game/BattleFlow/BattleLog.h"
 #include "Game/BattleFlow/Hud/Tests/HudFixture.h"
 #include "Game/BattleFlow/Notices/ProgressNotices.h"
+#include "Game/BattleUnits/AircraftRecords.h"
 #include "Game/BattleUnits/Hud/BattleControls.h"
+#include "Game/BattleUnits/Hud/HudControlsRelay.h"
+#include "Game/BattleUnits/Hud/TurretSlotIcon.h"
+#include "Game/BattleUnits/PowerUp.h"
+#include "Game/BattleUnits/ShipHull.h"
 #include "Game/Foundation/Tests/PlatformFlagsTestAccess.h"
 #include "Kits/Packages/Console/CommandConsole.h"
 #include "Kits/Packages/SoundGroups/SoundGroups.h"
@@ -833,5 +839,272 @@ TEST_F(BattleControlsTest, TheBattleScenesTouchControlsZoomCycleTheSelectionAndF
         manager->unitsByPlayer->Clear();
         manager->SetSelectedObject(nullptr);
     }
+}
+
+// Power-ups played through the HUD's controls as touches reach them: the power-up button opens
+// the list, a touch on an entry chooses it, a place is aimed at with the camera (the rig's point
+// on the water) or a unit tapped, and Launch or Confirm carries it out; Cancel puts it back.
+class BattleControlsPowerUpTest : public BattleControlsTest
+{
+protected:
+    void SetUp() override
+    {
+        BattleControlsTest::SetUp();
+        savedArea = Game::ShipHull::T().fallbackArea;
+        Game::ShipHull::T().fallbackArea = QuellinEngine::Vector2{1000, 800};
+        relay = HudTest::NewObject("Relay", nullptr)->AddComponent<Game::HudControlsRelay>();
+        own = AddUnit(0, 50, "Own");
+        enemy = AddUnit(1, 40, "Enemy");
+        own->data->unitId = 0;
+        enemy->data->unitId = 1;
+        manager->activeUnit = own->get_gameObject();
+        manager->currentPlayer = 0;
+        log = Game::BattleLog::New();
+        log->Attach(manager);
+    }
+    void TearDown() override
+    {
+        log->Detach();
+        log = nullptr;
+        QuellinEngine::Object::DestroyImmediate(relay->get_gameObject());
+        relay = nullptr;
+        own = enemy = nullptr;
+        Game::ShipHull::T().fallbackArea = savedArea;
+        BattleControlsTest::TearDown();
+    }
+    // A power-up of `kind` held by player 0, as a ship's pick-up leaves it.
+    Ref<Game::PowerUp> Held(int32_t kind)
+    {
+        Ref<Game::PowerUp> crate = HudTest::NewObject("Crate", nullptr)->AddComponent<Game::PowerUp>();
+        crate->kind = kind;
+        manager->CollectPowerUp(crate);
+        crate->get_gameObject()->SetActive(false);
+        return crate;
+    }
+    int32_t HeldCount()
+    {
+        auto list = PlayerAt(0)->powerUps;
+        return list == nullptr ? 0 : list->get_Count();
+    }
+    // The power-up button, then the list's first entry.
+    void Choose()
+    {
+        relay->OpenPowerUps();
+        ASSERT_EQ(hud->powerUpButtons->get_Count(), HeldCount());
+        (*hud->powerUpButtons)[0]->GetComponent<QuellinEngine::UI::Button>()->get_onClick()->Invoke();
+    }
+    // The camera over `point`, or a tap on `unit` (which selects itself, as a unit does).
+    void Aim(QuellinEngine::Vector3 point, const Ref<Game::BattleUnit>& unit)
+    {
+        view->hasRig = true;
+        view->rig = point;
+        if (unit == nullptr)
+            return;
+        controls->OnTap(GestureOf(0, 0, 0, unit->get_gameObject()));
+        unit->selection.selectedObject = unit->get_gameObject();
+        unit->selection.unit = Ref<QuellinEngine::CodeBehaviour>(unit);
+        unit->Game::BattleUnit::Select(true);
+    }
+    std::vector<std::string> PowerUpLines(const LogRecorder& recorder)
+    {
+        std::vector<std::string> lines;
+        for (const std::string& m : recorder.Messages())
+            if (m.find("[battle] power-up") != std::string::npos ||
+                m.find("[battle] order power-up") != std::string::npos)
+                lines.push_back(m.substr(m.find("[battle] ")));
+        return lines;
+    }
+
+    static inline Ref<Game::HudControlsRelay> relay;
+    static inline Ref<BattleTest::FakeUnit> own, enemy;
+    static inline Ref<Game::BattleLog> log;
+    QuellinEngine::Vector2 savedArea;
+};
+
+TEST_F(BattleControlsPowerUpTest, EveryKindIsChosenAimedAndCarriedOutByTouch)
+{
+    struct Case
+    {
+        int32_t kind;
+        bool place;        // aimed at a place (else at a unit)
+        bool bearing;      // Launch (the strike's controls) rather than Confirm
+        const char* unit;  // the unit tapped: "own", "enemy" or none
+        const char* order; // the order line's target
+    };
+    const Case cases[] = {
+        {Game::PowerUp::kAirStrike, true, true, "", "(300.0, 0.0, -200.0)"},
+        {Game::PowerUp::kDropObject, true, false, "", "(300.0, 0.0, -200.0)"},
+        {Game::PowerUp::kSabotage, false, false, "enemy", "unit 1"},
+        {Game::PowerUp::kRadar, false, false, "own", "unit 0"},
+        {Game::PowerUp::kRepair, false, false, "own", "unit 0"},
+        {Game::PowerUp::kFlyover, true, false, "", "(300.0, 0.0, -200.0)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        own->state = enemy->state = 0;
+        own->data->health = 50;
+        Ref<Game::PowerUp> held = Held(c.kind);
+        LogRecorder recorder;
+        Choose();
+        EXPECT_FALSE(hud->powerUpListPanel->get_activeSelf()) << "the list closes";
+        EXPECT_TRUE(hud->powerUpInfoPanel->get_activeSelf());
+        EXPECT_EQ(manager->order.kind, Game::OrderPackage::kPowerUp);
+        EXPECT_EQ(manager->selectedPowerUp.object(), held.object());
+        // What the chosen kind aims with, before it is aimed.
+        EXPECT_TRUE(hud->specialControlsPanel->get_activeSelf());
+        EXPECT_EQ(hud->specialSubPanelA->get_activeSelf(), c.place) << "Target";
+        EXPECT_EQ(hud->specialSubPanelB->get_activeSelf(), c.place && c.bearing) << "Launch";
+        EXPECT_EQ(hud->specialSubPanelBAlt->get_activeSelf(), c.place && !c.bearing) << "Confirm";
+        Ref<BattleTest::FakeUnit> tapped = std::string(c.unit) == "own"     ? own
+                                           : std::string(c.unit) == "enemy" ? enemy
+                                                                            : nullptr;
+        Aim(QuellinEngine::Vector3{300, 0, -200}, tapped);
+        if (c.place)
+        {
+            relay->MarkTarget();
+        }
+        else
+        {
+            EXPECT_TRUE(hud->specialSubPanelBAlt->get_activeSelf()) << "a tapped unit may be confirmed";
+        }
+        relay->Fire();
+        EXPECT_EQ(HeldCount(), 0) << "used up";
+        EXPECT_FALSE(hud->specialControlsPanel->get_activeSelf());
+        EXPECT_FALSE(hud->powerUpInfoPanel->get_activeSelf());
+        const std::string kind = std::to_string(c.kind);
+        EXPECT_EQ(PowerUpLines(recorder), (std::vector<std::string>{"[battle] power-up chosen player 0 kind " + kind,
+                                                                    "[battle] order power-up kind " + kind +
+                                                                        " heading 0.0 power 0.00 target " + c.order}));
+        EXPECT_EQ(enemy->state, c.kind == Game::PowerUp::kSabotage ? Game::BattleUnit::kOutOfAction : 0) << "sabotaged";
+        EXPECT_EQ(own->data->health, c.kind == Game::PowerUp::kRepair ? 100 : 50) << "repaired";
+    }
+}
+
+TEST_F(BattleControlsPowerUpTest, AnAimOutsideTheAreaOrAtTheWrongUnitIsRefusedAndThePowerUpKept)
+{
+    struct Case
+    {
+        int32_t kind;
+        QuellinEngine::Vector3 point;
+        const char* unit; // the unit tapped: "own", "enemy", "sunk" (own, destroyed) or none
+        const char* term;
+    };
+    const Case cases[] = {
+        {Game::PowerUp::kAirStrike, {1200, 0, 0}, "", "PowerUpRefused_OutsideArea"},
+        {Game::PowerUp::kDropObject, {0, 0, -900}, "", "PowerUpRefused_OutsideArea"},
+        {Game::PowerUp::kFlyover, {-1001, 0, 799}, "", "PowerUpRefused_OutsideArea"},
+        {Game::PowerUp::kSabotage, {0, 0, 0}, "own", "PowerUpRefused_EnemyTarget"},
+        {Game::PowerUp::kSabotage, {0, 0, 0}, "", "PowerUpRefused_EnemyTarget"},
+        {Game::PowerUp::kRadar, {0, 0, 0}, "enemy", "PowerUpRefused_OwnTarget"},
+        {Game::PowerUp::kRepair, {0, 0, 0}, "enemy", "PowerUpRefused_OwnTarget"},
+        {Game::PowerUp::kRepair, {0, 0, 0}, "sunk", "PowerUpRefused_OwnTarget"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.unit);
+        own->state = enemy->state = 0;
+        own->data->health = 50;
+        Held(c.kind);
+        LogRecorder recorder;
+        Choose();
+        const std::string unit = c.unit;
+        if (unit == "sunk")
+            own->state = Game::BattleUnit::kDestroyed;
+        Aim(c.point, unit == "enemy" ? enemy : unit.empty() ? nullptr : own);
+        hud->HideMessage();
+        relay->Fire();
+        EXPECT_EQ(HeldCount(), 1) << "kept";
+        EXPECT_EQ(manager->order.kind, Game::OrderPackage::kPowerUp) << "still aiming";
+        EXPECT_TRUE(hud->messageWindow->get_activeSelf());
+        EXPECT_EQ(hud->messageText->get_text()->ToUTF8(), c.term);
+        EXPECT_EQ(own->data->health, 50);
+        EXPECT_EQ(enemy->state, 0);
+        const std::string kind = std::to_string(c.kind);
+        EXPECT_EQ(PowerUpLines(recorder), (std::vector<std::string>{"[battle] power-up chosen player 0 kind " + kind,
+                                                                    "[battle] power-up refused player 0 kind " + kind +
+                                                                        " \"" + c.term + "\""}));
+        // Put back, for the next case.
+        relay->CancelOrder();
+        EXPECT_EQ(manager->order.kind, Game::OrderPackage::kNothing);
+        PlayerAt(0)->powerUps->Clear();
+    }
+}
+
+TEST_F(BattleControlsPowerUpTest, CancelPutsTheChosenPowerUpBack)
+{
+    Ref<Game::PowerUp> held = Held(Game::PowerUp::kRepair);
+    LogRecorder recorder;
+    Choose();
+    EXPECT_TRUE(held->active);
+    relay->CancelOrder();
+    EXPECT_EQ(HeldCount(), 1);
+    EXPECT_FALSE(held->active);
+    EXPECT_EQ(manager->order.kind, Game::OrderPackage::kNothing);
+    EXPECT_FALSE(hud->specialControlsPanel->get_activeSelf());
+    EXPECT_FALSE(hud->powerUpInfoPanel->get_activeSelf());
+    EXPECT_EQ(PowerUpLines(recorder), (std::vector<std::string>{"[battle] power-up chosen player 0 kind 5",
+                                                                "[battle] power-up cancelled player 0 kind 5"}));
+    // Chosen again from the list, it is used.
+    Choose();
+    Aim(QuellinEngine::Vector3{}, own);
+    relay->Fire();
+    EXPECT_EQ(HeldCount(), 0);
+}
+
+// A carrier's strike by touch: the fire order's launcher button chooses the launcher (its panel:
+// commands and figures), Strike chooses the strike at a point (the compass for its bearing,
+// Target and Launch), the view's centre is marked and Launch sends the flight there.
+TEST_F(BattleControlsPowerUpTest, ACarriersStrikeIsChosenAimedAndLaunchedByTouch)
+{
+    Ref<GameObject> mount = HudTest::NewObject("Hangar", own->get_transform());
+    Ref<Game::AircraftLauncher> hangar = mount->AddComponent<Game::AircraftLauncher>();
+    Ref<Game::AircraftData> aircraft = Game::AircraftData::New();
+    aircraft->kind = 3;
+    aircraft->condition = Game::WeaponData::kIntact;
+    aircraft->health = aircraft->maxHealth = 80;
+    hangar->data = aircraft;
+    own->aircraftLaunchers = scriptrt::Array<Ref<Game::AircraftLauncher>>::New(1);
+    (*own->aircraftLaunchers)[0] = hangar;
+    own->data->maxAircraftLaunches = 1;
+    manager->SetSelectedObject(own->get_gameObject());
+    manager->order.kind = Game::OrderPackage::kTurretAim;
+    // The fire order's buttons, as the unit shows them.
+    Ref<Game::BattleHudView> hudView = Game::BattleHudView::New();
+    hudView->hud = hud;
+    Ref<Game::IBattleView>(hudView)->ShowWeaponButtons(own->get_gameObject());
+    Ref<Game::IBattleView>(hudView)->ShowAircraftButtons(own->get_gameObject(), true);
+    ASSERT_EQ(hud->weaponButtons->get_Count(), 2);
+    LogRecorder recorder;
+
+    (*hud->weaponButtons)[1]->GetComponent<Game::TurretSlotIcon>()->OnClick();
+    EXPECT_EQ(manager->order.kind, Game::OrderPackage::kLauncher);
+    EXPECT_EQ(manager->selectedWeapon.object(), mount.object());
+    EXPECT_TRUE(hud->specialObjectPanel->get_activeSelf()) << "the launcher's commands";
+    EXPECT_TRUE(hud->specialSubA->get_activeSelf()) << "dive bombers strike";
+    EXPECT_TRUE(hud->specialPanel->get_activeSelf());
+    EXPECT_EQ(hud->specialStateText->get_text()->ToUTF8(), "Weapon_Ready");
+
+    relay->SpecialCommandA();
+    EXPECT_EQ(hangar->launchMode, Game::AircraftLauncher::kStrike);
+    EXPECT_FALSE(hud->specialObjectPanel->get_activeSelf());
+    EXPECT_TRUE(hud->compassRoot->get_activeSelf()) << "the strike's bearing";
+    EXPECT_TRUE(hud->specialSubPanelA->get_activeSelf()) << "Target";
+    EXPECT_TRUE(hud->specialSubPanelB->get_activeSelf()) << "Launch";
+    EXPECT_EQ(hud->specialStateText->get_text()->ToUTF8(), "Weapon_Busy");
+
+    Aim(QuellinEngine::Vector3{300, 0, -200}, nullptr);
+    relay->MarkTarget();
+    BattleTest::TakeTrace();
+    relay->Fire();
+    std::vector<std::string> lines;
+    for (const std::string& m : recorder.Messages())
+        if (m.find("[battle] order") != std::string::npos)
+            lines.push_back(m.substr(m.find("[battle] ")));
+    EXPECT_EQ(lines,
+              std::vector<std::string>{"[battle] order launch heading 0.0 power 0.00 target (300.0, 0.0, -200.0)"});
+    EXPECT_EQ(Starting(TakeTrace(), "Own.ExecuteWeaponOrder"),
+              std::vector<std::string>{"Own.ExecuteWeaponOrder(" + std::to_string(Game::OrderPackage::kLauncher) + ")"})
+        << "the carrier is told to launch";
 }
 } // namespace ControlsTest

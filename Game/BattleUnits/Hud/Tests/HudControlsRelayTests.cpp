@@ -92,6 +92,8 @@ TEST_F(HudControlsRelayTest, OrdersReachTheBattleOnlyThroughTheScenesControls)
         relay->MoveOrder();
         relay->Fire();
         relay->FireOrder();
+        relay->MarkTarget();
+        relay->CancelOrder();
         EXPECT_EQ(BattleTest::TakeTrace(), std::vector<std::string>{});
         EXPECT_EQ(manager->order.kind, OrderPackage::kShipMove);
     }
@@ -233,9 +235,13 @@ TEST(HudControlsRelay, TheHudPrefabWiresItsControlsToMethodsTheRelayHas)
         {"Controls/Depth/Surface", "QuellinEngine.UI.Button", "m_OnClick", "RequestDepth"},
         {"Controls/Depth/Shallow", "QuellinEngine.UI.Button", "m_OnClick", "RequestDepth"},
         {"Controls/Depth/Deep", "QuellinEngine.UI.Button", "m_OnClick", "RequestDepth"},
-        {"Controls/SpecialControls/SubA", "QuellinEngine.UI.Button", "m_OnClick", "SpecialCommandA"},
-        {"Controls/SpecialControls/SubB", "QuellinEngine.UI.Button", "m_OnClick", "SpecialCommandB"},
-        {"Controls/SpecialControls/SubBAlt", "QuellinEngine.UI.Button", "m_OnClick", "SpecialCommandC"},
+        {"SpecialObject/Strike", "QuellinEngine.UI.Button", "m_OnClick", "SpecialCommandA"},
+        {"SpecialObject/Patrol", "QuellinEngine.UI.Button", "m_OnClick", "SpecialCommandB"},
+        {"SpecialObject/Flyover", "QuellinEngine.UI.Button", "m_OnClick", "SpecialCommandC"},
+        {"Controls/SpecialControls/SubA", "QuellinEngine.UI.Button", "m_OnClick", "MarkTarget"},
+        {"Controls/SpecialControls/SubB", "QuellinEngine.UI.Button", "m_OnClick", "Fire"},
+        {"Controls/SpecialControls/SubBAlt", "QuellinEngine.UI.Button", "m_OnClick", "Fire"},
+        {"Controls/SpecialControls/Cancel", "QuellinEngine.UI.Button", "m_OnClick", "CancelOrder"},
         {"Controls/OptionOn", "QuellinEngine.UI.Button", "m_OnClick", "SetBattleOption"},
         {"Controls/OptionOff", "QuellinEngine.UI.Button", "m_OnClick", "SetBattleOption"},
     };
