@@ -617,6 +617,15 @@ void CameraController::SetCameraMode(int32_t value)
         allowedInput = value;
 }
 
+void CameraController::TrackUnit(Vector3 position)
+{
+    // A flight restarted each frame of a move never got going: the camera stayed over the sea it
+    // had reached when the move began, often far from the ship.
+    if (rigRoot != nullptr)
+        HashTween::Stop(rigRoot->get_gameObject());
+    SetLookTarget(position);
+}
+
 bool CameraController::TryGetCameraRigPosition(Vector3& position)
 {
     if (rigRoot == nullptr)

@@ -199,6 +199,8 @@ public:
     void ShowFocusView() override { EnterCommandView(); }
     void ShowOverview() override { EnterOverviewMode(); }
     void MoveCameraTo(Vector3 position) override { MoveTo(position); }
+    // Ends a flight of the root under way (the move's start sends one) and asks for a look step.
+    void TrackUnit(Vector3 position) override;
     void ShakeCamera(float strength) override { Shake(strength); }
     // The view's camera lock: true frees the camera for the player's input, false holds it.
     void SetCameraInputLocked(bool locked) override { set_InputEnabled(locked); }

@@ -1,7 +1,7 @@
 // The battle camera on a rig in the battle manager's test scene (real manager, recording view,
 // virtual clock): the mode table, bounds, gestures and their limits, zoom events, flights timed by
 // their speed rule with the completion message, and the manager's camera steps arriving as view
-// calls.
+// calls, and a computer's turn over real ships in view of the rig.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,6 +10,7 @@
 
 #include "Game/BattleFlow/Tests/BattleFixture.h"
 #include "Game/BattleFlow/Tests/SetupFixture.h"
+#include "Game/BattleUnits/Tests/UnitFixture.h"
 #include "Game/Cameras/CameraController.h"
 #include "Game/Cameras/FogOfWar/FogOfWar.h"
 #include "Game/BattleUnits/ShipHull.h"
@@ -49,6 +50,38 @@ public:
     }
 };
 
+// A rig as the battle scenes have it (root, "Pivot" at the free mode's pitch, "Camera" 1000 back);
+// its controller joins the manager's views as it wakes.
+Ref<CameraController> MakeRig(Ref<GameObject>& rig)
+{
+    rig = GameObject::New("CameraRig"_s);
+    rig->SetActive(false);
+    Ref<GameObject> pivot = GameObject::New(CameraController::PivotName());
+    pivot->get_transform()->SetParent(rig->get_transform(), false);
+    pivot->get_transform()->set_localEulerAngles(Vector3{68, 0, 0});
+    Ref<GameObject> lens = GameObject::New(CameraController::CameraName());
+    lens->get_transform()->SetParent(pivot->get_transform(), false);
+    lens->get_transform()->set_localPosition(Vector3{0, 0, -1000});
+    Ref<CameraController> camera = rig->AddComponent<CameraController>();
+    camera->rigRoot = rig->get_transform();
+    camera->freeBoundsX = 1000;
+    camera->freeBoundsZ = 500;
+    camera->lockedBoundsX = 800;
+    camera->lockedBoundsZ = 300;
+    rig->SetActive(true);
+    return camera;
+}
+
+// Whether `point` lies in the view of the battle scenes' camera (55 degrees high on a 16:9
+// screen, near plane 4) placed where the rig's camera is.
+bool InView(const Ref<CameraController>& camera, Vector3 point)
+{
+    const Vector3 local = camera->cameraTransform->InverseTransformPoint(point);
+    const float tanHalf = std::tan(55.0f * 0.5f * 3.14159265f / 180.0f);
+    return local.z > 4 && std::fabs(local.y) <= local.z * tanHalf &&
+           std::fabs(local.x) <= local.z * tanHalf * 16.0f / 9.0f;
+}
+
 class CameraRig : public BattleTest::BattleScene
 {
 protected:
@@ -56,21 +89,7 @@ protected:
     {
         BattleScene::SetUp();
         tags = new SetupTest::SceneTags();
-        rig = GameObject::New("CameraRig"_s);
-        rig->SetActive(false);
-        Ref<GameObject> pivot = GameObject::New(CameraController::PivotName());
-        pivot->get_transform()->SetParent(rig->get_transform(), false);
-        pivot->get_transform()->set_localEulerAngles(Vector3{68, 0, 0});
-        Ref<GameObject> lens = GameObject::New(CameraController::CameraName());
-        lens->get_transform()->SetParent(pivot->get_transform(), false);
-        lens->get_transform()->set_localPosition(Vector3{0, 0, -1000});
-        camera = rig->AddComponent<CameraController>();
-        camera->rigRoot = rig->get_transform();
-        camera->freeBoundsX = 1000;
-        camera->freeBoundsZ = 500;
-        camera->lockedBoundsX = 800;
-        camera->lockedBoundsZ = 300;
-        rig->SetActive(true);
+        camera = MakeRig(rig);
         listener = GameObject::New("Listener"_s)->AddComponent<CameraListener>();
         handler = scriptrt::Bind<&CameraListener::OnZoom>(listener);
         CameraController::add_CameraEvent(handler);
@@ -482,5 +501,76 @@ TEST_F(CameraRig, ToggleFogOfWarSwitchesTheManagerAndAnswersItsState)
     EXPECT_TRUE(fog->get_enabled());
     QuellinEngine::Object::DestroyImmediate(object);
     Game::FogOfWar::S().pacing = Game::FogOfWar::kPacingAuto;
+}
+} // namespace CameraTest
+
+namespace CameraTest
+{
+// Real ships under the rig, for what the camera does over a turn.
+class CameraOverShips : public UnitTest::UnitScene
+{
+protected:
+    void SetUp() override
+    {
+        UnitScene::SetUp();
+        camera = MakeRig(rig);
+        camera->freeBoundsX = camera->freeBoundsZ = 4000;
+    }
+    void TearDown() override
+    {
+        QuellinEngine::Object::DestroyImmediate(rig);
+        camera = nullptr;
+        rig = nullptr;
+        UnitScene::TearDown();
+    }
+    Ref<Game::ShipHull> AddShip(int32_t owner, const char* name, Vector3 at, int32_t initiative)
+    {
+        Ref<Game::ShipHull> ship = AddBattleUnit<Game::ShipHull>(owner, name, 1, initiative);
+        ship->data->maxSpeed = 40;
+        ship->data->turningArc = 90;
+        ship->get_transform()->set_position(at);
+        return ship;
+    }
+
+    static inline Ref<GameObject> rig;
+    static inline Ref<CameraController> camera;
+};
+
+// OpenSea's second turn: the computer's ship lies across the sea from the camera, and it sails
+// before the flight to it has ended. The ship is in view once the flight to it could have ended,
+// and in every frame after that until its move is over.
+TEST_F(CameraOverShips, TheComputersShipStaysInViewThroughItsTurn)
+{
+    const Vector3 from{-300, 0, -2900};
+    AddShip(0, "Waiting", from, 1);
+    Ref<Game::ShipHull> ship = AddShip(1, "Sailing", Vector3{300, 0, 2700}, 5);
+    rig->get_transform()->set_position(from);
+    manager->NextTurn();
+    ASSERT_EQ(ActiveName(), "Sailing");
+    ASSERT_FALSE(manager->interactive) << "the computer's turn";
+    const float start = QuellinEngine::Time::get_time();
+    const float flight = CameraController::FlightSeconds(from, ship->get_transform()->get_position());
+    Run(1.5);
+    Game::OrderPackage order = Game::OrderPackage::Zeroed(0);
+    order.kind = Game::OrderPackage::kShipMove;
+    order.power = 1.0f;
+    order.heading = 20;
+    ship->SendMessage("ExecuteOrder"_s, scriptrt::Box(order));
+    ASSERT_TRUE(ship->isMoving);
+    float firstSeen = -1;
+    int32_t framesOutOfView = 0;
+    for (int32_t frame = 0; frame < 600 && ship->isMoving; ++frame)
+    {
+        Frame(1.0 / 60);
+        const bool seen = InView(camera, ship->get_transform()->get_position());
+        if (seen && firstSeen < 0)
+            firstSeen = QuellinEngine::Time::get_time() - start;
+        framesOutOfView += firstSeen >= 0 && !seen;
+    }
+    EXPECT_FALSE(ship->isMoving);
+    ASSERT_GE(firstSeen, 0) << "the ship never came into view; the camera is at "
+                            << rig->get_transform()->get_position().x << ", " << rig->get_transform()->get_position().z;
+    EXPECT_LE(firstSeen, flight + 0.05f);
+    EXPECT_EQ(framesOutOfView, 0);
 }
 } // namespace CameraTest
