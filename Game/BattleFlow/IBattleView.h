@@ -77,6 +77,9 @@ public:
     virtual void ShowFocusView() {}
     virtual void ShowOverview() {}
     virtual void MoveCameraTo(Vector3 position) {}
+    // A unit under way keeps the camera on it: its world position, each frame of its move. A
+    // flight would start over every frame and never get going; this takes one look step instead.
+    virtual void TrackUnit(Vector3 position) {}
     virtual void ShakeCamera(float strength) {}
     // The camera rig's world position; false when this view has no camera rig.
     virtual bool TryGetCameraRigPosition(Vector3& position) { return false; }

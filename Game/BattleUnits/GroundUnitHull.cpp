@@ -144,7 +144,7 @@ void GroundUnitHull::CycleDepthRequest()
 void GroundUnitHull::TrackCamera()
 {
     const Vector3 position = cachedTransform->get_position();
-    ForEachView(Views(), [&](const Ref<IBattleView>& v) { v->MoveCameraTo(position); });
+    ForEachView(Views(), [&](const Ref<IBattleView>& v) { v->TrackUnit(position); });
 }
 
 void GroundUnitHull::OnMoveFinished()

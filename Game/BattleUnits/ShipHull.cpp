@@ -461,7 +461,7 @@ void ShipHull::CycleDepthRequest()
 void ShipHull::TrackCamera()
 {
     const Vector3 position = cachedTransform->get_position();
-    ForEachView(Views(), [&](const Ref<IBattleView>& v) { v->MoveCameraTo(position); });
+    ForEachView(Views(), [&](const Ref<IBattleView>& v) { v->TrackUnit(position); });
 }
 
 bool ShipHull::TryGetBattleArea(Vector2& halfExtents)

@@ -172,6 +172,13 @@ bool CameraController::RigReady() const
     return rigRoot != nullptr && pivotTransform != nullptr && cameraTransform != nullptr;
 }
 
+void CameraController::StopRoot()
+{
+    if (rigRoot != nullptr)
+        HashTween::Stop(rigRoot->get_gameObject());
+    OnSalvoMoveComplete();
+}
+
 // ---- [Events] ----
 
 namespace
@@ -306,8 +313,7 @@ void CameraController::SetView(Vector3 position, float distance)
     // A flight or zoom still under way would carry the rig off the place it is put (leaving the
     // fleet view mid-flight once left the map's camera at the ship it was flying to).
     lookPending = false;
-    if (rigRoot != nullptr)
-        HashTween::Stop(rigRoot->get_gameObject());
+    StopRoot();
     if (cameraTransform != nullptr)
         HashTween::Stop(cameraTransform->get_gameObject());
     SetRootXZ(position);
@@ -383,7 +389,7 @@ void CameraController::FocusOn(Ref<Transform>, bool resetDistance)
 {
     if (!RigReady())
         return;
-    HashTween::Stop(rigRoot->get_gameObject());
+    StopRoot();
     HashTween::Stop(cameraTransform->get_gameObject());
     HashTween::Stop(pivotTransform->get_gameObject());
     if (resetDistance)
@@ -441,7 +447,7 @@ void CameraController::MoveTo(Vector3 target)
     if (rigRoot == nullptr)
         return;
     lookPending = false;
-    HashTween::Stop(rigRoot->get_gameObject());
+    StopRoot();
     StartRootFlight(target, FlightTable());
 }
 
@@ -450,10 +456,36 @@ void CameraController::MoveToTarget(MoveToCompleteParams onComplete, Vector3 tar
     if (rigRoot == nullptr)
         return;
     lookPending = false;
-    HashTween::Stop(rigRoot->get_gameObject());
+    StopRoot();
     StartRootFlight(target, HashTween::Hash({"wait"_s, Box(delay), "onbegin"_s, "OnMoveToStart"_s, "onbeginhost"_s,
                                              get_gameObject(), "onend"_s, "OnMoveToComplete"_s, "onendhost"_s,
                                              get_gameObject(), "onendarg"_s, Box(onComplete)}));
+}
+
+bool CameraController::MoveCameraAfterSalvo(Vector3 position, float delay, Ref<System::Action> done)
+{
+    if (rigRoot == nullptr)
+        return false;
+    lookPending = false;
+    StopRoot();
+    salvoArrived = done;
+    StartRootFlight(position, HashTween::Hash({"wait"_s, Box(delay), "onend"_s, "OnSalvoMoveComplete"_s, "onendhost"_s,
+                                               get_gameObject()}));
+    return true;
+}
+
+void CameraController::OnSalvoMoveComplete()
+{
+    if (salvoArrived == nullptr)
+        return;
+    Ref<System::Action> done = salvoArrived;
+    salvoArrived = nullptr;
+    done->Invoke();
+}
+
+void CameraController::FollowShell(Ref<GameObject> shell)
+{
+    FocusOn(shell == nullptr ? nullptr : shell->get_transform(), true);
 }
 
 void CameraController::OnMoveToComplete(MoveToCompleteParams p)
@@ -467,7 +499,7 @@ void CameraController::FlyTo(int32_t newMode, Vector3 target, float distance, fl
     if (!RigReady())
         return;
     lookPending = false;
-    HashTween::Stop(rigRoot->get_gameObject());
+    StopRoot();
     savedCameraLocalPosition = cameraTransform->get_localPosition();
     Ref<Table> flight = FlightTable();
     flight->Add("duration"_s, Box(duration));
@@ -485,7 +517,7 @@ void CameraController::FlyToAtSpeed(int32_t newMode, Vector3 target, float dista
     if (!RigReady())
         return;
     lookPending = false;
-    HashTween::Stop(rigRoot->get_gameObject());
+    StopRoot();
     savedCameraLocalPosition = cameraTransform->get_localPosition();
     StartRootFlight(target, FlightTable());
     SetMode(newMode);
@@ -617,6 +649,14 @@ void CameraController::SetCameraMode(int32_t value)
         allowedInput = value;
 }
 
+void CameraController::TrackUnit(Vector3 position)
+{
+    // A flight restarted each frame of a move never got going: the camera stayed over the sea it
+    // had reached when the move began, often far from the ship.
+    StopRoot();
+    SetLookTarget(position);
+}
+
 bool CameraController::TryGetCameraRigPosition(Vector3& position)
 {
     if (rigRoot == nullptr)
@@ -644,7 +684,8 @@ SCRIPT_REFLECT(Game::CameraController, "Game", SCRIPT_FIELD(rigRoot), SCRIPT_FIE
                SCRIPT_FIELD(savedPivotLocalEuler), SCRIPT_FIELD(mode), SCRIPT_FIELD(lookPending),
                SCRIPT_FIELD(lookTarget), SCRIPT_FIELD(fogOnBelowPitch), SCRIPT_FIELD(fogOffAbovePitch),
                SCRIPT_FIELD(areaHolder, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(heldAreaMin, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(heldAreaMax, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(NotifyZoom), SCRIPT_METHOD(ClampRoot),
+               SCRIPT_FIELD(heldAreaMax, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(salvoArrived, SCRIPT_NONSERIALIZED),
+               SCRIPT_METHOD(NotifyZoom), SCRIPT_METHOD(OnSalvoMoveComplete), SCRIPT_METHOD(ClampRoot),
                SCRIPT_METHOD(OnMoveToStart), SCRIPT_METHOD(OnMoveToComplete), SCRIPT_METHOD(Pan), SCRIPT_METHOD(Zoom),
                SCRIPT_METHOD(ToggleZoom), SCRIPT_METHOD(ToggleFogOfWar), SCRIPT_METHOD(SetMode),
                SCRIPT_METHOD(EnterFreeMode), SCRIPT_METHOD(EnterCommandView), SCRIPT_METHOD(EnterOverviewMode),

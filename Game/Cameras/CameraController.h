@@ -120,6 +120,8 @@ public:
     Ref<System::Object> areaHolder;
     Vector3 heldAreaMin;
     Vector3 heldAreaMax;
+    // What the flight after a salvo invokes when it arrives; null while none is under way.
+    Ref<System::Action> salvoArrived;
 
     void ctor();
     // Both start-up steps run in Awake, so the set-up's Start finds the rig ready.
@@ -199,6 +201,18 @@ public:
     void ShowFocusView() override { EnterCommandView(); }
     void ShowOverview() override { EnterOverviewMode(); }
     void MoveCameraTo(Vector3 position) override { MoveTo(position); }
+    // Ends a flight of the root under way (the move's start sends one) and asks for a look step.
+    void TrackUnit(Vector3 position) override;
+    // The aimed shell: its launch focuses the camera (FocusOn, at the focus distance), each frame
+    // of its flight takes a look step toward it, and after the salvo the root flies back to
+    // `position` once `delay` seconds have passed and invokes `done` on arrival (true: the camera
+    // moves; false without a rig). A later flight of the root ends that one: its `done` is then
+    // invoked at once, so the salvo's end never waits on a flight that will not arrive.
+    void FollowShell(Ref<GameObject> shell) override;
+    void LookAtShell(Vector3 position) override { SetLookTarget(position); }
+    bool MoveCameraAfterSalvo(Vector3 position, float delay, Ref<System::Action> done) override;
+    // The completion of the flight after a salvo (a tween callback).
+    void OnSalvoMoveComplete();
     void ShakeCamera(float strength) override { Shake(strength); }
     // The view's camera lock: true frees the camera for the player's input, false holds it.
     void SetCameraInputLocked(bool locked) override { set_InputEnabled(locked); }
@@ -210,5 +224,7 @@ private:
     // `extra` is made for this flight alone: it is filled in and becomes the tween's own table.
     void StartRootFlight(Vector3 target, Ref<System::Collections::Hashtable> extra);
     bool RigReady() const;
+    // Stops the root's tweens; a flight after a salvo among them reports its end at once.
+    void StopRoot();
 };
 } // namespace Game

@@ -65,12 +65,13 @@ struct Session
 // the game-over window's Continue, then the menu and its Quit.
 const std::vector<Session> kSessions = {
     // Captured: the home screen, the first turn's banner, the selected ship with its compass and
-    // throttle, the first salvo's splash, the game-over window.
+    // throttle, the first salvo's aimed shell in flight with the camera on it, its splash, the
+    // game-over window.
     {"quick-battle",
      {"-Autoplay", "2", "-BattleRounds", "3", "-BattleBudget", "150"},
-     "4650",
+     "4800",
      "[menu] quit",
-     {275, 460, 520, 1150, 3933},
+     {275, 460, 520, 1140, 1150, 4270},
      -1,
      // The medium gun's salvo at range 0.11 falls 26 frames after it at "Fast", 76 at "Slow".
      0.6},

@@ -1,7 +1,7 @@
 // The battle camera on a rig in the battle manager's test scene (real manager, recording view,
 // virtual clock): the mode table, bounds, gestures and their limits, zoom events, flights timed by
 // their speed rule with the completion message, and the manager's camera steps arriving as view
-// calls.
+// calls, and a computer's turn over real ships in view of the rig.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,6 +10,8 @@
 
 #include "Game/BattleFlow/Tests/BattleFixture.h"
 #include "Game/BattleFlow/Tests/SetupFixture.h"
+#include "Game/BattleUnits/Tests/GunneryFixture.h"
+#include "Game/BattleUnits/Tests/UnitFixture.h"
 #include "Game/Cameras/CameraController.h"
 #include "Game/Cameras/FogOfWar/FogOfWar.h"
 #include "Game/BattleUnits/ShipHull.h"
@@ -49,6 +51,54 @@ public:
     }
 };
 
+// A rig as the battle scenes have it (root, "Pivot" at the free mode's pitch, "Camera" 1000 back);
+// its controller joins the manager's views as it wakes.
+Ref<CameraController> MakeRig(Ref<GameObject>& rig)
+{
+    rig = GameObject::New("CameraRig"_s);
+    rig->SetActive(false);
+    Ref<GameObject> pivot = GameObject::New(CameraController::PivotName());
+    pivot->get_transform()->SetParent(rig->get_transform(), false);
+    pivot->get_transform()->set_localEulerAngles(Vector3{68, 0, 0});
+    Ref<GameObject> lens = GameObject::New(CameraController::CameraName());
+    lens->get_transform()->SetParent(pivot->get_transform(), false);
+    lens->get_transform()->set_localPosition(Vector3{0, 0, -1000});
+    Ref<CameraController> camera = rig->AddComponent<CameraController>();
+    camera->rigRoot = rig->get_transform();
+    camera->freeBoundsX = 1000;
+    camera->freeBoundsZ = 500;
+    camera->lockedBoundsX = 800;
+    camera->lockedBoundsZ = 300;
+    rig->SetActive(true);
+    return camera;
+}
+
+// Whether `point` lies in the view of the battle scenes' camera (55 degrees high on a 16:9
+// screen, near plane 4) placed where the rig's camera is.
+bool InView(const Ref<CameraController>& camera, Vector3 point)
+{
+    const Vector3 local = camera->cameraTransform->InverseTransformPoint(point);
+    const float tanHalf = std::tan(55.0f * 0.5f * 3.14159265f / 180.0f);
+    return local.z > 4 && std::fabs(local.y) <= local.z * tanHalf &&
+           std::fabs(local.x) <= local.z * tanHalf * 16.0f / 9.0f;
+}
+
+// Notes the end of a shot and where the camera rig was then.
+class ShotEnd : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(ShotEnd, QuellinEngine::CodeBehaviour);
+
+public:
+    int32_t count;
+    Vector3 rigAt;
+    void OnWeaponDone()
+    {
+        ++count;
+        if (Ref<CameraController> camera = CameraController::get_Instance())
+            rigAt = camera->rigRoot->get_position();
+    }
+};
+
 class CameraRig : public BattleTest::BattleScene
 {
 protected:
@@ -56,21 +106,7 @@ protected:
     {
         BattleScene::SetUp();
         tags = new SetupTest::SceneTags();
-        rig = GameObject::New("CameraRig"_s);
-        rig->SetActive(false);
-        Ref<GameObject> pivot = GameObject::New(CameraController::PivotName());
-        pivot->get_transform()->SetParent(rig->get_transform(), false);
-        pivot->get_transform()->set_localEulerAngles(Vector3{68, 0, 0});
-        Ref<GameObject> lens = GameObject::New(CameraController::CameraName());
-        lens->get_transform()->SetParent(pivot->get_transform(), false);
-        lens->get_transform()->set_localPosition(Vector3{0, 0, -1000});
-        camera = rig->AddComponent<CameraController>();
-        camera->rigRoot = rig->get_transform();
-        camera->freeBoundsX = 1000;
-        camera->freeBoundsZ = 500;
-        camera->lockedBoundsX = 800;
-        camera->lockedBoundsZ = 300;
-        rig->SetActive(true);
+        camera = MakeRig(rig);
         listener = GameObject::New("Listener"_s)->AddComponent<CameraListener>();
         handler = scriptrt::Bind<&CameraListener::OnZoom>(listener);
         CameraController::add_CameraEvent(handler);
@@ -450,11 +486,85 @@ TEST_F(CameraRig, TheManagersCameraStepsReachTheController)
     ASSERT_TRUE(camera->TryGetCameraRigPosition(at));
     EXPECT_NEAR(at.x, 600.0f, 0.01f);
 }
+
+// The aimed shell's launch: the root's flight ends where it is, the camera comes to the focus
+// distance and the pivot back to its saved angles; its flight: one look step a frame.
+TEST_F(CameraRig, TheAimedShellFocusesTheCameraAndEachFrameOfItsFlightTakesALookStep)
+{
+    camera->freeBoundsX = camera->freeBoundsZ = 10000;
+    rig->get_transform()->set_position(Vector3{});
+    camera->savedPivotLocalEuler = Vector3{68, 0, 0};
+    Pivot()->set_localEulerAngles(Vector3{90, 0, 0});
+    camera->MoveTo(Vector3{3000, 0, 0});
+    Run(0.5);
+    const Vector3 stoppedAt = rig->get_transform()->get_position();
+    Ref<GameObject> shell = GameObject::New("Shell"_s);
+    camera->FollowShell(shell);
+    Run(1);
+    ExpectNear(rig->get_transform()->get_position(), stoppedAt, 0.01f, "the flight ended at the launch");
+    EXPECT_NEAR(Lens()->get_localPosition().z, -400.0f, 0.01f);
+    EXPECT_NEAR(Pivot()->get_localEulerAngles().x, 68.0f, 0.05f);
+    camera->lookSmoothTime = 1.0f;
+    const Vector3 before = rig->get_transform()->get_position();
+    camera->LookAtShell(before + Vector3{100, 40, 0});
+    Frame();
+    const Vector3 afterOne = rig->get_transform()->get_position();
+    EXPECT_GT(afterOne.x, before.x);
+    EXPECT_LT(afterOne.x, before.x + 100);
+    EXPECT_GT(afterOne.y, before.y) << "the rig rises with the shell";
+    Run(0.5);
+    ExpectNear(rig->get_transform()->get_position(), afterOne, 0.0f, "no call, no step");
+    QuellinEngine::Object::DestroyImmediate(shell);
+}
+
+// After a salvo the root waits out the delay, flies back at the flights' speed and reports its
+// arrival once; a flight that takes over reports at once; without a rig nothing moves or reports.
+TEST_F(CameraRig, AfterASalvoTheCameraFliesBackAfterTheDelayAndReportsItsArrivalOnce)
+{
+    camera->freeBoundsX = camera->freeBoundsZ = 10000;
+    Ref<System::Action> done = scriptrt::Bind<&CameraListener::Arrived>(listener);
+    struct Case
+    {
+        float distance, delay;
+    };
+    for (const Case c : {Case{1500, 0}, Case{4000, 3}})
+    {
+        SCOPED_TRACE(c.distance);
+        rig->get_transform()->set_position(Vector3{0, 80, 0});
+        listener->arrivals = 0;
+        const float start = QuellinEngine::Time::get_time();
+        ASSERT_TRUE(camera->MoveCameraAfterSalvo(Vector3{0, 5, c.distance}, c.delay, done));
+        Run(c.delay - 0.05);
+        EXPECT_NEAR(rig->get_transform()->get_position().z, 0.0f, 0.01f) << "the delay first";
+        Run(CameraController::FlightSeconds(Vector3{}, Vector3{0, 0, c.distance}) + 0.3);
+        ASSERT_EQ(listener->arrivals, 1);
+        EXPECT_NEAR(listener->arrivedAt - start,
+                    c.delay + CameraController::FlightSeconds(Vector3{}, Vector3{0, 0, c.distance}), 0.1f)
+            << "the wait and the flight each start on a frame";
+        ExpectNear(rig->get_transform()->get_position(), Vector3{0, 0, c.distance}, 0.01f, "arrival at sea level");
+        Run(1);
+        EXPECT_EQ(listener->arrivals, 1);
+    }
+    listener->arrivals = 0;
+    ASSERT_TRUE(camera->MoveCameraAfterSalvo(Vector3{}, 1, done));
+    camera->MoveTo(Vector3{500, 0, 0});
+    EXPECT_EQ(listener->arrivals, 1) << "taken over: reported at once";
+    Run(3);
+    EXPECT_EQ(listener->arrivals, 1);
+    ExpectNear(rig->get_transform()->get_position(), Vector3{500, 0, 0}, 0.01f, "the later flight");
+    camera->rigRoot = nullptr;
+    EXPECT_FALSE(camera->MoveCameraAfterSalvo(Vector3{}, 0, done));
+    Run(1);
+    EXPECT_EQ(listener->arrivals, 1);
+    camera->rigRoot = rig->get_transform();
+}
 } // namespace CameraTest
 
 SCRIPT_REFLECT(CameraTest::CameraListener, "CameraTest", SCRIPT_FIELD(arrivals), SCRIPT_FIELD(arrivedAt),
                SCRIPT_FIELD(zoomEvents), SCRIPT_FIELD(lastRatio), SCRIPT_FIELD(lastZ), SCRIPT_METHOD(Arrived),
                SCRIPT_METHOD(OnZoom));
+SCRIPT_REFLECT(CameraTest::ShotEnd, "CameraTest", SCRIPT_FIELD(count), SCRIPT_FIELD(rigAt),
+               SCRIPT_METHOD(OnWeaponDone));
 
 namespace CameraTest
 {
@@ -482,5 +592,144 @@ TEST_F(CameraRig, ToggleFogOfWarSwitchesTheManagerAndAnswersItsState)
     EXPECT_TRUE(fog->get_enabled());
     QuellinEngine::Object::DestroyImmediate(object);
     Game::FogOfWar::S().pacing = Game::FogOfWar::kPacingAuto;
+}
+} // namespace CameraTest
+
+namespace CameraTest
+{
+// Real ships under the rig, for what the camera does over a turn.
+class CameraOverShips : public UnitTest::UnitScene
+{
+protected:
+    void SetUp() override
+    {
+        UnitScene::SetUp();
+        camera = MakeRig(rig);
+        camera->freeBoundsX = camera->freeBoundsZ = 4000;
+    }
+    void TearDown() override
+    {
+        QuellinEngine::Object::DestroyImmediate(rig);
+        camera = nullptr;
+        rig = nullptr;
+        UnitScene::TearDown();
+    }
+    Ref<Game::ShipHull> AddShip(int32_t owner, const char* name, Vector3 at, int32_t initiative)
+    {
+        Ref<Game::ShipHull> ship = AddBattleUnit<Game::ShipHull>(owner, name, 1, initiative);
+        ship->data->maxSpeed = 40;
+        ship->data->turningArc = 90;
+        ship->get_transform()->set_position(at);
+        return ship;
+    }
+
+    static inline Ref<GameObject> rig;
+    static inline Ref<CameraController> camera;
+};
+
+// OpenSea's second turn: the computer's ship lies across the sea from the camera, and it sails
+// before the flight to it has ended. The ship is in view once the flight to it could have ended,
+// and in every frame after that until its move is over.
+TEST_F(CameraOverShips, TheComputersShipStaysInViewThroughItsTurn)
+{
+    const Vector3 from{-300, 0, -2900};
+    AddShip(0, "Waiting", from, 1);
+    Ref<Game::ShipHull> ship = AddShip(1, "Sailing", Vector3{300, 0, 2700}, 5);
+    rig->get_transform()->set_position(from);
+    manager->NextTurn();
+    ASSERT_EQ(ActiveName(), "Sailing");
+    ASSERT_FALSE(manager->interactive) << "the computer's turn";
+    const float start = QuellinEngine::Time::get_time();
+    const float flight = CameraController::FlightSeconds(from, ship->get_transform()->get_position());
+    Run(1.5);
+    Game::OrderPackage order = Game::OrderPackage::Zeroed(0);
+    order.kind = Game::OrderPackage::kShipMove;
+    order.power = 1.0f;
+    order.heading = 20;
+    ship->SendMessage("ExecuteOrder"_s, scriptrt::Box(order));
+    ASSERT_TRUE(ship->isMoving);
+    float firstSeen = -1;
+    int32_t framesOutOfView = 0;
+    for (int32_t frame = 0; frame < 600 && ship->isMoving; ++frame)
+    {
+        Frame(1.0 / 60);
+        const bool seen = InView(camera, ship->get_transform()->get_position());
+        if (seen && firstSeen < 0)
+            firstSeen = QuellinEngine::Time::get_time() - start;
+        framesOutOfView += firstSeen >= 0 && !seen;
+    }
+    EXPECT_FALSE(ship->isMoving);
+    ASSERT_GE(firstSeen, 0) << "the ship never came into view; the camera is at "
+                            << rig->get_transform()->get_position().x << ", " << rig->get_transform()->get_position().z;
+    EXPECT_LE(firstSeen, flight + 0.05f);
+    EXPECT_EQ(framesOutOfView, 0);
+}
+} // namespace CameraTest
+
+namespace CameraTest
+{
+// A real salvo under the rig: the turrets, the pooled shells and the salvo's end.
+class CameraOverASalvo : public UnitTest::GunneryScene
+{
+protected:
+    void SetUp() override
+    {
+        GunneryScene::SetUp();
+        camera = MakeRig(rig);
+        camera->freeBoundsX = camera->freeBoundsZ = 4000;
+    }
+    void TearDown() override
+    {
+        QuellinEngine::Object::DestroyImmediate(rig);
+        camera = nullptr;
+        rig = nullptr;
+        GunneryScene::TearDown();
+    }
+    static inline Ref<GameObject> rig;
+    static inline Ref<CameraController> camera;
+};
+
+// The camera is on the aimed shell every frame of its flight, stays where it fell for the pause,
+// flies back to the firing ship, and the ship hears the end of its shot once the camera is back.
+TEST_F(CameraOverASalvo, TheCameraFollowsTheAimedShellAndReturnsToTheShipBeforeTheShotEnds)
+{
+    UnitTest::GunSpec gun;
+    gun.range = 3000;
+    Ref<Game::BattleUnit> ship = Ship(0, "Alpha", Vector3{-200, 0, -1000}, 0, {gun});
+    Ref<ShotEnd> end = ship->get_gameObject()->AddComponent<ShotEnd>();
+    rig->get_transform()->set_position(Vector3{-200, 0, -1000});
+    Aim(ship, Gun(ship), 0, 0.5f);
+    Frame();
+    ship->ExecuteOrder(manager->order);
+    Ref<GameObject> shell;
+    for (int32_t i = 0; i < 20 && shell == nullptr; ++i)
+    {
+        Frame(1.0 / 60);
+        Ref<Game::Shell> flying = QuellinEngine::Object::FindObjectOfType<Game::Shell>();
+        if (flying != nullptr && flying->playerShot)
+            shell = flying->get_gameObject();
+    }
+    ASSERT_NE(shell, nullptr) << "the aimed shell";
+    int32_t flightFrames = 0, outOfView = 0;
+    Vector3 fell{};
+    while (manager->selectedWeapon != nullptr && flightFrames < 600)
+    {
+        Frame(1.0 / 60);
+        if (!shell->get_activeInHierarchy())
+            break;
+        ++flightFrames;
+        fell = shell->get_transform()->get_position();
+        outOfView += !InView(camera, fell);
+    }
+    EXPECT_GT(flightFrames, 30);
+    EXPECT_EQ(outOfView, 0) << "of " << flightFrames << " frames of flight";
+    Run(0.9);
+    EXPECT_LT(Vector3::Distance(rig->get_transform()->get_position(), Vector3{fell.x, 0, fell.z}), 60.0f)
+        << "the pause is spent where the shell fell";
+    EXPECT_EQ(end->count, 0);
+    for (int32_t i = 0; i < 300 && end->count == 0; ++i)
+        Frame(1.0 / 60);
+    ASSERT_EQ(end->count, 1);
+    EXPECT_LT(Vector3::Distance(end->rigAt, Vector3{-200, 0, -1000}), 1.0f) << "the camera was back first";
 }
 } // namespace CameraTest

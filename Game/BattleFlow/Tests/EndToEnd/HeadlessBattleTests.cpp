@@ -110,9 +110,11 @@ protected:
         }
         EXPECT_GE(rounds, leastRounds) << run.battleLog;
         ASSERT_EQ(gameOver, 1u) << run.battleLog;
+        // After the game over: what was still under way, and the rank the profile's points reached.
         size_t next = gameOverAt + 1;
         while (next < lines.size() &&
-               (lines[next].rfind("[battle] damage ", 0) == 0 || lines[next].rfind("[battle] order ", 0) == 0))
+               (lines[next].rfind("[battle] damage ", 0) == 0 || lines[next].rfind("[battle] order ", 0) == 0 ||
+                lines[next].rfind("[battle] rank up ", 0) == 0))
             ++next;
         ASSERT_EQ(lines.size(), next + 2) << run.battleLog;
         EXPECT_EQ(lines[next], "[battle] back in Menu");

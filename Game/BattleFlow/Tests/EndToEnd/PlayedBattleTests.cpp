@@ -52,7 +52,7 @@ const fs::path kTouchGolden = fs::path(QUELLIN_PLAYED_BATTLE_FOLDER) / "touch-tu
 // The touch script's frames run out well before this: a battle that stalls ends here.
 constexpr const char* kTouchFrameLimit = "6000";
 // A frame of the computer's turn in round 2, when stray fingers come down.
-constexpr int kStrayFrame = 2200;
+constexpr int kStrayFrame = 2317;
 
 class PlayedBattle : public ::testing::Test
 {
