@@ -107,7 +107,7 @@ TEST_F(BattleVr, TwoRoundsPlayedByTheControllerGiveTheOrdersOfTheSameRoundsPlaye
     std::vector<std::string> arguments =
         HeadlessWalkArguments(QUELLIN_VR_TEST_PLAYER, root / "container", kLook / "controller-turn.input", "320x180@1");
     arguments.insert(arguments.end(), {"-StartScene", "Menu", "-QuickBattle", "OpenSea", "-BattleSeed", "7",
-                                       "-BattleHuman", "1", "-BattleBudget", "150", "-frames", "2600"});
+                                       "-BattleHuman", "1", "-BattleBudget", "150", "-frames", "2720"});
     std::string output;
     ASSERT_EQ(Run(arguments, "VR rounds", output), 0) << output;
     EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
