@@ -65,6 +65,11 @@ endif()
 
 # Results must not depend on FMA contraction; 128-bit compare-and-swap needs cmpxchg16b.
 add_compile_options(-ffp-contract=off -mcx16 -Wall -Wextra -Wno-unused-parameter)
+# A class's reflection checks every member it lists in one fold expression, which clang nests
+# once per member and stops at 256 by default; the battle HUD lists some 270.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fbracket-depth=1024>)
+endif()
 
 # Warnings as errors for the project's own sources (third-party headers are system includes, whose
 # warnings the compiler keeps to itself). Off by default: the tree is kept free of warnings on the
