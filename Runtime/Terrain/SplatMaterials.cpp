@@ -200,6 +200,13 @@ void SplatMaterials::Update()
     }
     m_TemplateHash = 0;
     m_TemplateShader = shader;
+    m_MadeWithData = ResolveData() != nullptr;
+}
+
+void SplatMaterials::UpdateIfDataArrived()
+{
+    if (!m_MadeWithData && ResolveData() != nullptr)
+        Update();
 }
 
 void SplatMaterials::UpdateSplatMaterials(Material* templateMaterial, bool applyLegacy)

@@ -46,6 +46,10 @@ public:
     int32_t GetTerrainData() const { return m_TerrainData; }
     void Update();
     void Release();
+    // Made again once the terrain's data resolves, when they were made before it did (a scene
+    // whose terrain wakes before its data is loaded): until then they have no textures and no
+    // base-map material, and nothing else would make them again.
+    void UpdateIfDataArrived();
 
     // The pass materials in order up to the first missing one (instance identifiers).
     int32_t GetPassMaterials(int32_t* out) const;
@@ -68,6 +72,7 @@ private:
     int32_t m_Template;
     int32_t m_TemplateHash = -1;
     int32_t m_TemplateShader = 0;
+    bool m_MadeWithData = false;
     const ShaderNames* m_Names;
     ColorRGBA32 m_LegacySpecular;
     float m_LegacyShininess;

@@ -348,6 +348,7 @@ void TerrainManager::SubmitHeightmap(Camera& camera, Terrain& terrain, TerrainRe
     int32_t passes[SplatMaterials::kMaxPasses] = {};
     if (SplatMaterials* materials = terrain.GetSplatMaterials())
     {
+        materials->UpdateIfDataArrived();
         context.passCount = materials->GetPassMaterials(passes);
         context.baseMapMaterial =
             materials->GetBasemapMaterial() != nullptr ? materials->GetBasemapMaterial()->GetInstanceID() : 0;

@@ -185,3 +185,30 @@ TEST(SplatMaterials, PassMaterialsCarryTheHighlightKeywordOfTheirKind)
         }
     }
 }
+
+// A terrain that wakes before its data is loaded makes its materials without it: no textures and
+// no base-map material. They are made again once the data resolves, and only then.
+TEST(SplatMaterials, MaterialsMadeBeforeTheirDataResolvesAreMadeAgainWhenItArrives)
+{
+    TerrainShaders shaders(
+        {{"Nature/Terrain/Diffuse", true}, {"Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", true}, {"Diffuse", true}});
+    TerrainScene scene;
+    const int32_t id = Object::AllocateNextLowestInstanceID();
+    SplatMaterials materials(id, 1, 0, ColorRGBA32(127, 127, 127, 255), 0.078125f);
+    EXPECT_EQ(materials.GetBasemapMaterial(), nullptr) << "no data yet";
+    materials.UpdateIfDataArrived();
+    EXPECT_EQ(materials.GetBasemapMaterial(), nullptr) << "still none";
+
+    auto* data =
+        static_cast<TerrainData*>(Object::Produce(TypeOf<TerrainData>(), id, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(data, nullptr);
+    scene.objects.insert(scene.objects.begin(), id);
+    data->GetHeightmap().SetResolution(33);
+    data->GetHeightmap().SetSize(Vector3f(64, 10, 64));
+    data->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
+    materials.UpdateIfDataArrived();
+    Material* basemap = materials.GetBasemapMaterial();
+    ASSERT_NE(basemap, nullptr) << "made once the data is there";
+    materials.UpdateIfDataArrived();
+    EXPECT_EQ(materials.GetBasemapMaterial(), basemap) << "not made again after that";
+}
