@@ -307,8 +307,7 @@ void DepthPassChunk(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDevi
     const SharedMaterialData* lastMaterial = nullptr;
     const Shader* lastShader = nullptr;
     const Velmar::Pass* lastPass = nullptr;
-    uint32_t lastFlags = 0u;
-    bool first = true;
+    uint32_t lastFlags = ~0u;
     bool forcedCull = false;
     for (uint32_t i = chunk.first; i < chunk.first + chunk.count; ++i)
     {
@@ -325,14 +324,13 @@ void DepthPassChunk(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDevi
                                (item.twoSided ? 1u << 18 : 0u);
         device.GetBuiltinParamValues().vectors[60] = Vector4f(
             std::fabs(node.lodFade), std::min(std::floor(16.0f * std::fabs(node.lodFade)), 15.0f) / 16.0f, 0, 0);
-        if (first || material != lastMaterial || item.shader != lastShader || casterPass != lastPass ||
-            flags != lastFlags || !batcher.HasAppliedPass())
+        if (material != lastMaterial || item.shader != lastShader || casterPass != lastPass || flags != lastFlags ||
+            !batcher.HasAppliedPass())
         {
-            first = false;
             batcher.Flush();
             SetLODFadeKeywords(passContext.keywords, (flags & (1u << 16)) == 0 ? 0 : ((flags & (1u << 17)) ? -1 : 1));
             SetWorldTransformSign(device, negative);
-            if ((flags ^ lastFlags) & (1u << 18))
+            if (item.twoSided != forcedCull)
             {
                 device.SetForceCullMode(item.twoSided ? kForceCullOff : kNoForcedCull);
                 forcedCull = item.twoSided;

@@ -597,13 +597,14 @@ TEST_F(CameraRig, ToggleFogOfWarSwitchesTheManagerAndAnswersItsState)
 
 namespace CameraTest
 {
-// Real ships under the rig, for what the camera does over a turn.
-class CameraOverShips : public UnitTest::UnitScene
+// The camera rig over a scene of battle units, free over 4,000 either way.
+template<class Scene>
+class RigOver : public Scene
 {
 protected:
     void SetUp() override
     {
-        UnitScene::SetUp();
+        Scene::SetUp();
         camera = MakeRig(rig);
         camera->freeBoundsX = camera->freeBoundsZ = 4000;
     }
@@ -612,8 +613,16 @@ protected:
         QuellinEngine::Object::DestroyImmediate(rig);
         camera = nullptr;
         rig = nullptr;
-        UnitScene::TearDown();
+        Scene::TearDown();
     }
+    static inline Ref<GameObject> rig;
+    static inline Ref<CameraController> camera;
+};
+
+// Real ships under the rig, for what the camera does over a turn.
+class CameraOverShips : public RigOver<UnitTest::UnitScene>
+{
+protected:
     Ref<Game::ShipHull> AddShip(int32_t owner, const char* name, Vector3 at, int32_t initiative)
     {
         Ref<Game::ShipHull> ship = AddBattleUnit<Game::ShipHull>(owner, name, 1, initiative);
@@ -622,9 +631,6 @@ protected:
         ship->get_transform()->set_position(at);
         return ship;
     }
-
-    static inline Ref<GameObject> rig;
-    static inline Ref<CameraController> camera;
 };
 
 // OpenSea's second turn: the computer's ship lies across the sea from the camera, and it sails
@@ -669,24 +675,8 @@ TEST_F(CameraOverShips, TheComputersShipStaysInViewThroughItsTurn)
 namespace CameraTest
 {
 // A real salvo under the rig: the turrets, the pooled shells and the salvo's end.
-class CameraOverASalvo : public UnitTest::GunneryScene
+class CameraOverASalvo : public RigOver<UnitTest::GunneryScene>
 {
-protected:
-    void SetUp() override
-    {
-        GunneryScene::SetUp();
-        camera = MakeRig(rig);
-        camera->freeBoundsX = camera->freeBoundsZ = 4000;
-    }
-    void TearDown() override
-    {
-        QuellinEngine::Object::DestroyImmediate(rig);
-        camera = nullptr;
-        rig = nullptr;
-        GunneryScene::TearDown();
-    }
-    static inline Ref<GameObject> rig;
-    static inline Ref<CameraController> camera;
 };
 
 // The camera is on the aimed shell every frame of its flight, stays where it fell for the pause,
