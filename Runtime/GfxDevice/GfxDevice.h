@@ -162,8 +162,11 @@ public:
     virtual RectInt GetScissorRect() const = 0;
 
     virtual void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) = 0;
+    // depthCompareMode: 0 a depth texture samples compared (less or equal), 1 its stored depth, 2
+    // as it was (textures that are not depth textures pass 2).
     virtual void SetTextureParams(TextureID texture, int32_t dimension, int32_t filter, int32_t wrap,
-                                  int32_t anisoLevel, float mipBias, bool hasMips, int32_t colorSpace) = 0;
+                                  int32_t anisoLevel, float mipBias, bool hasMips, int32_t colorSpace,
+                                  int32_t depthCompareMode) = 0;
     virtual void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) = 0;
     virtual void SetShaderPropertiesShared(const ShaderPropertySheet& properties)
     {

@@ -82,7 +82,7 @@ void GLTextureSettings::Apply(TextureID texture, int32_t dimension, bool hasMipM
     if (notPowerOfTwo && dimension == kTexDim2D && GetGraphicsCaps().npotSupport < 2)
         wrap = kTexWrapClamp;
     GetGfxDevice().SetTextureParams(texture, dimension, m_FilterMode, wrap, GetEffectiveAniso(), m_MipBias, hasMipMap,
-                                    colorSpace);
+                                    colorSpace, depthCompareMode);
 }
 
 // ---- Texture -------------------------------------------------------------------------------------

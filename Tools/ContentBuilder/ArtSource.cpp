@@ -144,6 +144,85 @@ std::vector<fs::path> FilesBelow(const fs::path& folder, Keep keep)
     return files;
 }
 
+// A sprite sheet source: a .json with no image of its stem whose "sheet" names an image beside
+// it; the sprites it lists are packed into an atlas, the texture of the source's name.
+bool IsSpriteSheetSource(const fs::path& file, rapidjson::Document* document = nullptr)
+{
+    if (file.extension() != ".json")
+        return false;
+    std::error_code ec;
+    for (const char* extension : {".png", ".jpg"})
+        if (fs::is_regular_file(fs::path(file).replace_extension(extension), ec))
+            return false;
+    std::vector<uint8_t> text;
+    if (!ReadBytes(file, text))
+        return false;
+    rapidjson::Document parsed;
+    parsed.Parse(reinterpret_cast<const char*>(text.data()), text.size());
+    const bool sheet = !parsed.HasParseError() && parsed.IsObject() && parsed.HasMember("sheet");
+    if (sheet && document != nullptr)
+        document->Swap(parsed);
+    return sheet;
+}
+
+// Packs the sprites of the sheet `source` names into its atlas; the sheet goes into `sheetFiles`.
+std::string MakeSpriteSheetAsset(const fs::path& source, rapidjson::Document& document, ArtAsset& asset,
+                                 std::vector<fs::path>& sheetFiles)
+{
+    const std::string where = source.string();
+    if (!document["sheet"].IsString())
+        return where + ": \"sheet\" must name the sheet's image file";
+    const fs::path sheetFile = source.parent_path() / document["sheet"].GetString();
+    sheetFiles.push_back(sheetFile.lexically_normal());
+    int32_t padding = 2;
+    if (document.HasMember("padding"))
+    {
+        if (!document["padding"].IsInt() || document["padding"].GetInt() < 0 || document["padding"].GetInt() > 16)
+            return where + ": \"padding\" must be a whole number of pixels from 0 to 16";
+        padding = document["padding"].GetInt();
+    }
+    document.RemoveMember("sheet");
+    document.RemoveMember("padding");
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    TextureArtSettings settings;
+    std::string error = ParseTextureArtSettings(buffer.GetString(), where, settings);
+    if (!error.empty())
+        return error;
+    if (settings.streamed)
+        return where + ": sprite atlases are not streamed";
+    std::vector<uint8_t> bytes;
+    if (!ReadBytes(sheetFile, bytes))
+        return sheetFile.string() + ": cannot be read (the sheet of " + where + ")";
+    // The sheet as it reads: RGBA32 pixels, bottom row first.
+    TextureArtSettings plain;
+    plain.mipMaps = false;
+    plain.readable = true;
+    Texture2D* picture = nullptr;
+    error = MakeArtTexture(bytes, sheetFile.string(), plain, picture);
+    if (!error.empty())
+        return error;
+    const int32_t width = picture->GetDataWidth(), height = picture->GetDataHeight();
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    const bool read =
+        picture->GetPixels32(0, reinterpret_cast<ColorRGBA32*>(pixels.data()), int32_t(size_t(width) * height));
+    Object::Destroy(picture);
+    if (!read)
+        return sheetFile.string() + ": the sheet's pixels cannot be read";
+    std::vector<uint8_t> atlas;
+    int32_t atlasWidth = 0, atlasHeight = 0;
+    std::vector<PackedSpritePlace> places;
+    error = PackSpriteSheet(pixels, width, height, settings.sprites, padding, where, atlas, atlasWidth, atlasHeight,
+                            places);
+    if (!error.empty())
+        return error;
+    error = MakeArtTextureFromPixels(atlas, atlasWidth, atlasHeight, where, settings, asset.texture);
+    if (!error.empty())
+        return error;
+    return MakePackedArtSprites(*asset.texture, settings.sprites, places, where, asset.name, asset.sprites);
+}
+
 // Makes the cubemap of `source`; the faces it names go into `faceFiles`.
 std::string MakeCubemapAsset(const fs::path& source, rapidjson::Document& document, ArtAsset& asset,
                              std::vector<fs::path>& faceFiles)
@@ -193,7 +272,7 @@ bool IsArtSettings(const fs::path& file)
 {
     if (file.extension() != ".json")
         return false;
-    if (IsCubemapSource(file) || IsPaintedSource(file))
+    if (IsCubemapSource(file) || IsPaintedSource(file) || IsSpriteSheetSource(file))
         return true;
     std::error_code ec;
     for (const char* extension : {".png", ".jpg"})
@@ -233,6 +312,23 @@ std::string CollectArt(const fs::path& folder, const std::string& prefix, const 
             return error;
         asset.texture->SetName(source.stem().string().c_str());
         out.push_back(asset);
+    }
+    // The sprite sheets: their sheet images are no textures of their own either.
+    for (const fs::path& source : FilesBelow(folder, [](const fs::path& file) { return IsSpriteSheetSource(file); }))
+    {
+        rapidjson::Document document;
+        IsSpriteSheetSource(source, &document);
+        ArtAsset asset;
+        asset.where = source.string();
+        asset.name = prefix + fs::relative(source, folder, ec).replace_extension().generic_string();
+        std::string error = MakeSpriteSheetAsset(source, document, asset, faceFiles);
+        if (asset.texture != nullptr)
+        {
+            asset.texture->SetName(source.stem().string().c_str());
+            out.push_back(asset);
+        }
+        if (!error.empty())
+            return error;
     }
     std::vector<fs::path> images = FilesBelow(folder, [&faceFiles](const fs::path& file) {
         return IsArtImage(file) &&

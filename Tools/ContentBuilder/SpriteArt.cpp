@@ -1,6 +1,9 @@
 #include "Tools/ContentBuilder/SpriteArt.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <numeric>
 #include <set>
 
 #include "Runtime/Textures/Texture2D.h"
@@ -143,4 +146,145 @@ std::string MakeArtSprites(Texture2D& texture, const std::vector<SpriteArtEntry>
     }
     texture.SetIsReadable(readable);
     return error;
+}
+
+namespace
+{
+struct Piece
+{
+    size_t entry;
+    int32_t x, y, width, height; // the visible pixels, in the sheet
+};
+
+// Lays the pieces out in rows in an atlas `side` wide; the height the rows need, or -1 when a
+// piece is wider than the atlas.
+int32_t LayRows(const std::vector<Piece>& pieces, const std::vector<size_t>& order, int32_t side, int32_t padding,
+                std::vector<PackedSpritePlace>* places)
+{
+    int32_t x = padding, y = padding, rowHeight = 0;
+    for (size_t index : order)
+    {
+        const Piece& piece = pieces[index];
+        if (padding + piece.width + padding > side)
+            return -1;
+        if (x + piece.width + padding > side)
+        {
+            y += rowHeight + padding;
+            x = padding;
+            rowHeight = 0;
+        }
+        if (places != nullptr)
+            (*places)[piece.entry].textureRect = Rectf(float(x), float(y), float(piece.width), float(piece.height));
+        x += piece.width + padding;
+        rowHeight = std::max(rowHeight, piece.height);
+    }
+    return y + rowHeight + padding;
+}
+} // namespace
+
+std::string PackSpriteSheet(const std::vector<uint8_t>& sheet, int32_t width, int32_t height,
+                            const std::vector<SpriteArtEntry>& entries, int32_t padding, const std::string& where,
+                            std::vector<uint8_t>& atlas, int32_t& atlasWidth, int32_t& atlasHeight,
+                            std::vector<PackedSpritePlace>& places)
+{
+    constexpr int32_t kLargestAtlas = 4096;
+    if (entries.empty())
+        return where + ": a sprite sheet lists its sprites under \"sprites\"";
+    if (sheet.size() != size_t(width) * size_t(height) * 4)
+        return where + ": the sheet's pixels do not match its size";
+    std::vector<Piece> pieces;
+    places.assign(entries.size(), PackedSpritePlace());
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const Rectf& r = entries[i].settings.rect;
+        const std::string at = where + ": sprite " + Quoted(entries[i].name);
+        if (r.x != std::floor(r.x) || r.y != std::floor(r.y) || r.width != std::floor(r.width) ||
+            r.height != std::floor(r.height) || !(r.width > 0) || !(r.height > 0) || r.x < 0 || r.y < 0 ||
+            r.x + r.width > float(width) || r.y + r.height > float(height))
+        {
+            char text[160];
+            std::snprintf(text, sizeof(text),
+                          ": the rectangle (%g, %g, %g, %g) is not of whole pixels inside the %d x %d sheet", r.x, r.y,
+                          r.width, r.height, width, height);
+            return at + text;
+        }
+        const int32_t x0 = int32_t(r.x), y0 = int32_t(r.y), x1 = x0 + int32_t(r.width), y1 = y0 + int32_t(r.height);
+        int32_t left = x1, right = x0 - 1, bottom = y1, top = y0 - 1;
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x)
+                if (sheet[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3] != 0)
+                {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    bottom = std::min(bottom, y);
+                    top = std::max(top, y);
+                }
+        if (right < left)
+            return at + ": the sprite has no visible pixel to pack";
+        pieces.push_back(Piece{i, left, bottom, right - left + 1, top - bottom + 1});
+        places[i].offset = Vector2f(float(left - x0), float(bottom - y0));
+    }
+    std::vector<size_t> order(pieces.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&pieces](size_t a, size_t b) {
+        return pieces[a].height != pieces[b].height ? pieces[a].height > pieces[b].height
+                                                    : pieces[a].width > pieces[b].width;
+    });
+    int64_t bestArea = -1;
+    int32_t bestWidth = 0, bestHeight = 0;
+    for (int32_t side = 1; side <= kLargestAtlas; side *= 2)
+    {
+        const int32_t needed = LayRows(pieces, order, side, padding, nullptr);
+        if (needed < 0 || needed > kLargestAtlas)
+            continue;
+        int32_t rows = 1;
+        while (rows < needed)
+            rows *= 2;
+        if (bestArea < 0 || int64_t(side) * rows < bestArea)
+        {
+            bestArea = int64_t(side) * rows;
+            bestWidth = side;
+            bestHeight = rows;
+        }
+    }
+    if (bestArea < 0)
+        return where + ": the sprites do not fit into one atlas of at most 4096 x 4096 pixels";
+    LayRows(pieces, order, bestWidth, padding, &places);
+    atlasWidth = bestWidth;
+    atlasHeight = bestHeight;
+    atlas.assign(size_t(bestWidth) * size_t(bestHeight) * 4, 0);
+    for (const Piece& piece : pieces)
+    {
+        const Rectf& to = places[piece.entry].textureRect;
+        for (int32_t row = 0; row < piece.height; ++row)
+            std::memcpy(&atlas[((size_t(to.y) + size_t(row)) * size_t(bestWidth) + size_t(to.x)) * 4],
+                        &sheet[((size_t(piece.y) + size_t(row)) * size_t(width) + size_t(piece.x)) * 4],
+                        size_t(piece.width) * 4);
+    }
+    return "";
+}
+
+std::string MakePackedArtSprites(Texture2D& atlas, const std::vector<SpriteArtEntry>& entries,
+                                 const std::vector<PackedSpritePlace>& places, const std::string& where,
+                                 const std::string& prefix, std::vector<std::pair<std::string, Sprite*>>& out)
+{
+    if (places.size() != entries.size())
+        return where + ": every packed sprite needs its place in the atlas";
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const SpriteArtEntry& entry = entries[i];
+        const std::string at = where + ": sprite " + Quoted(entry.name);
+        if (!(entry.settings.pixelsPerUnit > 0) || !std::isfinite(entry.settings.pixelsPerUnit))
+        {
+            char text[96];
+            std::snprintf(text, sizeof(text), ": pixels per unit must be positive (%g)", entry.settings.pixelsPerUnit);
+            return at + text;
+        }
+        Sprite* sprite =
+            CreatePackedSprite(atlas, entry.settings, places[i].textureRect, places[i].offset, entry.name.c_str());
+        if (sprite == nullptr)
+            return at + ": the packed sprite could not be made";
+        out.emplace_back(prefix + "#" + entry.name, sprite);
+    }
+    return "";
 }

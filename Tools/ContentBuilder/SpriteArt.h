@@ -34,3 +34,29 @@ std::string ParseSpriteArtList(const rapidjson::Value& list, const std::string& 
 // an error stay in `out` for the caller to destroy.
 std::string MakeArtSprites(Texture2D& texture, const std::vector<SpriteArtEntry>& entries, const std::string& where,
                            const std::string& prefix, std::vector<std::pair<std::string, Sprite*>>& out);
+
+// Where a packed sprite's pixels went: its texture rectangle in the atlas and that rectangle's
+// corner inside the sprite's own rectangle (the transparent margins cut off on the left and
+// bottom).
+struct PackedSpritePlace
+{
+    Rectf textureRect;
+    Vector2f offset;
+};
+
+// Packs the listed sprites of a sheet (RGBA32 pixels, bottom row first) into one atlas: each
+// sprite's rectangle (whole pixels inside the sheet) is cut down to its pixels whose alpha is not
+// 0, and the pieces are laid out unturned in rows, tallest first, `padding` transparent pixels
+// apart and from the edges, in the power-of-two atlas of the least area (the narrower of equal
+// ones) up to 4096 a side. A sprite without a visible pixel or pieces that do not fit are errors
+// naming `where`.
+std::string PackSpriteSheet(const std::vector<uint8_t>& sheet, int32_t width, int32_t height,
+                            const std::vector<SpriteArtEntry>& entries, int32_t padding, const std::string& where,
+                            std::vector<uint8_t>& atlas, int32_t& atlasWidth, int32_t& atlasHeight,
+                            std::vector<PackedSpritePlace>& places);
+
+// Makes the packed sprites of the atlas (CreatePackedSprite), one per entry and place, named
+// `prefix` + "#" + the sprite's name. Sprites made before an error stay in `out`.
+std::string MakePackedArtSprites(Texture2D& atlas, const std::vector<SpriteArtEntry>& entries,
+                                 const std::vector<PackedSpritePlace>& places, const std::string& where,
+                                 const std::string& prefix, std::vector<std::pair<std::string, Sprite*>>& out);

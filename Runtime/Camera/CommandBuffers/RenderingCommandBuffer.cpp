@@ -222,9 +222,10 @@ bool IsBuiltinName(int32_t nameID, uint32_t bits)
     return nameID != -1 && (uint32_t(nameID) & kBuiltinMask) == bits;
 }
 
-// A shadow map's depth compare mode: comparison (how the engine samples its maps) or none.
-constexpr int32_t kDepthCompareDefault = 2;
-constexpr int32_t kDepthCompareNone = 0;
+// A shadow map's depth compare mode (the render texture's): comparison (how the engine samples
+// its maps) or none (the raw depth).
+constexpr int32_t kDepthCompareLessEqual = 0;
+constexpr int32_t kDepthCompareNone = 1;
 
 // The float count of one element of an array command; 0 for the other commands.
 size_t ArrayElementFloats(uint32_t opcode)
@@ -1322,7 +1323,7 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& state)
                 if (shadowMap == nullptr)
                     shadowMapFilter = map->GetSettings().m_FilterMode;
                 shadowMap = map;
-                map->SetDepthCompareMode(c.mode == 1 ? kDepthCompareNone : kDepthCompareDefault);
+                map->SetDepthCompareMode(c.mode == 1 ? kDepthCompareNone : kDepthCompareLessEqual);
                 if (c.mode == 1)
                 {
                     map->SetFilterMode(kTexFilterNearest);
@@ -1362,7 +1363,7 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& state)
     });
     if (shadowMap != nullptr)
     {
-        shadowMap->SetDepthCompareMode(kDepthCompareDefault);
+        shadowMap->SetDepthCompareMode(kDepthCompareLessEqual);
         shadowMap->SetFilterMode(shadowMapFilter);
         shadowMap->ApplySettings();
     }

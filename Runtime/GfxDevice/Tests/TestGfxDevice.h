@@ -109,7 +109,7 @@ public:
     bool IsScissorEnabled() const override { return false; }
     RectInt GetScissorRect() const override { return {}; }
     void SetTextures(int32_t, int32_t, const GfxTextureBinding*) override {}
-    void SetTextureParams(TextureID, int32_t, int32_t, int32_t, int32_t, float, bool, int32_t) override {}
+    void SetTextureParams(TextureID, int32_t, int32_t, int32_t, int32_t, float, bool, int32_t, int32_t) override {}
     void SetShaderPropertiesCopied(const ShaderPropertySheet&) override { ++propertiesCopied; }
     void SetShadersMainThread(const GfxShadersSetup&, const ShaderPropertySheet*, const ShaderPropertySheet*) override
     {
@@ -386,9 +386,10 @@ public:
         Rec("SetTextures", stage, count, Bytes(textures, static_cast<size_t>(count) * 12));
     }
     void SetTextureParams(TextureID texture, int32_t dimension, int32_t filter, int32_t wrap, int32_t aniso,
-                          float mipBias, bool hasMips, int32_t colorSpace) override
+                          float mipBias, bool hasMips, int32_t colorSpace, int32_t depthCompareMode) override
     {
-        Rec("SetTextureParams", texture, dimension, filter, wrap, aniso, mipBias, hasMips, colorSpace);
+        Rec("SetTextureParams", texture, dimension, filter, wrap, aniso, mipBias, hasMips, colorSpace,
+            depthCompareMode);
     }
     void SetShaderPropertiesCopied(const ShaderPropertySheet&) override { Rec("SetShaderPropertiesCopied"); }
     void SetShadersThreadable(const GpuProgram* const* programs, const GpuProgramParameters* const* parameters,

@@ -303,7 +303,7 @@ public:
                                 int32_t size, int32_t count, int32_t format, int32_t mipCount, uint32_t uploadFlags,
                                 int32_t colorSpace) override;
     void SetTextureParams(TextureID texture, int32_t dimension, int32_t filter, int32_t wrap, int32_t anisoLevel,
-                          float mipBias, bool hasMips, int32_t colorSpace) override;
+                          float mipBias, bool hasMips, int32_t colorSpace, int32_t depthCompareMode) override;
     // Binds on the encoder given (a compute encoder for stage 0, a render encoder otherwise); false
     // for an unregistered identifier or no encoder.
     void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;

@@ -538,7 +538,7 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID id, const uint8_t* data, u
 // ---- Sampling and binding ---------------------------------------------------------------------------------
 
 void GfxDeviceMetal::SetTextureParams(TextureID id, int32_t, int32_t filter, int32_t wrap, int32_t anisoLevel, float,
-                                      bool hasMips, int32_t)
+                                      bool hasMips, int32_t, int32_t)
 {
     TextureRecordMetal* record = FindTextureRecord(id);
     if (record == nullptr)

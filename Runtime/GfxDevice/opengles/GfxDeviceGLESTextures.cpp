@@ -54,7 +54,8 @@ void GfxDeviceGLES::SetTextures(int32_t shaderStage, int32_t count, const GfxTex
 }
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, int32_t dimension, int32_t filter, int32_t wrap,
-                                     int32_t anisoLevel, float mipBias, bool hasMips, int32_t colorSpace)
+                                     int32_t anisoLevel, float mipBias, bool hasMips, int32_t colorSpace,
+                                     int32_t depthCompareMode)
 {
     if (dimension < kTexDim2D || dimension > 6)
         return;
@@ -63,7 +64,11 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, int32_t dimension, int32
     // Trilinear filtering needs levels to blend between.
     if (filter == 2 && !hasMips)
         filter = 1;
-    // Only shadow maps compare: a depth texture sampled for its values must not.
+    // The owner's depth-compare mode decides: 0 compares (a shadow map, as made), 1 samples the
+    // stored depth (while a command buffer reads a shadow map's raw depth), 2 keeps what the
+    // texture does (every other texture; a plain depth texture never compares).
+    if (depthCompareMode == 0 || depthCompareMode == 1)
+        record.compare = depthCompareMode == 0;
     m_Api.TextureSampler(uint32_t(record.dimension), uint32_t(filter), uint32_t(wrap), anisoLevel, hasMips,
                          record.compare ? 0u : 1u, mipBias, uint32_t(colorSpace));
 }

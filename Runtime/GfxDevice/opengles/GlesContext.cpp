@@ -334,15 +334,9 @@ bool GlesContext::DeleteFramebuffersWhere(GlesApi& api, const std::function<bool
             ++it;
             continue;
         }
-        if (registeredFramebuffers.count(framebuffer.name) != 0)
+        if (registeredFramebuffers.erase(key) != 0)
         {
-            // Its maker deletes it; a later framebuffer of that name must not be found here. The
-            // maker may have registered it for another pair too (its surfaces remade in place
-            // while it was the back buffer): it stays the maker's while an entry names it.
-            const auto others = std::count_if(framebuffers.begin(), framebuffers.end(),
-                                              [&](const auto& entry) { return entry.second.name == framebuffer.name; });
-            if (others <= 1)
-                registeredFramebuffers.erase(framebuffer.name);
+            // Its maker deletes it; a later framebuffer of that name must not be found here.
             if (boundFramebuffer == framebuffer)
             {
                 boundFramebuffer = kGlesNullFramebuffer;
@@ -438,8 +432,9 @@ void GlesContext::EndFrameDiscard(GlesApi& api)
 
 void GlesContext::RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t name, uint64_t contextHandle)
 {
-    framebuffers[MakeFramebufferKey(setup)] = GlesFramebuffer{name, contextHandle};
-    registeredFramebuffers.insert(name);
+    const FramebufferKey key = MakeFramebufferKey(setup);
+    framebuffers[key] = GlesFramebuffer{name, contextHandle};
+    registeredFramebuffers.insert(key);
 }
 
 void RunMipQueue(GlesApi& api, std::vector<RenderSurfaceBase*>& mipQueue)
@@ -645,6 +640,7 @@ void GlesContextRegistry::ResetAll()
     for (auto& entry : m_Contexts)
     {
         entry.second->framebuffers.clear();
+        entry.second->registeredFramebuffers.clear();
         entry.second->vertexArray = 0;
         entry.second->boundFramebuffer = kGlesNullFramebuffer;
         entry.second->boundValid = false;

@@ -89,9 +89,11 @@ public:
 
     uint64_t handle;
     std::map<FramebufferKey, GlesFramebuffer> framebuffers;
-    // Names of cached framebuffers that their maker (the platform shell) registered: it deletes
-    // them itself, so destroying a surface they draw only forgets them here.
-    std::set<uint32_t> registeredFramebuffers;
+    // The cached framebuffers that their maker (the platform shell) registered, by their
+    // attachments: it deletes them itself, so destroying a surface they draw only forgets them
+    // here. Kept by entry, not by GL name: once the shell deleted one, GL may give its name to a
+    // framebuffer the device makes, which is the device's to delete.
+    std::set<FramebufferKey> registeredFramebuffers;
     // The back buffer of this context: the shell's framebuffer where it gave one, the context's
     // own framebuffer (name 0) otherwise.
     RenderSurfaceBase* backColor = nullptr;

@@ -259,7 +259,7 @@ struct GfxCmdTextureParamsBlock
     uint8_t hasMips;
     uint8_t padding[3];
     int32_t colorSpace;
-    int32_t reserved;
+    int32_t depthCompareMode;
 };
 static_assert(sizeof(GfxCmdTextureParamsBlock) == 36);
 

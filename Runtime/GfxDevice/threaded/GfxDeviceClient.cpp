@@ -633,17 +633,20 @@ void GfxDeviceClient::SetTextures(int32_t shaderStage, int32_t count, const GfxT
 }
 
 void GfxDeviceClient::SetTextureParams(TextureID texture, int32_t dimension, int32_t filter, int32_t wrap,
-                                       int32_t anisoLevel, float mipBias, bool hasMips, int32_t colorSpace)
+                                       int32_t anisoLevel, float mipBias, bool hasMips, int32_t colorSpace,
+                                       int32_t depthCompareMode)
 {
     if (m_RecordIntoStream)
     {
         GfxCmdTextureParamsBlock block = {
-            texture, dimension, filter, wrap, anisoLevel, mipBias, uint8_t(hasMips ? 1 : 0), {}, colorSpace, 0};
+            texture, dimension,  filter,          wrap, anisoLevel, mipBias, uint8_t(hasMips ? 1 : 0),
+            {},      colorSpace, depthCompareMode};
         BeginCommand(kGfxCmdSetTextureParams).WriteValueType(block, 4);
         SubmitCommands();
         return;
     }
-    QUELLIN_FORWARD(SetTextureParams(texture, dimension, filter, wrap, anisoLevel, mipBias, hasMips, colorSpace));
+    QUELLIN_FORWARD(
+        SetTextureParams(texture, dimension, filter, wrap, anisoLevel, mipBias, hasMips, colorSpace, depthCompareMode));
 }
 
 void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)

@@ -128,7 +128,7 @@ public:
 
     void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;
     void SetTextureParams(TextureID texture, int32_t dimension, int32_t filter, int32_t wrap, int32_t anisoLevel,
-                          float mipBias, bool hasMips, int32_t colorSpace) override;
+                          float mipBias, bool hasMips, int32_t colorSpace, int32_t depthCompareMode) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     void SetShaderPropertiesShared(const ShaderPropertySheet& properties) override;
     GpuProgram* CreateGpuProgram(int32_t programType, const void* source, uint32_t size, void* output) override;

@@ -582,7 +582,8 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
         {
             const auto& block = ReadBlock<GfxCmdTextureParamsBlock>(stream);
             device.SetTextureParams(TextureID{block.texture}, block.dimension, block.filter, block.wrap,
-                                    block.anisoLevel, block.mipBias, block.hasMips != 0, block.colorSpace);
+                                    block.anisoLevel, block.mipBias, block.hasMips != 0, block.colorSpace,
+                                    block.depthCompareMode);
             release = true;
             break;
         }

@@ -526,6 +526,57 @@ bool InitializeSprite(Sprite& sprite, Texture2D& texture, const SpriteCreationSe
     return true;
 }
 
+Sprite* CreatePackedSprite(Texture2D& atlas, const SpriteCreationSettings& s, const Rectf& textureRect,
+                           const Vector2f& textureRectOffset, const char* name)
+{
+    const Rectf& r = s.rect;
+    const Rectf& t = textureRect;
+    const Vector2f& o = textureRectOffset;
+    if (!RectInsideTexture(t, atlas) || !(o.x >= 0.0f) || !(o.y >= 0.0f) || o.x + t.width > r.width ||
+        o.y + t.height > r.height)
+    {
+        LogCreationError(atlas, FormatString("the packed rectangle (%g, %g, %g, %g) at (%g, %g) does not fit the "
+                                             "%g x %g sprite inside the %d x %d atlas",
+                                             t.x, t.y, t.width, t.height, o.x, o.y, r.width, r.height,
+                                             atlas.GetDataWidth(), atlas.GetDataHeight()));
+        return nullptr;
+    }
+    if (!(s.pixelsPerUnit > 0.0f) || !std::isfinite(s.pixelsPerUnit))
+    {
+        LogCreationError(atlas, FormatString("pixels per unit must be positive (%g)", s.pixelsPerUnit));
+        return nullptr;
+    }
+    Sprite* sprite = static_cast<Sprite*>(Object::Produce(TypeOf<Sprite>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (sprite == nullptr)
+        return nullptr;
+    const float p = s.pixelsPerUnit;
+    const Vector2f pivotPixels(r.width * s.pivot.x, r.height * s.pivot.y);
+    sprite->SetRect(r);
+    sprite->SetPivot(s.pivot);
+    sprite->SetOffset(Vector2f((s.pivot.x - 0.5f) * r.width, (s.pivot.y - 0.5f) * r.height));
+    sprite->SetBorder(s.border);
+    sprite->SetPixelsToUnits(p);
+    sprite->SetExtrude(s.extrude);
+    sprite->SetIsPolygon(false);
+    SpriteRenderData& rd = sprite->GetRenderData();
+    rd.texture = PPtr<Texture2D>(atlas.GetInstanceID());
+    rd.alphaTexture = PPtr<Texture2D>();
+    rd.textureRect = t;
+    rd.textureRectOffset = o;
+    rd.settingsRaw = kSpritePackedBit | kSpritePackingModeRectangleBit | kSpriteMeshTypeFullRectBit;
+    // A point of the rectangle (pixels from its corner) lies at that point - offset + the texture
+    // rectangle's corner in the atlas.
+    rd.uvTransform = Vector4f(p, t.x - o.x + pivotPixels.x, p, t.y - o.y + pivotPixels.y);
+    rd.Unshare();
+    FillQuad(rd.GetSharedData(), (o.x - pivotPixels.x) / p, (o.y - pivotPixels.y) / p,
+             (o.x + t.width - pivotPixels.x) / p, (o.y + t.height - pivotPixels.y) / p);
+    rd.UpdateUVs(true, sprite->GetPivot(), sprite->GetRect());
+    if (name != nullptr)
+        sprite->SetName(name);
+    sprite->AwakeAfterLoad(kAwakeFromLoadDefault);
+    return sprite;
+}
+
 Sprite* CreateSprite(Texture2D& texture, const SpriteCreationSettings& settings, const char* name)
 {
     Sprite* sprite = static_cast<Sprite*>(Object::Produce(TypeOf<Sprite>(), 0, kMemBaseObject, kCreateObjectDefault));

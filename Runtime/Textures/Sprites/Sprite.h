@@ -222,6 +222,14 @@ void MarkAllSpritesForRebuild();
 Sprite* CreateSprite(Texture2D& texture, const SpriteCreationSettings& settings, const char* name);
 // The same, filling an existing sprite; false (sprite unchanged) on the refusals above.
 bool InitializeSprite(Sprite& sprite, Texture2D& texture, const SpriteCreationSettings& settings);
+// A sprite packed into an atlas as a rectangle, unturned: `settings.rect` is the sprite's
+// rectangle in its source image (pixels of that image), `textureRect` where its pixels lie in
+// `atlas`, `textureRectOffset` that place's corner inside the rectangle (the transparent margins
+// cut off on the left and bottom). The mesh is a quad over the packed pixels; the mesh type and
+// extrude of the settings are not used. Null, with one logged error, for a texture rectangle
+// outside the atlas or larger than the sprite's, or a pixels-per-unit value that is not positive.
+Sprite* CreatePackedSprite(Texture2D& atlas, const SpriteCreationSettings& settings, const Rectf& textureRect,
+                           const Vector2f& textureRectOffset, const char* name);
 
 void RegisterClass_Sprite();
 

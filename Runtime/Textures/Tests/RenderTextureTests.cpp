@@ -194,6 +194,32 @@ TEST_F(RenderTextureTest, AShadowMapWithoutDepthGetsSixteenBitsAndAColourSurface
     Object::Destroy(shadow);
 }
 
+TEST_F(RenderTextureTest, TheDepthCompareModeReachesTheDeviceWithTheSettings)
+{
+    // A shadow map's settings ask the device to compare once created, to sample the raw depth while
+    // a command buffer reads it and to compare again; any other texture leaves the device's choice.
+    RenderTexture* shadow = Make(64, 64, 3, 1);
+    RenderTexture* plain = Make(64, 64);
+    ASSERT_TRUE(shadow->Create());
+    ASSERT_TRUE(plain->Create());
+    const auto applied = [&](RenderTexture* texture) {
+        for (auto it = device.params.rbegin(); it != device.params.rend(); ++it)
+            if (it->texture == texture->GetTextureID())
+                return it->depthCompareMode;
+        return -1;
+    };
+    EXPECT_EQ(applied(shadow), 0);
+    EXPECT_EQ(applied(plain), 2);
+    shadow->SetDepthCompareMode(1);
+    EXPECT_EQ(applied(shadow), 1);
+    shadow->SetDepthCompareMode(0);
+    EXPECT_EQ(applied(shadow), 0);
+    plain->SetDepthCompareMode(1); // not a shadow map: nothing changes
+    EXPECT_EQ(applied(plain), 2);
+    Object::Destroy(shadow);
+    Object::Destroy(plain);
+}
+
 TEST_F(RenderTextureTest, SampleCountsFollowTheDeviceMasksWhileTheStoredValueStays)
 {
     struct Case

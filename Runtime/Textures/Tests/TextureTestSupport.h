@@ -50,6 +50,7 @@ public:
         float mipBias;
         bool hasMips;
         int32_t colorSpace;
+        int32_t depthCompareMode;
     };
     struct Upload
     {
@@ -59,9 +60,9 @@ public:
     };
 
     void SetTextureParams(TextureID texture, int32_t dimension, int32_t filter, int32_t wrap, int32_t aniso,
-                          float mipBias, bool hasMips, int32_t colorSpace) override
+                          float mipBias, bool hasMips, int32_t colorSpace, int32_t depthCompareMode) override
     {
-        params.push_back({texture, dimension, filter, wrap, aniso, mipBias, hasMips, colorSpace});
+        params.push_back({texture, dimension, filter, wrap, aniso, mipBias, hasMips, colorSpace, depthCompareMode});
     }
     void UploadTexture2D(TextureID texture, int32_t, const uint8_t* data, uint32_t size, int32_t width, int32_t height,
                          int32_t format, int32_t mipCount, uint32_t, int32_t) override

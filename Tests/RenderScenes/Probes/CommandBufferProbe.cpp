@@ -3,10 +3,12 @@
 #include "ScriptAPI/Camera.h"
 #include "ScriptAPI/Color.h"
 #include "ScriptAPI/CommandBuffer.h"
+#include "ScriptAPI/Light.h"
 #include "ScriptAPI/Material.h"
 #include "ScriptAPI/Matrix4x4.h"
 #include "ScriptAPI/Mesh.h"
 #include "ScriptAPI/Quaternion.h"
+#include "ScriptAPI/RenderTexture.h"
 #include "ScriptAPI/Renderer.h"
 #include "ScriptAPI/Shader.h"
 #include "ScriptAPI/Transform.h"
@@ -82,8 +84,34 @@ void CommandBufferProbe::OnDestroy()
     m_Buffer->Release();
     m_Buffer = nullptr;
 }
+
+void ShadowDepthProbe::Start()
+{
+    scriptrt::Ref<QuellinEngine::Light> light = GetComponent<QuellinEngine::Light>();
+    if (light == nullptr || target == nullptr || depthView == nullptr)
+        return;
+    m_Buffer = CommandBuffer::New();
+    m_Buffer->set_name("Shadow map depth"_s);
+    const RenderTargetIdentifier map(BuiltinRenderTextureType::CurrentActive);
+    m_Buffer->SetShadowSamplingMode(map, ShadowSamplingMode::RawDepth);
+    m_Buffer->SetGlobalTexture("_ShadowDepth"_s, map);
+    m_Buffer->Blit(map, RenderTargetIdentifier(scriptrt::Ref<QuellinEngine::Texture>(target)), depthView);
+    light->AddCommandBuffer(LightEvent::AfterShadowMap, m_Buffer);
+}
+
+void ShadowDepthProbe::OnDestroy()
+{
+    if (m_Buffer == nullptr)
+        return;
+    if (scriptrt::Ref<QuellinEngine::Light> light = GetComponent<QuellinEngine::Light>(); light != nullptr)
+        light->RemoveCommandBuffer(LightEvent::AfterShadowMap, m_Buffer);
+    m_Buffer->Release();
+    m_Buffer = nullptr;
+}
 } // namespace Probes
 
+SCRIPT_REFLECT(Probes::ShadowDepthProbe, "Probes", SCRIPT_FIELD(target), SCRIPT_FIELD(depthView),
+               SCRIPT_PRIVATE_FIELD(m_Buffer), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnDestroy));
 SCRIPT_REFLECT(Probes::CommandBufferProbe, "Probes", SCRIPT_FIELD(renderer), SCRIPT_FIELD(quad),
                SCRIPT_FIELD(twoTargets), SCRIPT_FIELD(showA), SCRIPT_FIELD(showB), SCRIPT_FIELD(bands),
                SCRIPT_FIELD(triangle), SCRIPT_PRIVATE_FIELD(m_Buffer), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnDestroy));

@@ -15,9 +15,11 @@
 
 namespace QuellinEngine
 {
+class Light;
 class Material;
 class Mesh;
 class Renderer;
+class RenderTexture;
 namespace Rendering
 {
 class CommandBuffer;
@@ -38,6 +40,31 @@ public:
     scriptrt::Ref<QuellinEngine::Material> showB;
     scriptrt::Ref<QuellinEngine::Material> bands;
     scriptrt::Ref<QuellinEngine::Material> triangle;
+
+    void Start();
+    void OnDestroy();
+
+private:
+    scriptrt::Ref<QuellinEngine::Rendering::CommandBuffer> m_Buffer;
+};
+} // namespace Probes
+
+namespace Probes
+{
+// ShadowDepthProbe: records, once, a command buffer that runs after the shadow map of the light on
+// its object is drawn: it asks for the map's raw depth (SetShadowSamplingMode RawDepth), sets the
+// map as the global "_ShadowDepth" and blits into `target` with `depthView`, whose shader reads
+// that global as a plain texture. After the buffer the map compares again for the receivers.
+//
+//     Scene source: {"script": "Probes.ShadowDepthProbe",
+//                    "fields": {"target": "@asset:art/MapView", "depthView": "@asset:materials/DepthView"}}
+class ShadowDepthProbe : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(ShadowDepthProbe, QuellinEngine::CodeBehaviour);
+
+public:
+    scriptrt::Ref<QuellinEngine::RenderTexture> target;
+    scriptrt::Ref<QuellinEngine::Material> depthView;
 
     void Start();
     void OnDestroy();

@@ -1,7 +1,8 @@
 // Sprites in the art settings and sprite renderers in scene sources: an atlas of four sprites is
 // cut by the builder, stored beside its texture and named "@asset:art/<texture>#<sprite>"; the
 // player loads them with their UVs computed and a camera flattens the renderer into a node that
-// holds the sprite's geometry. Bad sprite lists name the settings file and the sprite.
+// holds the sprite's geometry. A sprite sheet source packs its sprites' visible pixels into an
+// atlas of its own. Bad sprite lists and sheets name the settings file and the sprite.
 // (The engine is started for this program by the builder's first test file.)
 #include <filesystem>
 #include <fstream>
@@ -220,4 +221,123 @@ TEST_F(SpriteSources, AReferenceToAMissingSpriteNamesTheMember)
         {"class": "SpriteRenderer", "m_Sprite": "@asset:art/atlas#nope"}]}]})");
     const std::string error = BuildContentFolder(sources.string(), (folder / "Data").string());
     EXPECT_NE(error.find("components[0].m_Sprite"), std::string::npos) << error;
+}
+
+namespace
+{
+// A sheet source beside the atlas image: its sprites are packed into a texture of the source's name.
+std::string SheetSource(const std::string& sprites, const std::string& more = "")
+{
+    return R"({"sheet": "atlas.png", "padding": 1, "readable": true, "mipMaps": false)" + more + R"(, "sprites": [)" +
+           sprites + "]}";
+}
+} // namespace
+
+TEST_F(SpriteSources, ASpriteSheetIsPackedIntoAnAtlasOfTheSpritesVisiblePixels)
+{
+    const fs::path sources = Sources(R"({"objects": [
+  {"name": "Dot", "components": [{"class": "SpriteRenderer", "m_Sprite": "@asset:art/ships#dot"}]},
+  {"name": "Hull", "components": [{"class": "SpriteRenderer", "m_Sprite": "@asset:art/ships#hull"}]}]})");
+    fs::remove(sources / "art" / "atlas.json");
+    WriteText(sources / "art" / "ships.json",
+              SheetSource(R"({"name": "dot", "rect": [16, 0, 16, 16], "pixelsPerUnit": 16},
+                             {"name": "hull", "rect": [0, 0, 16, 16], "pivot": [0.5, 0], "pixelsPerUnit": 16})"));
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+    std::string listing;
+    ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
+    // The 16 x 16 hull and the dot's 4 x 4 pixels, a pixel apart, fit 32 x 32; the sheet itself is
+    // no texture of the build.
+    EXPECT_NE(listing.find("texture ships: format 4 32x32"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("texture atlas:"), std::string::npos) << listing;
+
+    LoadData(data);
+    struct Expected
+    {
+        const char* object;
+        Rectf rect, textureRect;
+        Vector2f offset;
+    };
+    const Expected expected[] = {
+        {"Hull", Rectf(0, 0, 16, 16), Rectf(1, 1, 16, 16), Vector2f(0, 0)},
+        {"Dot", Rectf(16, 0, 16, 16), Rectf(18, 1, 4, 4), Vector2f(6, 6)},
+    };
+    for (const Expected& e : expected)
+    {
+        SCOPED_TRACE(e.object);
+        Sprite* sprite = Named(e.object)->QueryComponent<SpriteRenderer>()->GetCachedSprite();
+        ASSERT_NE(nullptr, sprite);
+        EXPECT_TRUE(sprite->IsPacked());
+        EXPECT_FALSE(sprite->IsTightlyPacked());
+        SpriteRenderData& rd = sprite->GetRenderData();
+        EXPECT_EQ(e.rect, sprite->GetRect());
+        EXPECT_EQ(e.textureRect, rd.textureRect);
+        EXPECT_EQ(e.offset, rd.textureRectOffset);
+        EXPECT_EQ(Vector4f(e.offset.x, e.offset.y, 16 - e.offset.x - e.textureRect.width,
+                           16 - e.offset.y - e.textureRect.height),
+                  sprite->GetPadding());
+        Texture2D* atlas = rd.texture.Resolve();
+        ASSERT_NE(nullptr, atlas);
+        EXPECT_STREQ("ships", atlas->GetName());
+        // The quad covers the packed pixels where they lay in the sprite's rectangle, and its UVs
+        // address them in the atlas.
+        const SharedSpriteRenderData& geometry = rd.GetSharedData();
+        ASSERT_EQ(4u, geometry.vertices.size());
+        const Vector2f pivot(sprite->GetPivot().x * 16, sprite->GetPivot().y * 16);
+        for (const SpriteVertex& v : geometry.vertices)
+        {
+            const float x = v.pos.x * 16 + pivot.x, y = v.pos.y * 16 + pivot.y;
+            EXPECT_TRUE(x == e.offset.x || x == e.offset.x + e.textureRect.width) << x;
+            EXPECT_TRUE(y == e.offset.y || y == e.offset.y + e.textureRect.height) << y;
+            EXPECT_NEAR((x - e.offset.x + e.textureRect.x) / 32, v.uv.x, 1e-6f);
+            EXPECT_NEAR((y - e.offset.y + e.textureRect.y) / 32, v.uv.y, 1e-6f);
+        }
+        // The bounds stay those of the whole rectangle.
+        EXPECT_NEAR(0.5f, sprite->GetBounds(Vector2f(0, 0), false, false).GetExtent().x, 1e-6f);
+        // The atlas holds the sheet's pixels at the packed place: the sheet's (x, y) is (x * 8, y * 8, 200).
+        std::vector<ColorRGBA32> pixels(32 * 32);
+        ASSERT_TRUE(atlas->GetPixels32(0, pixels.data(), int32_t(pixels.size())));
+        const ColorRGBA32 corner = pixels[size_t(e.textureRect.y) * 32 + size_t(e.textureRect.x)];
+        EXPECT_EQ(uint8_t((e.rect.x + e.offset.x) * 8), corner.r);
+        EXPECT_EQ(uint8_t((e.rect.y + e.offset.y) * 8), corner.g);
+        EXPECT_EQ(255, corner.a);
+        EXPECT_EQ(0, pixels[size_t(e.textureRect.y) * 32 + size_t(e.textureRect.x) - 1].a) << "padding";
+    }
+}
+
+TEST_F(SpriteSources, BadSpriteSheetsNameTheSourceAndTheSprite)
+{
+    struct Case
+    {
+        std::string source;
+        const char* message;
+    };
+    const Case cases[] = {
+        {SheetSource(R"({"name": "empty", "rect": [16, 0, 4, 4]})"),
+         "sprite \"empty\": the sprite has no visible pixel to pack"},
+        {SheetSource(R"({"name": "half", "rect": [0, 0, 7.5, 8]})"),
+         "sprite \"half\": the rectangle (0, 0, 7.5, 8) is not of whole pixels inside the 32 x 32 sheet"},
+        {SheetSource(R"({"name": "wide", "rect": [20, 0, 16, 16]})"),
+         "sprite \"wide\": the rectangle (20, 0, 16, 16) is not of whole pixels inside the 32 x 32 sheet"},
+        {SheetSource(R"({"name": "a", "rect": [0, 0, 8, 8], "pixelsPerUnit": 0})"),
+         "sprite \"a\": pixels per unit must be positive (0)"},
+        {SheetSource(""), "a sprite sheet lists its sprites under \"sprites\""},
+        {R"({"sheet": "atlas.png", "padding": 17, "sprites": [{"name": "a", "rect": [0, 0, 8, 8]}]})",
+         "\"padding\" must be a whole number of pixels from 0 to 16"},
+        {SheetSource(R"({"name": "a", "rect": [0, 0, 8, 8]})", R"(, "streamed": true)"),
+         "sprite atlases are not streamed"},
+        {R"({"sheet": "missing.png", "sprites": [{"name": "a", "rect": [0, 0, 8, 8]}]})",
+         "art/missing.png: "}, // the builder shortens the rest of the line
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        const fs::path sources = Sources(R"({"objects": []})");
+        fs::remove(sources / "art" / "atlas.json");
+        WriteText(sources / "art" / "ships.json", c.source);
+        const std::string error = BuildContentFolder(sources.string(), (folder / "Data").string());
+        EXPECT_NE(error.find("ships.json"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        fs::remove_all(folder / "Content");
+    }
 }

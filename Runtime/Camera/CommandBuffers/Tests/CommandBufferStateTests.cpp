@@ -272,7 +272,7 @@ TEST_F(RenderingCommandBufferState, ShadowMapSamplingIsSwitchedForTheBufferOnly)
     buffer->SetShadowMapSampling(RenderTargetIdentifier::Texture(map->GetInstanceID()), 1);
     buffer->SetShadowMapSampling(RenderTargetIdentifier::Texture(plain->GetInstanceID()), 1);
     Run(buffer);
-    EXPECT_EQ(2, map->GetDepthCompareMode());
+    EXPECT_EQ(0, map->GetDepthCompareMode()) << "compared (less or equal) again";
     EXPECT_EQ(int32_t(kTexFilterBilinear), map->GetSettings().m_FilterMode);
     EXPECT_EQ(int32_t(kTexFilterBilinear), plain->GetSettings().m_FilterMode);
 }

@@ -117,7 +117,7 @@ TEST_F(MetalTextures, RegisteringRetainsAndDeletingReleases)
     EXPECT_EQ(native->label(), "Native");
 
     // Settings survive a re-registration of the identifier.
-    device->SetTextureParams(id, 2, 1, 1, 0, 0.0f, true, 0);
+    device->SetTextureParams(id, 2, 1, 1, 0, 0.0f, true, 0, 2);
     mtl::Texture* other = kit->newTextureWithDescriptor(&d);
     device->RegisterTexture(id, other);
     EXPECT_EQ(native->retainCount(), 1);
@@ -128,7 +128,7 @@ TEST_F(MetalTextures, RegisteringRetainsAndDeletingReleases)
     EXPECT_EQ(other->retainCount(), 1);
     // Unknown identifiers change nothing.
     device->SetTextureName(id, "Gone");
-    device->SetTextureParams(id, 2, 2, 0, 0, 0.0f, false, 0);
+    device->SetTextureParams(id, 2, 2, 0, 0, 0.0f, false, 0, 2);
     device->DeleteTexture(id);
     EXPECT_EQ(device->FindTextureRecord(id), nullptr);
     native->release();
@@ -357,8 +357,8 @@ TEST_F(MetalTextures, EqualSettingsShareOneLabelledSampler)
     Upload2D(kTexFormatRGBA32, 1, 1, 1, Pattern(4));
     const TextureID second = last;
     ASSERT_NE(a, nullptr);
-    device->SetTextureParams(first, 2, 1, 0, 4, 0.5f, true, 0);
-    device->SetTextureParams(second, 2, 1, 0, 4, 0.0f, true, 0);
+    device->SetTextureParams(first, 2, 1, 0, 4, 0.5f, true, 0, 2);
+    device->SetTextureParams(second, 2, 1, 0, 4, 0.0f, true, 0, 2);
     mtl::SamplerState* s1 = device->GetSamplerState(device->FindTextureRecord(first)->GetSamplerKey());
     mtl::SamplerState* s2 = device->GetSamplerState(device->FindTextureRecord(second)->GetSamplerKey());
     ASSERT_NE(s1, nullptr);
@@ -371,7 +371,7 @@ TEST_F(MetalTextures, EqualSettingsShareOneLabelledSampler)
     EXPECT_EQ(s1->values.maxAnisotropy, 4u);
 
     // The has-mipmaps bit keys another sampler with the same description.
-    device->SetTextureParams(second, 2, 1, 0, 4, 0.0f, false, 0);
+    device->SetTextureParams(second, 2, 1, 0, 4, 0.0f, false, 0, 2);
     mtl::SamplerState* s3 = device->GetSamplerState(device->FindTextureRecord(second)->GetSamplerKey());
     EXPECT_NE(s3, s1);
     EXPECT_EQ(s3->label(), "Sampler_flt1_wrap0");
@@ -388,7 +388,7 @@ TEST_F(MetalTextures, EqualSettingsShareOneLabelledSampler)
     };
     for (const Case& c : cases)
     {
-        device->SetTextureParams(first, 2, c.filter, c.wrap, c.aniso, 0.0f, true, 0);
+        device->SetTextureParams(first, 2, c.filter, c.wrap, c.aniso, 0.0f, true, 0, 2);
         mtl::SamplerState* s = device->GetSamplerState(device->FindTextureRecord(first)->GetSamplerKey());
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->values.minFilter, c.minFilter);

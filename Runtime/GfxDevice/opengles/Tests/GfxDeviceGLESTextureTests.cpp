@@ -318,12 +318,52 @@ TEST_F(GlesTextureDrawTest, ARenderTextureCopiesWhole)
     device->DestroyRenderSurface(surface);
 }
 
+TEST_F(GlesTextureDrawTest, DepthTexturesCompareAsTheirParametersAsk)
+{
+    if (!GetGlesCaps().hasShadowCompare)
+        GTEST_SKIP() << "no shadow compare on this context";
+    GlesApi& api = device->GetApi();
+    // A shadow map (surface flag 8) compares from its creation on, a plain depth texture does not;
+    // the parameters' depth-compare mode switches either (0 compare, 1 the stored depth) and 2
+    // keeps what the texture does, so a command buffer that reads a shadow map's raw depth gets
+    // it and the receivers drawn after it compare again in the sampler.
+    for (const bool shadowMap : {true, false})
+    {
+        SCOPED_TRACE(shadowMap);
+        const TextureID texture = device->CreateTextureID();
+        RenderSurfaceBase* depth =
+            device->CreateRenderDepthSurface(texture, kSize, kSize, 1, kTexDim2D, 2, shadowMap ? 0x08 : 0);
+        ASSERT_NE(nullptr, depth);
+        const auto compareMode = [&] {
+            GLint mode = -1;
+            api.BindTexture(0, uint32_t(device->GetNativeTexturePointer(texture)), kTexDim2D);
+            api.gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, &mode);
+            return mode;
+        };
+        const GLint created = shadowMap ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE;
+        EXPECT_EQ(created, compareMode());
+        const struct
+        {
+            int32_t mode;
+            GLint expected;
+        } steps[] = {
+            {2, created}, {1, GL_NONE}, {2, GL_NONE}, {0, GL_COMPARE_REF_TO_TEXTURE}, {2, GL_COMPARE_REF_TO_TEXTURE},
+            {1, GL_NONE}};
+        for (const auto& step : steps)
+        {
+            device->SetTextureParams(texture, kTexDim2D, 0, 1, 1, 0.0f, false, 0, step.mode);
+            EXPECT_EQ(step.expected, compareMode()) << "mode " << step.mode;
+        }
+        device->DestroyRenderSurface(depth);
+    }
+}
+
 TEST_F(GlesTextureDrawTest, ParametersDeletionAndNativeTextures)
 {
     GlesApi& api = device->GetApi();
     // Parameters before any upload make the GL texture; the upload finds it.
     const TextureID texture = device->CreateTextureID();
-    device->SetTextureParams(texture, kTexDim2D, 2, 1, 1, 0.0f, false, 0);
+    device->SetTextureParams(texture, kTexDim2D, 2, 1, 1, 0.0f, false, 0, 2);
     const intptr_t name = device->GetNativeTexturePointer(texture);
     ASSERT_NE(0, name);
     GLint minFilter = 0;

@@ -644,6 +644,42 @@ TEST_F(GlesContextTest, ARegisteredFramebufferIsBoundWithoutANewOneAndOnlyForgot
     EXPECT_EQ(1u, fake.Count("glDeleteFramebuffers"));
 }
 
+TEST_F(GlesContextTest, ANameGLGivesAgainAfterTheShellsFramebufferIsTheDevicesOwn)
+{
+    RenderSurfaceGLES* shells = Surface(true);
+    RenderSurfaceGLES* depth = Surface(false);
+    RenderSurfaceGLES* own = Surface(true);
+    const uint64_t handle = device->GetApi().GetCurrentContextHandle();
+    device->RegisterFramebuffer(Setup(shells, depth), 77, handle);
+    // The shell deleted its framebuffer 77 (its pair is not destroyed yet), and GL gives the name
+    // to the framebuffer the device makes for another pair.
+    fake.nextName = 77;
+    device->SetRenderTargets(Setup(own, depth));
+    device->ApplyPending();
+    ASSERT_EQ((GlesFramebuffer{77, handle}), device->GetCurrentContext().boundFramebuffer);
+    device->SetRenderTargets(Back());
+    device->ApplyPending();
+
+    // The device's framebuffer goes with its surface, whatever its name; the shell's entry is
+    // only forgotten with the shell's surface.
+    struct Step
+    {
+        RenderSurfaceGLES* surface;
+        size_t deletes;
+    };
+    for (const Step& step : {Step{own, 1}, Step{shells, 0}})
+    {
+        fake.Clear();
+        surfaces.erase(std::find(surfaces.begin(), surfaces.end(), step.surface));
+        RenderSurfaceBase* gone = step.surface;
+        device->DestroyRenderSurface(gone);
+        EXPECT_EQ(step.deletes, fake.Count("glDeleteFramebuffers"));
+    }
+    for (const auto& entry : device->GetCurrentContext().framebuffers)
+        EXPECT_NE(77u, entry.second.name);
+    EXPECT_TRUE(device->GetCurrentContext().registeredFramebuffers.empty());
+}
+
 TEST_F(GlesContextTest, DisplaySurfacesAreUpdatedInPlaceAndLeaveTheShellsObjectsWhenDestroyed)
 {
     const size_t liveBefore = device->GetLiveGLObjectCount();

@@ -192,11 +192,12 @@ TEST_F(WorkerCommands, OnlyTheFirstByteOfAFlagSlotAndNoPaddingIsRead)
     EXPECT_EQ(device.record[0], "SetOddNegativeScale true");
     EXPECT_EQ(device.record[1], "SetOddNegativeScale false");
 
-    GfxCmdTextureParamsBlock block = {9, 2, 1, 0, 8, 0.25f, 1, {0xEE, 0xEE, 0xEE}, 1, 0};
+    // The depth-compare mode is the block's last word.
+    GfxCmdTextureParamsBlock block = {9, 2, 1, 0, 8, 0.25f, 1, {0xEE, 0xEE, 0xEE}, 1, 1};
     ring.WriteValueType<uint32_t>(kGfxCmdSetTextureParams);
     ring.WriteValueType(block, 4);
     Run();
-    EXPECT_EQ(device.record[2], "SetTextureParams 9 2 1 0 8 0.250000 true 1");
+    EXPECT_EQ(device.record[2], "SetTextureParams 9 2 1 0 8 0.250000 true 1 1");
 }
 
 TEST_F(WorkerCommands, PresentSignalsOnlyWhenAsked)

@@ -158,7 +158,7 @@ const std::vector<DeviceCall>& DeviceCalls()
              d.SetTextures(0, 0, nullptr);
          }},
         {"SetTextureParams",
-         [](GfxDeviceClient& d, Objects&) { d.SetTextureParams(33, kTexDim2D, 2, 1, 4, -0.5f, true, 1); }},
+         [](GfxDeviceClient& d, Objects&) { d.SetTextureParams(33, kTexDim2D, 2, 1, 4, -0.5f, true, 1, 1); }},
         {"SetShadersMainThread",
          [](GfxDeviceClient& d, Objects&) {
              GfxShadersSetup setup = {};

@@ -406,6 +406,56 @@ TEST_F(SpriteTest, CreationRefusesRectanglesOutsideTheTextureAndBadScales)
     }
 }
 
+TEST_F(SpriteTest, APackedSpriteIsAQuadOverItsPackedPixelsOrRefusedWithOneError)
+{
+    Texture2D* atlas = MakeOpaqueTexture(32, 16);
+    // A 16 x 16 sprite whose 6 x 4 visible pixels, 3 from its left and 5 from its bottom, lie at
+    // (20, 2) in the atlas; pivot at its centre, 8 pixels a unit.
+    SpriteCreationSettings settings;
+    settings.rect = Rectf(40, 8, 16, 16);
+    settings.pixelsPerUnit = 8;
+    Sprite* sprite = CreatePackedSprite(*atlas, settings, Rectf(20, 2, 6, 4), Vector2f(3, 5), "packed");
+    ASSERT_NE(nullptr, sprite);
+    objects.push_back(sprite);
+    EXPECT_TRUE(sprite->IsPacked());
+    EXPECT_FALSE(sprite->IsTightlyPacked());
+    EXPECT_EQ(Vector4f(3, 5, 7, 7), sprite->GetPadding());
+    const SharedSpriteRenderData& data = sprite->GetRenderData().GetSharedData();
+    ASSERT_EQ(4u, data.vertices.size());
+    EXPECT_EQ(6u, data.indices.size());
+    for (const SpriteVertex& v : data.vertices)
+    {
+        // Corners of the packed pixels in the sprite's rectangle (pixels from its corner) ...
+        const float x = v.pos.x * 8 + 8, y = v.pos.y * 8 + 8;
+        EXPECT_TRUE(x == 3 || x == 9) << x;
+        EXPECT_TRUE(y == 5 || y == 9) << y;
+        // ... and their UVs the same corners of the texture rectangle in the atlas.
+        EXPECT_FLOAT_EQ((x - 3 + 20) / 32, v.uv.x);
+        EXPECT_FLOAT_EQ((y - 5 + 2) / 16, v.uv.y);
+    }
+
+    struct Case
+    {
+        Rectf textureRect;
+        Vector2f offset;
+        float pixelsPerUnit;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Rectf(28, 2, 6, 4), Vector2f(3, 5), 8, "does not fit the 16 x 16 sprite inside the 32 x 16 atlas"},
+        {Rectf(0, 0, 6, 4), Vector2f(12, 0), 8, "does not fit"},
+        {Rectf(0, 0, 6, 4), Vector2f(-1, 0), 8, "does not fit"},
+        {Rectf(0, 0, 6, 4), Vector2f(0, 0), 0, "pixels per unit must be positive (0)"},
+    };
+    for (const Case& c : cases)
+    {
+        LogRecorder log;
+        settings.pixelsPerUnit = c.pixelsPerUnit;
+        EXPECT_EQ(nullptr, CreatePackedSprite(*atlas, settings, c.textureRect, c.offset, "refused"));
+        EXPECT_EQ(1u, log.Count(kLogTypeError, c.message)) << c.message;
+    }
+}
+
 TEST_F(SpriteTest, StoredGeometryThatCannotBeDrawnIsDroppedWithOneError)
 {
     struct Case
