@@ -1869,7 +1869,7 @@ void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool
         {
             animator->EvaluateRootMotion();
             if (AnimationPlayable* output = animator->GetOutputPlayable())
-                if ((animator->m_CallbackFlags & kCallbackEvents) == 0)
+                if ((animator->m_CallbackFlags & kCallbackEvents) == 0 && animator->MayPlayClipsWithEvents(output))
                     output->CollectClipInfos(animator->m_ClipInfos, 1.0f);
         }
         const uint32_t saved = SetExecutionRestrictions(GetExecutionRestrictions() | kDisableImmediateDestruction);
@@ -2019,6 +2019,20 @@ void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool
             animator->m_AvatarBindings.memory->m_FirstEval = false;
     }
     SetExecutionRestrictions(saved);
+}
+
+bool Animator::MayPlayClipsWithEvents(const AnimationPlayable* output) const
+{
+    // A tree of the Animator's own controller plays only clips of the bound set (its clip
+    // playables' sampling state is made from the set's bindings, and rebinding releases it), and
+    // only clips with events have infos to collect. Events may be added to a clip at any time:
+    // asked every frame.
+    if (m_ControllerPlayable == nullptr || output != m_ControllerPlayable)
+        return true;
+    for (const AnimationClipBindingEntry& entry : m_ClipEntries)
+        if (entry.clip != nullptr && entry.clip->HasEvents())
+            return true;
+    return false;
 }
 
 void Animator::RefillEvaluationConstantIfStale()
