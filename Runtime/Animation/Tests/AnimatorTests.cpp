@@ -716,6 +716,43 @@ TEST_F(AnimatorTest, DirectorFrameRunsBothStepsOfAnEnabledAnimator)
     director.ExitPlayMode();
 }
 
+// Events of the controller's clips fire as the state passes them, also when the clip gained its
+// event after the Animator bound it (an Animator whose clips have no events skips the collection).
+TEST_F(AnimatorTest, ClipEventsFireAsTheStatePassesThemAlsoWhenAddedAfterBinding)
+{
+    static std::vector<float> s_Fired;
+    s_Fired.clear();
+    AnimationScriptingHooks hooks;
+    hooks.sendEvent = [](AnimationEvent& event, Component&) { s_Fired.push_back(event.time); };
+    SetAnimationScriptingHooks(&hooks);
+    AnimationClip* clip = NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}});
+    UseController();
+    AddAnimator();
+    ASSERT_NE(animator->GetGraph(), nullptr);
+    DirectorManager& director = GetDirectorManager();
+    DirectorFrameTimes times;
+    times.deltaTime = times.unscaledDeltaTime = 0.1f;
+    director.SetFrameTimes(times);
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            director.UpdatePerFrameTimes();
+            director.ProcessFrame(3);
+            director.ProcessFrame(4);
+        }
+    };
+    frames(3);
+    EXPECT_TRUE(s_Fired.empty());
+    AnimationEvent event;
+    event.time = 0.55f;
+    event.functionName = "Step";
+    clip->AddEvent(event);
+    frames(4); // 0.3 s to 0.7 s
+    EXPECT_EQ(s_Fired, std::vector<float>{0.55f});
+    SetAnimationScriptingHooks(nullptr);
+    director.ExitPlayMode();
+}
+
 namespace
 {
 // The tree with a bool field `name` added after the field `after` (a field without children).
