@@ -1112,29 +1112,30 @@ void Transform::QueueChangedSubtree()
     EnsureHierarchy();
     TransformHierarchy& h = *m_Hierarchy;
     Queue(h);
-    const int32_t first = static_cast<int32_t>(m_Index);
-    // Without a receiver in the subtree every delivery would only clear its flags: clear them all
-    // at once, without reading a transform (an animated rig's bones are the usual case).
-    bool anyReceiver = false;
-    h.ForEachRun(first, h.subtreeSize[first],
-                 [&](int32_t begin, int32_t end) { anyReceiver = anyReceiver || h.AnyMessageReceiverIn(begin, end); });
-    if (!anyReceiver)
-    {
-        h.ForEachRun(first, h.subtreeSize[first],
-                     [&](int32_t begin, int32_t end) { std::memset(h.messageFlags + begin, 0, size_t(end - begin)); });
-        return;
-    }
     // The topmost slots with flags, found first: each delivery covers that slot's subtree, and
-    // receivers may restructure the tree between deliveries.
+    // receivers may restructure the tree between deliveries. A subtree without receivers would
+    // only have its flags cleared by its delivery: that is done here, without reading its
+    // transform (an animated rig's bones under the Animator's own receiving root are the usual
+    // case).
     dynamic_array<int32_t> tops(kMemTempAlloc);
+    const int32_t first = static_cast<int32_t>(m_Index);
     int32_t s = first;
     uint32_t remaining = h.subtreeSize[first];
     while (remaining > 0)
     {
         if (h.messageFlags[s] != 0)
         {
-            tops.push_back(h.transforms[s]->GetInstanceID());
             const uint32_t size = h.subtreeSize[s];
+            bool anyReceiver = false;
+            h.ForEachRun(s, size, [&](int32_t begin, int32_t end) {
+                anyReceiver = anyReceiver || h.AnyMessageReceiverIn(begin, end);
+            });
+            if (anyReceiver)
+                tops.push_back(h.transforms[s]->GetInstanceID());
+            else
+                h.ForEachRun(s, size, [&](int32_t begin, int32_t end) {
+                    std::memset(h.messageFlags + begin, 0, size_t(end - begin));
+                });
             for (uint32_t n = size; n > 0; --n)
                 s = h.next[s];
             remaining -= size;

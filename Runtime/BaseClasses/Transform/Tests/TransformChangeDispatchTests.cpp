@@ -115,11 +115,12 @@ TEST_F(TransformChangeDispatchTest, SettersWithoutNotificationDeliverOnceWhenThe
     EXPECT_EQ(a->GetLocalPosition(), Vector3f(2, 0, 0));
 }
 
-// A subtree without receivers (an animated rig's bones) drops its own waiting flags, and only its
-// own: a receiver beside it still hears its change when its part of the tree is queued.
+// A subtree without receivers (an animated rig's bones below a receiving root) drops its own
+// waiting flags, and only its own: a receiver beside it still hears its change when its part of
+// the tree is queued.
 TEST_F(TransformChangeDispatchTest, QueuingASubtreeWithoutReceiversLeavesTheFlagsBesideIt)
 {
-    Transform* root = Make("Root");
+    Transform* root = Make("Root", nullptr, true);
     Transform* rig = Make("Rig", root);
     Transform* bone = Make("Bone", rig);
     Transform* listener = Make("Listener", root, true);
