@@ -1126,12 +1126,15 @@ void Transform::QueueChangedSubtree()
         if (h.messageFlags[s] != 0)
         {
             const uint32_t size = h.subtreeSize[s];
-            bool anyReceiver = false;
-            h.ForEachRun(s, size, [&](int32_t begin, int32_t end) {
-                anyReceiver = anyReceiver || h.AnyMessageReceiverIn(begin, end);
-            });
+            bool anyReceiver = size == 1 && h.IsMessageReceiver(s);
+            if (size > 1)
+                h.ForEachRun(s, size, [&](int32_t begin, int32_t end) {
+                    anyReceiver = anyReceiver || h.AnyMessageReceiverIn(begin, end);
+                });
             if (anyReceiver)
                 tops.push_back(h.transforms[s]->GetInstanceID());
+            else if (size == 1)
+                h.messageFlags[s] = 0;
             else
                 h.ForEachRun(s, size, [&](int32_t begin, int32_t end) {
                     std::memset(h.messageFlags + begin, 0, size_t(end - begin));
