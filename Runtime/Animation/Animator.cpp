@@ -459,7 +459,11 @@ void Animator::SetAllowConstantClipSamplingOptimization(bool value)
 
 AnimationPlayable* Animator::GetOutputPlayable() const
 {
-    return dynamic_cast<AnimationPlayable*>(GetPlayable(m_Output));
+    Playable* output = GetPlayable(m_Output);
+    // The Animator's own controller playable is the usual output: no type search for it.
+    if (output != nullptr && output == m_ControllerPlayable)
+        return m_ControllerPlayable;
+    return dynamic_cast<AnimationPlayable*>(output);
 }
 
 void Animator::SyncOutputPlayable(Playable* playable, int32_t port)
@@ -1818,6 +1822,15 @@ void Animator::SendIKPass(int32_t pass)
     m_CallbackFlags &= ~uint32_t(kCallbackIK);
 }
 
+namespace
+{
+Animator* AnimatorOf(const PlayerBatchRecord& record)
+{
+    return record.player != nullptr && record.player->IsDerivedFrom<Animator>() ? static_cast<Animator*>(record.player)
+                                                                                : nullptr;
+}
+} // namespace
+
 void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool doPrepare, bool doEvaluate, bool force)
 {
     const float dt =
@@ -1828,7 +1841,7 @@ void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool
     {
         for (const PlayerBatchRecord& record : batch)
         {
-            Animator* animator = dynamic_cast<Animator*>(record.player);
+            Animator* animator = AnimatorOf(record);
             if (animator == nullptr || record.playable == nullptr)
                 continue;
             // Skinning jobs of the last frame may still read the pose.
@@ -1901,7 +1914,7 @@ void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool
     int32_t passes = 0;
     for (const PlayerBatchRecord& record : batch)
     {
-        Animator* animator = dynamic_cast<Animator*>(record.player);
+        Animator* animator = AnimatorOf(record);
         if (animator == nullptr || !(force || animator->GetEnabled()) || !animator->IsBound() ||
             !animator->m_AvatarBindings.initialized || !animator->m_Visible)
             continue;
