@@ -120,6 +120,7 @@ void AnimationClipPlayable::Release()
 {
     if (m_Memory.clipMemory != nullptr)
         DestroyClipMemory(m_Memory.clipMemory, m_Allocator);
+    DestroyClipOutput(m_Memory.sample, m_Allocator);
     m_Memory = Memory();
     m_MemoryReady = false;
     AnimationPlayable::Release();
@@ -143,6 +144,7 @@ void AnimationClipPlayable::AllocateMemory(const AnimatorEvaluationConstant& con
         const uint32_t used = constant.allConstantSkipped ? entry->curveCount : GetClipCurveCount(*muscle);
         m_Memory.muscleConstant = muscle;
         m_Memory.clipMemory = CreateClipMemory(muscle->m_Clip.Get(), used, m_Allocator);
+        m_Memory.sample = CreateClipOutput(muscle->m_Clip.Get(), m_Allocator);
     }
     m_MemoryReady = true;
     m_MemoryRefreshNeeded = false;
@@ -203,7 +205,7 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationConstant& constant,
     motionInput.startRelative = false;
     const bool wrap = m_Time < 0.0f;
 
-    ClipOutput* current = CreateClipOutput(clip, temp);
+    ClipOutput* current = m_Memory.sample;
     ClipOutput* previous = nullptr;
     float phase = 0.0f, cycle = 0.0f;
     if (motion)
@@ -330,7 +332,6 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationConstant& constant,
     DestroyValueArray(stop, temp);
     DestroyValueArray(start, temp);
     DestroyClipOutput(previous, temp);
-    DestroyClipOutput(current, temp);
 }
 
 void AnimationClipPlayable::CollectClipInfos(std::vector<AnimationClipEventInfo>& infos, float weight)

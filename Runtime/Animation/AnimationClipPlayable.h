@@ -14,6 +14,7 @@
 namespace torvik
 {
 struct ClipMemory;
+struct ClipOutput;
 struct ClipMuscleConstant;
 } // namespace torvik
 
@@ -68,6 +69,9 @@ private:
         const torvik::ClipMuscleConstant* muscleConstant = nullptr;
         const AnimationClipBindingEntry* binding = nullptr;
         torvik::ClipMemory* clipMemory = nullptr;
+        // The clip's samples of the current time, kept from one evaluation to the next: every
+        // evaluation writes the curves it reads.
+        torvik::ClipOutput* sample = nullptr;
     };
     // The root-motion bone keeps its global placement while its chain moves by x.
     static void CorrectRootMotionBone(const AnimatorEvaluationConstant& constant, torvik::ValueArray* values,

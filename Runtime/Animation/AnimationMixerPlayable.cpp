@@ -79,28 +79,52 @@ AnimationMixerPlayable::Scratch& AnimationMixerPlayable::ScratchFor(const Animat
 void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationConstant& constant, const AnimationEvaluationInput& input,
                                       AnimationEvaluationOutput& output)
 {
-    struct Entry
-    {
-        AnimationPlayable* playable;
-        float weight;
-    };
     // Few inputs are the rule: keep them on the stack, spill only for large mixers.
-    Entry local[16];
-    std::vector<Entry> spilled;
-    Entry* entries = local;
+    AnimationPlayable* localInputs[16];
+    float localWeights[16];
+    std::vector<AnimationPlayable*> spilledInputs;
+    std::vector<float> spilledWeights;
+    AnimationPlayable** inputs = localInputs;
+    float* weights = localWeights;
     int32_t count = 0;
     if (GetInputCount() > 16)
     {
-        spilled.resize(GetInputCount());
-        entries = spilled.data();
+        spilledInputs.resize(GetInputCount());
+        spilledWeights.resize(GetInputCount());
+        inputs = spilledInputs.data();
+        weights = spilledWeights.data();
     }
     for (int32_t i = 0; i < GetInputCount(); ++i)
     {
         const PlayableInput& entry = GetInputEntry(i);
         if (entry.playable != nullptr && entry.weight > 0.0f)
-            entries[count++] = {GetAnimationInput(i), entry.weight};
+        {
+            inputs[count] = GetAnimationInput(i);
+            weights[count++] = entry.weight;
+        }
     }
+    struct Context
+    {
+        AnimationPlayable** inputs;
+        const AnimatorEvaluationConstant* constant;
+        const AnimationEvaluationInput* input;
+    } context{inputs, &constant, &input};
+    Mix(
+        constant, input, output, weights, count,
+        [](void* data, int32_t index, AnimationEvaluationOutput& out) {
+            const Context& c = *static_cast<const Context*>(data);
+            if (c.inputs[index] == nullptr)
+                return false;
+            c.inputs[index]->Evaluate(*c.constant, *c.input, out);
+            return true;
+        },
+        &context);
+}
 
+void AnimationMixerPlayable::Mix(const AnimatorEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                                 AnimationEvaluationOutput& output, const float* weights, int32_t count,
+                                 EvaluateInputFunction evaluateInput, void* context)
+{
     AnimationOutput& o = *output.output;
     if (count == 0)
     {
@@ -108,10 +132,9 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationConstant& constant
         ResetMotionAndPoses(constant, o);
         return;
     }
-    if (count == 1 && entries[0].weight == 1.0f)
+    if (count == 1 && weights[0] == 1.0f)
     {
-        if (entries[0].playable != nullptr)
-            entries[0].playable->Evaluate(constant, input, output);
+        evaluateInput(context, 0, output);
         return;
     }
 
@@ -129,19 +152,19 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationConstant& constant
             HumanPoseClear(*o.m_HumanPoseB);
     }
     Scratch& kept = ScratchFor(constant);
-    ValueArrayWeight* weights = kept.weights;
+    ValueArrayWeight* sums = kept.weights;
     AnimationOutput* scratch = kept.output;
     float total = 0.0f;
     for (int32_t i = 0; i < count; ++i)
     {
-        if (entries[i].playable == nullptr)
-            continue;
-        const float weight = entries[i].weight;
-        total += weight;
+        const float weight = weights[i];
         AnimationEvaluationOutput inputOutput{scratch, 0};
-        entries[i].playable->Evaluate(constant, input, inputOutput);
+        // An input without an animation playable behind it is left out of the sum.
+        if (!evaluateInput(context, i, inputOutput))
+            continue;
+        total += weight;
         output.flags |= inputOutput.flags;
-        ValueArrayBlend(o.m_Values, weights, o.m_ValueMask, scratch->m_Values, scratch->m_ValueMask, weight);
+        ValueArrayBlend(o.m_Values, sums, o.m_ValueMask, scratch->m_Values, scratch->m_ValueMask, weight);
         if (motion && scratch->m_Motion != nullptr)
             MotionOutputBlend(*o.m_Motion, *scratch->m_Motion, constant.genericRootMotion, constant.humanoid, humanMask,
                               weight);
@@ -153,7 +176,7 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationConstant& constant
                 HumanPoseBlend(*o.m_HumanPoseB, *scratch->m_HumanPoseB, weight);
         }
     }
-    ValueArrayBlendEnd(o.m_Values, o.m_ValueMask, weights, input.additive ? nullptr : constant.defaultValues);
+    ValueArrayBlendEnd(o.m_Values, o.m_ValueMask, sums, input.additive ? nullptr : constant.defaultValues);
     if (motion)
         MotionOutputBlendEnd(*o.m_Motion, constant.genericRootMotion, constant.humanoid, humanMask, total);
     if (constant.humanoid)
@@ -242,6 +265,20 @@ AnimationEvaluationInput AnimationLayerMixerPlayable::LayerInput(int32_t layer,
     return layerInput;
 }
 
+void AnimationLayerMixerPlayable::FinishSingleLayer(const AnimatorEvaluationConstant& constant,
+                                                    AnimationEvaluationOutput& output)
+{
+    AnimationOutput& o = *output.output;
+    const HumanPoseMask full = FullHumanPoseMask();
+    const LayerInfo& info = m_LayerInfo[0];
+    if (info.valueMask != nullptr)
+        ValueArrayMaskAnd(o.m_ValueMask, info.valueMask);
+    if (constant.humanoid && o.m_HumanPoseA != nullptr)
+        HumanPoseClearUnmasked(*o.m_HumanPoseA, MaskOr(info.humanMask, full));
+    if (m_TrackPerLayerOutputs && m_LayerOutputs.size() == 1)
+        CopyAnimationOutput(&o, m_LayerOutputs[0], constant.genericRootMotion, constant.humanoid, full);
+}
+
 void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationConstant& constant,
                                            const AnimationEvaluationInput& input, AnimationEvaluationOutput& output)
 {
@@ -252,13 +289,7 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationConstant& con
     {
         if (AnimationPlayable* layer = GetAnimationInput(0))
             layer->Evaluate(constant, LayerInput(0, input), output);
-        const LayerInfo& info = m_LayerInfo[0];
-        if (info.valueMask != nullptr)
-            ValueArrayMaskAnd(o.m_ValueMask, info.valueMask);
-        if (constant.humanoid && o.m_HumanPoseA != nullptr)
-            HumanPoseClearUnmasked(*o.m_HumanPoseA, MaskOr(info.humanMask, full));
-        if (tracked)
-            CopyAnimationOutput(&o, m_LayerOutputs[0], constant.genericRootMotion, constant.humanoid, full);
+        FinishSingleLayer(constant, output);
         return;
     }
 

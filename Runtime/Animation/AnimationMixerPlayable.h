@@ -30,6 +30,16 @@ public:
     void Evaluate(const AnimatorEvaluationConstant& constant, const AnimationEvaluationInput& input,
                   AnimationEvaluationOutput& output) override;
 
+    // Evaluates input `index` of a mix into the output; false when there is nothing to evaluate
+    // (the input is then left out of the sum).
+    using EvaluateInputFunction = bool (*)(void* context, int32_t index, AnimationEvaluationOutput& output);
+    // The mix of `count` inputs with these weights (each above 0) as Evaluate makes it, each input
+    // evaluated by the function: an owner that knows what is behind the mixer's inputs (the
+    // controller playable) mixes them without walking the connections.
+    void Mix(const AnimatorEvaluationConstant& constant, const AnimationEvaluationInput& input,
+             AnimationEvaluationOutput& output, const float* weights, int32_t count,
+             EvaluateInputFunction evaluateInput, void* context);
+
 private:
     // The weighted path's output for one input and its weight record, kept from one evaluation to
     // the next (made again for another value constant or output shape): building them counts the
@@ -72,6 +82,12 @@ public:
     void ReleaseMemory() override { Release(); }
 
     LayerInfo& GetLayerInfo(int32_t index) { return m_LayerInfo[index]; }
+    // What layer `layer` evaluates with: the layer's additive flag and human mask, and the values
+    // the first layer last wrote.
+    AnimationEvaluationInput LayerInput(int32_t layer, const AnimationEvaluationInput& input) const;
+    // After the only layer wrote the output: its masks applied and the layer's output kept, as
+    // Evaluate does with one input.
+    void FinishSingleLayer(const AnimatorEvaluationConstant& constant, AnimationEvaluationOutput& output);
     int32_t GetLayerCount() const { return static_cast<int32_t>(m_LayerInfo.size()); }
     void SetTrackPerLayerOutputs(bool track) { m_TrackPerLayerOutputs = track; }
     // The output a layer last wrote (null when not tracked or not allocated).
@@ -82,7 +98,6 @@ public:
 
 private:
     void FreeLayerOutputs();
-    AnimationEvaluationInput LayerInput(int32_t layer, const AnimationEvaluationInput& input) const;
 
     std::vector<torvik::AnimationOutput*> m_LayerOutputs;
     std::vector<LayerInfo> m_LayerInfo;

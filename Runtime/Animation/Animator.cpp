@@ -459,7 +459,11 @@ void Animator::SetAllowConstantClipSamplingOptimization(bool value)
 
 AnimationPlayable* Animator::GetOutputPlayable() const
 {
-    return dynamic_cast<AnimationPlayable*>(GetPlayable(m_Output));
+    Playable* output = GetPlayable(m_Output);
+    // The Animator's own controller playable is the usual output: no type search for it.
+    if (output != nullptr && output == m_ControllerPlayable)
+        return m_ControllerPlayable;
+    return dynamic_cast<AnimationPlayable*>(output);
 }
 
 void Animator::SyncOutputPlayable(Playable* playable, int32_t port)
@@ -1818,6 +1822,15 @@ void Animator::SendIKPass(int32_t pass)
     m_CallbackFlags &= ~uint32_t(kCallbackIK);
 }
 
+namespace
+{
+Animator* AnimatorOf(const PlayerBatchRecord& record)
+{
+    return record.player != nullptr && record.player->IsDerivedFrom<Animator>() ? static_cast<Animator*>(record.player)
+                                                                                : nullptr;
+}
+} // namespace
+
 void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool doPrepare, bool doEvaluate, bool force)
 {
     const float dt =
@@ -1828,7 +1841,7 @@ void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool
     {
         for (const PlayerBatchRecord& record : batch)
         {
-            Animator* animator = dynamic_cast<Animator*>(record.player);
+            Animator* animator = AnimatorOf(record);
             if (animator == nullptr || record.playable == nullptr)
                 continue;
             // Skinning jobs of the last frame may still read the pose.
@@ -1869,7 +1882,7 @@ void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool
         {
             animator->EvaluateRootMotion();
             if (AnimationPlayable* output = animator->GetOutputPlayable())
-                if ((animator->m_CallbackFlags & kCallbackEvents) == 0)
+                if ((animator->m_CallbackFlags & kCallbackEvents) == 0 && animator->MayPlayClipsWithEvents(output))
                     output->CollectClipInfos(animator->m_ClipInfos, 1.0f);
         }
         const uint32_t saved = SetExecutionRestrictions(GetExecutionRestrictions() | kDisableImmediateDestruction);
@@ -1901,7 +1914,7 @@ void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool
     int32_t passes = 0;
     for (const PlayerBatchRecord& record : batch)
     {
-        Animator* animator = dynamic_cast<Animator*>(record.player);
+        Animator* animator = AnimatorOf(record);
         if (animator == nullptr || !(force || animator->GetEnabled()) || !animator->IsBound() ||
             !animator->m_AvatarBindings.initialized || !animator->m_Visible)
             continue;
@@ -2019,6 +2032,20 @@ void Animator::UpdateAnimators(const std::vector<PlayerBatchRecord>& batch, bool
             animator->m_AvatarBindings.memory->m_FirstEval = false;
     }
     SetExecutionRestrictions(saved);
+}
+
+bool Animator::MayPlayClipsWithEvents(const AnimationPlayable* output) const
+{
+    // A tree of the Animator's own controller plays only clips of the bound set (its clip
+    // playables' sampling state is made from the set's bindings, and rebinding releases it), and
+    // only clips with events have infos to collect. Events may be added to a clip at any time:
+    // asked every frame.
+    if (m_ControllerPlayable == nullptr || output != m_ControllerPlayable)
+        return true;
+    for (const AnimationClipBindingEntry& entry : m_ClipEntries)
+        if (entry.clip != nullptr && entry.clip->HasEvents())
+            return true;
+    return false;
 }
 
 void Animator::RefillEvaluationConstantIfStale()

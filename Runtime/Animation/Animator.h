@@ -291,6 +291,8 @@ private:
     void WriteProperties(const torvik::ValueArray* values);
     void SendIKPass(int32_t pass);
     void FireQueuedEvents();
+    // False when the output's tree cannot give a clip event info this frame.
+    bool MayPlayClipsWithEvents(const AnimationPlayable* output) const;
     torvik::float4 RootRotation() const;
 
     static void PrepareBatch(const std::vector<PlayerBatchRecord>& records);

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipPlayable.h"
@@ -285,12 +286,109 @@ void AnimatorControllerPlayable::Release()
     AnimationPlayable::Release();
 }
 
+namespace
+{
+// The weighted inputs of one state mixer: its clip playables (the last input, its pose, is not
+// among them).
+struct StateClips
+{
+    AnimationMixerPlayable* mixer = nullptr;
+    AnimationClipPlayable* clips[kMaxDirectClips];
+    float weights[kMaxDirectClips];
+    int32_t count = 0;
+};
+
+struct DirectMix
+{
+    const AnimatorEvaluationConstant* constant;
+    const AnimationEvaluationInput* input;
+    StateClips* states;
+};
+
+bool EvaluateClipOfState(void* context, int32_t index, AnimationEvaluationOutput& output)
+{
+    const std::pair<const DirectMix*, const StateClips*>& c =
+        *static_cast<const std::pair<const DirectMix*, const StateClips*>*>(context);
+    c.second->clips[index]->AnimationClipPlayable::Evaluate(*c.first->constant, *c.first->input, output);
+    return true;
+}
+
+bool EvaluateState(void* context, int32_t index, AnimationEvaluationOutput& output)
+{
+    const DirectMix& mix = *static_cast<const DirectMix*>(context);
+    StateClips& state = mix.states[index];
+    std::pair<const DirectMix*, const StateClips*> clipContext(&mix, &state);
+    state.mixer->Mix(*mix.constant, *mix.input, output, state.weights, state.count, &EvaluateClipOfState, &clipContext);
+    return true;
+}
+} // namespace
+
+// The tree BuildTree makes, for one layer that neither adds nor needs motion, holds nothing but
+// mixers of clips and poses: while no pose plays it is evaluated here, each mixer's mix made with
+// the inputs the state machine mixer's table already knows and each clip sampled by a direct call,
+// instead of a walk over every node's connections and a virtual evaluation of each. The mixes,
+// masks and copies are the nodes' own, so the pose is the one the tree's evaluation gives.
+bool AnimatorControllerPlayable::EvaluateDirect(const AnimatorEvaluationConstant& constant,
+                                                const AnimationEvaluationInput& input,
+                                                AnimationEvaluationOutput& output)
+{
+    if (!m_DirectEvaluation || !IsValid() || m_LayerMixer == nullptr || constant.NeedsMotion() ||
+        GetInputCount() != 1 || GetInput(0) != m_LayerMixer || m_LayerMixer->GetInputCount() != 1 ||
+        m_Runtime.constant->m_LayerCount != 1)
+        return false;
+    const AnimationLayerMixerPlayable::LayerInfo& info = m_LayerMixer->GetLayerInfo(0);
+    const LayerConstant& layer = LayerAt(*m_Runtime.constant, 0);
+    if (info.additive || layer.m_StateMachineIndex >= m_MixerTable.size() ||
+        layer.m_StateMachineMotionSetIndex >= m_MixerTable[layer.m_StateMachineIndex].size())
+        return false;
+    const MachineNode& node = m_MixerTable[layer.m_StateMachineIndex][layer.m_StateMachineMotionSetIndex];
+    AnimationMixerPlayable* machine = node.machine;
+    if (machine == nullptr || m_LayerMixer->GetInput(0) != machine || machine->GetInputCount() != 3)
+        return false;
+
+    StateClips states[3];
+    float stateWeights[3];
+    int32_t stateCount = 0;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const PlayableInput& entry = machine->GetInputEntry(i);
+        if (entry.playable == nullptr || !(entry.weight > 0.0f))
+            continue;
+        // The interruption pose plays (or something else stands at the input).
+        AnimationMixerPlayable* mixer = node.slots[i];
+        if (mixer == nullptr || entry.playable != mixer)
+            return false;
+        StateClips& state = states[stateCount];
+        state.mixer = mixer;
+        const int32_t clipInputs = mixer->GetInputCount() - 1;
+        for (int32_t j = 0; j <= clipInputs; ++j)
+        {
+            const PlayableInput& clip = mixer->GetInputEntry(j);
+            if (clip.playable == nullptr || !(clip.weight > 0.0f))
+                continue;
+            // The state's pose plays, or more clips than kept here.
+            if (j == clipInputs || state.count == kMaxDirectClips)
+                return false;
+            state.clips[state.count] = static_cast<AnimationClipPlayable*>(clip.playable);
+            state.weights[state.count++] = clip.weight;
+        }
+        stateWeights[stateCount++] = entry.weight;
+    }
+
+    const AnimationEvaluationInput layerInput = m_LayerMixer->LayerInput(0, input);
+    DirectMix mix{&constant, &layerInput, states};
+    machine->Mix(constant, layerInput, output, stateWeights, stateCount, &EvaluateState, &mix);
+    m_LayerMixer->FinishSingleLayer(constant, output);
+    return true;
+}
+
 void AnimatorControllerPlayable::Evaluate(const AnimatorEvaluationConstant& constant,
                                           const AnimationEvaluationInput& input, AnimationEvaluationOutput& output)
 {
-    for (int32_t i = 0; i < GetInputCount(); ++i)
-        if (AnimationPlayable* child = GetAnimationInput(i))
-            child->Evaluate(constant, input, output);
+    if (!EvaluateDirect(constant, input, output))
+        for (int32_t i = 0; i < GetInputCount(); ++i)
+            if (AnimationPlayable* child = GetAnimationInput(i))
+                child->Evaluate(constant, input, output);
     if (!IsValid())
         return;
     const ControllerMemory& memory = *m_Runtime.memory;

@@ -118,6 +118,9 @@ public:
     // The state machine mixer of a state machine's motion set (null when none).
     AnimationMixerPlayable* GetStateMachineMixer(uint32_t stateMachine, uint32_t motionSet) const;
     const StateMachineBehaviourSenderRecord& GetSenderRecord() const { return m_Sender; }
+    // On (the default), the common tree of one layer of clips is evaluated without walking it;
+    // off, every evaluation walks the tree node by node (the two give the same pose).
+    void SetDirectEvaluation(bool direct) { m_DirectEvaluation = direct; }
 
 private:
     class MachineTree;
@@ -136,6 +139,10 @@ private:
     // The state machine's messages to the behaviours of sub-state machines.
     void SendStateMachineMessage(uint32_t fullPathHash, int32_t layerIndex, bool enter) override;
 
+    // Evaluates the common tree directly (see SetDirectEvaluation); false, with nothing written,
+    // when the tree is another.
+    bool EvaluateDirect(const AnimatorEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                        AnimationEvaluationOutput& output);
     void Rebuild();
     void FreeRuntime();
     void FreeMemory();
@@ -165,4 +172,8 @@ private:
     std::vector<torvik::ClipOverridePair> m_ClipOverrides;
     std::vector<AnimationClipTransitionState> m_TransitionStates; // per state machine
     int32_t m_OwnPlayState = kPlayStatePlaying;
+    bool m_DirectEvaluation = true;
 };
+
+// The most weighted clips of one state the direct evaluation mixes; a state with more is walked.
+constexpr int32_t kMaxDirectClips = 16;

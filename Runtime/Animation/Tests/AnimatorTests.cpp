@@ -206,6 +206,17 @@ protected:
         controller->bindings = BuildAnimationSetBindings(clips, layers, controller->constant->m_Values.Get(), setAlloc);
     }
 
+    // A controller over the fixture's clips with a constant the test built.
+    void UseConstant(torvik::ControllerConstant* constant, int32_t layers)
+    {
+        controller = static_cast<TestAnimatorController*>(
+            Object::Produce(TypeOf<TestAnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+        controller->constant = constant;
+        for (AnimationClip* clip : clips)
+            controller->clips.push_back(clip);
+        controller->bindings = BuildAnimationSetBindings(clips, layers, controller->constant->m_Values.Get(), setAlloc);
+    }
+
     Animator& AddAnimator(bool withController = true)
     {
         animator = static_cast<Animator*>(AddComponentOfClass(*root, Animator::kClassID));
@@ -714,6 +725,183 @@ TEST_F(AnimatorTest, DirectorFrameRunsBothStepsOfAnEnabledAnimator)
     animator->SetEnabled(false);
     EXPECT_EQ(animator->GetGraph(), nullptr);
     director.ExitPlayMode();
+}
+
+// Events of the controller's clips fire as the state passes them, also when the clip gained its
+// event after the Animator bound it (an Animator whose clips have no events skips the collection).
+TEST_F(AnimatorTest, ClipEventsFireAsTheStatePassesThemAlsoWhenAddedAfterBinding)
+{
+    static std::vector<float> s_Fired;
+    s_Fired.clear();
+    AnimationScriptingHooks hooks;
+    hooks.sendEvent = [](AnimationEvent& event, Component&) { s_Fired.push_back(event.time); };
+    SetAnimationScriptingHooks(&hooks);
+    AnimationClip* clip = NewClip({{"Arm", 1, {0, 0, 0}, {1, 0, 0}}});
+    UseController();
+    AddAnimator();
+    ASSERT_NE(animator->GetGraph(), nullptr);
+    DirectorManager& director = GetDirectorManager();
+    DirectorFrameTimes times;
+    times.deltaTime = times.unscaledDeltaTime = 0.1f;
+    director.SetFrameTimes(times);
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            director.UpdatePerFrameTimes();
+            director.ProcessFrame(3);
+            director.ProcessFrame(4);
+        }
+    };
+    frames(3);
+    EXPECT_TRUE(s_Fired.empty());
+    AnimationEvent event;
+    event.time = 0.55f;
+    event.functionName = "Step";
+    clip->AddEvent(event);
+    frames(4); // 0.3 s to 0.7 s
+    EXPECT_EQ(s_Fired, std::vector<float>{0.55f});
+    SetAnimationScriptingHooks(nullptr);
+    director.ExitPlayMode();
+}
+
+// The controller playable evaluates its common tree (one layer of clips) directly instead of
+// walking it node by node: over a table of controllers, an Animator evaluating directly and one
+// walking the tree pose their rigs alike, bit for bit, every frame. The layered controller is not
+// the common tree and is walked by both.
+TEST_F(AnimatorTest, DirectEvaluationPosesTheRigAsTheWalkOverTheTreeDoes)
+{
+    static constexpr uint32_t kTurn = 11;
+    NewClip({{"Arm", 1, {0, 0, 0}, {1, 2, 0}},
+             {"Arm", 2, {0, 0, 0, 1}, {0, 0.6f, 0, 0.8f}},
+             {"Arm/Hand", 3, {1, 1, 1}, {3, 1, 1}}});
+    NewClip({{"Arm", 1, {0, 1, 0}, {-2, 0, 1}}, {"Arm/Hand", 1, {0, 0, 1}, {1, 1, 0}}}, 0.75f);
+    NewClip({{"Arm", 2, {0.6f, 0, 0, 0.8f}, {0, 0, 0, 1}}, {"Arm/Hand", 3, {2, 2, 2}, {1, 0.5f, 1}}}, 1.5f);
+    using Make = torvik::ControllerConstant* (*)(ControllerBuilder&, torvik::memory::ChainedAllocator&);
+    static const std::vector<torvik_test::Parameter> s_Parameters{{kSpeed, torvik::kFloatType},
+                                                                  {kTurn, torvik::kFloatType}};
+    const struct
+    {
+        const char* graph;
+        Make make;
+        int32_t layers;
+    } cases[] = {
+        {"one clip",
+         [](ControllerBuilder& b, torvik::memory::ChainedAllocator& chain) {
+             BlendTreeBuilder tree(chain);
+             tree.Leaf(0);
+             return b.Controller({b.Layer(0, 0, 1.0f)}, {b.StateMachine({b.State(100, {tree.Finish()})}, 1)},
+                                 s_Parameters);
+         },
+         1},
+        {"1D tree of three clips",
+         [](ControllerBuilder& b, torvik::memory::ChainedAllocator& chain) {
+             BlendTreeBuilder tree(chain);
+             tree.OneD(kSpeed, {1, 2, 3}, {0.0f, 0.5f, 1.0f});
+             tree.Leaf(0);
+             tree.Leaf(1);
+             tree.Leaf(2);
+             return b.Controller({b.Layer(0, 0, 1.0f)}, {b.StateMachine({b.State(100, {tree.Finish()})}, 1)},
+                                 s_Parameters);
+         },
+         1},
+        {"2D tree of three clips",
+         [](ControllerBuilder& b, torvik::memory::ChainedAllocator& chain) {
+             BlendTreeBuilder tree(chain);
+             tree.TwoD(torvik::kBlendFreeformCartesian2D, kSpeed, kTurn, {1, 2, 3},
+                       {torvik::float2(0, 0), torvik::float2(1, 0), torvik::float2(0, 1)});
+             tree.Leaf(0);
+             tree.Leaf(1);
+             tree.Leaf(2);
+             return b.Controller({b.Layer(0, 0, 1.0f)}, {b.StateMachine({b.State(100, {tree.Finish()})}, 1)},
+                                 s_Parameters);
+         },
+         1},
+        {"a transition from one clip to a 1D tree",
+         [](ControllerBuilder& b, torvik::memory::ChainedAllocator& chain) {
+             BlendTreeBuilder idle(chain);
+             idle.Leaf(0);
+             BlendTreeBuilder move(chain);
+             move.OneD(kTurn, {1, 2}, {0.0f, 1.0f});
+             move.Leaf(1);
+             move.Leaf(2);
+             torvik::TransitionConstant* toMove =
+                 b.Transition(1, {b.Condition(torvik::kConditionGreater, kSpeed, 0.5f)});
+             toMove->m_HasFixedDuration = 1;
+             toMove->m_TransitionDuration = 0.45f;
+             torvik::StateMachineConstant* machine =
+                 b.StateMachine({b.State(100, {idle.Finish()}, {toMove}), b.State(200, {move.Finish()})}, 1);
+             return b.Controller({b.Layer(0, 0, 1.0f)}, {machine}, s_Parameters);
+         },
+         1},
+        {"a second layer at half weight",
+         [](ControllerBuilder& b, torvik::memory::ChainedAllocator& chain) {
+             BlendTreeBuilder base(chain);
+             base.OneD(kSpeed, {1, 2}, {0.0f, 1.0f});
+             base.Leaf(0);
+             base.Leaf(1);
+             BlendTreeBuilder over(chain);
+             over.Leaf(2);
+             return b.Controller({b.Layer(0, 0, 1.0f), b.Layer(1, 0, 0.5f)},
+                                 {b.StateMachine({b.State(100, {base.Finish()})}, 1),
+                                  b.StateMachine({b.State(300, {over.Finish()})}, 1)},
+                                 s_Parameters);
+         },
+         2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.graph);
+        UseConstant(c.make(build, chain), c.layers);
+        // Two fresh rigs: the bindings take their defaults from the scene.
+        struct Rig
+        {
+            GameObject* root;
+            Transform* bones[2];
+            Animator* animator;
+        } rigs[2];
+        for (Rig& rig : rigs)
+        {
+            rig.root = CreateGameObjectWithTransform("Root");
+            rig.bones[0] = &AddChild("Arm", rig.root->QueryComponent<Transform>());
+            rig.bones[1] = &AddChild("Hand", rig.bones[0]);
+            rig.animator = static_cast<Animator*>(AddComponentOfClass(*rig.root, Animator::kClassID));
+            rig.animator->SetController(controller);
+            ASSERT_TRUE(rig.animator->EnsureBound());
+            if (c.layers > 1)
+                rig.animator->SetLayerWeight(1, 0.5f);
+        }
+        rigs[1].animator->GetOwnedControllerPlayable()->SetDirectEvaluation(false);
+        PlayableGraph frames;
+        for (int32_t frame = 0; frame < 12; ++frame)
+        {
+            std::vector<PlayerBatchRecord> batch;
+            for (Rig& rig : rigs)
+            {
+                rig.animator->SetFloat(int32_t(kSpeed), frame < 4 ? 0.1f * float(frame) : 0.3f + 0.05f * float(frame));
+                rig.animator->SetFloat(int32_t(kTurn), 0.8f - 0.07f * float(frame));
+                batch.push_back({&frames, rig.animator, 0, rig.animator->GetOwnedControllerPlayable()});
+            }
+            frames.frameData.previousTime = frames.frameData.time;
+            frames.frameData.time += 0.1;
+            Animator::UpdateAnimators(batch, true, true, true);
+            for (int32_t b = 0; b < 2; ++b)
+            {
+                const Transform& direct = *rigs[0].bones[b];
+                const Transform& walked = *rigs[1].bones[b];
+                const std::string at = std::string(direct.GetName()) + " at frame " + std::to_string(frame);
+                EXPECT_EQ(direct.GetLocalPosition(), walked.GetLocalPosition()) << at;
+                EXPECT_EQ(direct.GetLocalRotation(), walked.GetLocalRotation()) << at;
+                EXPECT_EQ(direct.GetLocalScale(), walked.GetLocalScale()) << at;
+            }
+        }
+        EXPECT_NE(rigs[0].bones[0]->GetLocalPosition(), Vector3f(0, 0, 0)) << "the rig is posed";
+        for (Rig& rig : rigs)
+            DestroyObjectChecked(rig.root, true);
+        auto* bindings = controller->bindings;
+        DestroyObjectChecked(controller, true);
+        DestroyAnimationSetBindings(bindings, setAlloc);
+        controller = nullptr;
+    }
 }
 
 namespace

@@ -1113,7 +1113,10 @@ void Transform::QueueChangedSubtree()
     TransformHierarchy& h = *m_Hierarchy;
     Queue(h);
     // The topmost slots with flags, found first: each delivery covers that slot's subtree, and
-    // receivers may restructure the tree between deliveries.
+    // receivers may restructure the tree between deliveries. A subtree without receivers would
+    // only have its flags cleared by its delivery: that is done here, without reading its
+    // transform (an animated rig's bones under the Animator's own receiving root are the usual
+    // case).
     dynamic_array<int32_t> tops(kMemTempAlloc);
     const int32_t first = static_cast<int32_t>(m_Index);
     int32_t s = first;
@@ -1122,8 +1125,20 @@ void Transform::QueueChangedSubtree()
     {
         if (h.messageFlags[s] != 0)
         {
-            tops.push_back(h.transforms[s]->GetInstanceID());
             const uint32_t size = h.subtreeSize[s];
+            bool anyReceiver = size == 1 && h.IsMessageReceiver(s);
+            if (size > 1)
+                h.ForEachRun(s, size, [&](int32_t begin, int32_t end) {
+                    anyReceiver = anyReceiver || h.AnyMessageReceiverIn(begin, end);
+                });
+            if (anyReceiver)
+                tops.push_back(h.transforms[s]->GetInstanceID());
+            else if (size == 1)
+                h.messageFlags[s] = 0;
+            else
+                h.ForEachRun(s, size, [&](int32_t begin, int32_t end) {
+                    std::memset(h.messageFlags + begin, 0, size_t(end - begin));
+                });
             for (uint32_t n = size; n > 0; --n)
                 s = h.next[s];
             remaining -= size;

@@ -115,6 +115,31 @@ TEST_F(TransformChangeDispatchTest, SettersWithoutNotificationDeliverOnceWhenThe
     EXPECT_EQ(a->GetLocalPosition(), Vector3f(2, 0, 0));
 }
 
+// A subtree without receivers (an animated rig's bones below a receiving root) drops its own
+// waiting flags, and only its own: a receiver beside it still hears its change when its part of
+// the tree is queued.
+TEST_F(TransformChangeDispatchTest, QueuingASubtreeWithoutReceiversLeavesTheFlagsBesideIt)
+{
+    Transform* root = Make("Root", nullptr, true);
+    Transform* rig = Make("Rig", root);
+    Transform* bone = Make("Bone", rig);
+    Transform* listener = Make("Listener", root, true);
+    TransformHierarchy& h = *root->GetHierarchy();
+    TransformEvents().clear();
+    TransformHierarchy::SetLocalRotationWithoutNotification(h, static_cast<int32_t>(bone->GetHierarchyIndex()),
+                                                            Quaternionf(0, 1, 0, 1));
+    TransformHierarchy::SetLocalPositionWithoutNotification(h, static_cast<int32_t>(listener->GetHierarchyIndex()),
+                                                            Vector3f(0, 4, 0));
+
+    rig->QueueChangedSubtree();
+    EXPECT_TRUE(TransformEvents().empty());
+    EXPECT_EQ(h.messageFlags[bone->GetHierarchyIndex()], 0u);
+    EXPECT_NE(h.messageFlags[listener->GetHierarchyIndex()], 0u);
+
+    root->QueueChangedSubtree();
+    EXPECT_EQ(TransformEvents(), (Lines{"changed Listener 1"}));
+}
+
 TEST_F(TransformChangeDispatchTest, SubtreesLargerThanTheStackBufferAreDeliveredInOrder)
 {
     Transform* root = Make("Root", nullptr, true);
