@@ -70,13 +70,10 @@ void PauseSpans::pause(uint64_t frame)
         to[count - 1] = UINT64_MAX;
         return;
     }
-    if (count == kMax)
-    {
-        to[count - 1] = UINT64_MAX;
-        return;
-    }
-    from[count] = frame;
-    to[count] = UINT64_MAX;
+    from.resize(static_cast<size_t>(count));
+    to.resize(static_cast<size_t>(count));
+    from.push_back(frame);
+    to.push_back(UINT64_MAX);
     ++count;
 }
 

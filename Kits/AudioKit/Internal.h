@@ -71,13 +71,12 @@ struct SystemImpl;
 // and holds the position exactly inside these spans. A span still open ends at UINT64_MAX.
 struct PauseSpans
 {
-    static constexpr int kMax = 8;
-    uint64_t from[kMax] = {};
-    uint64_t to[kMax] = {};
+    // As many spans as the caller made while the mixer stood: every pause and resume is heard.
+    std::vector<uint64_t> from;
+    std::vector<uint64_t> to;
     int count = 0;
     bool open() const { return count > 0 && to[count - 1] == UINT64_MAX; }
-    // Paused from `frame` on; nothing when already paused. More spans than fit in a block join
-    // the last one, so its sound between them is lost rather than a pause.
+    // Paused from `frame` on; nothing when already paused.
     void pause(uint64_t frame);
     // Sounding again from `frame`; a span that has not begun by then is dropped.
     void resume(uint64_t frame);

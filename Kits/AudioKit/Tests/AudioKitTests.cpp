@@ -416,6 +416,61 @@ TEST(AudioKitChannel, InLockstepPauseAndStopActAtTheSampleOfTheFrameTheyWereCall
     }
 }
 
+// Many pauses and resumes while the mixer stands (the clock moves on with no update in between)
+// are each heard where they were called: none of them merges with another however many there are.
+TEST(AudioKitChannel, InLockstepEveryPauseToggleWhileTheMixerStandsIsKept)
+{
+    struct Case
+    {
+        const char* name;
+        bool group; // toggled on the channel's group rather than on the channel
+    };
+    const Case cases[] = {{"the channel", false}, {"its group", true}};
+    constexpr int kToggles = 24, kEvery = 150; // samples between toggles
+    constexpr long long kFirstToggle = 3000;
+    const std::vector<int16_t> pcm = Sawtooth(kRate);
+    const float gain = kCentreGain;
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        KitRun kit("lockstep-toggles.wav");
+        Sound* saw = RawSound(kit.system, pcm, kModeLoopOff);
+        ASSERT_NE(saw, nullptr);
+        ChannelGroup* group = nullptr;
+        ASSERT_EQ(kit.system->createChannelGroup("toggled", &group), kOK);
+        Channel* c = nullptr;
+        ASSERT_EQ(kit.system->playSound(kChannelFree, saw, false, &c), kOK);
+        ASSERT_EQ(c->setChannelGroup(group), kOK);
+        // The clock stands on sample 0 here; it moves on sample by sample, the mixer not at all.
+        constexpr int64_t kTicksPerSample = kTicks / kRate;
+        kit.advance(kFirstToggle * kTicksPerSample);
+        for (int i = 0; i < kToggles; ++i)
+        {
+            const bool pause = i % 2 == 0;
+            if (row.group)
+            {
+                ASSERT_EQ(group->setPaused(pause), kOK);
+            }
+            else
+            {
+                ASSERT_EQ(c->setPaused(pause), kOK);
+            }
+            kit.advance(kEvery * kTicksPerSample);
+        }
+        kit.play(0.3);
+        wavcheck::Audio audio = kit.finish();
+        // Sounding before the first toggle and between each resume and the next pause.
+        long long position = 0;
+        ExpectSamples(audio, 2, 1e-6f, [&](long long f, float) -> std::optional<float> {
+            const long long toggle = f < kFirstToggle ? -1 : (f - kFirstToggle) / kEvery;
+            const bool paused = toggle >= 0 && toggle < kToggles && toggle % 2 == 0;
+            if (paused || position >= static_cast<long long>(pcm.size()))
+                return 0.0f;
+            return pcm[static_cast<size_t>(position++)] / 32768.0f * gain;
+        });
+    }
+}
+
 // A stopped channel's last samples, still to mix after the stop, neither hold up the sound that
 // takes its slot in the same frame nor outlive the release of its sound.
 TEST(AudioKitChannel, InLockstepAStoppedChannelsLastSamplesEndCleanly)
