@@ -274,6 +274,11 @@ struct ChannelImpl : Channel, KitObject
     // at once while its voice sounds up to the clock's frame of the stop (`tailUntil`), then goes.
     bool tail = false;
     uint64_t tailUntil = 0;
+    // Lockstep: a stream played again while a stopped channel's last samples still read it. The
+    // stream restarts (at `streamRestartAt`) only once those samples are mixed, so that the old
+    // channel sounds up to its stop and the new one from the stream's start.
+    bool streamRestartPending = false;
+    uint32_t streamRestartAt = 0;
     // Lockstep: a position set in a frame the mixer has not reached, taken at that frame.
     bool seekPending = false;
     uint64_t seekAt = 0;

@@ -1773,38 +1773,55 @@ struct SlowStream
     bool slowStreamThread = false;
 };
 
-// A stream has one reader: stopped and played again in one frame, the new play reads it from its
-// start at the frame's sample and the stopped channel's last samples give way at once (a stream
-// cannot be read twice), so nothing of it is heard twice.
-TEST(AudioKitSound, InLockstepAStreamStoppedAndPlayedAgainInAFrameIsHeardOnce)
+// A stream has one reader: stopped (or simply played again) in a frame the mixer has not reached,
+// the old channel sounds on up to that frame's sample and the new play reads the stream from its
+// start from that sample, so nothing of it is cut, heard twice or skipped.
+TEST(AudioKitSound, InLockstepAStreamStoppedAndPlayedAgainInAFrameRestartsFromItsStart)
 {
+    struct Case
+    {
+        const char* name;
+        bool stop; // stopped before the new play; else the new play takes over
+    };
+    const Case cases[] = {{"stopped, then played", true}, {"played again while it plays", false}};
     const std::string path = Temp("lockstep-replay.wav");
     const std::vector<float> stream = WriteWithSndfile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate);
     const float gain = kCentreGain;
-    KitRun kit("lockstep-replay-mix.wav");
-    Sound* sound = nullptr;
-    ASSERT_EQ(kit.system->createSound(path.c_str(), kModeCreateStream | kModeLoopOff, nullptr, &sound), kOK);
-    kit.play(2 / 60.0);
-    Channel* first = nullptr;
-    ASSERT_EQ(kit.system->playSound(kChannelFree, sound, false, &first), kOK);
-    kit.play(5 / 60.0);
-    ASSERT_EQ(first->stop(), kOK);
-    Channel* second = nullptr;
-    ASSERT_EQ(kit.system->playSound(kChannelFree, sound, false, &second), kOK);
-    kit.play(0.3);
-    wavcheck::Audio audio = kit.finish();
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        KitRun kit("lockstep-replay-mix.wav");
+        Sound* sound = nullptr;
+        ASSERT_EQ(kit.system->createSound(path.c_str(), kModeCreateStream | kModeLoopOff, nullptr, &sound), kOK);
+        kit.play(2 / 60.0);
+        Channel* first = nullptr;
+        ASSERT_EQ(kit.system->playSound(kChannelFree, sound, false, &first), kOK);
+        kit.play(5 / 60.0);
+        if (row.stop)
+        {
+            ASSERT_EQ(first->stop(), kOK);
+        }
+        Channel* second = nullptr;
+        ASSERT_EQ(kit.system->playSound(kChannelFree, sound, false, &second), kOK);
+        bool playing = true;
+        EXPECT_EQ(first->isPlaying(&playing), kOK);
+        EXPECT_FALSE(playing);
+        unsigned position = 1;
+        ASSERT_EQ(second->getPosition(&position, kTimeUnitPCM), kOK);
+        EXPECT_EQ(position, 0u);
+        kit.play(0.3);
+        wavcheck::Audio audio = kit.finish();
+        const long long played = FrameSample(2), replayed = FrameSample(7);
+        ASSERT_NE(replayed % 1024, 0) << "the replay lies inside a block still to mix";
+        ExpectSamples(audio, 1, 1e-4f, [&](long long f, float) -> std::optional<float> {
+            if (f >= replayed)
+                return stream[static_cast<size_t>(f - replayed)] * gain;
+            if (f >= played)
+                return stream[static_cast<size_t>(f - played)] * gain;
+            return 0.0f;
+        });
+    }
     std::remove(path.c_str());
-    const long long played = FrameSample(2), replayed = FrameSample(7);
-    const long long mixerAtStop = replayed - replayed % 1024; // the block still to mix at the stop
-    ExpectSamples(audio, 1, 1e-4f, [&](long long f, float got) -> std::optional<float> {
-        if (f >= replayed)
-            return stream[static_cast<size_t>(f - replayed)] * gain;
-        if (f >= played && f < mixerAtStop)
-            return stream[static_cast<size_t>(f - played)] * gain;
-        if (f >= mixerAtStop && f < replayed && got == 0.0f)
-            return std::nullopt;
-        return 0.0f;
-    });
 }
 
 TEST(AudioKitSound, ALockstepMixOfAStreamIsTheSameWhenTheStreamThreadFallsBehind)
