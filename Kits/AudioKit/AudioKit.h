@@ -613,6 +613,11 @@ public:
     Result get3DMinMaxDistance(float* mindistance, float* maxdistance);
     Result set3DConeOrientation(Vector* orientation);
     Result get3DConeOrientation(Vector* orientation);
+    // A directional source: full volume within half the inside angle (degrees) of its cone
+    // orientation, `outsidevolume` (0..1) beyond half the outside angle, linear in the angle
+    // between. The defaults (360, 360, 1) sound the same in every direction.
+    Result set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume);
+    Result get3DConeSettings(float* insideconeangle, float* outsideconeangle, float* outsidevolume);
     Result set3DDopplerLevel(float level);
     Result get3DDopplerLevel(float* level);
     Result set3DPanLevel(float level);

@@ -1137,6 +1137,31 @@ Result Channel::get3DConeOrientation(Vector* orientation)
     return kOK;
 }
 
+Result Channel::set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume)
+{
+    AK_CHANNEL();
+    if (!IsFinite(insideconeangle) || !IsFinite(outsideconeangle) || !IsFinite(outsidevolume))
+        return kErrInvalidFloat;
+    if (insideconeangle < 0 || insideconeangle > 360 || outsideconeangle < insideconeangle || outsideconeangle > 360)
+        return kErrInvalidParam;
+    self->coneInside = insideconeangle;
+    self->coneOutside = outsideconeangle;
+    self->coneOutsideVolume = Clampf(outsidevolume, 0, 1);
+    return kOK;
+}
+
+Result Channel::get3DConeSettings(float* insideconeangle, float* outsideconeangle, float* outsidevolume)
+{
+    AK_CHANNEL();
+    if (insideconeangle)
+        *insideconeangle = self->coneInside;
+    if (outsideconeangle)
+        *outsideconeangle = self->coneOutside;
+    if (outsidevolume)
+        *outsidevolume = self->coneOutsideVolume;
+    return kOK;
+}
+
 Result Channel::set3DDopplerLevel(float level)
 {
     AK_CHANNEL();

@@ -285,13 +285,14 @@ struct ChannelImpl : Channel, KitObject
     double seekTo = 0;
     ReverbChannelProperties reverb{0, 0, 0, nullptr};
     Vector pos{0, 0, 0}, vel{0, 0, 0}, cone{0, 0, 1};
+    float coneInside = 360, coneOutside = 360, coneOutsideVolume = 1;
     float minDistance = 1, maxDistance = 10000;
     float dopplerLevel = 1, panLevel = 1, spread = 0;
     ChannelCallback callback = nullptr;
     void* userData = nullptr;
 
     // From System::update.
-    float distanceGain = 1;
+    float distanceGain = 1; // the roll-off's gain times the cone's
     float pan3D = 0;
     float spreadWidth = 0;
     float dopplerRatio = 1;

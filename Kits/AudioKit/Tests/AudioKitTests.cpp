@@ -739,6 +739,66 @@ TEST(AudioKitChannel, ThreeDSourceAtTheRightIsLouderRight)
     EXPECT_LT(wavcheck::BalanceDb(audio, 0.2, 0.25), -20);
 }
 
+// A directional source is at full volume within half its inside angle of the way to the listener,
+// at its outside volume past half its outside angle and in between linear in the angle; the
+// defaults leave it as loud every way.
+TEST(AudioKitChannel, ConeMakesADirectionalSourceQuieterBehindIt)
+{
+    struct Case
+    {
+        const char* name;
+        float degrees; // between the cone's orientation and the way to the listener
+        bool cone;     // inside 90, outside 180, outside volume 0.25; else the defaults
+        float gain;    // expected, against the same source facing the listener
+    };
+    const Case cases[] = {
+        {"facing the listener", 0, true, 1},
+        {"inside the inner cone", 40, true, 1},
+        {"half way between the cones", 67.5f, true, 0.625f},
+        {"on the outer cone", 90, true, 0.25f},
+        {"behind", 180, true, 0.25f},
+        {"behind, no cone", 180, false, 1},
+    };
+    auto level = [](float degrees, bool cone) {
+        KitRun kit("cone.wav");
+        Channel* c = Play(kit.system, Tone(kit.system, 600, 1.0, 0.5f, kModeLoopNormal | kMode3D));
+        // The listener at the origin facing +z, the source ahead of it.
+        Vector pos{0, 0, 2};
+        EXPECT_EQ(c->set3DAttributes(&pos, nullptr), kOK);
+        const float radians = degrees * 3.14159265f / 180.0f;
+        Vector facing{std::sin(radians), 0, -std::cos(radians)};
+        EXPECT_EQ(c->set3DConeOrientation(&facing), kOK);
+        if (cone)
+        {
+            EXPECT_EQ(c->set3DConeSettings(90, 180, 0.25f), kOK);
+        }
+        c->setPaused(false);
+        kit.play(0.5);
+        wavcheck::Audio audio = kit.finish();
+        return wavcheck::RmsDb(audio, -1, 0.2, 0.25);
+    };
+    const double reference = level(0, false);
+    for (const Case& row : cases)
+        EXPECT_NEAR(level(row.degrees, row.cone) - reference, 20 * std::log10(row.gain), 0.05) << row.name;
+
+    KitRun kit("cone-settings.wav");
+    Channel* c = Play(kit.system, Tone(kit.system, 600, 0.1, 0.5f, kModeLoopOff | kMode3D));
+    float inside = 0, outside = 0, volume = 0;
+    ASSERT_EQ(c->get3DConeSettings(&inside, &outside, &volume), kOK);
+    EXPECT_EQ(inside, 360);
+    EXPECT_EQ(outside, 360);
+    EXPECT_EQ(volume, 1);
+    EXPECT_EQ(c->set3DConeSettings(120, 90, 0.5f), kErrInvalidParam) << "outside narrower than inside";
+    EXPECT_EQ(c->set3DConeSettings(-1, 90, 0.5f), kErrInvalidParam);
+    EXPECT_EQ(c->set3DConeSettings(90, 400, 0.5f), kErrInvalidParam);
+    EXPECT_EQ(c->set3DConeSettings(90, 180, NAN), kErrInvalidFloat);
+    EXPECT_EQ(c->set3DConeSettings(30, 60, 2.0f), kOK);
+    ASSERT_EQ(c->get3DConeSettings(&inside, &outside, &volume), kOK);
+    EXPECT_EQ(inside, 30);
+    EXPECT_EQ(outside, 60);
+    EXPECT_EQ(volume, 1) << "the outside volume clamps to 1";
+}
+
 TEST(AudioKitChannel, RolloffCallbackSetsTheGain)
 {
     KitRun kit("rolloff.wav");
