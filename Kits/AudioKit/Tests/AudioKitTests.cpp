@@ -1347,8 +1347,15 @@ TEST(AudioKitDSP, EchoRepeatsAtItsDelayAndDecay)
 
 TEST(AudioKitDSP, ReverbTailFallsSixtyDecibelsInItsDecayTime)
 {
-    for (float decay : {0.5f, 1.0f, 2.5f})
+    struct Case
     {
+        float decay;
+        float density; // percent: how far apart the tail's echoes are does not change its decay
+    };
+    for (const Case& row : {Case{0.5f, 100}, Case{1.0f, 100}, Case{2.5f, 100}, Case{1.0f, 0}})
+    {
+        SCOPED_TRACE(row.density);
+        const float decay = row.decay;
         KitRun kit("reverb.wav");
         DSP* reverb = nullptr;
         kit.system->createDSPByType(kDSPTypeSFXReverb, &reverb);
@@ -1359,6 +1366,7 @@ TEST(AudioKitDSP, ReverbTailFallsSixtyDecibelsInItsDecayTime)
         reverb->setParameter(kReverbDecayHFRatio, 1);
         reverb->setParameter(kReverbReverbLevel, 0);
         reverb->setParameter(kReverbReverbDelay, 0);
+        reverb->setParameter(kReverbDensity, row.density);
         kit.master->addDSP(reverb, nullptr);
         Channel* c = Play(kit.system, Tone(kit.system, 700, 0.1, 0.5f, kModeLoopOff));
         c->setPaused(false);
@@ -1370,6 +1378,88 @@ TEST(AudioKitDSP, ReverbTailFallsSixtyDecibelsInItsDecayTime)
         while (t < decay * 1.5 + 0.2 && wavcheck::RmsDb(audio, -1, t, 0.05) > early - 60)
             t += 0.01;
         EXPECT_NEAR(t - 0.15, decay, decay * 0.25) << decay;
+    }
+}
+
+// The density spaces the tail's echoes: an impulse through the reverb with no diffusion and no
+// damping comes back as single-sample echoes, about half as many at 0% as at 100%.
+TEST(AudioKitDSP, ReverbDensitySpacesTheTailsEchoes)
+{
+    auto echoes = [](float density) {
+        KitRun kit("reverb-density.wav");
+        DSP* reverb = nullptr;
+        kit.system->createDSPByType(kDSPTypeSFXReverb, &reverb);
+        reverb->setParameter(kReverbDryLevel, -10000);
+        reverb->setParameter(kReverbRoom, 0);
+        reverb->setParameter(kReverbDecayTime, 2);
+        reverb->setParameter(kReverbDecayHFRatio, 1);
+        reverb->setParameter(kReverbReverbDelay, 0);
+        reverb->setParameter(kReverbDiffusion, 0);
+        reverb->setParameter(kReverbDensity, density);
+        kit.master->addDSP(reverb, nullptr);
+        std::vector<int16_t> impulse(100, 0);
+        impulse[1] = 16000;
+        Channel* c = Play(kit.system, RawSound(kit.system, impulse, kModeLoopOff));
+        c->setPaused(false);
+        kit.play(0.3);
+        wavcheck::Audio audio = kit.finish();
+        int count = 0;
+        for (size_t f = 0; f < static_cast<size_t>(kRate / 5) && f < audio.frames(); ++f)
+            count += std::fabs(audio.samples[0][f]) > 1e-6f ? 1 : 0;
+        return count;
+    };
+    const int dense = echoes(100), half = echoes(50), sparse = echoes(0);
+    EXPECT_GT(dense, 30);
+    EXPECT_LT(half, dense);
+    EXPECT_LT(sparse, half);
+    EXPECT_NEAR(static_cast<double>(dense) / sparse, 2.0, 0.4);
+}
+
+// RoomHF and DecayHFRatio act at the HF reference and RoomLF below the LF reference: a tone's tail
+// is quieter when the reference moves so that the tone lies in the attenuated part, and about
+// the same when it lies outside it either way.
+TEST(AudioKitDSP, ReverbReferenceFrequenciesPlaceItsHighAndLowCuts)
+{
+    struct Case
+    {
+        const char* name;
+        SFXReverbParam reference;
+        float cutting, sparing; // the reference that puts the tone in the cut part, and one that does not
+        double hz;
+        float roomHF, roomLF, hfRatio;
+        double minDb, maxDb; // the sparing tail's level over the cutting one's
+    };
+    const Case cases[] = {
+        {"RoomHF above the HF reference", kReverbHFReference, 1000, 9000, 3000, -1200, 0, 1, 6, 30},
+        {"RoomHF spares what lies below either", kReverbHFReference, 1000, 9000, 150, -1200, 0, 1, -0.5, 3},
+        {"DecayHFRatio above the HF reference", kReverbHFReference, 1000, 9000, 3000, 0, 0, 0.25f, 6, 60},
+        {"RoomLF below the LF reference", kReverbLFReference, 1000, 20, 150, 0, -1200, 1, 6, 30},
+        {"RoomLF spares what lies above either", kReverbLFReference, 1000, 20, 5000, 0, -1200, 1, -0.5, 3},
+    };
+    auto tail = [](const Case& row, float reference) {
+        KitRun kit("reverb-reference.wav");
+        DSP* reverb = nullptr;
+        kit.system->createDSPByType(kDSPTypeSFXReverb, &reverb);
+        reverb->setParameter(kReverbDryLevel, -10000);
+        reverb->setParameter(kReverbRoom, 0);
+        reverb->setParameter(kReverbRoomHF, row.roomHF);
+        reverb->setParameter(kReverbRoomLF, row.roomLF);
+        reverb->setParameter(kReverbDecayTime, 1);
+        reverb->setParameter(kReverbDecayHFRatio, row.hfRatio);
+        reverb->setParameter(kReverbReverbDelay, 0);
+        reverb->setParameter(row.reference, reference);
+        kit.master->addDSP(reverb, nullptr);
+        Channel* c = Play(kit.system, Tone(kit.system, row.hz, 0.1, 0.5f, kModeLoopOff));
+        c->setPaused(false);
+        kit.play(0.7);
+        wavcheck::Audio audio = kit.finish();
+        return wavcheck::RmsDb(audio, -1, 0.3, 0.3);
+    };
+    for (const Case& row : cases)
+    {
+        const double cut = tail(row, row.cutting), spared = tail(row, row.sparing);
+        EXPECT_GE(spared - cut, row.minDb) << row.name << ": " << spared << " dB over " << cut << " dB";
+        EXPECT_LE(spared - cut, row.maxDb) << row.name << ": " << spared << " dB over " << cut << " dB";
     }
 }
 
