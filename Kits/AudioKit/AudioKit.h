@@ -20,7 +20,8 @@
 //     system->release();
 //
 // Threads: every call may come from any thread (one kit lock per system). Graph changes take
-// effect at the next block; releasing a unit waits for its running callback. Channel callbacks,
+// effect at the next block (in lockstep a unit's remove and setActive at the clock's present
+// frame, inside the block); releasing a unit waits for its running callback. Channel callbacks,
 // the roll-off callback and the system callback run inside System::update, on the caller's
 // thread. DSP read callbacks run on the mixer thread and may call the kit.
 //

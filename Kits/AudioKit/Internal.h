@@ -99,6 +99,11 @@ struct ConnectionImpl : DSPConnection, KitObject
     float mix = 1.0f;
     bool alive = true;
     uint64_t diedAt = 0; // DSP clock of the disconnection
+    // Lockstep, a unit taken out of its chain in a frame the mixer has not reached: the new
+    // connection around it is heard from that frame (`from`), the old ones through it, kept
+    // apart from the units' own lists, up to it (`until`).
+    uint64_t from = 0;
+    uint64_t until = UINT64_MAX;
 };
 
 // A built-in effect's processing; parameters live in the unit.
@@ -121,9 +126,18 @@ struct DSPImpl : DSP, KitObject
     DSPState state{};
     void* userData = nullptr;
     bool active = true;
+    // Lockstep: the spans of the clock's frames in which the caller had the unit inactive, so
+    // that a unit switched off in a frame (a source's filters when its sound stops) still passes
+    // what the mixer has yet to mix up to that frame's sample.
+    PauseSpans inactive;
     bool bypass = false;
     std::vector<ConnectionImpl*> inputs;
     std::vector<ConnectionImpl*> outputs;
+    // Lockstep: the connections through the unit as it was before it was taken out of its chain,
+    // still heard up to the frame it was taken out in, and the ones made around it then.
+    std::vector<ConnectionImpl*> ghostInputs;
+    std::vector<ConnectionImpl*> ghostOutputs;
+    std::vector<ConnectionImpl*> madeAround;
     std::vector<float> params;
     std::vector<DSPParameterDesc> paramDescs;
     std::unique_ptr<Effect> effect;
@@ -318,6 +332,8 @@ Result CheckAlive(SystemImpl* sys, bool alive);
 DSPImpl* NewUnit(SystemImpl* sys, const char* name);
 ConnectionImpl* Connect(DSPImpl* output, DSPImpl* input, float mix);
 void Disconnect(ConnectionImpl* connection);
+// Lockstep: the ghosts of a unit taken out of its chain whose frame the mixer has passed go.
+void ForgetGhosts(DSPImpl* unit, uint64_t frame);
 bool Reaches(DSPImpl* from, DSPImpl* to);
 float* Pull(DSPImpl* unit, unsigned frames);
 // Renders one block of the channel into `out` (cleared first), or added to it times `mix`.

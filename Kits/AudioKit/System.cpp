@@ -880,6 +880,13 @@ void SystemImpl::mixBlock(unsigned frames)
     for (GroupImpl* g : allGroups)
         if (g->alive && g->pauses.count > 0)
             g->pauses.forget(dspClock + frames);
+    for (DSPImpl* u : allUnits)
+    {
+        if (u->inactive.count > 0)
+            u->inactive.forget(dspClock + frames);
+        if (!u->ghostInputs.empty() || !u->ghostOutputs.empty())
+            ForgetGhosts(u, dspClock + frames);
+    }
     dspClock += frames;
     ++blockIndex;
 }

@@ -938,17 +938,94 @@ TEST(AudioKitDSP, BypassPassesAndInactiveSilencesWithoutPullingInputs)
     kit.play(0.1);
     distortion->setBypass(true);
     kit.play(0.1);
-    int before = probe.calls.load();
     DSP* subHead = nullptr;
     sub->getDSPHead(&subHead);
     subHead->setActive(false);
+    // Switched off in a frame, it is heard up to that frame's sample; the mixer, a block behind,
+    // has mixed the block that sample lies in three frames on.
+    kit.play(3 / 60.0);
+    int before = probe.calls.load();
     kit.play(0.1);
     EXPECT_EQ(probe.calls.load(), before); // an inactive unit pulls nothing
     wavcheck::Audio audio = kit.finish();
     float distorted = audio.samples[0][static_cast<size_t>(0.05 * kRate)];
     EXPECT_GT(distorted, 0.5f);
     EXPECT_NEAR(audio.samples[0][static_cast<size_t>(0.15 * kRate)], 0.25f, 1e-4);
+    const size_t switchedOff = static_cast<size_t>(0.2 * kRate);
+    EXPECT_NEAR(audio.samples[0][switchedOff - 1], 0.25f, 1e-4);
+    EXPECT_EQ(audio.samples[0][switchedOff], 0.0f);
     EXPECT_EQ(audio.samples[0][static_cast<size_t>(0.27 * kRate)], 0.0f);
+}
+
+// A unit taken out of its chain, switched off or on in a frame acts at that frame's sample,
+// though the mixer has yet to mix the block it lies in: before it the sound passes through the
+// unit as it was, from it as it is now.
+TEST(AudioKitDSP, InLockstepAUnitRemovedOrSwitchedInAFrameActsAtItsSample)
+{
+    enum class Op
+    {
+        Remove,
+        SwitchOff,
+        SwitchOn, // switched off from the start
+    };
+    struct Case
+    {
+        const char* name;
+        Op op;
+        float before, after; // the level heard before the frame and from it
+    };
+    const Case cases[] = {
+        {"removed", Op::Remove, 0.125f, 0.25f},
+        {"switched off", Op::SwitchOff, 0.125f, 0.0f},
+        {"switched on", Op::SwitchOn, 0.0f, 0.125f},
+    };
+    constexpr int kFrame = 7;
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        KitRun kit("lockstep-unit.wav");
+        float level = 0.25f;
+        Channel* c = nullptr;
+        ASSERT_EQ(kit.system->playDSP(kChannelFree, Constant(kit.system, &level), false, &c), kOK);
+        DSPDescription halve{};
+        halve.read = [](DSPState*, float* in, float* out, unsigned length, int, int channels) {
+            for (unsigned i = 0; i < length * static_cast<unsigned>(channels); ++i)
+                out[i] = in[i] * 0.5f;
+            return kOK;
+        };
+        DSP* unit = nullptr;
+        ASSERT_EQ(kit.system->createDSP(&halve, &unit), kOK);
+        ASSERT_EQ(kit.master->addDSP(unit, nullptr), kOK);
+        if (row.op == Op::SwitchOn)
+        {
+            ASSERT_EQ(unit->setActive(false), kOK);
+        }
+        kit.play(kFrame / 60.0);
+        ASSERT_NE(FrameSample(kFrame) % 1024, 0) << "the frame lies inside a block still to mix";
+        switch (row.op)
+        {
+            case Op::Remove: ASSERT_EQ(unit->remove(), kOK); break;
+            case Op::SwitchOff: ASSERT_EQ(unit->setActive(false), kOK); break;
+            case Op::SwitchOn: ASSERT_EQ(unit->setActive(true), kOK); break;
+        }
+        if (row.op == Op::Remove)
+        {
+            // Out of the chain for the caller at once.
+            DSP* head = nullptr;
+            ASSERT_EQ(kit.master->getDSPHead(&head), kOK);
+            EXPECT_NE(head, unit);
+            int count = -1;
+            EXPECT_EQ(unit->getNumInputs(&count), kOK);
+            EXPECT_EQ(count, 0);
+            EXPECT_EQ(unit->getNumOutputs(&count), kOK);
+            EXPECT_EQ(count, 0);
+        }
+        kit.play(0.2);
+        wavcheck::Audio audio = kit.finish();
+        ExpectSamples(audio, 2, 1e-6f, [&](long long f, float) -> std::optional<float> {
+            return f < FrameSample(kFrame) ? row.before : row.after;
+        });
+    }
 }
 
 TEST(AudioKitDSP, RerouteWalkFindsAndMovesTheGlobalReverb)
