@@ -903,10 +903,13 @@ Result ChannelGroup::release()
     for (GroupImpl* child : children)
         heir->addGroup(child);
     Unparent(self);
-    // The chain's own units stay alive, out of the graph.
+    // The chain's own units stay alive, out of the graph (and out of what is still to be heard
+    // through units taken out before: the fader's memory goes).
+    DropGhosts(self->fader);
     DSPImpl* u = self->head;
     while (u && u != self->fader)
     {
+        DropGhosts(u);
         DSPImpl* next = u->inputs.empty() ? nullptr : u->inputs.front()->input;
         while (!u->inputs.empty())
             Disconnect(u->inputs.back());

@@ -1026,6 +1026,26 @@ TEST(AudioKitDSP, InLockstepAUnitRemovedOrSwitchedInAFrameActsAtItsSample)
             return f < FrameSample(kFrame) ? row.before : row.after;
         });
     }
+
+    // A group released in the frame a unit of its chain was taken out in: its channel plays on in
+    // the group's parent, and nothing reads the group's memory.
+    KitRun kit("lockstep-unit-release.wav");
+    float level = 0.25f;
+    Channel* c = nullptr;
+    ASSERT_EQ(kit.system->playDSP(kChannelFree, Constant(kit.system, &level), false, &c), kOK);
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(kit.system->createChannelGroup("released", &group), kOK);
+    ASSERT_EQ(c->setChannelGroup(group), kOK);
+    DSP* unit = nullptr;
+    ASSERT_EQ(kit.system->createDSPByType(kDSPTypeDistortion, &unit), kOK);
+    ASSERT_EQ(group->addDSP(unit, nullptr), kOK);
+    kit.play(kFrame / 60.0);
+    ASSERT_EQ(unit->remove(), kOK);
+    ASSERT_EQ(group->release(), kOK);
+    kit.play(0.2);
+    wavcheck::Audio audio = kit.finish();
+    ASSERT_EQ(audio.frames(), static_cast<size_t>(FrameSample(kFrame) + FrameSample(12)));
+    EXPECT_NEAR(audio.samples[0][audio.frames() - 1], 0.25f, 1e-6f);
 }
 
 TEST(AudioKitDSP, RerouteWalkFindsAndMovesTheGlobalReverb)
