@@ -315,9 +315,15 @@ static bool GhostReaches(DSPImpl* u, DSPImpl* to)
     return false;
 }
 
-// The connection leaves the units' own lists and is heard up to `frame`.
+// The connection leaves the units' own lists and is heard up to `frame` (not at all when it was to
+// be heard from that frame on only).
 static void MakeGhost(ConnectionImpl* c, uint64_t frame)
 {
+    if (c->from >= frame)
+    {
+        Disconnect(c);
+        return;
+    }
     auto& ins = c->output->inputs;
     ins.erase(std::remove(ins.begin(), ins.end(), c), ins.end());
     auto& outs = c->input->outputs;
@@ -1100,10 +1106,22 @@ Result ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
         return kErrInvalidHandle;
     if (KitOwned(u))
         return kErrInvalidParam;
-    DropGhosts(u);
+    DSPImpl* old = self->head;
+    // A unit put back on what fed it before it was taken out (a source's filters, taken out with
+    // its stop and put back with its next play) keeps sounding through its old connections up to
+    // the frame it was taken out in, and through the new ones from there. Put anywhere else it
+    // drops them.
+    uint64_t ghostUntil = 0;
+    for (ConnectionImpl* g : u->ghostInputs)
+        ghostUntil = g->input == old ? std::max(ghostUntil, g->until) : UINT64_MAX;
+    if (ghostUntil == UINT64_MAX || ghostUntil <= self->sys->dspClock)
+    {
+        DropGhosts(u);
+        ghostUntil = 0;
+    }
     if (!u->inputs.empty() || !u->outputs.empty() || u->chainOf)
         RemoveFromChain(u);
-    DSPImpl* old = self->head;
+    old = self->head;
     // The new unit takes the old head's place in whatever pulled it, slot for slot.
     for (ConnectionImpl* o : old->outputs)
     {
@@ -1112,6 +1130,7 @@ Result ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
     }
     old->outputs.clear();
     ConnectionImpl* c = Connect(u, old, 1.0f);
+    c->from = ghostUntil;
     self->head = u;
     u->chainOf = self;
     if (connection)

@@ -965,6 +965,7 @@ TEST(AudioKitDSP, InLockstepAUnitRemovedOrSwitchedInAFrameActsAtItsSample)
     enum class Op
     {
         Remove,
+        StopRemoveAndPutBack, // as a source's filters are with a stop and a play
         SwitchOff,
         SwitchOn, // switched off from the start
     };
@@ -976,6 +977,7 @@ TEST(AudioKitDSP, InLockstepAUnitRemovedOrSwitchedInAFrameActsAtItsSample)
     };
     const Case cases[] = {
         {"removed", Op::Remove, 0.125f, 0.25f},
+        {"its channel stopped, removed and put back", Op::StopRemoveAndPutBack, 0.125f, 0.0f},
         {"switched off", Op::SwitchOff, 0.125f, 0.0f},
         {"switched on", Op::SwitchOn, 0.0f, 0.125f},
     };
@@ -1005,6 +1007,11 @@ TEST(AudioKitDSP, InLockstepAUnitRemovedOrSwitchedInAFrameActsAtItsSample)
         switch (row.op)
         {
             case Op::Remove: ASSERT_EQ(unit->remove(), kOK); break;
+            case Op::StopRemoveAndPutBack:
+                ASSERT_EQ(c->stop(), kOK);
+                ASSERT_EQ(unit->remove(), kOK);
+                ASSERT_EQ(kit.master->addDSP(unit, nullptr), kOK);
+                break;
             case Op::SwitchOff: ASSERT_EQ(unit->setActive(false), kOK); break;
             case Op::SwitchOn: ASSERT_EQ(unit->setActive(true), kOK); break;
         }

@@ -547,8 +547,8 @@ TEST(AudioSource, APlayedSoundStartsAtTheSampleOfTheFrameItWasPlayedIn)
 }
 
 // Stop and Pause in a frame's scripts silence the source from that frame's sample on, exact to
-// the sample, though the mixer has yet to mix the block that sample lies in; Play after Pause
-// sounds again from its own frame's sample. A filter on the source (a memoryless one, so that
+// the sample, though the mixer has yet to mix the block that sample lies in; Play after Pause or
+// Stop sounds again from its own frame's sample. A filter on the source (a memoryless one, so that
 // nothing of it rings on) changes none of that: the source sounds through it up to the sample.
 TEST(AudioSource, AStoppedOrPausedSoundFallsSilentAtTheSampleOfTheFrameItWasCalledIn)
 {
@@ -561,6 +561,7 @@ TEST(AudioSource, AStoppedOrPausedSoundFallsSilentAtTheSampleOfTheFrameItWasCall
             StopOneShot,
             Pause,
             PauseThenPlay,
+            StopThenPlay,
         };
         struct Case
         {
@@ -572,6 +573,7 @@ TEST(AudioSource, AStoppedOrPausedSoundFallsSilentAtTheSampleOfTheFrameItWasCall
             {"Stop of a one-shot", Action::StopOneShot},
             {"Pause", Action::Pause},
             {"Pause, then Play in the next frame", Action::PauseThenPlay},
+            {"Stop, then Play in the next frame", Action::StopThenPlay},
         };
         constexpr int kPlayFrame = 3, kSilenceFrame = 10, kFrames = 30;
         for (const Case& row : cases)
@@ -606,12 +608,14 @@ TEST(AudioSource, AStoppedOrPausedSoundFallsSilentAtTheSampleOfTheFrameItWasCall
                     if (frame == kSilenceFrame)
                     {
                         silentFrom = world.ClockSample(kRate);
-                        if (row.action == Action::Stop || row.action == Action::StopOneShot)
+                        if (row.action == Action::Stop || row.action == Action::StopOneShot ||
+                            row.action == Action::StopThenPlay)
                             source->Stop(true);
                         else
                             source->Pause();
                     }
-                    if (frame == kSilenceFrame + 1 && row.action == Action::PauseThenPlay)
+                    if (frame == kSilenceFrame + 1 &&
+                        (row.action == Action::PauseThenPlay || row.action == Action::StopThenPlay))
                     {
                         resumedAt = world.ClockSample(kRate);
                         source->Play();
@@ -629,7 +633,9 @@ TEST(AudioSource, AStoppedOrPausedSoundFallsSilentAtTheSampleOfTheFrameItWasCall
                 quiet += std::fabs(audio.samples[0][static_cast<size_t>(f)]) < 1e-4f ? 1 : 0;
             EXPECT_LE(quiet, 2) << "samples of the last frame before the silence that are silent";
             EXPECT_GT(std::fabs(audio.samples[0][static_cast<size_t>(silentFrom - 1)]), 0.0f);
-            EXPECT_EQ(wavcheck::FirstFrameAbove(audio, 0.0f, silentFrom), resumedAt);
+            // A Play after a Stop starts the tone again at sin 0 = 0: it is heard a sample later.
+            const long long heardAgain = row.action == Action::StopThenPlay ? resumedAt + 1 : resumedAt;
+            EXPECT_EQ(wavcheck::FirstFrameAbove(audio, 0.0f, silentFrom), heardAgain);
         }
     }
 }
