@@ -20,7 +20,8 @@
 //     system->release();
 //
 // Threads: every call may come from any thread (one kit lock per system). Graph changes take
-// effect at the next block; releasing a unit waits for its running callback. Channel callbacks,
+// effect at the next block (in lockstep a unit's remove and setActive at the clock's present
+// frame, inside the block); releasing a unit waits for its running callback. Channel callbacks,
 // the roll-off callback and the system callback run inside System::update, on the caller's
 // thread. DSP read callbacks run on the mixer thread and may call the kit.
 //
@@ -613,6 +614,11 @@ public:
     Result get3DMinMaxDistance(float* mindistance, float* maxdistance);
     Result set3DConeOrientation(Vector* orientation);
     Result get3DConeOrientation(Vector* orientation);
+    // A directional source: full volume within half the inside angle (degrees) of its cone
+    // orientation, `outsidevolume` (0..1) beyond half the outside angle, linear in the angle
+    // between. The defaults (360, 360, 1) sound the same in every direction.
+    Result set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume);
+    Result get3DConeSettings(float* insideconeangle, float* outsideconeangle, float* outsidevolume);
     Result set3DDopplerLevel(float level);
     Result get3DDopplerLevel(float* level);
     Result set3DPanLevel(float level);

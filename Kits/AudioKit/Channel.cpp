@@ -70,13 +70,10 @@ void PauseSpans::pause(uint64_t frame)
         to[count - 1] = UINT64_MAX;
         return;
     }
-    if (count == kMax)
-    {
-        to[count - 1] = UINT64_MAX;
-        return;
-    }
-    from[count] = frame;
-    to[count] = UINT64_MAX;
+    from.resize(static_cast<size_t>(count));
+    to.resize(static_cast<size_t>(count));
+    from.push_back(frame);
+    to.push_back(UINT64_MAX);
     ++count;
 }
 
@@ -511,6 +508,19 @@ void RenderVoice(ChannelImpl* c, const float* input, float* out, unsigned frames
             return;
         first = static_cast<unsigned>(start - clock);
     }
+    if (c->streamRestartPending)
+    {
+        // The stream's stopped channels read their last samples first, then it starts again.
+        for (size_t i = 0; i < sys->tails.size(); ++i)
+        {
+            ChannelImpl* t = sys->tails[i];
+            if (t != c && t->sound == c->sound && t->voice->cachedBlock != sys->blockIndex)
+                Pull(t->voice, frames);
+        }
+        c->streamRestartPending = false;
+        StreamRestart(*c->sound->stream, c->streamRestartAt, c->sound->loopStart);
+        sys->workWake.notify_all();
+    }
     if (c->tail)
     {
         // Stopped: it sounds up to the frame of the stop.
@@ -763,8 +773,19 @@ Result StartChannel(SystemImpl* sys, int channelid, SoundImpl* sound, DSPImpl* p
         ++sound->playing;
         if (sound->stream)
         {
-            StreamRestart(*sound->stream, 0, sound->loopStart);
-            sys->workWake.notify_all();
+            bool tailReads = false;
+            for (ChannelImpl* t : sys->tails)
+                tailReads = tailReads || t->sound == sound;
+            if (tailReads)
+            {
+                c->streamRestartPending = true;
+                c->streamRestartAt = 0;
+            }
+            else
+            {
+                StreamRestart(*sound->stream, 0, sound->loopStart);
+                sys->workWake.notify_all();
+            }
         }
         else if (sound->makeDecoder)
         {
@@ -823,15 +844,12 @@ Result System::playSound(int channelid, Sound* sound, bool paused, Channel** cha
         return kErrSubsounds; // a bank plays through its sub-sounds
     if (s->stream && s->playing > 0)
     {
-        // A stream has one reader: a new play takes over from the old one.
+        // A stream has one reader: a new play takes over from the old one, which sounds on up to
+        // the present frame (the new play restarts the stream once that is mixed).
         for (ChannelImpl* c : self->slots)
             if (c && c->sound == s && !c->ended)
-                EndChannel(c);
+                StopChannel(c);
     }
-    if (s->stream)
-        for (size_t i = self->tails.size(); i-- > 0;)
-            if (self->tails[i]->sound == s)
-                SilenceTail(self->tails[i]);
     return StartChannel(self, channelid, s, nullptr, paused, channel);
 }
 
@@ -1119,6 +1137,31 @@ Result Channel::get3DConeOrientation(Vector* orientation)
     return kOK;
 }
 
+Result Channel::set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume)
+{
+    AK_CHANNEL();
+    if (!IsFinite(insideconeangle) || !IsFinite(outsideconeangle) || !IsFinite(outsidevolume))
+        return kErrInvalidFloat;
+    if (insideconeangle < 0 || insideconeangle > 360 || outsideconeangle < insideconeangle || outsideconeangle > 360)
+        return kErrInvalidParam;
+    self->coneInside = insideconeangle;
+    self->coneOutside = outsideconeangle;
+    self->coneOutsideVolume = Clampf(outsidevolume, 0, 1);
+    return kOK;
+}
+
+Result Channel::get3DConeSettings(float* insideconeangle, float* outsideconeangle, float* outsidevolume)
+{
+    AK_CHANNEL();
+    if (insideconeangle)
+        *insideconeangle = self->coneInside;
+    if (outsideconeangle)
+        *outsideconeangle = self->coneOutside;
+    if (outsidevolume)
+        *outsidevolume = self->coneOutsideVolume;
+    return kOK;
+}
+
 Result Channel::set3DDopplerLevel(float level)
 {
     AK_CHANNEL();
@@ -1248,6 +1291,11 @@ Result Channel::setPosition(unsigned position, TimeUnit postype)
     {
         if (s->openState.load() != kOpenStateReady)
             return kErrNotReady;
+        if (self->streamRestartPending)
+        {
+            self->streamRestartAt = static_cast<uint32_t>(frames);
+            return kOK;
+        }
         StreamRestart(self->own ? *self->own : *s->stream, static_cast<uint32_t>(frames), s->loopStart);
         if (s->stream)
             self->sys->workWake.notify_all();
@@ -1278,7 +1326,9 @@ Result Channel::getPosition(unsigned* position, TimeUnit postype)
         return kErrInvalidParam;
     SoundImpl* s = self->sound;
     double frames = self->position;
-    if (s && (s->stream || self->own))
+    if (s && self->streamRestartPending)
+        frames = self->streamRestartAt;
+    else if (s && (s->stream || self->own))
         frames = static_cast<double>(StreamPosition(self->own ? *self->own : *s->stream));
     else if (s && self->sys->lockstep && !self->ended && !self->played && s->length > 0)
     {

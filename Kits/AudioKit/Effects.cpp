@@ -183,11 +183,29 @@ private:
     float m_Phase = 0;
 };
 
+// The coefficient a of a one-pole low-pass y += (1 - a)(x - y) whose gain at `w` (radians a
+// sample) is `gain` (0..1]; 0, no filtering, for a gain of 1.
+float OnePoleFor(float gain, float w)
+{
+    if (gain >= 0.9999f)
+        return 0.0f;
+    gain = std::max(gain, 1e-4f);
+    const float g2 = gain * gain;
+    const float b = (1.0f - g2 * std::cos(w)) / (1.0f - g2);
+    return b - std::sqrt(std::max(0.0f, b * b - 1.0f));
+}
+
 // A Schroeder-Moorer reverb: eight damped combs in parallel, four all-passes in series, per
-// channel; the comb feedback follows the decay time so that the tail falls 60 dB in it.
+// channel; the comb feedback follows the decay time so that the tail falls 60 dB in it. The room
+// takes its input through a low-pass that is RoomHF down at the HF reference and a shelf that is
+// RoomLF down below the LF reference; each comb's damping makes the tail fall 60 dB at the HF
+// reference in DecayHFRatio x DecayTime; the density spaces the combs' echoes (100%: the densest,
+// 0%: twice as far apart).
 class SfxReverb : public Effect
 {
 public:
+    static constexpr float kSparsest = 2.0f; // comb lengths at 0% density, against 100%
+
     void setRate(int rate) override
     {
         m_Rate = rate;
@@ -197,7 +215,11 @@ public:
         for (int ch = 0; ch < 2; ++ch)
         {
             for (int i = 0; i < 8; ++i)
-                m_Comb[ch][i].assign(static_cast<size_t>((kCombs[i] + ch * 23) * scale) + 1, 0.0f);
+            {
+                m_CombBase[ch][i] = static_cast<size_t>((kCombs[i] + ch * 23) * scale) + 1;
+                m_CombLen[ch][i] = m_CombBase[ch][i];
+                m_Comb[ch][i].assign(static_cast<size_t>(static_cast<float>(m_CombBase[ch][i]) * kSparsest) + 1, 0.0f);
+            }
             for (int i = 0; i < 4; ++i)
                 m_Pass[ch][i].assign(static_cast<size_t>((kPasses[i] + ch * 23) * scale) + 1, 0.0f);
         }
@@ -216,6 +238,8 @@ public:
             std::memset(m_PassPos[ch], 0, sizeof m_PassPos[ch]);
             std::memset(m_Damp[ch], 0, sizeof m_Damp[ch]);
         }
+        std::memset(m_HighCut, 0, sizeof m_HighCut);
+        std::memset(m_LowPart, 0, sizeof m_LowPart);
         std::fill(m_Pre.begin(), m_Pre.end(), 0.0f);
         m_PrePos = 0;
     }
@@ -240,10 +264,34 @@ public:
         }
         m_Silent = wet == 0.0f && reflections == 0.0f;
         float decay = std::max(0.1f, p[kReverbDecayTime]);
-        // High frequencies decay in DecayHFRatio x DecayTime: a one-pole damping in each comb.
+        const float nyquistish = 0.45f * static_cast<float>(m_Rate);
+        const float hfRef = std::max(20.0f, std::min(nyquistish, p[kReverbHFReference]));
+        const float lfRef = std::max(20.0f, std::min(nyquistish, p[kReverbLFReference]));
+        const float wHF = 2.0f * kPi * hfRef / static_cast<float>(m_Rate);
+        // The room's input: RoomHF at the HF reference, RoomLF below the LF reference.
+        const float highCut = OnePoleFor(DbToGain(p[kReverbRoomHF]), wHF);
+        const float lowShelf = 1.0f - DbToGain(p[kReverbRoomLF]);
+        const float lowPole = std::exp(-2.0f * kPi * lfRef / static_cast<float>(m_Rate));
+        // High frequencies decay in DecayHFRatio x DecayTime: a one-pole damping in each comb
+        // whose gain at the HF reference makes up the difference of the two decays per pass.
         float hfRatio = std::max(0.1f, std::min(2.0f, p[kReverbDecayHFRatio]));
-        float hfGain = DbToGain(p[kReverbRoomHF]);
-        float damp = std::max(0.0f, std::min(0.9f, (1.0f - hfRatio) * 0.5f + (1.0f - hfGain) * 0.3f));
+        const float density = std::max(0.0f, std::min(1.0f, p[kReverbDensity] / 100.0f));
+        const float spacing = 1.0f + (kSparsest - 1.0f) * (1.0f - density);
+        float damp[2][8];
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 8; ++i)
+            {
+                size_t length = std::min(m_Comb[ch][i].size(),
+                                         static_cast<size_t>(static_cast<float>(m_CombBase[ch][i]) * spacing));
+                if (length != m_CombLen[ch][i])
+                {
+                    m_CombLen[ch][i] = length;
+                    m_CombPos[ch][i] %= length;
+                }
+                const float passes = static_cast<float>(length) / (decay * static_cast<float>(m_Rate));
+                const float extra = hfRatio >= 1.0f ? 1.0f : std::pow(10.0f, -3.0f * passes * (1.0f / hfRatio - 1.0f));
+                damp[ch][i] = OnePoleFor(extra, wHF);
+            }
         float diffusion = std::max(0.0f, std::min(1.0f, p[kReverbDiffusion] / 100.0f)) * 0.6f;
         size_t preCap = m_Pre.size() / 2;
         size_t pre =
@@ -255,13 +303,20 @@ public:
         float g[2][8];
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 8; ++i)
-                g[ch][i] = std::pow(10.0f, -3.0f * static_cast<float>(m_Comb[ch][i].size()) / (decay * m_Rate));
+                g[ch][i] = std::pow(10.0f, -3.0f * static_cast<float>(m_CombLen[ch][i]) / (decay * m_Rate));
         for (unsigned f = 0; f < frames; ++f)
         {
             for (int ch = 0; ch < 2 && ch < channels; ++ch)
             {
                 float x = in[f * channels + ch];
-                m_Pre[m_PrePos * 2 + ch] = x;
+                m_HighCut[ch] += (1.0f - highCut) * (x - m_HighCut[ch]);
+                m_LowPart[ch] += (1.0f - lowPole) * (m_HighCut[ch] - m_LowPart[ch]);
+                float roomIn = m_HighCut[ch] - lowShelf * m_LowPart[ch];
+                if (std::fabs(m_HighCut[ch]) < 1e-20f)
+                    m_HighCut[ch] = 0.0f;
+                if (std::fabs(m_LowPart[ch]) < 1e-20f)
+                    m_LowPart[ch] = 0.0f;
+                m_Pre[m_PrePos * 2 + ch] = roomIn;
                 size_t r = (m_PrePos + preCap - pre) % preCap;
                 float feed = m_Pre[r * 2 + ch];
                 float acc = 0;
@@ -270,10 +325,11 @@ public:
                     auto& line = m_Comb[ch][i];
                     size_t& pos = m_CombPos[ch][i];
                     float y = line[pos];
-                    m_Damp[ch][i] = y * (1 - damp) + m_Damp[ch][i] * damp;
+                    const float a = damp[ch][i];
+                    m_Damp[ch][i] = y * (1 - a) + m_Damp[ch][i] * a;
                     float v = feed + m_Damp[ch][i] * g[ch][i];
                     line[pos] = std::fabs(v) < 1e-20f ? 0.0f : v;
-                    pos = (pos + 1) % line.size();
+                    pos = (pos + 1) % m_CombLen[ch][i];
                     acc += y;
                 }
                 for (int i = 0; i < 4; ++i)
@@ -299,8 +355,12 @@ public:
 private:
     int m_Rate = 22050;
     bool m_Silent = false;
-    std::vector<float> m_Comb[2][8];
+    std::vector<float> m_Comb[2][8]; // long enough for the sparsest spacing
+    size_t m_CombBase[2][8] = {};    // lengths at 100% density
+    size_t m_CombLen[2][8] = {};     // lengths in use
     std::vector<float> m_Pass[2][4];
+    float m_HighCut[2] = {}; // the room input's low-pass
+    float m_LowPart[2] = {}; // its part below the LF reference
     size_t m_CombPos[2][8] = {};
     size_t m_PassPos[2][4] = {};
     float m_Damp[2][8] = {};

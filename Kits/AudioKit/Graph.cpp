@@ -58,6 +58,8 @@ static ConnectionImpl* ConnectAt(DSPImpl* output, DSPImpl* input, float mix, siz
     c->output = output;
     c->input = input;
     c->mix = mix;
+    c->from = 0;
+    c->until = UINT64_MAX;
     index = std::min(index, output->inputs.size());
     output->inputs.insert(output->inputs.begin() + static_cast<ptrdiff_t>(index), c);
     input->outputs.push_back(c);
@@ -73,10 +75,8 @@ void Disconnect(ConnectionImpl* c)
 {
     if (!c || !c->alive)
         return;
-    auto& ins = c->output->inputs;
-    ins.erase(std::remove(ins.begin(), ins.end(), c), ins.end());
-    auto& outs = c->input->outputs;
-    outs.erase(std::remove(outs.begin(), outs.end(), c), outs.end());
+    for (auto* list : {&c->output->inputs, &c->output->ghostInputs, &c->input->outputs, &c->input->ghostOutputs})
+        list->erase(std::remove(list->begin(), list->end(), c), list->end());
     c->alive = false;
     c->diedAt = c->sys->dspClock;
     c->sys->deadConnections.push_back(c);
@@ -119,6 +119,33 @@ float EffectivePitch(GroupImpl* g)
 
 namespace
 {
+// Whether the unit is inactive for the whole block being mixed (its output is silence and it
+// pulls nothing).
+bool InactiveThroughBlock(const DSPImpl* u, unsigned frames)
+{
+    const PauseSpans& spans = u->inactive;
+    if (spans.count == 0)
+        return !u->active;
+    const uint64_t from = u->sys->dspClock, to = from + frames;
+    for (int i = 0; i < spans.count; ++i)
+        if (spans.from[i] <= from && spans.to[i] >= to)
+            return true;
+    return false;
+}
+
+// Silences the frames of the block that lie in the unit's inactive spans.
+void SilenceInactiveFrames(const DSPImpl* u, float* out, unsigned frames)
+{
+    const PauseSpans& spans = u->inactive;
+    const uint64_t clock = u->sys->dspClock;
+    for (int i = 0; i < spans.count; ++i)
+    {
+        const uint64_t a = std::max(spans.from[i], clock), b = std::min(spans.to[i], clock + frames);
+        if (a < b)
+            std::memset(out + (a - clock) * 2, 0, static_cast<size_t>(b - a) * 2 * sizeof(float));
+    }
+}
+
 // dst += src x mix over n floats (distinct buffers, so the loop vectorises).
 // Blocks of eight in straight-line code, which the compiler turns into vector adds at -O2.
 void MixInto(float* __restrict dst, const float* __restrict src, float mix, size_t n)
@@ -142,11 +169,13 @@ void MixInto(float* __restrict dst, const float* __restrict src, float mix, size
 }
 // Whether every other unit fed by `voice` takes nothing from it this block (a zero send, an
 // inactive unit, an effect that is silent whatever comes in).
-bool OnlyPulledThrough(DSPImpl* voice, ConnectionImpl* through)
+bool OnlyPulledThrough(DSPImpl* voice, ConnectionImpl* through, unsigned frames)
 {
+    if (!voice->ghostOutputs.empty() || through->from > voice->sys->dspClock)
+        return false;
     for (ConnectionImpl* o : voice->outputs)
     {
-        if (o == through || o->mix == 0.0f || !o->output->active)
+        if (o == through || o->mix == 0.0f || InactiveThroughBlock(o->output, frames))
             continue;
         DSPImpl* t = o->output;
         if (t->effect && !t->bypass && t->effect->silent(t->params.data()))
@@ -157,6 +186,8 @@ bool OnlyPulledThrough(DSPImpl* voice, ConnectionImpl* through)
 }
 } // namespace
 
+static float* PullActive(DSPImpl* u, unsigned frames);
+
 float* Pull(DSPImpl* u, unsigned frames)
 {
     SystemImpl* sys = u->sys;
@@ -165,11 +196,23 @@ float* Pull(DSPImpl* u, unsigned frames)
         return out;
     u->cachedBlock = sys->blockIndex;
     size_t n = static_cast<size_t>(frames) * 2;
-    if (!u->active || (u->effect && !u->bypass && u->effect->silent(u->params.data())))
+    if (InactiveThroughBlock(u, frames) || (u->effect && !u->bypass && u->effect->silent(u->params.data())))
     {
         std::memset(out, 0, n * sizeof(float));
         return out;
     }
+    PullActive(u, frames);
+    if (u->inactive.count > 0)
+        SilenceInactiveFrames(u, out, frames);
+    return out;
+}
+
+// The block of a unit that is active for some of it at least.
+static float* PullActive(DSPImpl* u, unsigned frames)
+{
+    SystemImpl* sys = u->sys;
+    float* out = u->out.data();
+    size_t n = static_cast<size_t>(frames) * 2;
     float* in = u->in.data();
     if (u->voiceOf && u->inputs.empty())
     {
@@ -177,13 +220,32 @@ float* Pull(DSPImpl* u, unsigned frames)
         return out;
     }
     std::memset(in, 0, n * sizeof(float));
+    const uint64_t clock = sys->dspClock;
+    // A connection heard for part of the block only: [first, last) of it.
+    auto mixPart = [&](ConnectionImpl* c) {
+        const unsigned first = c->from > clock ? static_cast<unsigned>(std::min<uint64_t>(c->from - clock, frames)) : 0;
+        const unsigned last =
+            c->until < clock + frames ? static_cast<unsigned>(c->until > clock ? c->until - clock : 0) : frames;
+        if (first >= last)
+            return;
+        const float* src = Pull(c->input, frames);
+        MixInto(in + first * 2, src + first * 2, c->mix, static_cast<size_t>(last - first) * 2);
+    };
+    for (ConnectionImpl* c : u->ghostInputs)
+        if (c->mix != 0.0f)
+            mixPart(c);
     for (ConnectionImpl* c : u->inputs)
     {
         if (c->mix == 0.0f)
             continue;
+        if (c->from > clock)
+        {
+            mixPart(c);
+            continue;
+        }
         DSPImpl* src = c->input;
         if (src->voiceOf && src->inputs.empty() && src->active && src->cachedBlock != sys->blockIndex &&
-            OnlyPulledThrough(src, c))
+            OnlyPulledThrough(src, c, frames))
         {
             // The channel's only listener is this sum: render into it, skipping the voice's buffer.
             src->cachedBlock = sys->blockIndex;
@@ -244,15 +306,85 @@ static bool KitOwned(DSPImpl* u)
     return u->voiceOf || u->faderOf || u->isRoot;
 }
 
-// Takes `u` out of where it is: what fed it now feeds what it fed, at the same input slots.
-static void RemoveFromChain(DSPImpl* u)
+// Whether `u`, through the connections it had before it was taken out, still pulls `to`.
+static bool GhostReaches(DSPImpl* u, DSPImpl* to)
 {
-    // A stopped channel's last samples that pass through the unit (a source's filter taken out
-    // with its stop) would be heard without it: they go silent now instead.
+    for (ConnectionImpl* c : u->ghostInputs)
+        if (Reaches(c->input, to) || GhostReaches(c->input, to))
+            return true;
+    return false;
+}
+
+// The connection leaves the units' own lists and is heard up to `frame` (not at all when it was to
+// be heard from that frame on only).
+static void MakeGhost(ConnectionImpl* c, uint64_t frame)
+{
+    if (c->from >= frame)
+    {
+        Disconnect(c);
+        return;
+    }
+    auto& ins = c->output->inputs;
+    ins.erase(std::remove(ins.begin(), ins.end(), c), ins.end());
+    auto& outs = c->input->outputs;
+    outs.erase(std::remove(outs.begin(), outs.end(), c), outs.end());
+    c->output->ghostInputs.push_back(c);
+    c->input->ghostOutputs.push_back(c);
+    c->until = frame;
+}
+
+// The unit is used again (or goes) before the mixer reached the frame it was taken out in: what
+// passed through it is heard around it at once, as if it had been taken out at the mixer's frame.
+// A stopped channel's last samples that passed through it would be heard without it: they go
+// silent now instead.
+static void DropGhosts(DSPImpl* u)
+{
+    if (u->ghostInputs.empty() && u->ghostOutputs.empty() && u->madeAround.empty())
+        return;
     std::vector<ChannelImpl*>& tails = u->sys->tails;
     for (size_t i = tails.size(); i-- > 0;)
-        if (i < tails.size() && Reaches(u, tails[i]->voice))
+        if (i < tails.size() && GhostReaches(u, tails[i]->voice))
             SilenceTail(tails[i]);
+    while (!u->ghostInputs.empty())
+        Disconnect(u->ghostInputs.back());
+    while (!u->ghostOutputs.empty())
+        Disconnect(u->ghostOutputs.back());
+    for (ConnectionImpl* c : u->madeAround)
+        if (c->alive)
+            c->from = 0;
+    u->madeAround.clear();
+}
+
+void ForgetGhosts(DSPImpl* u, uint64_t frame)
+{
+    for (size_t i = u->ghostInputs.size(); i-- > 0;)
+        if (i < u->ghostInputs.size() && u->ghostInputs[i]->until <= frame)
+            Disconnect(u->ghostInputs[i]);
+    for (size_t i = u->ghostOutputs.size(); i-- > 0;)
+        if (i < u->ghostOutputs.size() && u->ghostOutputs[i]->until <= frame)
+            Disconnect(u->ghostOutputs[i]);
+    if (u->ghostInputs.empty() && u->ghostOutputs.empty())
+        u->madeAround.clear();
+}
+
+// Takes `u` out of where it is: what fed it now feeds what it fed, at the same input slots. When
+// `atPresentFrame`, in lockstep, the change is heard from the clock's present frame: the mixer,
+// up to a block behind, passes what it mixes before that frame through the unit as it was.
+static void RemoveFromChain(DSPImpl* u, bool atPresentFrame = false)
+{
+    SystemImpl* sys = u->sys;
+    const uint64_t at = atPresentFrame && sys->lockstep ? sys->presentFrame() : sys->dspClock;
+    const bool deferred = at > sys->dspClock;
+    if (!deferred)
+    {
+        DropGhosts(u);
+        // A stopped channel's last samples that pass through the unit would be heard without
+        // it: they go silent now instead.
+        std::vector<ChannelImpl*>& tails = sys->tails;
+        for (size_t i = tails.size(); i-- > 0;)
+            if (i < tails.size() && Reaches(u, tails[i]->voice))
+                SilenceTail(tails[i]);
+    }
     std::vector<ConnectionImpl*> ins = u->inputs, outs = u->outputs;
     for (ConnectionImpl* o : outs)
     {
@@ -260,13 +392,26 @@ static void RemoveFromChain(DSPImpl* u)
         size_t slot =
             static_cast<size_t>(std::find(target->inputs.begin(), target->inputs.end(), o) - target->inputs.begin());
         float mix = o->mix;
-        Disconnect(o);
+        if (deferred)
+            MakeGhost(o, at);
+        else
+            Disconnect(o);
         for (ConnectionImpl* i : ins)
             if (!Reaches(i->input, target))
-                ConnectAt(target, i->input, mix, slot++);
+            {
+                ConnectionImpl* around = ConnectAt(target, i->input, mix, slot++);
+                if (deferred)
+                {
+                    around->from = at;
+                    u->madeAround.push_back(around);
+                }
+            }
     }
     for (ConnectionImpl* i : ins)
-        Disconnect(i);
+        if (deferred)
+            MakeGhost(i, at);
+        else
+            Disconnect(i);
     if (GroupImpl* g = u->chainOf)
     {
         if (g->head == u)
@@ -321,6 +466,8 @@ Result DSP::addInput(DSP* target, DSPConnection** connection)
             self->sys->systemCallback(self->sys, kSystemCallbackBadDSPConnection, self, t);
         return kErrDSPConnection;
     }
+    DropGhosts(self);
+    DropGhosts(t);
     ConnectionImpl* c = Connect(self, t, 1.0f);
     if (connection)
         *connection = c;
@@ -367,7 +514,7 @@ Result DSP::remove()
     AK_OBJECT(DSPImpl);
     if (KitOwned(self))
         return kErrInvalidParam;
-    RemoveFromChain(self);
+    RemoveFromChain(self, true);
     return kOK;
 }
 
@@ -418,6 +565,16 @@ Result DSP::getOutput(int index, DSP** output, DSPConnection** outputconnection)
 Result DSP::setActive(bool active)
 {
     AK_OBJECT(DSPImpl);
+    // In lockstep the change takes effect at the clock's present frame, not at the start of the
+    // block the mixer has yet to mix.
+    SystemImpl* sys = self->sys;
+    if (sys->lockstep && self->active != active)
+    {
+        if (active)
+            self->inactive.resume(sys->presentFrame());
+        else
+            self->inactive.pause(sys->presentFrame());
+    }
     self->active = active;
     return kOK;
 }
@@ -752,10 +909,13 @@ Result ChannelGroup::release()
     for (GroupImpl* child : children)
         heir->addGroup(child);
     Unparent(self);
-    // The chain's own units stay alive, out of the graph.
+    // The chain's own units stay alive, out of the graph (and out of what is still to be heard
+    // through units taken out before: the fader's memory goes).
+    DropGhosts(self->fader);
     DSPImpl* u = self->head;
     while (u && u != self->fader)
     {
+        DropGhosts(u);
         DSPImpl* next = u->inputs.empty() ? nullptr : u->inputs.front()->input;
         while (!u->inputs.empty())
             Disconnect(u->inputs.back());
@@ -946,9 +1106,22 @@ Result ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
         return kErrInvalidHandle;
     if (KitOwned(u))
         return kErrInvalidParam;
+    DSPImpl* old = self->head;
+    // A unit put back on what fed it before it was taken out (a source's filters, taken out with
+    // its stop and put back with its next play) keeps sounding through its old connections up to
+    // the frame it was taken out in, and through the new ones from there. Put anywhere else it
+    // drops them.
+    uint64_t ghostUntil = 0;
+    for (ConnectionImpl* g : u->ghostInputs)
+        ghostUntil = g->input == old ? std::max(ghostUntil, g->until) : UINT64_MAX;
+    if (ghostUntil == UINT64_MAX || ghostUntil <= self->sys->dspClock)
+    {
+        DropGhosts(u);
+        ghostUntil = 0;
+    }
     if (!u->inputs.empty() || !u->outputs.empty() || u->chainOf)
         RemoveFromChain(u);
-    DSPImpl* old = self->head;
+    old = self->head;
     // The new unit takes the old head's place in whatever pulled it, slot for slot.
     for (ConnectionImpl* o : old->outputs)
     {
@@ -957,6 +1130,7 @@ Result ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
     }
     old->outputs.clear();
     ConnectionImpl* c = Connect(u, old, 1.0f);
+    c->from = ghostUntil;
     self->head = u;
     u->chainOf = self;
     if (connection)

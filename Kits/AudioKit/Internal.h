@@ -71,13 +71,12 @@ struct SystemImpl;
 // and holds the position exactly inside these spans. A span still open ends at UINT64_MAX.
 struct PauseSpans
 {
-    static constexpr int kMax = 8;
-    uint64_t from[kMax] = {};
-    uint64_t to[kMax] = {};
+    // As many spans as the caller made while the mixer stood: every pause and resume is heard.
+    std::vector<uint64_t> from;
+    std::vector<uint64_t> to;
     int count = 0;
     bool open() const { return count > 0 && to[count - 1] == UINT64_MAX; }
-    // Paused from `frame` on; nothing when already paused. More spans than fit in a block join
-    // the last one, so its sound between them is lost rather than a pause.
+    // Paused from `frame` on; nothing when already paused.
     void pause(uint64_t frame);
     // Sounding again from `frame`; a span that has not begun by then is dropped.
     void resume(uint64_t frame);
@@ -100,6 +99,11 @@ struct ConnectionImpl : DSPConnection, KitObject
     float mix = 1.0f;
     bool alive = true;
     uint64_t diedAt = 0; // DSP clock of the disconnection
+    // Lockstep, a unit taken out of its chain in a frame the mixer has not reached: the new
+    // connection around it is heard from that frame (`from`), the old ones through it, kept
+    // apart from the units' own lists, up to it (`until`).
+    uint64_t from = 0;
+    uint64_t until = UINT64_MAX;
 };
 
 // A built-in effect's processing; parameters live in the unit.
@@ -122,9 +126,18 @@ struct DSPImpl : DSP, KitObject
     DSPState state{};
     void* userData = nullptr;
     bool active = true;
+    // Lockstep: the spans of the clock's frames in which the caller had the unit inactive, so
+    // that a unit switched off in a frame (a source's filters when its sound stops) still passes
+    // what the mixer has yet to mix up to that frame's sample.
+    PauseSpans inactive;
     bool bypass = false;
     std::vector<ConnectionImpl*> inputs;
     std::vector<ConnectionImpl*> outputs;
+    // Lockstep: the connections through the unit as it was before it was taken out of its chain,
+    // still heard up to the frame it was taken out in, and the ones made around it then.
+    std::vector<ConnectionImpl*> ghostInputs;
+    std::vector<ConnectionImpl*> ghostOutputs;
+    std::vector<ConnectionImpl*> madeAround;
     std::vector<float> params;
     std::vector<DSPParameterDesc> paramDescs;
     std::unique_ptr<Effect> effect;
@@ -275,19 +288,25 @@ struct ChannelImpl : Channel, KitObject
     // at once while its voice sounds up to the clock's frame of the stop (`tailUntil`), then goes.
     bool tail = false;
     uint64_t tailUntil = 0;
+    // Lockstep: a stream played again while a stopped channel's last samples still read it. The
+    // stream restarts (at `streamRestartAt`) only once those samples are mixed, so that the old
+    // channel sounds up to its stop and the new one from the stream's start.
+    bool streamRestartPending = false;
+    uint32_t streamRestartAt = 0;
     // Lockstep: a position set in a frame the mixer has not reached, taken at that frame.
     bool seekPending = false;
     uint64_t seekAt = 0;
     double seekTo = 0;
     ReverbChannelProperties reverb{0, 0, 0, nullptr};
     Vector pos{0, 0, 0}, vel{0, 0, 0}, cone{0, 0, 1};
+    float coneInside = 360, coneOutside = 360, coneOutsideVolume = 1;
     float minDistance = 1, maxDistance = 10000;
     float dopplerLevel = 1, panLevel = 1, spread = 0;
     ChannelCallback callback = nullptr;
     void* userData = nullptr;
 
     // From System::update.
-    float distanceGain = 1;
+    float distanceGain = 1; // the roll-off's gain times the cone's
     float pan3D = 0;
     float spreadWidth = 0;
     float dopplerRatio = 1;
@@ -313,6 +332,8 @@ Result CheckAlive(SystemImpl* sys, bool alive);
 DSPImpl* NewUnit(SystemImpl* sys, const char* name);
 ConnectionImpl* Connect(DSPImpl* output, DSPImpl* input, float mix);
 void Disconnect(ConnectionImpl* connection);
+// Lockstep: the ghosts of a unit taken out of its chain whose frame the mixer has passed go.
+void ForgetGhosts(DSPImpl* unit, uint64_t frame);
 bool Reaches(DSPImpl* from, DSPImpl* to);
 float* Pull(DSPImpl* unit, unsigned frames);
 // Renders one block of the channel into `out` (cleared first), or added to it times `mix`.

@@ -880,6 +880,13 @@ void SystemImpl::mixBlock(unsigned frames)
     for (GroupImpl* g : allGroups)
         if (g->alive && g->pauses.count > 0)
             g->pauses.forget(dspClock + frames);
+    for (DSPImpl* u : allUnits)
+    {
+        if (u->inactive.count > 0)
+            u->inactive.forget(dspClock + frames);
+        if (!u->ghostInputs.empty() || !u->ghostOutputs.empty())
+            ForgetGhosts(u, dspClock + frames);
+    }
     dspClock += frames;
     ++blockIndex;
 }
@@ -970,6 +977,29 @@ void SystemImpl::mixerLoop()
 
 // =============================================================================================
 // [SECTION] update
+namespace
+{
+// The cone's gain for a listener at `rel` (listener minus source is -rel) from the source: the
+// angle between the cone's orientation and the way to the listener against the two half angles.
+float ConeGain(const ChannelImpl& c, const Vector& rel, float distance)
+{
+    if (c.coneInside >= 360 && c.coneOutside >= 360)
+        return 1;
+    const Vector& o = c.cone;
+    float length = std::sqrt(o.x * o.x + o.y * o.y + o.z * o.z);
+    if (length < 1e-6f || distance < 1e-6f)
+        return 1;
+    float cosine = -(o.x * rel.x + o.y * rel.y + o.z * rel.z) / (length * distance);
+    float angle = std::acos(Clampf(cosine, -1, 1)) * (180.0f / 3.14159265f);
+    float inside = c.coneInside * 0.5f, outside = c.coneOutside * 0.5f;
+    if (angle <= inside)
+        return 1;
+    if (angle >= outside)
+        return c.coneOutsideVolume;
+    return 1.0f + (c.coneOutsideVolume - 1.0f) * (angle - inside) / (outside - inside);
+}
+} // namespace
+
 void SystemImpl::update3D()
 {
     Vector f = listenerForward, u = listenerUp;
@@ -1019,7 +1049,7 @@ void SystemImpl::update3D()
             float attenuated = c->minDistance + rolloffScale * (d - c->minDistance);
             gain = attenuated > 0 ? c->minDistance / attenuated : 1;
         }
-        c->distanceGain = Clampf(gain, 0, 1);
+        c->distanceGain = Clampf(gain, 0, 1) * ConeGain(*c, rel, distance);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include <rapidjson/document.h>
@@ -99,6 +100,7 @@ const EffectKind kEffectKinds[] = {
     {"lowpass", audiokit::kDSPTypeLowPass},   {"highpass", audiokit::kDSPTypeHighPass},
     {"echo", audiokit::kDSPTypeEcho},         {"distortion", audiokit::kDSPTypeDistortion},
     {"chorus", audiokit::kDSPTypeChorus},     {"sfxreverb", audiokit::kDSPTypeSFXReverb},
+    {"plugin", kMixerEffectPluginFirst}, // an effect definition found by name when the mixer runs
 };
 
 const char* const kTransitionNames[] = {"linear", "smoothstep", "squared", "sqrt", "immediate", "atEnd"};
@@ -132,6 +134,7 @@ struct Builder
     std::vector<ParameterInfo> parameters;
     std::map<std::string, uint32_t> parameterIndex;
     std::map<std::string, uint32_t> effectIndex; // "<group path>/<effect name>"
+    std::vector<std::string> pluginNames;        // the plug-in name buffer's names, in order
     struct PendingSend
     {
         uint32_t effect;
@@ -218,7 +221,7 @@ struct Builder
     bool Effect(const rapidjson::Value& v, const std::string& where, uint32_t group, const std::string& groupPath,
                 uint32_t& previous)
     {
-        if (!reader.Members(v, where, {"type", "name", "wet", "level", "bypass", "params", "to"}))
+        if (!reader.Members(v, where, {"type", "name", "wet", "level", "bypass", "params", "to", "plugin"}))
             return false;
         std::string typeName;
         if (!reader.Text(v, "type", where, typeName))
@@ -235,7 +238,14 @@ struct Builder
             return reader.Fail(Reader::Join(where, "type"),
                                typeName.empty() ? "missing (" + known + ")" : "'" + typeName + "' is none of " + known);
         }
-        std::string name = kind->name;
+        const bool isPlugin = kind->type == kMixerEffectPluginFirst;
+        std::string plugin;
+        if (v.HasMember("plugin") != isPlugin)
+            return reader.Fail(Reader::Join(where, "plugin"), isPlugin ? "missing: the name of the plug-in's effect"
+                                                                       : "only a plug-in effect names a plug-in");
+        if (isPlugin && !reader.Text(v, "plugin", where, plugin))
+            return false;
+        std::string name = isPlugin ? plugin : kind->name;
         if (!reader.Text(v, "name", where, name))
             return false;
         if (name.find_first_of("/#@") != std::string::npos)
@@ -245,6 +255,19 @@ struct Builder
             return reader.Fail(Reader::Join(where, "name"), "a second effect " + path + " (name one of them)");
         AudioMixerEffectConstantData effect;
         effect.type = kind->type;
+        if (isPlugin)
+        {
+            // Type 1000 + k runs the k-th name of the plug-in name buffer.
+            auto known = std::find(pluginNames.begin(), pluginNames.end(), plugin);
+            if (known == pluginNames.end())
+            {
+                known = pluginNames.insert(pluginNames.end(), plugin);
+                out.constant.pluginEffectNameBuffer.insert(out.constant.pluginEffectNameBuffer.end(), plugin.begin(),
+                                                           plugin.end());
+                out.constant.pluginEffectNameBuffer.push_back('\0');
+            }
+            effect.type = kMixerEffectPluginFirst + static_cast<int32_t>(known - pluginNames.begin());
+        }
         effect.groupConstantIndex = group;
         effect.prevEffectIndex = previous;
         if (!reader.Bool(v, "bypass", where, effect.bypass))
@@ -263,7 +286,15 @@ struct Builder
             return false;
         if (isSend || v.HasMember("wet"))
             effect.wetMixLevelIndex = AddParameter(path + (isSend ? "/level" : "/wet"), {level, -80, 20});
-        const auto own = EffectParameters(kind->type);
+        auto own = EffectParameters(kind->type);
+        if (isPlugin && v.HasMember("params") && v["params"].IsObject())
+        {
+            // The plug-in's parameters are known only where it is loaded: they are taken as
+            // written, in the plug-in's own order, with no bounds but finite values.
+            const float most = std::numeric_limits<float>::max();
+            for (auto it = v["params"].MemberBegin(); it != v["params"].MemberEnd(); ++it)
+                own.push_back({it->name.GetString(), {0.0f, -most, most}});
+        }
         if (v.HasMember("params"))
         {
             const rapidjson::Value& params = v["params"];
@@ -293,7 +324,8 @@ struct Builder
         const uint32_t index = static_cast<uint32_t>(out.constant.effects.size());
         if (isSend)
             sends.push_back({index, v["to"].IsString() ? v["to"].GetString() : "", Reader::Join(where, "to")});
-        if (kind->type == kMixerEffectReceive || kind->type == kMixerEffectDuckVolume)
+        // A plug-in says only when it runs whether it takes a side chain: each gets a buffer.
+        if (kind->type == kMixerEffectReceive || kind->type == kMixerEffectDuckVolume || isPlugin)
             ++out.constant.numSideChainBuffers;
         out.constant.effects.push_back(std::move(effect));
         out.constant.effectGUIDs.push_back(MixerGUIDFromName(mixerName + "#" + path));
@@ -384,7 +416,7 @@ std::string ReadAudioMixerSource(const std::string& mixerName, const std::string
         return "offset " + std::to_string(doc.GetErrorOffset()) + ": " +
                rapidjson::GetParseError_En(doc.GetParseError());
     Reader reader;
-    Builder builder{reader, out, {}, {}, {}, {}, mixerName};
+    Builder builder{reader, out, {}, {}, {}, {}, {}, mixerName};
     if (!reader.Members(doc, "(the mixer)",
                         {"master", "snapshots", "startSnapshot", "exposed", "suspendThreshold", "enableSuspend",
                          "updateMode", "outputGroup"}))

@@ -25,8 +25,10 @@
 // path>/<effect>/wet" (decibels; an effect has a wet level only when "wet" is given), a send's
 // "<group path>/<effect>/level" and "<group path>/<effect>/<parameter>" by the effect's own
 // parameter names. An effect is named by "name", else by its type, unique within its group.
-// Types: "attenuation", "send", "receive", "duck", and the kit's "lowpass", "highpass", "echo",
-// "distortion", "chorus", "sfxreverb". Every snapshot starts from the defaults; the transitions
+// Types: "attenuation", "send", "receive", "duck", the kit's "lowpass", "highpass", "echo",
+// "distortion", "chorus", "sfxreverb", and "plugin" with "plugin": "<effect name>" (a native
+// plug-in's effect, found by that name when the mixer runs; named after it by default; its
+// "params" are taken as written, in the plug-in's own order). Every snapshot starts from the defaults; the transitions
 // are "linear", "smoothstep", "squared", "sqrt", "immediate" (the target at once) and "atEnd"
 // (the target once the transition is done). GUIDs are hashed from the names, so rebuilds are
 // byte-identical. Errors read "<file>: <member path>: <reason>".

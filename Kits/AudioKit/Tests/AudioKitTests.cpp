@@ -416,6 +416,61 @@ TEST(AudioKitChannel, InLockstepPauseAndStopActAtTheSampleOfTheFrameTheyWereCall
     }
 }
 
+// Many pauses and resumes while the mixer stands (the clock moves on with no update in between)
+// are each heard where they were called: none of them merges with another however many there are.
+TEST(AudioKitChannel, InLockstepEveryPauseToggleWhileTheMixerStandsIsKept)
+{
+    struct Case
+    {
+        const char* name;
+        bool group; // toggled on the channel's group rather than on the channel
+    };
+    const Case cases[] = {{"the channel", false}, {"its group", true}};
+    constexpr int kToggles = 24, kEvery = 150; // samples between toggles
+    constexpr long long kFirstToggle = 3000;
+    const std::vector<int16_t> pcm = Sawtooth(kRate);
+    const float gain = kCentreGain;
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        KitRun kit("lockstep-toggles.wav");
+        Sound* saw = RawSound(kit.system, pcm, kModeLoopOff);
+        ASSERT_NE(saw, nullptr);
+        ChannelGroup* group = nullptr;
+        ASSERT_EQ(kit.system->createChannelGroup("toggled", &group), kOK);
+        Channel* c = nullptr;
+        ASSERT_EQ(kit.system->playSound(kChannelFree, saw, false, &c), kOK);
+        ASSERT_EQ(c->setChannelGroup(group), kOK);
+        // The clock stands on sample 0 here; it moves on sample by sample, the mixer not at all.
+        constexpr int64_t kTicksPerSample = kTicks / kRate;
+        kit.advance(kFirstToggle * kTicksPerSample);
+        for (int i = 0; i < kToggles; ++i)
+        {
+            const bool pause = i % 2 == 0;
+            if (row.group)
+            {
+                ASSERT_EQ(group->setPaused(pause), kOK);
+            }
+            else
+            {
+                ASSERT_EQ(c->setPaused(pause), kOK);
+            }
+            kit.advance(kEvery * kTicksPerSample);
+        }
+        kit.play(0.3);
+        wavcheck::Audio audio = kit.finish();
+        // Sounding before the first toggle and between each resume and the next pause.
+        long long position = 0;
+        ExpectSamples(audio, 2, 1e-6f, [&](long long f, float) -> std::optional<float> {
+            const long long toggle = f < kFirstToggle ? -1 : (f - kFirstToggle) / kEvery;
+            const bool paused = toggle >= 0 && toggle < kToggles && toggle % 2 == 0;
+            if (paused || position >= static_cast<long long>(pcm.size()))
+                return 0.0f;
+            return pcm[static_cast<size_t>(position++)] / 32768.0f * gain;
+        });
+    }
+}
+
 // A stopped channel's last samples, still to mix after the stop, neither hold up the sound that
 // takes its slot in the same frame nor outlive the release of its sound.
 TEST(AudioKitChannel, InLockstepAStoppedChannelsLastSamplesEndCleanly)
@@ -684,6 +739,66 @@ TEST(AudioKitChannel, ThreeDSourceAtTheRightIsLouderRight)
     EXPECT_LT(wavcheck::BalanceDb(audio, 0.2, 0.25), -20);
 }
 
+// A directional source is at full volume within half its inside angle of the way to the listener,
+// at its outside volume past half its outside angle and in between linear in the angle; the
+// defaults leave it as loud every way.
+TEST(AudioKitChannel, ConeMakesADirectionalSourceQuieterBehindIt)
+{
+    struct Case
+    {
+        const char* name;
+        float degrees; // between the cone's orientation and the way to the listener
+        bool cone;     // inside 90, outside 180, outside volume 0.25; else the defaults
+        float gain;    // expected, against the same source facing the listener
+    };
+    const Case cases[] = {
+        {"facing the listener", 0, true, 1},
+        {"inside the inner cone", 40, true, 1},
+        {"half way between the cones", 67.5f, true, 0.625f},
+        {"on the outer cone", 90, true, 0.25f},
+        {"behind", 180, true, 0.25f},
+        {"behind, no cone", 180, false, 1},
+    };
+    auto level = [](float degrees, bool cone) {
+        KitRun kit("cone.wav");
+        Channel* c = Play(kit.system, Tone(kit.system, 600, 1.0, 0.5f, kModeLoopNormal | kMode3D));
+        // The listener at the origin facing +z, the source ahead of it.
+        Vector pos{0, 0, 2};
+        EXPECT_EQ(c->set3DAttributes(&pos, nullptr), kOK);
+        const float radians = degrees * 3.14159265f / 180.0f;
+        Vector facing{std::sin(radians), 0, -std::cos(radians)};
+        EXPECT_EQ(c->set3DConeOrientation(&facing), kOK);
+        if (cone)
+        {
+            EXPECT_EQ(c->set3DConeSettings(90, 180, 0.25f), kOK);
+        }
+        c->setPaused(false);
+        kit.play(0.5);
+        wavcheck::Audio audio = kit.finish();
+        return wavcheck::RmsDb(audio, -1, 0.2, 0.25);
+    };
+    const double reference = level(0, false);
+    for (const Case& row : cases)
+        EXPECT_NEAR(level(row.degrees, row.cone) - reference, 20 * std::log10(row.gain), 0.05) << row.name;
+
+    KitRun kit("cone-settings.wav");
+    Channel* c = Play(kit.system, Tone(kit.system, 600, 0.1, 0.5f, kModeLoopOff | kMode3D));
+    float inside = 0, outside = 0, volume = 0;
+    ASSERT_EQ(c->get3DConeSettings(&inside, &outside, &volume), kOK);
+    EXPECT_EQ(inside, 360);
+    EXPECT_EQ(outside, 360);
+    EXPECT_EQ(volume, 1);
+    EXPECT_EQ(c->set3DConeSettings(120, 90, 0.5f), kErrInvalidParam) << "outside narrower than inside";
+    EXPECT_EQ(c->set3DConeSettings(-1, 90, 0.5f), kErrInvalidParam);
+    EXPECT_EQ(c->set3DConeSettings(90, 400, 0.5f), kErrInvalidParam);
+    EXPECT_EQ(c->set3DConeSettings(90, 180, NAN), kErrInvalidFloat);
+    EXPECT_EQ(c->set3DConeSettings(30, 60, 2.0f), kOK);
+    ASSERT_EQ(c->get3DConeSettings(&inside, &outside, &volume), kOK);
+    EXPECT_EQ(inside, 30);
+    EXPECT_EQ(outside, 60);
+    EXPECT_EQ(volume, 1) << "the outside volume clamps to 1";
+}
+
 TEST(AudioKitChannel, RolloffCallbackSetsTheGain)
 {
     KitRun kit("rolloff.wav");
@@ -823,17 +938,121 @@ TEST(AudioKitDSP, BypassPassesAndInactiveSilencesWithoutPullingInputs)
     kit.play(0.1);
     distortion->setBypass(true);
     kit.play(0.1);
-    int before = probe.calls.load();
     DSP* subHead = nullptr;
     sub->getDSPHead(&subHead);
     subHead->setActive(false);
+    // Switched off in a frame, it is heard up to that frame's sample; the mixer, a block behind,
+    // has mixed the block that sample lies in three frames on.
+    kit.play(3 / 60.0);
+    int before = probe.calls.load();
     kit.play(0.1);
     EXPECT_EQ(probe.calls.load(), before); // an inactive unit pulls nothing
     wavcheck::Audio audio = kit.finish();
     float distorted = audio.samples[0][static_cast<size_t>(0.05 * kRate)];
     EXPECT_GT(distorted, 0.5f);
     EXPECT_NEAR(audio.samples[0][static_cast<size_t>(0.15 * kRate)], 0.25f, 1e-4);
+    const size_t switchedOff = static_cast<size_t>(0.2 * kRate);
+    EXPECT_NEAR(audio.samples[0][switchedOff - 1], 0.25f, 1e-4);
+    EXPECT_EQ(audio.samples[0][switchedOff], 0.0f);
     EXPECT_EQ(audio.samples[0][static_cast<size_t>(0.27 * kRate)], 0.0f);
+}
+
+// A unit taken out of its chain, switched off or on in a frame acts at that frame's sample,
+// though the mixer has yet to mix the block it lies in: before it the sound passes through the
+// unit as it was, from it as it is now.
+TEST(AudioKitDSP, InLockstepAUnitRemovedOrSwitchedInAFrameActsAtItsSample)
+{
+    enum class Op
+    {
+        Remove,
+        StopRemoveAndPutBack, // as a source's filters are with a stop and a play
+        SwitchOff,
+        SwitchOn, // switched off from the start
+    };
+    struct Case
+    {
+        const char* name;
+        Op op;
+        float before, after; // the level heard before the frame and from it
+    };
+    const Case cases[] = {
+        {"removed", Op::Remove, 0.125f, 0.25f},
+        {"its channel stopped, removed and put back", Op::StopRemoveAndPutBack, 0.125f, 0.0f},
+        {"switched off", Op::SwitchOff, 0.125f, 0.0f},
+        {"switched on", Op::SwitchOn, 0.0f, 0.125f},
+    };
+    constexpr int kFrame = 7;
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        KitRun kit("lockstep-unit.wav");
+        float level = 0.25f;
+        Channel* c = nullptr;
+        ASSERT_EQ(kit.system->playDSP(kChannelFree, Constant(kit.system, &level), false, &c), kOK);
+        DSPDescription halve{};
+        halve.read = [](DSPState*, float* in, float* out, unsigned length, int, int channels) {
+            for (unsigned i = 0; i < length * static_cast<unsigned>(channels); ++i)
+                out[i] = in[i] * 0.5f;
+            return kOK;
+        };
+        DSP* unit = nullptr;
+        ASSERT_EQ(kit.system->createDSP(&halve, &unit), kOK);
+        ASSERT_EQ(kit.master->addDSP(unit, nullptr), kOK);
+        if (row.op == Op::SwitchOn)
+        {
+            ASSERT_EQ(unit->setActive(false), kOK);
+        }
+        kit.play(kFrame / 60.0);
+        ASSERT_NE(FrameSample(kFrame) % 1024, 0) << "the frame lies inside a block still to mix";
+        switch (row.op)
+        {
+            case Op::Remove: ASSERT_EQ(unit->remove(), kOK); break;
+            case Op::StopRemoveAndPutBack:
+                ASSERT_EQ(c->stop(), kOK);
+                ASSERT_EQ(unit->remove(), kOK);
+                ASSERT_EQ(kit.master->addDSP(unit, nullptr), kOK);
+                break;
+            case Op::SwitchOff: ASSERT_EQ(unit->setActive(false), kOK); break;
+            case Op::SwitchOn: ASSERT_EQ(unit->setActive(true), kOK); break;
+        }
+        if (row.op == Op::Remove)
+        {
+            // Out of the chain for the caller at once.
+            DSP* head = nullptr;
+            ASSERT_EQ(kit.master->getDSPHead(&head), kOK);
+            EXPECT_NE(head, unit);
+            int count = -1;
+            EXPECT_EQ(unit->getNumInputs(&count), kOK);
+            EXPECT_EQ(count, 0);
+            EXPECT_EQ(unit->getNumOutputs(&count), kOK);
+            EXPECT_EQ(count, 0);
+        }
+        kit.play(0.2);
+        wavcheck::Audio audio = kit.finish();
+        ExpectSamples(audio, 2, 1e-6f, [&](long long f, float) -> std::optional<float> {
+            return f < FrameSample(kFrame) ? row.before : row.after;
+        });
+    }
+
+    // A group released in the frame a unit of its chain was taken out in: its channel plays on in
+    // the group's parent, and nothing reads the group's memory.
+    KitRun kit("lockstep-unit-release.wav");
+    float level = 0.25f;
+    Channel* c = nullptr;
+    ASSERT_EQ(kit.system->playDSP(kChannelFree, Constant(kit.system, &level), false, &c), kOK);
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(kit.system->createChannelGroup("released", &group), kOK);
+    ASSERT_EQ(c->setChannelGroup(group), kOK);
+    DSP* unit = nullptr;
+    ASSERT_EQ(kit.system->createDSPByType(kDSPTypeDistortion, &unit), kOK);
+    ASSERT_EQ(group->addDSP(unit, nullptr), kOK);
+    kit.play(kFrame / 60.0);
+    ASSERT_EQ(unit->remove(), kOK);
+    ASSERT_EQ(group->release(), kOK);
+    kit.play(0.2);
+    wavcheck::Audio audio = kit.finish();
+    ASSERT_EQ(audio.frames(), static_cast<size_t>(FrameSample(kFrame) + FrameSample(12)));
+    EXPECT_NEAR(audio.samples[0][audio.frames() - 1], 0.25f, 1e-6f);
 }
 
 TEST(AudioKitDSP, RerouteWalkFindsAndMovesTheGlobalReverb)
@@ -1232,8 +1451,15 @@ TEST(AudioKitDSP, EchoRepeatsAtItsDelayAndDecay)
 
 TEST(AudioKitDSP, ReverbTailFallsSixtyDecibelsInItsDecayTime)
 {
-    for (float decay : {0.5f, 1.0f, 2.5f})
+    struct Case
     {
+        float decay;
+        float density; // percent: how far apart the tail's echoes are does not change its decay
+    };
+    for (const Case& row : {Case{0.5f, 100}, Case{1.0f, 100}, Case{2.5f, 100}, Case{1.0f, 0}})
+    {
+        SCOPED_TRACE(row.density);
+        const float decay = row.decay;
         KitRun kit("reverb.wav");
         DSP* reverb = nullptr;
         kit.system->createDSPByType(kDSPTypeSFXReverb, &reverb);
@@ -1244,6 +1470,7 @@ TEST(AudioKitDSP, ReverbTailFallsSixtyDecibelsInItsDecayTime)
         reverb->setParameter(kReverbDecayHFRatio, 1);
         reverb->setParameter(kReverbReverbLevel, 0);
         reverb->setParameter(kReverbReverbDelay, 0);
+        reverb->setParameter(kReverbDensity, row.density);
         kit.master->addDSP(reverb, nullptr);
         Channel* c = Play(kit.system, Tone(kit.system, 700, 0.1, 0.5f, kModeLoopOff));
         c->setPaused(false);
@@ -1255,6 +1482,88 @@ TEST(AudioKitDSP, ReverbTailFallsSixtyDecibelsInItsDecayTime)
         while (t < decay * 1.5 + 0.2 && wavcheck::RmsDb(audio, -1, t, 0.05) > early - 60)
             t += 0.01;
         EXPECT_NEAR(t - 0.15, decay, decay * 0.25) << decay;
+    }
+}
+
+// The density spaces the tail's echoes: an impulse through the reverb with no diffusion and no
+// damping comes back as single-sample echoes, about half as many at 0% as at 100%.
+TEST(AudioKitDSP, ReverbDensitySpacesTheTailsEchoes)
+{
+    auto echoes = [](float density) {
+        KitRun kit("reverb-density.wav");
+        DSP* reverb = nullptr;
+        kit.system->createDSPByType(kDSPTypeSFXReverb, &reverb);
+        reverb->setParameter(kReverbDryLevel, -10000);
+        reverb->setParameter(kReverbRoom, 0);
+        reverb->setParameter(kReverbDecayTime, 2);
+        reverb->setParameter(kReverbDecayHFRatio, 1);
+        reverb->setParameter(kReverbReverbDelay, 0);
+        reverb->setParameter(kReverbDiffusion, 0);
+        reverb->setParameter(kReverbDensity, density);
+        kit.master->addDSP(reverb, nullptr);
+        std::vector<int16_t> impulse(100, 0);
+        impulse[1] = 16000;
+        Channel* c = Play(kit.system, RawSound(kit.system, impulse, kModeLoopOff));
+        c->setPaused(false);
+        kit.play(0.3);
+        wavcheck::Audio audio = kit.finish();
+        int count = 0;
+        for (size_t f = 0; f < static_cast<size_t>(kRate / 5) && f < audio.frames(); ++f)
+            count += std::fabs(audio.samples[0][f]) > 1e-6f ? 1 : 0;
+        return count;
+    };
+    const int dense = echoes(100), half = echoes(50), sparse = echoes(0);
+    EXPECT_GT(dense, 30);
+    EXPECT_LT(half, dense);
+    EXPECT_LT(sparse, half);
+    EXPECT_NEAR(static_cast<double>(dense) / sparse, 2.0, 0.4);
+}
+
+// RoomHF and DecayHFRatio act at the HF reference and RoomLF below the LF reference: a tone's tail
+// is quieter when the reference moves so that the tone lies in the attenuated part, and about
+// the same when it lies outside it either way.
+TEST(AudioKitDSP, ReverbReferenceFrequenciesPlaceItsHighAndLowCuts)
+{
+    struct Case
+    {
+        const char* name;
+        SFXReverbParam reference;
+        float cutting, sparing; // the reference that puts the tone in the cut part, and one that does not
+        double hz;
+        float roomHF, roomLF, hfRatio;
+        double minDb, maxDb; // the sparing tail's level over the cutting one's
+    };
+    const Case cases[] = {
+        {"RoomHF above the HF reference", kReverbHFReference, 1000, 9000, 3000, -1200, 0, 1, 6, 30},
+        {"RoomHF spares what lies below either", kReverbHFReference, 1000, 9000, 150, -1200, 0, 1, -0.5, 3},
+        {"DecayHFRatio above the HF reference", kReverbHFReference, 1000, 9000, 3000, 0, 0, 0.25f, 6, 60},
+        {"RoomLF below the LF reference", kReverbLFReference, 1000, 20, 150, 0, -1200, 1, 6, 30},
+        {"RoomLF spares what lies above either", kReverbLFReference, 1000, 20, 5000, 0, -1200, 1, -0.5, 3},
+    };
+    auto tail = [](const Case& row, float reference) {
+        KitRun kit("reverb-reference.wav");
+        DSP* reverb = nullptr;
+        kit.system->createDSPByType(kDSPTypeSFXReverb, &reverb);
+        reverb->setParameter(kReverbDryLevel, -10000);
+        reverb->setParameter(kReverbRoom, 0);
+        reverb->setParameter(kReverbRoomHF, row.roomHF);
+        reverb->setParameter(kReverbRoomLF, row.roomLF);
+        reverb->setParameter(kReverbDecayTime, 1);
+        reverb->setParameter(kReverbDecayHFRatio, row.hfRatio);
+        reverb->setParameter(kReverbReverbDelay, 0);
+        reverb->setParameter(row.reference, reference);
+        kit.master->addDSP(reverb, nullptr);
+        Channel* c = Play(kit.system, Tone(kit.system, row.hz, 0.1, 0.5f, kModeLoopOff));
+        c->setPaused(false);
+        kit.play(0.7);
+        wavcheck::Audio audio = kit.finish();
+        return wavcheck::RmsDb(audio, -1, 0.3, 0.3);
+    };
+    for (const Case& row : cases)
+    {
+        const double cut = tail(row, row.cutting), spared = tail(row, row.sparing);
+        EXPECT_GE(spared - cut, row.minDb) << row.name << ": " << spared << " dB over " << cut << " dB";
+        EXPECT_LE(spared - cut, row.maxDb) << row.name << ": " << spared << " dB over " << cut << " dB";
     }
 }
 
@@ -1718,38 +2027,55 @@ struct SlowStream
     bool slowStreamThread = false;
 };
 
-// A stream has one reader: stopped and played again in one frame, the new play reads it from its
-// start at the frame's sample and the stopped channel's last samples give way at once (a stream
-// cannot be read twice), so nothing of it is heard twice.
-TEST(AudioKitSound, InLockstepAStreamStoppedAndPlayedAgainInAFrameIsHeardOnce)
+// A stream has one reader: stopped (or simply played again) in a frame the mixer has not reached,
+// the old channel sounds on up to that frame's sample and the new play reads the stream from its
+// start from that sample, so nothing of it is cut, heard twice or skipped.
+TEST(AudioKitSound, InLockstepAStreamStoppedAndPlayedAgainInAFrameRestartsFromItsStart)
 {
+    struct Case
+    {
+        const char* name;
+        bool stop; // stopped before the new play; else the new play takes over
+    };
+    const Case cases[] = {{"stopped, then played", true}, {"played again while it plays", false}};
     const std::string path = Temp("lockstep-replay.wav");
     const std::vector<float> stream = WriteWithSndfile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate);
     const float gain = kCentreGain;
-    KitRun kit("lockstep-replay-mix.wav");
-    Sound* sound = nullptr;
-    ASSERT_EQ(kit.system->createSound(path.c_str(), kModeCreateStream | kModeLoopOff, nullptr, &sound), kOK);
-    kit.play(2 / 60.0);
-    Channel* first = nullptr;
-    ASSERT_EQ(kit.system->playSound(kChannelFree, sound, false, &first), kOK);
-    kit.play(5 / 60.0);
-    ASSERT_EQ(first->stop(), kOK);
-    Channel* second = nullptr;
-    ASSERT_EQ(kit.system->playSound(kChannelFree, sound, false, &second), kOK);
-    kit.play(0.3);
-    wavcheck::Audio audio = kit.finish();
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        KitRun kit("lockstep-replay-mix.wav");
+        Sound* sound = nullptr;
+        ASSERT_EQ(kit.system->createSound(path.c_str(), kModeCreateStream | kModeLoopOff, nullptr, &sound), kOK);
+        kit.play(2 / 60.0);
+        Channel* first = nullptr;
+        ASSERT_EQ(kit.system->playSound(kChannelFree, sound, false, &first), kOK);
+        kit.play(5 / 60.0);
+        if (row.stop)
+        {
+            ASSERT_EQ(first->stop(), kOK);
+        }
+        Channel* second = nullptr;
+        ASSERT_EQ(kit.system->playSound(kChannelFree, sound, false, &second), kOK);
+        bool playing = true;
+        EXPECT_EQ(first->isPlaying(&playing), kOK);
+        EXPECT_FALSE(playing);
+        unsigned position = 1;
+        ASSERT_EQ(second->getPosition(&position, kTimeUnitPCM), kOK);
+        EXPECT_EQ(position, 0u);
+        kit.play(0.3);
+        wavcheck::Audio audio = kit.finish();
+        const long long played = FrameSample(2), replayed = FrameSample(7);
+        ASSERT_NE(replayed % 1024, 0) << "the replay lies inside a block still to mix";
+        ExpectSamples(audio, 1, 1e-4f, [&](long long f, float) -> std::optional<float> {
+            if (f >= replayed)
+                return stream[static_cast<size_t>(f - replayed)] * gain;
+            if (f >= played)
+                return stream[static_cast<size_t>(f - played)] * gain;
+            return 0.0f;
+        });
+    }
     std::remove(path.c_str());
-    const long long played = FrameSample(2), replayed = FrameSample(7);
-    const long long mixerAtStop = replayed - replayed % 1024; // the block still to mix at the stop
-    ExpectSamples(audio, 1, 1e-4f, [&](long long f, float got) -> std::optional<float> {
-        if (f >= replayed)
-            return stream[static_cast<size_t>(f - replayed)] * gain;
-        if (f >= played && f < mixerAtStop)
-            return stream[static_cast<size_t>(f - played)] * gain;
-        if (f >= mixerAtStop && f < replayed && got == 0.0f)
-            return std::nullopt;
-        return 0.0f;
-    });
 }
 
 TEST(AudioKitSound, ALockstepMixOfAStreamIsTheSameWhenTheStreamThreadFallsBehind)

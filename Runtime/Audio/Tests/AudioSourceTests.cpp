@@ -547,74 +547,96 @@ TEST(AudioSource, APlayedSoundStartsAtTheSampleOfTheFrameItWasPlayedIn)
 }
 
 // Stop and Pause in a frame's scripts silence the source from that frame's sample on, exact to
-// the sample, though the mixer has yet to mix the block that sample lies in; Play after Pause
-// sounds again from its own frame's sample.
+// the sample, though the mixer has yet to mix the block that sample lies in; Play after Pause or
+// Stop sounds again from its own frame's sample. A filter on the source (a memoryless one, so that
+// nothing of it rings on) changes none of that: the source sounds through it up to the sample.
 TEST(AudioSource, AStoppedOrPausedSoundFallsSilentAtTheSampleOfTheFrameItWasCalledIn)
 {
-    enum class Action
+    for (const bool filtered : {false, true})
     {
-        Stop,
-        StopOneShot,
-        Pause,
-        PauseThenPlay,
-    };
-    struct Case
-    {
-        const char* name;
-        Action action;
-    };
-    const Case cases[] = {
-        {"Stop", Action::Stop},
-        {"Stop of a one-shot", Action::StopOneShot},
-        {"Pause", Action::Pause},
-        {"Pause, then Play in the next frame", Action::PauseThenPlay},
-    };
-    constexpr int kPlayFrame = 3, kSilenceFrame = 10, kFrames = 30;
-    for (const Case& row : cases)
-    {
-        SCOPED_TRACE(row.name);
-        const std::string wav = AudioTestPath("audiosource_silence.wav");
-        long long silentFrom = 0, resumedAt = -1;
+        SCOPED_TRACE(filtered ? "through a filter" : "no filter");
+        enum class Action
         {
-            SourceWorld world(wav);
-            world.AddListener();
-            AudioClip* clip = ToneClip("silence_440.wav", 1.0, 440);
-            AudioSource* source = world.AddSource(nullptr);
-            if (row.action != Action::StopOneShot)
-                source->SetClip(clip);
-            source->SetSpatialBlend(0);
-            for (int frame = 1; frame <= kFrames; ++frame)
+            Stop,
+            StopOneShot,
+            Pause,
+            PauseThenPlay,
+            StopThenPlay,
+        };
+        struct Case
+        {
+            const char* name;
+            Action action;
+        };
+        const Case cases[] = {
+            {"Stop", Action::Stop},
+            {"Stop of a one-shot", Action::StopOneShot},
+            {"Pause", Action::Pause},
+            {"Pause, then Play in the next frame", Action::PauseThenPlay},
+            {"Stop, then Play in the next frame", Action::StopThenPlay},
+        };
+        constexpr int kPlayFrame = 3, kSilenceFrame = 10, kFrames = 30;
+        for (const Case& row : cases)
+        {
+            SCOPED_TRACE(row.name);
+            const std::string wav = AudioTestPath("audiosource_silence.wav");
+            long long silentFrom = 0, resumedAt = -1;
             {
-                world.BeginFrame();
-                if (frame == kPlayFrame)
+                SourceWorld world(wav);
+                world.AddListener();
+                AudioClip* clip = ToneClip("silence_440.wav", 1.0, 440);
+                AudioSource* source = world.AddSource(nullptr);
+                if (filtered)
                 {
-                    if (row.action == Action::StopOneShot)
-                        source->PlayOneShot(*clip, 1.0f);
-                    else
+                    AudioDistortionFilter* distortion = NewObject<AudioDistortionFilter>();
+                    distortion->ResetToDefaults();
+                    source->GetGameObject().AddComponentInternal(distortion);
+                }
+                if (row.action != Action::StopOneShot)
+                    source->SetClip(clip);
+                source->SetSpatialBlend(0);
+                for (int frame = 1; frame <= kFrames; ++frame)
+                {
+                    world.BeginFrame();
+                    if (frame == kPlayFrame)
+                    {
+                        if (row.action == Action::StopOneShot)
+                            source->PlayOneShot(*clip, 1.0f);
+                        else
+                            source->Play();
+                    }
+                    if (frame == kSilenceFrame)
+                    {
+                        silentFrom = world.ClockSample(kRate);
+                        if (row.action == Action::Stop || row.action == Action::StopOneShot ||
+                            row.action == Action::StopThenPlay)
+                            source->Stop(true);
+                        else
+                            source->Pause();
+                    }
+                    if (frame == kSilenceFrame + 1 &&
+                        (row.action == Action::PauseThenPlay || row.action == Action::StopThenPlay))
+                    {
+                        resumedAt = world.ClockSample(kRate);
                         source->Play();
+                    }
+                    world.EndFrame();
                 }
-                if (frame == kSilenceFrame)
-                {
-                    silentFrom = world.ClockSample(kRate);
-                    if (row.action == Action::Stop || row.action == Action::StopOneShot)
-                        source->Stop(true);
-                    else
-                        source->Pause();
-                }
-                if (frame == kSilenceFrame + 1 && row.action == Action::PauseThenPlay)
-                {
-                    resumedAt = world.ClockSample(kRate);
-                    source->Play();
-                }
-                world.EndFrame();
+                world.Close();
             }
-            world.Close();
+            const wavcheck::Audio audio = ReadMix(wav);
+            ASSERT_GT(audio.frames(), static_cast<size_t>(silentFrom));
+            // Sounding up to the sample before (every sample of the last frame, where the tone is
+            // not at a zero crossing), silent from it: to the resume, or to the end.
+            long long quiet = 0;
+            for (long long f = silentFrom - kRate / 60; f < silentFrom; ++f)
+                quiet += std::fabs(audio.samples[0][static_cast<size_t>(f)]) < 1e-4f ? 1 : 0;
+            EXPECT_LE(quiet, 2) << "samples of the last frame before the silence that are silent";
+            EXPECT_GT(std::fabs(audio.samples[0][static_cast<size_t>(silentFrom - 1)]), 0.0f);
+            // A Play after a Stop starts the tone again at sin 0 = 0: it is heard a sample later.
+            const long long heardAgain = row.action == Action::StopThenPlay ? resumedAt + 1 : resumedAt;
+            EXPECT_EQ(wavcheck::FirstFrameAbove(audio, 0.0f, silentFrom), heardAgain);
         }
-        const wavcheck::Audio audio = ReadMix(wav);
-        ASSERT_GT(audio.frames(), static_cast<size_t>(silentFrom));
-        // Sounding up to the sample before, silent from it: to the resume, or to the end.
-        EXPECT_GT(std::fabs(audio.samples[0][static_cast<size_t>(silentFrom - 1)]), 0.0f);
-        EXPECT_EQ(wavcheck::FirstFrameAbove(audio, 0.0f, silentFrom), resumedAt);
     }
 }
 

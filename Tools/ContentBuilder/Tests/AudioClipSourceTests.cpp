@@ -534,6 +534,37 @@ TEST(AudioMixerSource, TheTreeEffectsSnapshotsAndExposedNamesBecomeTheConstant)
     EXPECT_FALSE(static_cast<const GUID&>(c.groupGUIDs[1]) == static_cast<const GUID&>(c.groupGUIDs[2]));
 }
 
+// A plug-in effect is type 1000 + k, k the place of its plug-in's name in the name buffer (each
+// name once); its parameters are the ones written, in their order, since only the running engine
+// knows the plug-in.
+TEST(AudioMixerSource, PluginEffectsNameTheirPlugInAndKeepTheirParametersInOrder)
+{
+    const char* const text = R"({"master": {"name": "M", "effects": [
+        {"type": "plugin", "plugin": "Space", "params": {"Width": 0.5, "Depth": -3}},
+        {"type": "plugin", "plugin": "Tape", "wet": -6},
+        {"type": "plugin", "plugin": "Space", "name": "Space again"}]},
+      "snapshots": [{"name": "S", "values": {"M/Space/Depth": 7}}]})";
+    AudioMixerSource mixer;
+    ASSERT_EQ(ReadAudioMixerSource("Main", text, mixer), "");
+    const AudioMixerConstantData& c = mixer.constant;
+    ASSERT_EQ(c.effects.size(), 3u);
+    EXPECT_EQ(c.effects[0].type, 1000);
+    EXPECT_EQ(c.effects[1].type, 1001);
+    EXPECT_EQ(c.effects[2].type, 1000) << "a plug-in named twice is one name of the buffer";
+    const std::vector<char> names = {'S', 'p', 'a', 'c', 'e', '\0', 'T', 'a', 'p', 'e', '\0'};
+    EXPECT_EQ(std::vector<char>(c.pluginEffectNameBuffer.begin(), c.pluginEffectNameBuffer.end()), names);
+    ASSERT_EQ(c.effects[0].parameterIndices.size(), 2u);
+    const uint32_t width = c.effects[0].parameterIndices[0], depth = c.effects[0].parameterIndices[1];
+    EXPECT_EQ(mixer.parameterNames[width], "M/Space/Width");
+    EXPECT_EQ(mixer.parameterNames[depth], "M/Space/Depth");
+    ASSERT_EQ(c.snapshots.size(), 1u);
+    EXPECT_EQ(c.snapshots[0].values[width], 0.5f);
+    EXPECT_EQ(c.snapshots[0].values[depth], 7.0f);
+    EXPECT_TRUE(c.effects[1].parameterIndices.empty());
+    EXPECT_EQ(mixer.parameterNames[c.effects[1].wetMixLevelIndex], "M/Tape/wet");
+    EXPECT_EQ(c.numSideChainBuffers, 3u) << "room for each plug-in that turns out to take a side chain";
+}
+
 TEST(AudioMixerSource, BrokenSourcesGiveTheMemberAndTheReason)
 {
     const struct
@@ -551,7 +582,15 @@ TEST(AudioMixerSource, BrokenSourcesGiveTheMemberAndTheReason)
          "master.children[1].name: a second group M/A"},
         {R"({"master": {"name": "M", "effects": [{"type": "flanger"}]}})",
          "master.effects[0].type: 'flanger' is none of attenuation, send, receive, duck, lowpass, highpass, echo, "
-         "distortion, chorus, sfxreverb"},
+         "distortion, chorus, sfxreverb, plugin"},
+        {R"({"master": {"name": "M", "effects": [{"type": "plugin"}]}})",
+         "master.effects[0].plugin: missing: the name of the plug-in's effect"},
+        {R"({"master": {"name": "M", "effects": [{"type": "echo", "plugin": "Space"}]}})",
+         "master.effects[0].plugin: only a plug-in effect names a plug-in"},
+        {R"({"master": {"name": "M", "effects": [{"type": "plugin", "plugin": ""}]}})",
+         "master.effects[0].plugin: a non-empty text is expected"},
+        {R"({"master": {"name": "M", "effects": [{"type": "plugin", "plugin": "Space", "params": {"Width": "wide"}}]}})",
+         "master.effects[0].params.Width: a number is expected"},
         {R"({"master": {"name": "M", "effects": [{"type": "lowpass", "params": {"Cutoff": 100}}]}})",
          "master.effects[0].params.Cutoff: not a parameter of lowpass (Cutoff freq, Resonance)"},
         {R"({"master": {"name": "M", "effects": [{"type": "lowpass", "params": {"Resonance": 20}}]}})",
