@@ -9,7 +9,6 @@
 #include "Classes/PlayerSwitches.h"
 #include "Classes/QuellinAppController.h"
 #include "Classes/QuellinView.h"
-#include "Kits/SystemShell/Foundation/OperationQueue.h"
 #include "Kits/SystemShell/Foundation/RunLoop.h"
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Kits/SystemShell/Seam/ShellFunctions.h"
@@ -18,7 +17,6 @@ namespace
 {
 constexpr double kHalfRoot2 = 0.70710677;
 
-std::unique_ptr<plat::OperationQueue> s_Queue;
 std::unique_ptr<plat::MotionManager> s_Motion;
 bool s_GyroEnabled = true;
 double s_GyroInterval = 0.1;
@@ -204,8 +202,6 @@ void ShellSetGyroUpdates(bool enabled, double intervalSeconds)
 void ShellStartSensors()
 {
     const bool created = !s_Motion;
-    if (!s_Queue)
-        s_Queue = std::make_unique<plat::OperationQueue>("com.quellin.Accelerometer", 1);
     if (!s_Motion)
         s_Motion = std::make_unique<plat::MotionManager>();
     if (s_GyroEnabled)
@@ -222,7 +218,10 @@ void ShellStartSensors()
         if (frequency > 0)
         {
             s_Motion->setAccelerometerUpdateInterval(1.0 / frequency);
-            s_Motion->startAccelerometerUpdates(s_Queue.get(), [](plat::Vector3d a, double timestamp) {
+            // The sample is taken by the frame's sensor feed, before the frame's input and its
+            // scripts: handed over there and then, it reaches the engine exactly when a queue of
+            // its own would have, without a thread woken for every sample.
+            s_Motion->startAccelerometerUpdates(nullptr, [](plat::Vector3d a, double timestamp) {
                 const plat::Vector3d v = CorrectForOrientation(a, ShellSensorOrientation());
                 QuellinAccelerationSample(float(v.x), float(v.y), float(v.z), timestamp);
             });
@@ -246,22 +245,13 @@ void ShellStopSensors()
         s_Motion->stopDeviceMotionUpdates();
         s_Motion->stopAccelerometerUpdates();
     }
-    if (s_Queue)
-        s_Queue->waitUntilAllOperationsAreFinished();
     s_Motion.reset();
-    s_Queue.reset();
     Location().stopUpdatingLocation();
     Location().stopUpdatingHeading();
     s_LocationStatus = 0;
     s_HeadingStatus = 0;
     s_NextReplayLine = 0;
     s_NextScriptLine = 0;
-}
-
-void ShellWaitForAccelerometer()
-{
-    if (s_Queue)
-        s_Queue->waitUntilAllOperationsAreFinished();
 }
 
 bool ShellIsGyroAvailable()

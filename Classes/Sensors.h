@@ -44,8 +44,6 @@ int32_t ShellSensorOrientation();
 // The motion manager (null before ShellStartSensors) and the location manager.
 plat::MotionManager* ShellMotionManager();
 plat::LocationManager& ShellLocationManager();
-// Waits until the samples handed to the accelerometer queue reached the engine.
-void ShellWaitForAccelerometer();
 // Whether the gyroscope updates are on, and their interval (seconds); for the device settings.
 void ShellSetGyroUpdates(bool enabled, double intervalSeconds);
 

@@ -151,7 +151,6 @@ TEST_F(QuellinAppControllerTest, ResignWithSuspendBehaviourRunsOneFrameThenPause
                                   "QuellinUpdateKeyboard()", "QuellinIsApplicationPaused()", "QuellinFeedInput()",
                                   "QuellinRunFrame()", "QuellinPause(1)"}));
     // Inactive: the link keeps ticking but no frame runs.
-    ShellWaitForAccelerometer();
     EngineFakeRecorder().clearCalls();
     runFor(0.5);
     EXPECT_EQ(EngineFakeRecorder().count("QuellinRunFrame"), 0u);

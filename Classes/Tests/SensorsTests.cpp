@@ -1,6 +1,8 @@
 #include "Classes/Sensors.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -86,7 +88,6 @@ TEST_F(SensorsTest, ReadingsTurnWithTheInterface)
         EngineFakeRecorder().clearCalls();
         ShellMotionManager()->setAcceleration({1, 0, 0});
         ShellMotionManager()->tick(100.0 * c.orientation); // a sample is due
-        ShellWaitForAccelerometer();
         plat::LocationManager::Heading heading;
         heading.magneticHeading = heading.trueHeading = c.heading;
         heading.x = 1;
@@ -104,13 +105,63 @@ TEST_F(SensorsTest, ReadingsTurnWithTheInterface)
     EXPECT_NEAR(q.w, -0.70710677, 1e-7);
 }
 
+// The names of this process's threads, from /proc.
+std::vector<std::string> ThreadNames()
+{
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name))
+            names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(SensorsTest, EachFramesAccelerometerSampleReachesTheEngineWithinThatFrame)
+{
+    // What the frame's scripts read is what the engine holds once the frame's feed returns: each
+    // frame's sample must be there already, in frame order, the skipped frame (no sample due yet)
+    // giving none.
+    EngineFakeRecorder().setAnswer("ShellAccelerometerFrequency", plat::Value::numberWithInt(10));
+    const std::vector<std::string> threadsBefore = ThreadNames();
+    ShellStartSensors();
+    const struct
+    {
+        double now;
+        plat::Vector3d acceleration;
+        const char* sample; // nullptr: none due
+    } frames[] = {
+        {1.00, {0, 0, -1}, "QuellinAccelerationSample(0, 0, -1, 1)"},
+        {1.05, {1, 0, 0}, nullptr},
+        {1.25, {0, 1, 0}, "QuellinAccelerationSample(0, 1, 0, 1.25)"},
+        {1.5, {0.5, 0, -0.5}, "QuellinAccelerationSample(0.5, 0, -0.5, 1.5)"},
+    };
+    for (const auto& frame : frames)
+    {
+        EngineFakeRecorder().clearCalls();
+        ShellMotionManager()->setAcceleration(frame.acceleration);
+        ShellMotionManager()->tick(frame.now);
+        const std::vector<std::string> samples = CallsOf("QuellinAccelerationSample");
+        if (frame.sample == nullptr)
+        {
+            EXPECT_TRUE(samples.empty()) << frame.now;
+            continue;
+        }
+        ASSERT_EQ(samples.size(), 1u) << frame.now;
+        EXPECT_EQ(samples[0], frame.sample);
+    }
+    // The samples take no thread of their own.
+    EXPECT_EQ(ThreadNames().size(), threadsBefore.size());
+}
+
 TEST_F(SensorsTest, FrequencyZeroDeliversNoAccelerometerData)
 {
     EngineFakeRecorder().setAnswer("ShellAccelerometerFrequency", plat::Value::numberWithInt(0));
     ShellStartSensors();
     for (int frame = 1; frame <= 5; ++frame)
         ShellMotionManager()->tick(frame);
-    ShellWaitForAccelerometer();
     EXPECT_EQ(EngineFakeRecorder().count("QuellinAccelerationSample"), 0u);
     // Gyroscope data still go every frame: no gyroscope here, so zero and the identity attitude.
     ShellFeedSensors(1, 1);

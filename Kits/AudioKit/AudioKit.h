@@ -23,7 +23,8 @@
 // effect at the next block (in lockstep a unit's remove and setActive at the clock's present
 // frame, inside the block); releasing a unit waits for its running callback. Channel callbacks,
 // the roll-off callback and the system callback run inside System::update, on the caller's
-// thread. DSP read callbacks run on the mixer thread and may call the kit.
+// thread. DSP read callbacks run on the mixer thread (on the null device in lockstep pacing, on
+// the thread whose System::update mixes the clock's blocks) and may call the kit.
 //
 // Objects stay addressable after release (and channels after they end): a call on them answers
 // kErrInvalidHandle (36) until the system itself is released.

@@ -435,7 +435,8 @@ bool RenderStream(ChannelImpl* c, float* out, unsigned count, double step, float
     }
     // The frames passed are gone from the stream; the position keeps only its fraction.
     int64_t passed = static_cast<int64_t>(std::floor(c->position) - base);
-    StreamConsume(st, passed);
+    if (StreamConsume(st, passed) && !c->own)
+        c->sys->wakeStreams();
     c->position -= static_cast<double>(passed);
     return true;
 }
@@ -519,7 +520,7 @@ void RenderVoice(ChannelImpl* c, const float* input, float* out, unsigned frames
         }
         c->streamRestartPending = false;
         StreamRestart(*c->sound->stream, c->streamRestartAt, c->sound->loopStart);
-        sys->workWake.notify_all();
+        sys->wakeStreams();
     }
     if (c->tail)
     {
@@ -784,7 +785,7 @@ Result StartChannel(SystemImpl* sys, int channelid, SoundImpl* sound, DSPImpl* p
             else
             {
                 StreamRestart(*sound->stream, 0, sound->loopStart);
-                sys->workWake.notify_all();
+                sys->wakeStreams();
             }
         }
         else if (sound->makeDecoder)
@@ -1298,7 +1299,7 @@ Result Channel::setPosition(unsigned position, TimeUnit postype)
         }
         StreamRestart(self->own ? *self->own : *s->stream, static_cast<uint32_t>(frames), s->loopStart);
         if (s->stream)
-            self->sys->workWake.notify_all();
+            self->sys->wakeStreams();
         self->position = 0;
         return kOK;
     }

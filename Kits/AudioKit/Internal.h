@@ -357,7 +357,8 @@ void ReleaseSoundData(SoundImpl* sound);
 // Streams (a sound's, filled by the stream thread) and channel readers (filled on demand).
 int64_t StreamRead(StreamState& stream, unsigned channelMode, float* out, int64_t frames);
 void StreamRestart(StreamState& stream, uint32_t frame, uint32_t loopStart);
-void StreamConsume(StreamState& stream, int64_t frames);
+// True when this consumption took the ring down to half: the stream thread should top it up.
+bool StreamConsume(StreamState& stream, int64_t frames);
 uint64_t StreamPosition(StreamState& stream);
 bool StreamStarving(StreamState& stream);
 void StreamFill(StreamState& stream, int64_t frames);
@@ -442,8 +443,10 @@ struct SystemImpl : System, KitObject
     std::thread loaderThread;
     std::atomic<bool> workersRunning{false};
     std::mutex workLock;
-    std::mutex fillLock; // held by the stream thread while it fills; release waits for it
-    std::condition_variable workWake;
+    std::mutex fillLock;                // held by the stream thread while it fills; release waits for it
+    std::condition_variable workWake;   // the loader: a sound queued to open
+    std::condition_variable streamWake; // the stream thread: a stream added, restarted or half played
+    bool streamWork = false;            // under workLock: set by wakeStreams, taken by the stream thread
     std::vector<SoundImpl*> loadQueue;
     std::vector<SoundImpl*> streams;
 
@@ -459,6 +462,8 @@ struct SystemImpl : System, KitObject
     // played now is timed to); otherwise the mixer's clock.
     uint64_t presentFrame() const;
     void streamLoop();
+    // Has the stream thread look at its streams now rather than at its next timeout.
+    void wakeStreams();
     void loaderLoop();
     void startWorkers();
     void stopWorkers();

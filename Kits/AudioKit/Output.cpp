@@ -239,6 +239,7 @@ public:
         return true;
     }
     void close() override {}
+    bool discardsMix() const override { return true; }
 
 protected:
     void write(const float*, unsigned frames) override { m_Written += frames; }
@@ -265,6 +266,7 @@ public:
             m_LimitFrames = static_cast<uint64_t>(std::llround(config.windowSeconds * rate));
     }
     ~WavBackend() override { close(); }
+    bool discardsMix() const override { return false; }
     bool open(const std::string& path)
     {
         m_File = std::fopen(path.c_str(), "wb");

@@ -15,7 +15,8 @@
 // every second and at close), Sdl (SDL2's playback devices as drivers).
 // Pacing: Real (the device, or a timer, asks for blocks as time passes) or Lockstep (each
 // System::update mixes exactly the blocks the given clock has passed since init, and close mixes
-// the last part block, so a lockstep WAV depends on the frame times only). The mixer so runs up
+// the last part block, so a lockstep WAV depends on the frame times only; the null device's
+// blocks are mixed on the updating thread, which waits for them anyway). The mixer so runs up
 // to a block behind the clock; a channel played or resumed starts at the clock's frame of that
 // moment, not at the first frame of the block still to be mixed.
 //

@@ -51,6 +51,8 @@ public:
     void deliver(float* stereo, unsigned frames);
     // Real pacing: returns when the device wants the next block (false when it has stopped).
     virtual bool waitForRoom(unsigned blockFrames) = 0;
+    // Whether nobody hears what the device is given (the null device).
+    virtual bool discardsMix() const { return false; }
     virtual void close() = 0;
 
     OutputStream* OpenStream(int channels, int rate) override;

@@ -430,8 +430,12 @@ void FoldToStereo(const float* in, int channels, int64_t frames, float* out)
     }
 }
 
-// One chunk from the decoder into the ring; false when nothing was to be done.
-bool FillStream(StreamState& st)
+// Frames decoded at most in one go: a decoder call, a fold and one pass under the ring's lock.
+constexpr int64_t kStreamChunkFrames = 16384;
+
+// One chunk from the decoder into the ring, when the ring has room for at least `minRoom` frames
+// (or a seek is pending); false when nothing was to be done.
+bool FillStream(StreamState& st, size_t minRoom = 1024)
 {
     int64_t seek;
     size_t room;
@@ -445,7 +449,7 @@ bool FillStream(StreamState& st)
             st.eof = false;
         }
         room = st.capacity - st.count;
-        if ((st.eof && seek < 0) || st.failed || room < 1024)
+        if ((st.eof && seek < 0) || st.failed || (seek < 0 && room < minRoom) || room < 1024)
             return false;
     }
     if (seek >= 0)
@@ -458,7 +462,7 @@ bool FillStream(StreamState& st)
         }
         st.decoderFrame = seek;
     }
-    int64_t want = static_cast<int64_t>(std::min<size_t>(room, 4096));
+    int64_t want = std::min<int64_t>(static_cast<int64_t>(room), kStreamChunkFrames);
     std::vector<float> raw(static_cast<size_t>(want * st.decoder->channels)), folded(static_cast<size_t>(want * 2));
     int64_t got = st.decoder->read(raw.data(), want);
     bool atEnd = got <= 0 || (st.decoder->frames > 0 && st.decoderFrame + got >= st.decoder->frames);
@@ -518,13 +522,15 @@ int64_t StreamRead(StreamState& st, unsigned channelMode, float* out, int64_t fr
     return n;
 }
 
-void StreamConsume(StreamState& st, int64_t frames)
+bool StreamConsume(StreamState& st, int64_t frames)
 {
     std::lock_guard<std::mutex> guard(st.lock);
     size_t n = static_cast<size_t>(std::min<int64_t>(frames, static_cast<int64_t>(st.count)));
+    const bool aboveHalf = st.count > st.capacity / 2;
     st.readPos = (st.readPos + n) % st.capacity;
     st.count -= n;
     st.consumed += n;
+    return aboveHalf && st.count <= st.capacity / 2 && !st.eof && !st.failed;
 }
 
 uint64_t StreamPosition(StreamState& st)
@@ -591,14 +597,29 @@ void SystemImpl::streamLoop()
                 std::lock_guard<std::mutex> guard(workLock);
                 list = streams;
             }
+            // A stream is topped up once half its ring has played, all of the room in a few
+            // large chunks: one wake-up for half a second of music instead of one per block.
             for (SoundImpl* s : list)
-                for (int chunks = 0; chunks < 64 && FillStream(*s->stream); ++chunks)
+                for (int chunks = 0;
+                     chunks < 64 && FillStream(*s->stream, chunks == 0 ? s->stream->capacity / 2 : 1024); ++chunks)
                     busy = true;
         }
         std::unique_lock<std::mutex> guard(workLock);
+        // The mixer wakes this thread when a ring falls to half (and a play or seek when one
+        // restarts); the timeout only backs that up.
         if (!busy && workersRunning)
-            workWake.wait_for(guard, std::chrono::milliseconds(5));
+            streamWake.wait_for(guard, std::chrono::milliseconds(50), [this] { return streamWork || !workersRunning; });
+        streamWork = false;
     }
+}
+
+void SystemImpl::wakeStreams()
+{
+    {
+        std::lock_guard<std::mutex> guard(workLock);
+        streamWork = true;
+    }
+    streamWake.notify_all();
 }
 
 // =============================================================================================
@@ -708,7 +729,8 @@ Result FinishSound(SystemImpl* sys, SoundImpl* s, std::unique_ptr<Decoder> d, un
         s->loopEnd = s->length > 0 ? s->length - 1 : 0;
         std::lock_guard<std::mutex> guard(sys->workLock);
         sys->streams.push_back(s);
-        sys->workWake.notify_all();
+        sys->streamWork = true;
+        sys->streamWake.notify_all();
         return kOK;
     }
     Result r = LoadAll(*d, s, encoded);
@@ -931,6 +953,7 @@ void SystemImpl::stopWorkers()
         workersRunning = false;
     }
     workWake.notify_all();
+    streamWake.notify_all();
     if (streamThread.joinable())
         streamThread.join();
     if (loaderThread.joinable())

@@ -908,6 +908,39 @@ void SystemImpl::mixToClock()
     __int128 ticks = config.clockTicks() - lockstepOriginTicks;
     uint64_t frames = ticks > 0 ? static_cast<uint64_t>(ticks * sampleRate / config.ticksPerSecond) : 0;
     uint64_t whole = frames - frames % bufferLength;
+    bool discarded = false;
+    {
+        std::lock_guard<std::mutex> pace(paceLock);
+        discarded = output && output->discardsMix();
+    }
+    if (discarded)
+    {
+        // A mix nobody hears is only kept for what its units count and measure, and the caller
+        // waits for its blocks whoever mixes them: it mixes them itself, the same blocks in the
+        // same order, without waking the mixer thread and waiting for it each frame. (A heard mix
+        // stays on the mixer thread, where the script filters' blocks run.) Only while the mixer
+        // thread has nothing left to do; the target is kept at what is mixed, so that it never
+        // takes one of these blocks too.
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::unique_lock<std::mutex> pace(paceLock);
+        if (output && output->discardsMix() && mixerRunning && !flushTail && mixedFrames >= targetFrames)
+        {
+            const bool noUpdate = t_NoUpdate;
+            t_NoUpdate = true; // a callback of the mix must not update the system, as on the mixer
+            while (mixedFrames + bufferLength <= whole)
+            {
+                pace.unlock();
+                mixBlock(bufferLength);
+                pace.lock();
+                if (output)
+                    output->deliver(mixBuffer.data(), bufferLength);
+                mixedFrames += bufferLength;
+                targetFrames = mixedFrames;
+            }
+            t_NoUpdate = noUpdate;
+            return;
+        }
+    }
     std::unique_lock<std::mutex> pace(paceLock);
     if (whole > targetFrames)
         targetFrames = whole;

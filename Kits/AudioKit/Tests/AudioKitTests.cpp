@@ -62,14 +62,17 @@ void ExpectSamples(const wavcheck::Audio& audio, size_t channels, float toleranc
     EXPECT_EQ(wrong, 0) << "first at sample " << firstWrong;
 }
 
-// A system mixing in lockstep into a float WAV, driven by a clock the test advances.
+// A system mixing in lockstep into a float WAV (or another output), driven by a clock the test
+// advances.
 class KitRun
 {
 public:
-    explicit KitRun(const std::string& wav, int softwareChannels = 32, int maxChannels = 64) : m_Path(Temp(wav))
+    explicit KitRun(const std::string& wav, int softwareChannels = 32, int maxChannels = 64,
+                    OutputKind kind = OutputKind::Wav)
+        : m_Path(Temp(wav))
     {
         OutputConfig config;
-        config.kind = OutputKind::Wav;
+        config.kind = kind;
         config.wavPath = m_Path;
         config.wavFloat = true;
         config.pacing = Pacing::Lockstep;
@@ -188,6 +191,51 @@ TEST(AudioKitSystem, LockstepSecondsGiveExactFramesAndTheSameBytesTwice)
         bytes[run].assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     EXPECT_EQ(bytes[0], bytes[1]);
+}
+
+// In lockstep an update returns once the clock's whole blocks are mixed, every unit's callback
+// run on each. The null device's blocks, which nobody hears, are mixed by the updating thread
+// itself; a heard device's stay on the mixer thread, where a script filter's block expects to be.
+TEST(AudioKitSystem, ALockstepUpdateMixesTheClocksBlocksOnTheNullDevicesOwnThread)
+{
+    struct Counter
+    {
+        std::atomic<int> blocks{0};
+        std::atomic<int> elsewhere{0}; // blocks read on a thread other than the test's
+        std::thread::id updater;
+    };
+    const struct
+    {
+        const char* what;
+        OutputKind kind;
+        bool onUpdater;
+    } cases[] = {{"the null device", OutputKind::Null, true}, {"a WAV file", OutputKind::Wav, false}};
+    for (const auto& c : cases)
+    {
+        KitRun kit("mixing-thread.wav", 32, 64, c.kind);
+        Counter counter;
+        counter.updater = std::this_thread::get_id();
+        DSPDescription desc{};
+        std::snprintf(desc.name, sizeof desc.name, "counter");
+        desc.userdata = &counter;
+        desc.read = [](DSPState* state, float* in, float* out, unsigned length, int, int channels) {
+            void* data = nullptr;
+            state->instance->getUserData(&data);
+            Counter* counted = static_cast<Counter*>(data);
+            ++counted->blocks;
+            if (std::this_thread::get_id() != counted->updater)
+                ++counted->elsewhere;
+            std::memcpy(out, in, sizeof(float) * length * static_cast<unsigned>(channels));
+            return kOK;
+        };
+        DSP* unit = nullptr;
+        ASSERT_EQ(kit.system->createDSP(&desc, &unit), kOK);
+        ASSERT_EQ(kit.master->addDSP(unit, nullptr), kOK);
+        kit.play(1.0);
+        // 22,050 frames passed: 21 whole blocks of 1,024, each mixed once by the time update returns.
+        EXPECT_EQ(counter.blocks.load(), 21) << c.what;
+        EXPECT_EQ(counter.elsewhere.load(), c.onUpdater ? 0 : 21) << c.what;
+    }
 }
 
 TEST(AudioKitSystem, SettingsClampAndReadBack)
