@@ -8,14 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include "Game/AppFlow/MenuLabel.h"
 #include "Game/AppFlow/MnOptionsMenu.h"
 #include "Game/AppFlow/OptionsWindow.h"
 #include "Game/DataBinding/BindingContext.h"
+#include "Game/DataBinding/LocalizationService.h"
 #include "Game/DataBinding/ObservableModel.h"
 #include "Game/DataBinding/ViewBindings.h"
 #include "Game/AppFlow/Tests/MenuFixture.h"
 #include "Game/Foundation/CanvasHeightSetter.h"
 #include "Generated/GameNames.h"
+#include "Kits/Packages/Localization/LocalizationManager.h"
 #include "Kits/Packages/SoundGroups/SoundGroups.h"
 #include "Kits/SystemShell/Foundation/UserDefaults.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -27,6 +30,7 @@
 #include "ScriptAPI/Transform.h"
 #include "ScriptUI/Controls/Dropdown.h"
 #include "ScriptUI/Controls/Slider.h"
+#include "ScriptUI/Core/Text.h"
 #include "ScriptUI/Layout/CanvasScaler.h"
 #include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
@@ -318,6 +322,95 @@ TEST_F(OptionsWindowTest, ChosenOptionsAreFoundAgainByTheNextRun)
     EXPECT_EQ(next->secondOption, 0);
     EXPECT_FALSE(next->optionSwitch);
     QuellinEngine::Object::DestroyImmediate(holder);
+}
+
+// The language choice as the menu lists it (each language by its own name): chosen, the language
+// is the service's and the translations' at once, an open caption reads it, the choice is stored,
+// showing the window again finds it, and the next run starts in it. A stored language the game
+// does not offer leaves the next run as it is.
+TEST_F(OptionsWindowTest, AChosenLanguageIsShownAtOnceAndFoundAgainByTheNextRun)
+{
+    using Game::LocalizationService;
+    using Localization::LocalizationManager;
+    const int32_t english = int32_t(QuellinEngine::SystemLanguage::English);
+    const int32_t german = int32_t(QuellinEngine::SystemLanguage::German);
+    auto newService = [&] {
+        Ref<LocalizationService> service = QuellinEngine::ScriptableObject::CreateInstance<LocalizationService>();
+        auto supported = LocalizationService::Languages::New(2);
+        (*supported)[0] = english;
+        (*supported)[1] = german;
+        service->set_SupportedLanguages(supported);
+        LocalizationService::S().instance = service;
+        LocalizationManager::S().currentLanguage = nullptr;
+        return service;
+    };
+    Ref<LocalizationService> service = newService();
+    LocalizationManager::S().loaded = LocalizationManager::Languages::New();
+    Ref<LocalizationManager::Terms> englishTerms = LocalizationManager::Terms::New();
+    englishTerms->Add("options_title"_s, "Options"_s);
+    Ref<LocalizationManager::Terms> germanTerms = LocalizationManager::Terms::New();
+    germanTerms->Add("options_title"_s, "Optionen"_s);
+    LocalizationManager::S().loaded->Add("English"_s, englishTerms);
+    LocalizationManager::S().loaded->Add("German"_s, germanTerms);
+    Ref<GameObject> caption = GameObject::New("Title"_s);
+    Ref<QuellinEngine::UI::Text> title = caption->AddComponent<QuellinEngine::UI::Text>();
+    caption->AddComponent<Game::MenuLabel>()->term = "options_title"_s;
+    caption->SetActive(false);
+    caption->SetActive(true);
+    ASSERT_EQ(TextOf(title), "Options");
+
+    window->languageDropdown = NewDropdown("Language", {"English", "Deutsch"});
+    window->languageDropdown->get_onValueChanged()->AddListener(
+        scriptrt::Lambda([](int32_t) { s_Window->OnLanguageChanged(); }));
+    window->languageDropdown->set_value(1);
+    EXPECT_EQ(service->get_Language(), german);
+    EXPECT_EQ(Utf8(LocalizationManager::get_CurrentLanguage()), "German");
+    EXPECT_EQ(TextOf(title), "Optionen") << "a caption open at the change reads the new language";
+    EXPECT_EQ(PlayerPrefs::GetInt(LocalizationService::LanguagePreferenceKey(), -9), german);
+    window->languageDropdown->set_value(0);
+    window->Show(true);
+    EXPECT_EQ(window->languageDropdown->get_value(), 0) << "English is current again";
+    window->languageDropdown->set_value(1);
+    window->Show(true);
+    EXPECT_EQ(window->languageDropdown->get_value(), 1) << "German is listed as Deutsch";
+
+    struct Run
+    {
+        const char* what;
+        int32_t stored; // -1: nothing stored
+        int32_t language;
+        const char* shown;
+    };
+    const Run runs[] = {
+        {"German stored", german, german, "Optionen"},
+        {"a language the game does not offer", int32_t(QuellinEngine::SystemLanguage::French), english, "Options"},
+        {"nothing stored", -1, english, "Options"},
+    };
+    for (const Run& run : runs)
+    {
+        SCOPED_TRACE(run.what);
+        if (run.stored == -1)
+            PlayerPrefs::DeleteKey(LocalizationService::LanguagePreferenceKey());
+        else
+            PlayerPrefs::SetInt(LocalizationService::LanguagePreferenceKey(), run.stored);
+        PlayerPrefs::Save();
+        // The next run: the preferences read back from their file, a fresh service in English.
+        plat::UserDefaults::resetStandardUserDefaults();
+        Ref<LocalizationService> next = newService();
+        caption->SetActive(false);
+        caption->SetActive(true);
+        ASSERT_EQ(TextOf(title), "Options");
+        LogRecorder log;
+        Game::OnlineFlowController::RestoreLanguage();
+        EXPECT_EQ(next->get_Language(), run.language);
+        EXPECT_EQ(Utf8(LocalizationManager::get_CurrentLanguage()), run.language == german ? "German" : "English");
+        EXPECT_EQ(TextOf(title), run.shown);
+        EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
+    }
+    QuellinEngine::Object::DestroyImmediate(caption);
+    LocalizationService::S().instance = nullptr;
+    LocalizationManager::S().currentLanguage = nullptr;
+    LocalizationManager::ReloadLanguages();
 }
 
 TEST_F(OptionsWindowTest, TheResetIsAskedThroughTheConfirmationWindow)
