@@ -2,7 +2,6 @@
 
 #include "Game/AppFlow/MenuNavigator.h"
 #include "Game/AppFlow/OnlineFlowController.h"
-#include "Game/AppFlow/OptionsWindow.h"
 #include "Game/DataBinding/LocalizationService.h"
 #include "Kits/Packages/Localization/LocalizationManager.h"
 #include "ScriptAPI/Debug.h"
@@ -32,10 +31,15 @@ void MenuLanguageProbe::Start()
 
 void MenuLanguageProbe::Update()
 {
-    if (++frames == optionsFrame)
-        Game::MenuNavigator::get_Instance()->ShowScreen(Game::OptionsWindow::kScreenCode, true);
+    ++frames;
+    for (int32_t i = 0;
+         screens != nullptr && screenFrames != nullptr && i < screens->get_Length() && i < screenFrames->get_Length();
+         ++i)
+        if ((*screenFrames)[i] == frames)
+            Game::MenuNavigator::get_Instance()->ShowScreen((*screens)[i], true);
 }
 } // namespace Probes
 
 SCRIPT_REFLECT(Probes::MenuLanguageProbe, "Probes", SCRIPT_FIELD(canvasPrefab), SCRIPT_FIELD(language),
-               SCRIPT_FIELD(optionsFrame), SCRIPT_PRIVATE_FIELD(frames), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update));
+               SCRIPT_FIELD(screens), SCRIPT_FIELD(screenFrames), SCRIPT_PRIVATE_FIELD(frames), SCRIPT_METHOD(Start),
+               SCRIPT_METHOD(Update));

@@ -2,15 +2,17 @@
 // MenuLanguageProbe: a render-scene probe that starts the menus in a language chosen by an earlier
 // run: it stores `language` (a system language, German 15) under the preference the options store
 // it in, restores it as the menus do when they wake, instantiates the menu canvas `canvasPrefab`
-// (its navigator opens the home screen) and, from frame `optionsFrame` on (0: never), shows the
-// options screen (screen 2) the home screen's Options button opens.
+// (its navigator opens the home screen) and at frame `screenFrames[i]` shows the screen of code
+// `screens[i]` through the navigator (2 the options, 14 the achievements).
 //
 //     Scene source: {"script": "Probes.MenuLanguageProbe",
-//                    "fields": {"canvasPrefab": "@prefab:menus/MenuCanvas", "language": 15, "optionsFrame": 20}}
+//                    "fields": {"canvasPrefab": "@prefab:menus/MenuCanvas", "language": 15,
+//                               "screens": [2, 14], "screenFrames": [20, 40]}}
 #include <cstdint>
 
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/GameObject.h"
+#include "scriptrt/Array.h"
 
 namespace Probes
 {
@@ -21,7 +23,8 @@ class MenuLanguageProbe : public QuellinEngine::CodeBehaviour
 public:
     scriptrt::Ref<QuellinEngine::GameObject> canvasPrefab;
     int32_t language;
-    int32_t optionsFrame;
+    scriptrt::Ref<scriptrt::Array<int32_t>> screens;
+    scriptrt::Ref<scriptrt::Array<int32_t>> screenFrames;
 
     void Start();
     void Update();
