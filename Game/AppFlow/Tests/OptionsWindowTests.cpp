@@ -2,6 +2,7 @@
 // refresh on showing (which fires the handlers of the controls it changes), the save on hiding,
 // the online switch's preference, a drop-down text outside its enumeration, the VR layout and the
 // navigator's screen 2.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -557,6 +558,67 @@ TEST_F(MnOptionsMenuTest, ThePagesDropDownsShowTheGamesOptionsHoweverItsPartsSta
     dropdown->set_value(0);
     EXPECT_EQ(state->qualityLevel, 0);
     EXPECT_EQ(QuellinEngine::QualitySettings::GetQualityLevel(), 0);
+}
+
+// The page's language drop-down lists the service's languages in their order and is bound to the
+// view model's place among them: choosing an entry makes its language current (and stored), the
+// current one or a place outside the list changes nothing, and the drop-down shows the language
+// that is current when the page starts.
+TEST_F(MnOptionsMenuTest, TheLanguageIsChosenByItsPlaceAmongTheServicesLanguages)
+{
+    using Game::LocalizationService;
+    Ref<LocalizationService> service = QuellinEngine::ScriptableObject::CreateInstance<LocalizationService>();
+    auto supported = LocalizationService::Languages::New(2);
+    (*supported)[0] = int32_t(QuellinEngine::SystemLanguage::English);
+    (*supported)[1] = int32_t(QuellinEngine::SystemLanguage::German);
+    service->set_SupportedLanguages(supported);
+    LocalizationService::S().instance = service;
+    Localization::LocalizationManager::S().currentLanguage = nullptr;
+    service->set_Language(int32_t(QuellinEngine::SystemLanguage::German));
+
+    Ref<GameObject> page = menu->get_gameObject();
+    Ref<GameObject> control = GameObject::New("LanguageDropdown"_s);
+    control->get_transform()->SetParent(page->get_transform(), false);
+    Ref<Dropdown> dropdown = control->AddComponent<Dropdown>();
+    auto options = Dropdown::EntryList::New();
+    for (const char* name : {"English", "Deutsch"})
+        options->Add(QuellinEngine::UI::OptionEntry::New(String::FromUTF8(name)));
+    dropdown->set_options(options);
+    control->AddComponent<Game::DropdownBinding>()->set_PropertyName("LanguageIndex"_s);
+    Ref<Game::BindingContext> context = page->AddComponent<Game::BindingContext>();
+    context->Mode = Game::BindingContextMode::Instance;
+    context->InstanceSource = menu;
+    page->SetActive(true);
+    Frame(); // every Start
+    EXPECT_EQ(dropdown->get_value(), 1) << "German is current: Deutsch";
+
+    struct Step
+    {
+        int32_t chosen;
+        int32_t language;
+        bool notified;
+    };
+    const Step steps[] = {{0, int32_t(QuellinEngine::SystemLanguage::English), true},
+                          {0, int32_t(QuellinEngine::SystemLanguage::English), false},
+                          {2, int32_t(QuellinEngine::SystemLanguage::English), false},
+                          {-1, int32_t(QuellinEngine::SystemLanguage::English), false},
+                          {1, int32_t(QuellinEngine::SystemLanguage::German), true}};
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.chosen);
+        g_Notified.clear();
+        menu->set_LanguageIndex(step.chosen);
+        EXPECT_EQ(service->get_Language(), step.language);
+        EXPECT_EQ(Utf8(Localization::LocalizationManager::get_CurrentLanguage()),
+                  Utf8(LocalizationService::LanguageName(step.language)));
+        EXPECT_EQ(PlayerPrefs::GetInt(LocalizationService::LanguagePreferenceKey(), -9), step.language);
+        EXPECT_EQ(std::count(g_Notified.begin(), g_Notified.end(), "LanguageIndex=" + std::to_string(step.chosen)),
+                  step.notified ? 1 : 0);
+    }
+    dropdown->set_value(0); // the player's choice through the binding
+    EXPECT_EQ(service->get_Language(), int32_t(QuellinEngine::SystemLanguage::English));
+    LocalizationService::S().instance = nullptr;
+    Localization::LocalizationManager::S().currentLanguage = nullptr;
 }
 
 // A new interface size reaches the view's own canvas and every other sized interface of the scene
