@@ -13,7 +13,13 @@ using System::String;
 
 void MenuLabel::OnEnable()
 {
+    Localization::LocalizationManager::add_OnLocalizeEvent(scriptrt::Bind<&MenuLabel::Refresh>(this));
     Refresh();
+}
+
+void MenuLabel::OnDisable()
+{
+    Localization::LocalizationManager::remove_OnLocalizeEvent(scriptrt::Bind<&MenuLabel::Refresh>(this));
 }
 
 void MenuLabel::Refresh()

@@ -1,7 +1,8 @@
 #pragma once
 // MenuLabel: a fixed caption of the menus, written as a term and shown in the current language.
-// The text below it is set from the term's translation whenever the label is enabled, so a
-// screen shown after a change of language reads the new one.
+// The text below it is set from the term's translation whenever the label is enabled, and again
+// when the language changes while it is: a screen open at the change (the options) reads the new
+// language at once, one shown later reads it when it is shown.
 //
 //     Start { Text, MenuLabel { term: "menu_battle" } }   // shows "Battle"
 //
@@ -31,6 +32,7 @@ public:
     Ref<QuellinEngine::UI::Text> target; // the text on the label's own object when not set
 
     void OnEnable();
+    void OnDisable();
     void Refresh();
 };
 

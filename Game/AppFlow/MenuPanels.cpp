@@ -16,6 +16,7 @@
 #include "Game/Records/AppBootstrap.h"
 #include "Generated/GameNames.h"
 #include "Generated/GameTables.h"
+#include "Kits/Packages/Localization/LocalizationManager.h"
 #include "ScriptAPI/Application.h"
 #include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/Time.h"
@@ -97,6 +98,20 @@ void ProfilePanel::Start()
     }
 }
 
+void ProfilePanel::OnEnable()
+{
+    Localization::LocalizationManager::add_OnLocalizeEvent(scriptrt::Bind<&ProfilePanel::Refresh>(this));
+    // Composed before a change of language made while the panel was hidden: composed again.
+    if (composedLanguage != nullptr &&
+        !String::Equals(composedLanguage, Localization::LocalizationManager::get_CurrentLanguage()))
+        Refresh();
+}
+
+void ProfilePanel::OnDisable()
+{
+    Localization::LocalizationManager::remove_OnLocalizeEvent(scriptrt::Bind<&ProfilePanel::Refresh>(this));
+}
+
 void ProfilePanel::Update()
 {
     if (waitingView == nullptr || !waitingView->get_activeSelf())
@@ -133,6 +148,7 @@ void ProfilePanel::Refresh()
 {
     if (!QuellinEngine::Object::ScriptIsAlive(this) || !get_isActiveAndEnabled() || nameText == nullptr)
         return;
+    composedLanguage = Localization::LocalizationManager::get_CurrentLanguage();
     Ref<ProfileStore> profile = ProfileStore::get_Instance();
     // Offline there is no backend name: the first default player name stands in.
     Ref<BackendClient> backend = QuellinEngine::Object::FindObjectOfType<BackendClient>();
@@ -507,9 +523,10 @@ SCRIPT_REFLECT(Game::ProfilePanel, "Game", SCRIPT_FIELD(root), SCRIPT_FIELD(wait
                SCRIPT_FIELD(pointsText), SCRIPT_FIELD(badgeImage), SCRIPT_FIELD(levelProgressBar),
                SCRIPT_FIELD(showExtras), SCRIPT_FIELD(extraA), SCRIPT_FIELD(extraB), SCRIPT_FIELD(waitTimer),
                SCRIPT_FIELD(waitLimit), SCRIPT_FIELD(onLoginCallbackA), SCRIPT_FIELD(onLoginCallbackB),
-               SCRIPT_METHOD(ShowProfile), SCRIPT_METHOD(Refresh), SCRIPT_METHOD(Login), SCRIPT_METHOD(LoginWithPair),
-               SCRIPT_METHOD(OnLoginResult), SCRIPT_METHOD(AttachTo), SCRIPT_METHOD(OpenAccount),
-               SCRIPT_METHOD(BeginWaiting), SCRIPT_METHOD(WaitThenShow), SCRIPT_METHOD(LevelThreshold));
+               SCRIPT_PRIVATE_FIELD(composedLanguage), SCRIPT_METHOD(ShowProfile), SCRIPT_METHOD(Refresh),
+               SCRIPT_METHOD(Login), SCRIPT_METHOD(LoginWithPair), SCRIPT_METHOD(OnLoginResult),
+               SCRIPT_METHOD(AttachTo), SCRIPT_METHOD(OpenAccount), SCRIPT_METHOD(BeginWaiting),
+               SCRIPT_METHOD(WaitThenShow), SCRIPT_METHOD(LevelThreshold));
 SCRIPT_REFLECT(Game::HomeMenuPanel, "Game", SCRIPT_FIELD(mainButtons), SCRIPT_FIELD(moreButtons),
                SCRIPT_FIELD(startHiddenObject), SCRIPT_FIELD(mobileOnlyObject), SCRIPT_FIELD(versionText),
                SCRIPT_FIELD(playerNumberText), SCRIPT_FIELD(profileAnchor), SCRIPT_FIELD(lineTemplate),

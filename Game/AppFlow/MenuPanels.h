@@ -77,6 +77,10 @@ public:
 
     void ctor();
     void Start();
+    // While enabled the texts are composed again after a change of language; enabled after one,
+    // at once.
+    void OnEnable();
+    void OnDisable();
     void Update();
     void ShowProfile();
     // The name is the player's name at the backend while signed in, else the first default name.
@@ -96,6 +100,9 @@ public:
 
     // The points from which `level` applies; 0 (with the manager's error) past the level table.
     static int32_t LevelThreshold(int32_t level);
+
+private:
+    Ref<System::String> composedLanguage; // the language the texts were last composed in
 };
 
 class HomeMenuPanel : public MenuScreenPanel

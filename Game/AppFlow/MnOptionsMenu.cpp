@@ -60,6 +60,26 @@ void MnOptionsMenu::set_Language(Ref<String> value)
     LocalizationService::get_Instance()->set_Language(scriptrt::Unbox<int32_t>(language));
 }
 
+int32_t MnOptionsMenu::get_LanguageIndex()
+{
+    Ref<LocalizationService> service = LocalizationService::get_Instance();
+    Ref<LocalizationService::Languages> supported = service != nullptr ? service->get_SupportedLanguages() : nullptr;
+    for (int32_t i = 0; supported != nullptr && i < supported->get_Length(); ++i)
+        if ((*supported)[i] == service->get_Language())
+            return i;
+    return 0;
+}
+
+void MnOptionsMenu::set_LanguageIndex(int32_t value)
+{
+    Ref<LocalizationService> service = LocalizationService::get_Instance();
+    Ref<LocalizationService::Languages> supported = service != nullptr ? service->get_SupportedLanguages() : nullptr;
+    if (supported == nullptr || value < 0 || value >= supported->get_Length() || value == get_LanguageIndex())
+        return;
+    set_Language(LocalizationService::LanguageName((*supported)[value]));
+    OnPropertyChanged("LanguageIndex"_s, scriptrt::Box(value));
+}
+
 void MnOptionsMenu::set_QualityLevel(int32_t value)
 {
     if (value == qualityLevel)
@@ -168,7 +188,7 @@ void MnOptionsMenu::SaveOptions()
 
 SCRIPT_REFLECT(Game::MnOptionsMenu, "Game", SCRIPT_PRIVATE_FIELD(qualityLevel), SCRIPT_PRIVATE_FIELD(interfaceSize),
                SCRIPT_PRIVATE_FIELD(isMobile), SCRIPT_PRIVATE_FIELD(optionToggle), SCRIPT_PRIVATE_FIELD(secondOption),
-               SCRIPT_PRIVATE_FIELD(musicVolume), SCRIPT_PROPERTY(Language), SCRIPT_PROPERTY(QualityLevel),
-               SCRIPT_PROPERTY(InterfaceSize), SCRIPT_PROPERTY(IsMobile), SCRIPT_PROPERTY(OptionToggle),
-               SCRIPT_PROPERTY(SecondOption), SCRIPT_PROPERTY(MusicVolume), SCRIPT_METHOD(Start),
-               SCRIPT_METHOD(LoadFromGame), SCRIPT_METHOD(SaveOptions));
+               SCRIPT_PRIVATE_FIELD(musicVolume), SCRIPT_PROPERTY(Language), SCRIPT_PROPERTY(LanguageIndex),
+               SCRIPT_PROPERTY(QualityLevel), SCRIPT_PROPERTY(InterfaceSize), SCRIPT_PROPERTY(IsMobile),
+               SCRIPT_PROPERTY(OptionToggle), SCRIPT_PROPERTY(SecondOption), SCRIPT_PROPERTY(MusicVolume),
+               SCRIPT_METHOD(Start), SCRIPT_METHOD(LoadFromGame), SCRIPT_METHOD(SaveOptions));

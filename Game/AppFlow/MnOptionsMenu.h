@@ -27,6 +27,12 @@ public:
     // Logs the text, notifies, then makes the named language the localization service's
     // (ArgumentException for a name that is no language).
     void set_Language(Ref<System::String> value);
+    // The current language's place among the service's supported languages (0 when it is none of
+    // them), for the page's drop-down, which lists them in that order. Set to another place, that
+    // language is made current through Language and LanguageIndex is notified; a place outside the
+    // list changes nothing.
+    int32_t get_LanguageIndex();
+    void set_LanguageIndex(int32_t value);
     int32_t get_QualityLevel() { return qualityLevel; }
     void set_QualityLevel(int32_t value);
     int32_t get_InterfaceSize() { return interfaceSize; }

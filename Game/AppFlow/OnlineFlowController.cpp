@@ -76,6 +76,7 @@ bool IsCampaignMapScene(Ref<String> scene)
 void OnlineFlowController::Awake()
 {
     PlatformModeHolder::get_Instance()->set_Mode(kMenuMode);
+    RestoreLanguage();
     if (managerPrefabA == nullptr || managerPrefabB == nullptr || managerPrefabC == nullptr)
         GameLog::LogError(Text16(Menu::MissingPrefabs));
     EnsureInstance(QuellinEngine::TypeObjectOf<PopupPanel>(), managerPrefabA);
@@ -147,6 +148,18 @@ void OnlineFlowController::SetLanguage(Ref<String> language)
     Ref<System::Object> value = System::Enum::Parse(
         Ref<System::Type>(scriptrt::ClassGetTypeObject(scriptrt::ClassOf<QuellinEngine::SystemLanguage>())), language);
     LocalizationService::get_Instance()->set_Language(scriptrt::Unbox<int32_t>(value));
+}
+
+void OnlineFlowController::RestoreLanguage()
+{
+    const int32_t stored = PlayerPrefs::GetInt(LocalizationService::LanguagePreferenceKey(), -1);
+    if (stored == -1)
+        return;
+    Ref<LocalizationService> service = LocalizationService::get_Instance();
+    if (service == nullptr || stored == service->get_Language() || !service->Supports(stored))
+        return;
+    MenuLine("language restored " + Utf8(LocalizationService::LanguageName(stored)));
+    service->set_Language(stored);
 }
 
 void OnlineFlowController::SetQualityLevel(int32_t level)
@@ -832,11 +845,12 @@ SCRIPT_REFLECT(Game::OnlineFlowController, "Game", SCRIPT_IMPLEMENTS(Game::IRoom
                SCRIPT_METHOD(SelectLevel), SCRIPT_METHOD(SetDifficulty), SCRIPT_METHOD(SetPlayerFaction),
                SCRIPT_METHOD(SetMatchOption), SCRIPT_METHOD(SetMatchValue), SCRIPT_METHOD(SetMatchFlag),
                SCRIPT_METHOD(SetOptionsObjectVisible), SCRIPT_METHOD(ReportMissing), SCRIPT_METHOD(SetMusicVolume),
-               SCRIPT_METHOD(SetLanguage), SCRIPT_METHOD(SetQualityLevel), SCRIPT_METHOD(SetUiScale),
-               SCRIPT_METHOD(SetDisplayChoice), SCRIPT_METHOD(SaveOptions), SCRIPT_METHOD(OpenLinkA),
-               SCRIPT_METHOD(OpenLinkB), SCRIPT_METHOD(OpenLinkC), SCRIPT_METHOD(ShowAchievements), SCRIPT_METHOD(Quit),
-               SCRIPT_METHOD(LoadRoutine), SCRIPT_METHOD(LevelSide), SCRIPT_METHOD(FindLevel),
-               SCRIPT_METHOD(CampaignMapAchievement), SCRIPT_METHOD(SelectSaveSlot), SCRIPT_METHOD(SelectVersusSlot),
-               SCRIPT_METHOD(BeginHosting), SCRIPT_FIELD(mailDone), SCRIPT_METHOD(Subscribe),
-               SCRIPT_METHOD(OnSubscribeAnswer), SCRIPT_METHOD(SelectGameType), SCRIPT_METHOD(OnDestroy),
-               SCRIPT_METHOD(SetUpOnlineGame), SCRIPT_METHOD(SelectLevelByName), SCRIPT_METHOD(SetPlayerSide));
+               SCRIPT_METHOD(SetLanguage), SCRIPT_METHOD(RestoreLanguage), SCRIPT_METHOD(SetQualityLevel),
+               SCRIPT_METHOD(SetUiScale), SCRIPT_METHOD(SetDisplayChoice), SCRIPT_METHOD(SaveOptions),
+               SCRIPT_METHOD(OpenLinkA), SCRIPT_METHOD(OpenLinkB), SCRIPT_METHOD(OpenLinkC),
+               SCRIPT_METHOD(ShowAchievements), SCRIPT_METHOD(Quit), SCRIPT_METHOD(LoadRoutine),
+               SCRIPT_METHOD(LevelSide), SCRIPT_METHOD(FindLevel), SCRIPT_METHOD(CampaignMapAchievement),
+               SCRIPT_METHOD(SelectSaveSlot), SCRIPT_METHOD(SelectVersusSlot), SCRIPT_METHOD(BeginHosting),
+               SCRIPT_FIELD(mailDone), SCRIPT_METHOD(Subscribe), SCRIPT_METHOD(OnSubscribeAnswer),
+               SCRIPT_METHOD(SelectGameType), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(SetUpOnlineGame),
+               SCRIPT_METHOD(SelectLevelByName), SCRIPT_METHOD(SetPlayerSide));

@@ -139,7 +139,11 @@ public:
     // the preferences by SaveOptions (the window's close), the quality and the interface size at once.
     void SetMusicVolume(float volume);              // and the music's master volume
     void SetLanguage(Ref<System::String> language); // a language name ("English"); ArgumentException for another
-    void SetQualityLevel(int32_t level);            // the engine's level too, expensive changes applied
+    // The language chosen in an earlier run, which the localization service stored when it was
+    // chosen, made current again (run when the menus wake); none stored, or one the service does
+    // not offer, leaves the language as it is.
+    static void RestoreLanguage();
+    void SetQualityLevel(int32_t level); // the engine's level too, expensive changes applied
     void SetUiScale(int32_t size);
     void SetDisplayChoice(int32_t value);
     // Volume, display choice, the engine's current quality level, interface size (and in a VR build

@@ -110,10 +110,14 @@ void OptionsWindow::Show(bool visible)
         return;
     }
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    // The choice lists each language by its own name ("Deutsch"); a name of the language's own
+    // ("German") is taken as well.
     Ref<String> language = Localization::LocalizationManager::get_CurrentLanguage();
+    Ref<String> ownName = Localization::LocalizationManager::OwnName(language);
     Ref<Dropdown::EntryList> languages = languageDropdown->get_options();
     for (int32_t i = 0; i < languages->get_Count(); ++i)
-        if (String::Equals(languages->get_Item(i)->get_text(), language))
+        if (String::Equals(languages->get_Item(i)->get_text(), language) ||
+            String::Equals(languages->get_Item(i)->get_text(), ownName))
             languageDropdown->set_value(i);
     SelectText(qualityDropdown, QualityName(QuellinEngine::QualitySettings::GetQualityLevel()));
     SelectText(uiScaleDropdown, InterfaceSizeName(state->interfaceSize));
@@ -129,7 +133,8 @@ void OptionsWindow::OnBack()
 
 void OptionsWindow::OnLanguageChanged()
 {
-    OnlineFlowController::get_Instance()->SetLanguage(SelectedText(languageDropdown));
+    OnlineFlowController::get_Instance()->SetLanguage(
+        Localization::LocalizationManager::LanguageOfOwnName(SelectedText(languageDropdown)));
 }
 
 void OptionsWindow::OnQualityChanged()

@@ -9,6 +9,7 @@
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/Resources.h"
+#include "ScriptAPI/SerializeField.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/Class.h"
 #include "scriptrt/Exception.h"
@@ -60,13 +61,23 @@ Ref<String> LocalizationService::LanguageName(int32_t value)
     return scriptrt::Box(QuellinEngine::SystemLanguage(value))->ToString();
 }
 
+bool LocalizationService::Supports(int32_t value)
+{
+    if (supportedLanguages != nullptr)
+        for (int32_t i = 0; i < supportedLanguages->get_Length(); ++i)
+            if ((*supportedLanguages)[i] == value)
+                return true;
+    return false;
+}
+
+Ref<String> LocalizationService::LanguagePreferenceKey()
+{
+    return Texts::LocLanguagePreference();
+}
+
 void LocalizationService::set_Language(int32_t value)
 {
-    bool supported = false;
-    if (supportedLanguages != nullptr)
-        for (int32_t i = 0; i < supportedLanguages->get_Length() && !supported; ++i)
-            supported = (*supportedLanguages)[i] == value;
-    if (!supported)
+    if (!Supports(value))
     {
         Debug::LogError(Texts::LocUnsupportedLanguage());
         value = DefaultLanguage;
@@ -81,7 +92,7 @@ void LocalizationService::set_Language(int32_t value)
     }
     if (!QuellinEngine::Application::get_isPlaying())
         return;
-    QuellinEngine::PlayerPrefs::SetInt(Texts::LocLanguagePreference(), value);
+    QuellinEngine::PlayerPrefs::SetInt(LanguagePreferenceKey(), value);
     QuellinEngine::PlayerPrefs::Save();
     EventAggregator::Publish(GetType(), Ref<System::Object>(this), nullptr);
 }
@@ -331,9 +342,11 @@ SCRIPT_REFLECT(Game::LocalizePlan, "Game", SCRIPT_FIELD(fields), SCRIPT_FIELD(fi
 SCRIPT_REFLECT(Game::LocalizationService, "Game",
                SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "Mvvm/Services/LocalizationService"_s),
                SCRIPT_ATTR(Game::RetainAttribute, true), SCRIPT_METHOD(ctor), SCRIPT_FIELD(DefaultLanguage),
-               SCRIPT_PRIVATE_FIELD(supportedLanguages), SCRIPT_PRIVATE_FIELD(tables), SCRIPT_PRIVATE_FIELD(texts),
-               SCRIPT_PRIVATE_FIELD(language), SCRIPT_PROPERTY(Instance), SCRIPT_PROPERTY(Language),
-               SCRIPT_PROPERTY(SupportedLanguages), SCRIPT_PROPERTY(Tables), SCRIPT_PROPERTY(Texts),
+               SCRIPT_PRIVATE_FIELD(supportedLanguages, SCRIPT_ATTR(QuellinEngine::SerializeField)),
+               SCRIPT_PRIVATE_FIELD(tables), SCRIPT_PRIVATE_FIELD(texts), SCRIPT_PRIVATE_FIELD(language),
+               SCRIPT_PROPERTY(Instance), SCRIPT_PROPERTY(Language), SCRIPT_PROPERTY(SupportedLanguages),
+               SCRIPT_METHOD(Supports), SCRIPT_METHOD(LanguagePreferenceKey), SCRIPT_PROPERTY(Tables),
+               SCRIPT_PROPERTY(Texts),
                SCRIPT_METHOD_SIG(GetText, scriptrt::Ref<System::String>(scriptrt::Ref<System::String>)),
                SCRIPT_METHOD_SIG(GetText, scriptrt::Ref<System::String>(scriptrt::Ref<System::String>,
                                                                         scriptrt::Ref<System::String>)),

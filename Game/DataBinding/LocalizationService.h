@@ -79,6 +79,10 @@ public:
     // Unsupported languages become DefaultLanguage (with an error). While playing the choice is
     // saved as a preference and the service publishes itself; the language's files are reloaded.
     void set_Language(int32_t value);
+    // True when `value` is among the supported languages.
+    bool Supports(int32_t value);
+    // The player preference the language is stored under (an int, the system language).
+    static Ref<System::String> LanguagePreferenceKey();
     Ref<Languages> get_SupportedLanguages() { return supportedLanguages; }
     void set_SupportedLanguages(Ref<Languages> value) { supportedLanguages = value; }
     Ref<TableMap> get_Tables() { return tables; }

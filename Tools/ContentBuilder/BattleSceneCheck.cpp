@@ -6,6 +6,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Kits/Packages/Localization/LocalizationManager.h"
 #include "scriptrt/Class.h"
 #include "scriptrt/Embedding.h"
 
@@ -207,13 +208,14 @@ struct EnumeratedField
     const char* field;     // its field referencing the drop-down
     const char* nameSpace; // the enumeration its texts name
     const char* name;
+    bool ownNames; // a language may be listed by its own name ("Deutsch"), which the window maps
 };
 
 constexpr EnumeratedField kEnumeratedDropdowns[] = {
-    {"Game.OptionsWindow", "languageDropdown", "QuellinEngine", "SystemLanguage"},
-    {"Game.OptionsWindow", "qualityDropdown", "Game", "QualityName"},
-    {"Game.OptionsWindow", "uiScaleDropdown", "Game", "InterfaceSize"},
-    {"Game.OptionsWindow", "displayChoiceDropdown", "Game", "DisplayChoice"},
+    {"Game.OptionsWindow", "languageDropdown", "QuellinEngine", "SystemLanguage", true},
+    {"Game.OptionsWindow", "qualityDropdown", "Game", "QualityName", false},
+    {"Game.OptionsWindow", "uiScaleDropdown", "Game", "InterfaceSize", false},
+    {"Game.OptionsWindow", "displayChoiceDropdown", "Game", "DisplayChoice", false},
 };
 
 // A drop-down bound (Game.DropdownBinding) to a view model's property that takes the chosen
@@ -421,11 +423,14 @@ std::string CheckEnumeratedDropdowns(const std::string& text, const std::string&
                 if (checked != nullptr)
                     checked->push_back(path);
                 for (const std::string& option : texts)
-                    if (ValueNamed(*enumeration, option) == nullptr)
+                {
+                    const char* language = entry.ownNames ? Localization::LanguageOfOwnName(option) : nullptr;
+                    if (ValueNamed(*enumeration, language != nullptr ? std::string(language) : option) == nullptr)
                         return where + ": the drop-down " + path + " offers \"" + option +
                                "\", which names no value of " + entry.nameSpace + "." + entry.name + " (" +
                                NamesOf(*enumeration) + "; " + entry.script + "." + entry.field +
                                " reads the choice by that name)";
+                }
             }
 
         // The view models' drop-downs, whose chosen index is the value.

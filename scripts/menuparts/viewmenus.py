@@ -109,7 +109,8 @@ def page(name, prop, title_term):
 
 def options_view():
     # Page 5: the options' view model in a context of its own, its controls bound to its properties
-    # (the drop-downs by index, the volume from 0 to 1); Save keeps them for the next start.
+    # (the drop-downs by index, the volume from 0 to 1); Save keeps them for the next start, the
+    # language is kept by the localization service as soon as it is chosen.
     n = m.Node("Options", m.full())
     options = m.ref(n, OPTIONS)
     rows = (("Quality", "options_quality", m.QUALITY_NAMES, "QualityLevel"),
@@ -132,7 +133,13 @@ def options_view():
         "m_TargetGraphic": m.ref(handle, "QuellinEngine.UI.Image"), "m_FillRect": m.ref(fill, "RectTransform"),
         "m_HandleRect": m.ref(handle, "RectTransform"), "m_MinValue": 0, "m_MaxValue": 1, "m_Value": 1}),
         bound("Game.SliderBinding", "MusicVolume", m.ref(slider, "QuellinEngine.UI.Slider"))]
-    n.add(m.label("VolumeCaption", "options_music_volume", (-170, vy), (300, 36), 20, align=5), slider,
+    n.add(m.label("VolumeCaption", "options_music_volume", (-170, vy), (300, 36), 20, align=5), slider)
+    # The language, below the volume: bound by index to the view model's place among the
+    # localization service's languages, which the drop-down lists in that order.
+    ly = vy - 60
+    language = m.dropdown("LanguageDropdown", (140, ly), m.LANGUAGE_NAMES, None, None)
+    language.comps.append(bound("Game.DropdownBinding", "LanguageIndex", m.ref(language, "QuellinEngine.UI.Dropdown")))
+    n.add(m.label("LanguageCaption", "options_language", (-170, ly), (300, 36), 20, align=5), language,
           m.button("Save", "viewmenu_save_options", (330, -220), (200, 50), options, "SaveOptions"))
     n.comps = [m.script(OPTIONS, {}), m.script("Game.BindingContext", {"Mode": 1, "InstanceSource": options})]
     return n

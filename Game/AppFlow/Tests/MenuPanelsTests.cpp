@@ -14,6 +14,7 @@
 #include "Game/AppFlow/LevelSetupPanel.h"
 #include "Game/AppFlow/MenuPanels.h"
 #include "Game/AppFlow/Tests/MenuFixture.h"
+#include "Kits/Packages/Localization/LocalizationManager.h"
 #include "Game/Foundation/ProfileStore.h"
 #include "Game/Online/AchievementManager.h"
 #include "Game/Online/BackendClient.h"
@@ -340,6 +341,36 @@ TEST_F(ProfilePanelTest, TheWaitingViewGivesWayAfterFourteenSeconds)
     EXPECT_TRUE(profile->waitingView->get_activeSelf()) << "three waits of 0.1 s";
     Run(0.1);
     EXPECT_FALSE(profile->waitingView->get_activeSelf());
+}
+
+// The profile's texts are composed in code: a change of language while the home screen shows
+// them, or while it is hidden, composes them again (they kept the old language until the next
+// sign-in or level).
+TEST_F(ProfilePanelTest, ItsTextsAreComposedAgainWhenTheLanguageChanges)
+{
+    using Localization::LocalizationManager;
+    Ref<Game::ProfilePanel> profile = MakeProfile();
+    LocalizationManager::S().loaded = LocalizationManager::Languages::New();
+    Ref<LocalizationManager::Terms> english = LocalizationManager::Terms::New();
+    english->Add("menu_level"_s, "Level"_s);
+    Ref<LocalizationManager::Terms> german = LocalizationManager::Terms::New();
+    german->Add("menu_level"_s, "Stufe"_s);
+    LocalizationManager::S().loaded->Add("English"_s, english);
+    LocalizationManager::S().loaded->Add("German"_s, german);
+    LocalizationManager::S().currentLanguage = nullptr;
+    const std::string level = std::to_string(Game::ProfileStore::get_Instance()->get_Level());
+    profile->Refresh();
+    EXPECT_EQ(TextOf(profile->levelText), "Level " + level);
+    LocalizationManager::set_CurrentLanguage("German"_s);
+    EXPECT_EQ(TextOf(profile->levelText), "Stufe " + level);
+    // Hidden at the change (the home screen under the play page's options): composed when shown.
+    profile->get_gameObject()->SetActive(false);
+    LocalizationManager::set_CurrentLanguage("English"_s);
+    EXPECT_EQ(TextOf(profile->levelText), "Stufe " + level);
+    profile->get_gameObject()->SetActive(true);
+    EXPECT_EQ(TextOf(profile->levelText), "Level " + level);
+    LocalizationManager::S().currentLanguage = nullptr;
+    LocalizationManager::ReloadLanguages();
 }
 
 TEST_F(ProfilePanelTest, TheBarSpansTheCurrentLevelAndShowsFullAtTheTop)

@@ -2,20 +2,24 @@
 // refresh on showing (which fires the handlers of the controls it changes), the save on hiding,
 // the online switch's preference, a drop-down text outside its enumeration, the VR layout and the
 // navigator's screen 2.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Game/AppFlow/MenuLabel.h"
 #include "Game/AppFlow/MnOptionsMenu.h"
 #include "Game/AppFlow/OptionsWindow.h"
 #include "Game/DataBinding/BindingContext.h"
+#include "Game/DataBinding/LocalizationService.h"
 #include "Game/DataBinding/ObservableModel.h"
 #include "Game/DataBinding/ViewBindings.h"
 #include "Game/AppFlow/Tests/MenuFixture.h"
 #include "Game/Foundation/CanvasHeightSetter.h"
 #include "Generated/GameNames.h"
+#include "Kits/Packages/Localization/LocalizationManager.h"
 #include "Kits/Packages/SoundGroups/SoundGroups.h"
 #include "Kits/SystemShell/Foundation/UserDefaults.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -27,6 +31,7 @@
 #include "ScriptAPI/Transform.h"
 #include "ScriptUI/Controls/Dropdown.h"
 #include "ScriptUI/Controls/Slider.h"
+#include "ScriptUI/Core/Text.h"
 #include "ScriptUI/Layout/CanvasScaler.h"
 #include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
@@ -320,6 +325,95 @@ TEST_F(OptionsWindowTest, ChosenOptionsAreFoundAgainByTheNextRun)
     QuellinEngine::Object::DestroyImmediate(holder);
 }
 
+// The language choice as the menu lists it (each language by its own name): chosen, the language
+// is the service's and the translations' at once, an open caption reads it, the choice is stored,
+// showing the window again finds it, and the next run starts in it. A stored language the game
+// does not offer leaves the next run as it is.
+TEST_F(OptionsWindowTest, AChosenLanguageIsShownAtOnceAndFoundAgainByTheNextRun)
+{
+    using Game::LocalizationService;
+    using Localization::LocalizationManager;
+    const int32_t english = int32_t(QuellinEngine::SystemLanguage::English);
+    const int32_t german = int32_t(QuellinEngine::SystemLanguage::German);
+    auto newService = [&] {
+        Ref<LocalizationService> service = QuellinEngine::ScriptableObject::CreateInstance<LocalizationService>();
+        auto supported = LocalizationService::Languages::New(2);
+        (*supported)[0] = english;
+        (*supported)[1] = german;
+        service->set_SupportedLanguages(supported);
+        LocalizationService::S().instance = service;
+        LocalizationManager::S().currentLanguage = nullptr;
+        return service;
+    };
+    Ref<LocalizationService> service = newService();
+    LocalizationManager::S().loaded = LocalizationManager::Languages::New();
+    Ref<LocalizationManager::Terms> englishTerms = LocalizationManager::Terms::New();
+    englishTerms->Add("options_title"_s, "Options"_s);
+    Ref<LocalizationManager::Terms> germanTerms = LocalizationManager::Terms::New();
+    germanTerms->Add("options_title"_s, "Optionen"_s);
+    LocalizationManager::S().loaded->Add("English"_s, englishTerms);
+    LocalizationManager::S().loaded->Add("German"_s, germanTerms);
+    Ref<GameObject> caption = GameObject::New("Title"_s);
+    Ref<QuellinEngine::UI::Text> title = caption->AddComponent<QuellinEngine::UI::Text>();
+    caption->AddComponent<Game::MenuLabel>()->term = "options_title"_s;
+    caption->SetActive(false);
+    caption->SetActive(true);
+    ASSERT_EQ(TextOf(title), "Options");
+
+    window->languageDropdown = NewDropdown("Language", {"English", "Deutsch"});
+    window->languageDropdown->get_onValueChanged()->AddListener(
+        scriptrt::Lambda([](int32_t) { s_Window->OnLanguageChanged(); }));
+    window->languageDropdown->set_value(1);
+    EXPECT_EQ(service->get_Language(), german);
+    EXPECT_EQ(Utf8(LocalizationManager::get_CurrentLanguage()), "German");
+    EXPECT_EQ(TextOf(title), "Optionen") << "a caption open at the change reads the new language";
+    EXPECT_EQ(PlayerPrefs::GetInt(LocalizationService::LanguagePreferenceKey(), -9), german);
+    window->languageDropdown->set_value(0);
+    window->Show(true);
+    EXPECT_EQ(window->languageDropdown->get_value(), 0) << "English is current again";
+    window->languageDropdown->set_value(1);
+    window->Show(true);
+    EXPECT_EQ(window->languageDropdown->get_value(), 1) << "German is listed as Deutsch";
+
+    struct Run
+    {
+        const char* what;
+        int32_t stored; // -1: nothing stored
+        int32_t language;
+        const char* shown;
+    };
+    const Run runs[] = {
+        {"German stored", german, german, "Optionen"},
+        {"a language the game does not offer", int32_t(QuellinEngine::SystemLanguage::French), english, "Options"},
+        {"nothing stored", -1, english, "Options"},
+    };
+    for (const Run& run : runs)
+    {
+        SCOPED_TRACE(run.what);
+        if (run.stored == -1)
+            PlayerPrefs::DeleteKey(LocalizationService::LanguagePreferenceKey());
+        else
+            PlayerPrefs::SetInt(LocalizationService::LanguagePreferenceKey(), run.stored);
+        PlayerPrefs::Save();
+        // The next run: the preferences read back from their file, a fresh service in English.
+        plat::UserDefaults::resetStandardUserDefaults();
+        Ref<LocalizationService> next = newService();
+        caption->SetActive(false);
+        caption->SetActive(true);
+        ASSERT_EQ(TextOf(title), "Options");
+        LogRecorder log;
+        Game::OnlineFlowController::RestoreLanguage();
+        EXPECT_EQ(next->get_Language(), run.language);
+        EXPECT_EQ(Utf8(LocalizationManager::get_CurrentLanguage()), run.language == german ? "German" : "English");
+        EXPECT_EQ(TextOf(title), run.shown);
+        EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
+    }
+    QuellinEngine::Object::DestroyImmediate(caption);
+    LocalizationService::S().instance = nullptr;
+    LocalizationManager::S().currentLanguage = nullptr;
+    LocalizationManager::ReloadLanguages();
+}
+
 TEST_F(OptionsWindowTest, TheResetIsAskedThroughTheConfirmationWindow)
 {
     window->AskResetProgress();
@@ -464,6 +558,67 @@ TEST_F(MnOptionsMenuTest, ThePagesDropDownsShowTheGamesOptionsHoweverItsPartsSta
     dropdown->set_value(0);
     EXPECT_EQ(state->qualityLevel, 0);
     EXPECT_EQ(QuellinEngine::QualitySettings::GetQualityLevel(), 0);
+}
+
+// The page's language drop-down lists the service's languages in their order and is bound to the
+// view model's place among them: choosing an entry makes its language current (and stored), the
+// current one or a place outside the list changes nothing, and the drop-down shows the language
+// that is current when the page starts.
+TEST_F(MnOptionsMenuTest, TheLanguageIsChosenByItsPlaceAmongTheServicesLanguages)
+{
+    using Game::LocalizationService;
+    Ref<LocalizationService> service = QuellinEngine::ScriptableObject::CreateInstance<LocalizationService>();
+    auto supported = LocalizationService::Languages::New(2);
+    (*supported)[0] = int32_t(QuellinEngine::SystemLanguage::English);
+    (*supported)[1] = int32_t(QuellinEngine::SystemLanguage::German);
+    service->set_SupportedLanguages(supported);
+    LocalizationService::S().instance = service;
+    Localization::LocalizationManager::S().currentLanguage = nullptr;
+    service->set_Language(int32_t(QuellinEngine::SystemLanguage::German));
+
+    Ref<GameObject> page = menu->get_gameObject();
+    Ref<GameObject> control = GameObject::New("LanguageDropdown"_s);
+    control->get_transform()->SetParent(page->get_transform(), false);
+    Ref<Dropdown> dropdown = control->AddComponent<Dropdown>();
+    auto options = Dropdown::EntryList::New();
+    for (const char* name : {"English", "Deutsch"})
+        options->Add(QuellinEngine::UI::OptionEntry::New(String::FromUTF8(name)));
+    dropdown->set_options(options);
+    control->AddComponent<Game::DropdownBinding>()->set_PropertyName("LanguageIndex"_s);
+    Ref<Game::BindingContext> context = page->AddComponent<Game::BindingContext>();
+    context->Mode = Game::BindingContextMode::Instance;
+    context->InstanceSource = menu;
+    page->SetActive(true);
+    Frame(); // every Start
+    EXPECT_EQ(dropdown->get_value(), 1) << "German is current: Deutsch";
+
+    struct Step
+    {
+        int32_t chosen;
+        int32_t language;
+        bool notified;
+    };
+    const Step steps[] = {{0, int32_t(QuellinEngine::SystemLanguage::English), true},
+                          {0, int32_t(QuellinEngine::SystemLanguage::English), false},
+                          {2, int32_t(QuellinEngine::SystemLanguage::English), false},
+                          {-1, int32_t(QuellinEngine::SystemLanguage::English), false},
+                          {1, int32_t(QuellinEngine::SystemLanguage::German), true}};
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.chosen);
+        g_Notified.clear();
+        menu->set_LanguageIndex(step.chosen);
+        EXPECT_EQ(service->get_Language(), step.language);
+        EXPECT_EQ(Utf8(Localization::LocalizationManager::get_CurrentLanguage()),
+                  Utf8(LocalizationService::LanguageName(step.language)));
+        EXPECT_EQ(PlayerPrefs::GetInt(LocalizationService::LanguagePreferenceKey(), -9), step.language);
+        EXPECT_EQ(std::count(g_Notified.begin(), g_Notified.end(), "LanguageIndex=" + std::to_string(step.chosen)),
+                  step.notified ? 1 : 0);
+    }
+    dropdown->set_value(0); // the player's choice through the binding
+    EXPECT_EQ(service->get_Language(), int32_t(QuellinEngine::SystemLanguage::English));
+    LocalizationService::S().instance = nullptr;
+    Localization::LocalizationManager::S().currentLanguage = nullptr;
 }
 
 // A new interface size reaches the view's own canvas and every other sized interface of the scene

@@ -31,6 +31,19 @@ void SetText(const Ref<QuellinEngine::UI::Text>& label, const Ref<String>& text)
     if (label != nullptr)
         label->set_text(text);
 }
+
+// A text of the achievements table that the language files may translate: the term made of the
+// achievement's title term and `suffix` ("ACH_FJORD_DESC") in the current language (or English)
+// when a file has it, else the table's own text.
+Ref<String> TableText(const Ref<String>& title, const char* suffix, const Ref<String>& text)
+{
+    if (String::IsNullOrEmpty(title))
+        return text;
+    Ref<String> term = String::Concat(title, String::FromUTF8(suffix));
+    return Localization::LocalizationManager::HasTranslation(term)
+               ? Localization::LocalizationManager::GetTranslation(term)
+               : text;
+}
 } // namespace
 
 // ---- [AchievementListItem] ----
@@ -60,8 +73,8 @@ void AchievementListItem::Bind(Ref<Achievement> achievement)
     SetText(titleText, achievement->Title != nullptr
                            ? Localization::LocalizationManager::GetTranslation(achievement->Title)
                            : achievement->Title);
-    SetText(descriptionText, achievement->Description);
-    SetText(detailText, achievement->Detail);
+    SetText(descriptionText, TableText(achievement->Title, "_DESC", achievement->Description));
+    SetText(detailText, TableText(achievement->Title, "_DETAIL", achievement->Detail));
     shownProgress = achievement->Progress;
     goal = achievement->Goal;
     if (achievement->Unlocked)

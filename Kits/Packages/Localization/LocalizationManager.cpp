@@ -21,6 +21,12 @@ namespace
 constexpr const char* kLanguageFolder = "loc/";
 constexpr const char* kEnglish = "English";
 constexpr const char* kEntryElement = "entry";
+// The languages the game has files for, by name and by their own name.
+constexpr struct
+{
+    const char* name;
+    const char* ownName;
+} kOwnNames[] = {{"English", "English"}, {"German", "Deutsch"}};
 // In a comma-separated text a backslash and an 'n' stand for a line break.
 constexpr std::string_view kLineBreakMarker = "\\n";
 
@@ -139,6 +145,32 @@ LocalizationManager::Statics& Tables()
 Ref<String> LocalizationManager::EnglishName()
 {
     return String::FromUTF8(kEnglish);
+}
+
+Ref<String> LocalizationManager::OwnName(Ref<String> language)
+{
+    if (String::IsNullOrEmpty(language))
+        return EnglishName();
+    for (const auto& entry : kOwnNames)
+        if (String::op_Equality(language, String::FromUTF8(entry.name)))
+            return String::FromUTF8(entry.ownName);
+    return language;
+}
+
+Ref<String> LocalizationManager::LanguageOfOwnName(Ref<String> text)
+{
+    if (text == nullptr)
+        return text;
+    const char* language = Localization::LanguageOfOwnName(text->ToUTF8());
+    return language != nullptr ? String::FromUTF8(language) : text;
+}
+
+const char* LanguageOfOwnName(std::string_view ownName)
+{
+    for (const auto& entry : kOwnNames)
+        if (ownName == entry.ownName)
+            return entry.name;
+    return nullptr;
 }
 
 bool LocalizationManager::ReadLanguageFile(Ref<String> file, Ref<String> text, Ref<Terms> terms)
@@ -262,4 +294,5 @@ SCRIPT_REFLECT(Localization::TermAttribute, "Localization");
 SCRIPT_REFLECT(Localization::LocalizationManager, "Localization", SCRIPT_PRIVATE_STATIC_FIELD(currentLanguage),
                SCRIPT_PRIVATE_STATIC_FIELD(loaded), SCRIPT_PRIVATE_STATIC_FIELD(warned),
                SCRIPT_PRIVATE_STATIC_FIELD(onLocalize), SCRIPT_METHOD(GetTranslation), SCRIPT_METHOD(HasTranslation),
-               SCRIPT_PROPERTY(CurrentLanguage), SCRIPT_METHOD(ReloadLanguages), SCRIPT_METHOD(ReadLanguageFile));
+               SCRIPT_PROPERTY(CurrentLanguage), SCRIPT_METHOD(ReloadLanguages), SCRIPT_METHOD(ReadLanguageFile),
+               SCRIPT_METHOD(OwnName), SCRIPT_METHOD(LanguageOfOwnName));

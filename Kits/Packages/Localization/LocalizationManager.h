@@ -16,6 +16,8 @@
 // double quotes enclosing cells that hold commas, line breaks or quotes ("" inside for one), and
 // "\n" in a text standing for a line break. The first file, and in a file the first row, that
 // brings a term wins. Main thread only.
+#include <string_view>
+
 #include "scriptrt/Collections.h"
 #include "scriptrt/String.h"
 #include "scriptrt/SystemDelegates.h"
@@ -80,10 +82,21 @@ public:
 
     static Ref<System::String> EnglishName();
 
+    // A language's name in its own tongue, the way a language choice lists it ("Deutsch" for
+    // "German"); a language without one is listed by its name.
+    static Ref<System::String> OwnName(Ref<System::String> language);
+    // The language whose own name `text` is; any other text is taken for a language's name.
+    static Ref<System::String> LanguageOfOwnName(Ref<System::String> text);
+
 private:
     static Ref<Terms> TermsOf(Ref<System::String> language);
 };
 
 // GetTranslation of a UTF-8 term.
 Ref<System::String> Translate(const char* term);
+
+// The language whose own name is `ownName` ("German" for "Deutsch"), null for any other text: the
+// table LocalizationManager::OwnName reads, for code without strings of the script runtime (the
+// content builder's check of the options' language choice).
+const char* LanguageOfOwnName(std::string_view ownName);
 } // namespace Localization

@@ -138,8 +138,9 @@ TEST(BattleSceneCheck, AMissingPieceIsNamed)
 }
 
 // The options window's drop-downs in the project's menu canvas: as written every text names a value
-// of the enumeration its handler parses; a text changed to one that names none is refused with the
-// drop-down's path, the text and the enumeration. Only references into the same document count.
+// of the enumeration its handler parses (a language by its own name, "Deutsch"); a text changed to
+// one that names none is refused with the drop-down's path, the text and the enumeration. Only
+// references into the same document count.
 TEST(CheckEnumeratedDropdowns, TheMenuCanvasPassesAndATextNamingNoValueIsRefused)
 {
     const std::string where = "Content/prefabs/menus/MenuCanvas.json";
@@ -158,6 +159,10 @@ TEST(CheckEnumeratedDropdowns, TheMenuCanvasPassesAndATextNamingNoValueIsRefused
         {"\"m_Text\": \"Largest\"", "\"m_Text\": \"largest\"", "/InterfaceSizeDropdown", "Game.InterfaceSize"},
         {"\"m_Text\": \"Detailed\"", "\"m_Text\": \"\"", "/DisplayChoiceDropdown", "Game.DisplayChoice"},
         {"\"m_Text\": \"English\"", "\"m_Text\": \"Englsh\"", "/LanguageDropdown", "QuellinEngine.SystemLanguage"},
+        // The language is listed by its own name, which must be one the localization package maps.
+        {"\"m_Text\": \"Deutsch\"", "\"m_Text\": \"Deutch\"", "/LanguageDropdown", "QuellinEngine.SystemLanguage"},
+        // Only the language drop-down takes own names.
+        {"\"m_Text\": \"Fantastic\"", "\"m_Text\": \"Deutsch\"", "/QualityDropdown", "Game.QualityName"},
     };
     for (const Case& c : cases)
     {

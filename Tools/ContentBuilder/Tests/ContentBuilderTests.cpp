@@ -619,13 +619,13 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // textures ("campaign/mapside<N>", "campaign/maptexture<N>", each texture then its sprite), the one fleet-group
     // prefab ("fleets/lineahead"), the six painted power-up icons
     // ("hud/powerups/<name>", likewise) and the six level pictures ("levels/<label>", painted from
-    // the map table's kind-2 rows), and before the six English language files, the multiplayer
+    // the map table's kind-2 rows), and before the six English and six German language files, the multiplayer
     // server settings ("multiplayerserversettings") and the localization service's script asset
     // ("services/localizationservice"); last the fleet cards' seven ship and fifteen weapon
     // pictures ("ships/<type>", "weapons/<kind>", drawn from the unit prefabs).
     const std::map<int64_t, ListedObject>& resources = listing.at("resources.assets");
     const ListedObject& index = managers.at(ManagerContext::kResourceManager + 1);
-    ASSERT_EQ(index.fields.at("m_Container"), "(236 elements)");
+    ASSERT_EQ(index.fields.at("m_Container"), "(242 elements)");
     EXPECT_EQ(index.fields.at("m_Container[0].first"), "\"achievementicons/12\"");
     EXPECT_EQ(index.fields.at("m_Container[19].first"), "\"achievementicons/default\"");
     EXPECT_EQ(index.fields.at("m_Container[20].first"), "\"achievements/fallback\"");
@@ -656,11 +656,14 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     size_t texts = 0;
     for (const auto& [localID, object] : resources)
         texts += object.className == "TextAsset" ? 1 : 0;
-    EXPECT_EQ(texts, 15u);
-    EXPECT_EQ(index.fields.at("m_Container[213].first"), "\"services/localizationservice\"");
-    EXPECT_EQ(index.fields.at("m_Container[214].first"), "\"ships/battleship\"");
-    EXPECT_EQ(index.fields.at("m_Container[221].first"), "\"weapons/antiaircraftautocannon\"");
-    EXPECT_EQ(index.fields.at("m_Container[235].first"), "\"weapons/superheavygun\"");
+    EXPECT_EQ(texts, 21u);
+    EXPECT_EQ(index.fields.at("m_Container[206].first"), "\"loc/english/campaign\"");
+    EXPECT_EQ(index.fields.at("m_Container[212].first"), "\"loc/german/campaign\"");
+    EXPECT_EQ(index.fields.at("m_Container[217].first"), "\"loc/german/tips\"");
+    EXPECT_EQ(index.fields.at("m_Container[219].first"), "\"services/localizationservice\"");
+    EXPECT_EQ(index.fields.at("m_Container[220].first"), "\"ships/battleship\"");
+    EXPECT_EQ(index.fields.at("m_Container[227].first"), "\"weapons/antiaircraftautocannon\"");
+    EXPECT_EQ(index.fields.at("m_Container[241].first"), "\"weapons/superheavygun\"");
     // Only the four prefabs, the script asset and the 94 icon sprites (their textures) need more
     // loaded with them.
     EXPECT_EQ(index.fields.at("m_DependentAssets"), "(99 elements)");
@@ -894,8 +897,9 @@ TEST_F(ContentBuilder, ScriptAssetsAndLanguageFilesAreFoundByTheResourceManager)
     fs::create_directories(sources / "resources" / "Services" / "Spare");
     WriteText(sources / "resources" / "Services" / "Spare" / "German.asset.json",
               R"({"script": "Game.LocalizationService", "fields": {"DefaultLanguage": 15}})");
-    fs::create_directories(sources / "loc" / "German");
-    WriteText(sources / "loc" / "German" / "menus.csv", "bOk,Gut\n");
+    // Beside the project's languages: one of a single file.
+    fs::create_directories(sources / "loc" / "French");
+    WriteText(sources / "loc" / "French" / "menus.csv", "bOk,Bien\n");
     ASSERT_EQ(BuildContentFolder(sources.string(), (folder / "Data").string()), "");
     const std::string managers = (folder / "Data" / "globalgamemanagers").string();
     const std::string assets = (folder / "Data" / "globalgamemanagers.assets").string();
@@ -949,7 +953,9 @@ TEST_F(ContentBuilder, ScriptAssetsAndLanguageFilesAreFoundByTheResourceManager)
     }
     // The language files by language folder, each named by its file's stem.
     for (const auto& [language, files] : std::vector<std::pair<const char*, std::vector<std::string>>>{
-             {"loc/English", {"campaign", "fleet", "hud", "menus", "services", "tips"}}, {"LOC/german", {"menus"}}})
+             {"loc/English", {"campaign", "fleet", "hud", "menus", "services", "tips"}},
+             {"LOC/german", {"campaign", "fleet", "hud", "menus", "services", "tips"}},
+             {"loc/FRENCH", {"menus"}}})
     {
         SCOPED_TRACE(language);
         std::vector<Object*> all;

@@ -1,15 +1,16 @@
 // The options end to end: quellin-player headless at 480x270 on the virtual clock, two runs on one
 // container. Run 1 (OptionsWalk/run1-input.txt) goes from the home screen's Play to the play
-// page's Options, sets the quality to the lowest (Fastest), the music volume slider to 0.3 and
-// the interface size to the largest, saves, goes back to the home screen and quits. Run 2
-// (run2-input.txt) starts on that container: its start-up reports the options in force, its home
-// screen is drawn at the largest interface size, and the options page shows the chosen values; it
-// goes back and quits. The "[menu] ", "[options] " and "[social] event " lines of both runs must
+// page's Options, sets the quality to the lowest (Fastest), the music volume slider to 0.3, the
+// interface size to the largest and the language to Deutsch (the page turns German at once),
+// saves, goes back to the home screen and quits. Run 2 (run2-input.txt) starts on that container:
+// its start-up reports the options in force and restores the language, its home screen is drawn
+// in German at the largest interface size, and the options page shows the chosen values; it goes
+// back and quits. The "[menu] ", "[options] " and "[social] event " lines of both runs must
 // equal OptionsWalk/options-walk.log, the captures match OptionsWalk/look/, and the container's
-// preference file holds the five saved values. QUELLIN_UPDATE_OPTIONS_WALK=1 rewrites the log and
-// the references instead of comparing. No battle is played: each run ends by the menu's Quit within
-// a few hundred frames (both together about 15 s on a free machine, most of it the first run's
-// start-up and the content build).
+// preference file holds the five saved values and the language. QUELLIN_UPDATE_OPTIONS_WALK=1
+// rewrites the log and the references instead of comparing. No battle is played: each run ends by
+// the menu's Quit within a few hundred frames (both together about 15 s on a free machine, most of
+// it the first run's start-up and the content build).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -95,20 +96,22 @@ protected:
     }
 };
 
-// The captures: run 1's options page after the Save with the three options chosen and its home
-// screen at the largest size at once; run 2's home screen at the largest interface size from its
-// start and its options page showing the saved values.
+// The captures: run 1's options page after the Save with the four options chosen and its home
+// screen at the largest size and in German at once; run 2's home screen at the largest interface
+// size and in German from its start and its options page showing the saved values.
 TEST_F(OptionsWalk, TheChosenOptionsAreInForceAfterARestart)
 {
-    const std::vector<int> first = {400, 420};
+    const std::vector<int> first = {430, 450};
     const std::vector<int> second = {290, 335};
     const RunResult run1 = Run("run1", "600", first);
     const fs::path container = root / "container";
     // What the preference file holds after the Save and the Quit: the five values the start-up
     // reads (the volume stored as the float it is; the toggle and the second option as the game
-    // starts them on this machine, quality Good being above 2).
-    const std::vector<std::pair<const char*, double>> saved = {
-        {"QualityLevel", 0}, {"InterfaceSize", 5}, {"MusicVolume", 0.3}, {"OptionToggle", 1}, {"SecondOption", 1}};
+    // starts them on this machine, quality Good being above 2) and the language the menus restore
+    // (German, 15), stored when it was chosen.
+    const std::vector<std::pair<const char*, double>> saved = {{"QualityLevel", 0},  {"InterfaceSize", 5},
+                                                               {"MusicVolume", 0.3}, {"OptionToggle", 1},
+                                                               {"SecondOption", 1},  {"Language", 15}};
     auto expectSaved = [&](const char* when) {
         for (const auto& [key, value] : saved)
         {

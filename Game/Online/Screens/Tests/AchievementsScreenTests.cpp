@@ -1,11 +1,17 @@
 // The achievements screen and its items on a small scene: which achievements are listed per
 // category (disabled ones never), the percentage with its rounding, the unlocked and level rules,
-// the icon path of each state and the fallback when nothing is found, switching categories,
+// the icon path of each state and the fallback when nothing is found, the texts in the current
+// language (the table's description and detail as English terms), switching categories,
 // showing and hiding through the navigator, scrolling; and the platform reports: authentication,
 // the banner, a report at its percentage once authenticated and none before.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Game/AppFlow/Tests/MenuFixture.h"
 #include "Game/Online/AchievementManager.h"
@@ -221,6 +227,96 @@ TEST_F(AchievementsScreenTest, AnItemShowsItsPercentageFillAndIconPath)
         // This test's program carries no icon resources: the fallback is looked for and absent too.
         EXPECT_EQ(item->icon->get_texture(), nullptr);
     }
+}
+
+// An item's title, description and detail in the current language: its title term, and the
+// table's description and detail under the title term with "_DESC" and "_DETAIL", each from the
+// current language, else English, else (for the two table texts) the table's own.
+TEST_F(AchievementsScreenTest, AnItemsTextsAreTheCurrentLanguagesWhereItsFilesHaveThem)
+{
+    using Localization::LocalizationManager;
+    struct Case
+    {
+        const char* language;
+        int32_t index;
+        const char* title;
+        const char* description;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"German", 1, "Titel eins", "Versenke eins", "Versenkte Schiffe"},
+        {"English", 1, "Title one", "Sink one", "Ships sunk"},
+        {"German", 2, "Title two", "Sink two", "X"}, // German lacks them: English, then the table
+        {"German", 3, "T3", "D", "X"},               // no file has them
+    };
+    LocalizationManager::S().loaded = LocalizationManager::Languages::New();
+    Ref<LocalizationManager::Terms> english = LocalizationManager::Terms::New();
+    Ref<LocalizationManager::Terms> german = LocalizationManager::Terms::New();
+    const char* const terms[][3] = {{"T1", "Title one", "Titel eins"},
+                                    {"T1_DESC", "Sink one", "Versenke eins"},
+                                    {"T1_DETAIL", "Ships sunk", "Versenkte Schiffe"},
+                                    {"T2", "Title two", nullptr},
+                                    {"T2_DESC", "Sink two", nullptr}};
+    for (const auto& term : terms)
+    {
+        english->Add(String::FromUTF8(term[0]), String::FromUTF8(term[1]));
+        if (term[2] != nullptr)
+            german->Add(String::FromUTF8(term[0]), String::FromUTF8(term[2]));
+    }
+    LocalizationManager::S().loaded->Add("English"_s, english);
+    LocalizationManager::S().loaded->Add("German"_s, german);
+    Ref<GameObject> object = Child("Bound", nullptr);
+    Ref<AchievementListItem> item = object->AddComponent<AchievementListItem>();
+    item->titleText = NewText("Title", object);
+    item->descriptionText = NewText("Description", object);
+    item->detailText = NewText("Detail", object);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.language << " " << c.index);
+        LocalizationManager::set_CurrentLanguage(String::FromUTF8(c.language));
+        item->Bind(Make(c.index, 1, 0, 1));
+        EXPECT_EQ(TextOf(item->titleText), c.title);
+        EXPECT_EQ(TextOf(item->descriptionText), c.description);
+        EXPECT_EQ(TextOf(item->detailText), c.detail);
+    }
+    LocalizationManager::S().currentLanguage = nullptr;
+    LocalizationManager::S().warned = nullptr;
+    LocalizationManager::ReloadLanguages();
+}
+
+// The English language files carry the table's description and detail of every achievement
+// under its title term, as the table writes them, so the English screen shows the table's texts
+// and every other language translates the same ones.
+TEST_F(AchievementsScreenTest, EveryAchievementsTableTextsAreEnglishTermsAsTheTableWritesThem)
+{
+    const std::filesystem::path content = QUELLIN_CONTENT_SOURCES;
+    std::ifstream menus(content / "loc" / "English" / "menus.csv");
+    std::stringstream text;
+    text << menus.rdbuf();
+    Ref<Localization::LocalizationManager::Terms> english = Localization::LocalizationManager::Terms::New();
+    ASSERT_TRUE(Localization::LocalizationManager::ReadLanguageFile("menus"_s, String::FromUTF8(text.str()), english));
+    std::ifstream table(content / "tables" / "achievements.csv");
+    std::string line;
+    std::getline(table,
+                 line); // the header: Position,ProgressType,Goal,Category,Title,AchievementId,Description,Detail,...
+    int rows = 0;
+    while (std::getline(table, line))
+    {
+        std::vector<std::string> cells;
+        std::stringstream row(line);
+        for (std::string cell; std::getline(row, cell, ',');)
+            cells.push_back(cell);
+        ASSERT_GE(cells.size(), 8u) << line;
+        SCOPED_TRACE(cells[4]);
+        ++rows;
+        for (const auto& [suffix, column] : {std::pair<const char*, size_t>{"_DESC", 6}, {"_DETAIL", 7}})
+        {
+            Ref<String> found;
+            ASSERT_TRUE(english->TryGetValue(String::FromUTF8(cells[4] + suffix), found)) << suffix;
+            EXPECT_EQ(Utf8(found), cells[column]) << suffix;
+        }
+    }
+    EXPECT_EQ(rows, 76);
 }
 
 // The screen opens on category 0 when it lists anything, else on the lowest category that does:

@@ -224,4 +224,30 @@ TEST_F(LocalizationManagerTest, ReloadingReadsTheResourcesAgain)
     LocalizationManager::ReloadLanguages();
     EXPECT_EQ(Translation("tNew"), "arrived");
 }
+
+TEST_F(LocalizationManagerTest, ALanguageIsListedByItsOwnNameAndFoundFromIt)
+{
+    struct Case
+    {
+        const char* language; // null: the null name
+        const char* ownName;
+    };
+    // A language without an own name is listed by its name; a null or empty one is English.
+    const Case cases[] = {
+        {"English", "English"}, {"German", "Deutsch"}, {"French", "French"}, {nullptr, "English"}, {"", "English"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.language == nullptr ? "null" : c.language);
+        Ref<String> language = c.language == nullptr ? nullptr : String::FromUTF8(c.language);
+        Ref<String> ownName = LocalizationManager::OwnName(language);
+        EXPECT_EQ(Utf8(ownName), c.ownName);
+        if (!String::IsNullOrEmpty(language))
+        {
+            EXPECT_EQ(Utf8(LocalizationManager::LanguageOfOwnName(ownName)), c.language);
+        }
+    }
+    // A language's name is taken as it is: a choice may list "German" as well as "Deutsch".
+    EXPECT_EQ(Utf8(LocalizationManager::LanguageOfOwnName("German"_s)), "German");
+    EXPECT_EQ(Utf8(LocalizationManager::LanguageOfOwnName("deutsch"_s)), "deutsch") << "own names match exactly";
+}
 } // namespace
