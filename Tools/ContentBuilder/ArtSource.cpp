@@ -447,7 +447,15 @@ std::string BuildArt(ContentBuild& build)
             }
         }
     if (!error.empty())
-        return CutForMessage(error);
+    {
+        // The message names its file first: the path and the reason are cut apart, so that a long
+        // folder keeps the file's own name and the reason readable.
+        const size_t colon = error.find(": ");
+        if (colon == std::string::npos)
+            return CutForMessage(error);
+        return CutForMessage(std::string_view(error).substr(0, colon)) + ": " +
+               CutForMessage(std::string_view(error).substr(colon + 2));
+    }
     // A resource image's sprites are found under the image's own path, after the texture, so a load
     // asking for a sprite gets the first of them and a load of any object still gets the texture.
     for (const ArtAsset& asset : resourceArt)

@@ -210,7 +210,8 @@ TEST_F(PlayerProgram, AStartUpThatCannotGoOnSaysWhatAndWhereAndEndsWithStatusTwo
     const fs::path resources = damaged / "Data" / "resources.assets";
     {
         std::string bytes = ReadWholeFile(resources);
-        const size_t texts = bytes.find("menu_ok,OK");
+        // The English file's own start: the German one begins with the same "OK".
+        const size_t texts = bytes.find("menu_ok,OK\nmenu_cancel,Cancel");
         ASSERT_NE(texts, std::string::npos);
         ASSERT_GT(texts, 2048u);
         std::mt19937 random(3);
