@@ -118,6 +118,10 @@ const PlayerSwitchInfo kSwitches[] = {
     {"Game settings for one run (-Key value overrides the preference Key)", "-BattleHuman", "1", "",
      "player 0 of the quick battle is played on this device (HUD, touches, -console lines), the computer plays player "
      "1"},
+    {"Game settings for one run (-Key value overrides the preference Key)", "-BattleHud", "0", "",
+     "for measuring: the battle's HUD canvas draws nothing and the unit status displays stay off"},
+    {"Game settings for one run (-Key value overrides the preference Key)", "-BattleImageEffects", "0", "",
+     "for measuring: the battle camera's image effects (the fog of war's pass, the highlight) stay off"},
     {"Game settings for one run (-Key value overrides the preference Key)", "-OpeningHeading", "D", "",
      "with -OpeningPower: the first unit turn is steered to heading D"},
     {"Game settings for one run (-Key value overrides the preference Key)", "-OpeningPower", "P", "",

@@ -14,6 +14,7 @@
 #include "Game/Toolkit/HashTween.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Mathf.h"
+#include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/Screen.h"
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/iOS/Device.h"
@@ -102,6 +103,17 @@ void CameraController::Awake()
 {
     InitRig();
     InitSpeeds();
+    // "BattleImageEffects" at 0 (given for one run as `-BattleImageEffects 0`, for measuring what
+    // the image effects cost a frame): the camera's fog pass and highlight stay off and nothing
+    // turns the fog pass back on; the battle is the same.
+    if (cameraTransform != nullptr &&
+        String::Equals(QuellinEngine::PlayerPrefs::GetString("BattleImageEffects"_s, ""_s), "0"_s))
+    {
+        for (Ref<String> name : {"FogOfWarImageEffect"_s, "HighlightCameraEffect"_s})
+            if (auto behaviour = scriptrt::As<QuellinEngine::Behaviour>(cameraTransform->GetComponent(name)))
+                behaviour->set_enabled(false);
+        cameraEffect = nullptr;
+    }
     // One of the battle's views, so the manager's camera steps and the units' area queries reach it.
     if (Ref<BattleManager> manager = BattleManager::Existing())
         manager->AddView(Ref<IBattleView>(this));

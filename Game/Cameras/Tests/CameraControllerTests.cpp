@@ -3,6 +3,7 @@
 // their speed rule with the completion message, and the manager's camera steps arriving as view
 // calls, and a computer's turn over real ships in view of the rig.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,10 @@
 #include "Game/BattleUnits/Tests/UnitFixture.h"
 #include "Game/Cameras/CameraController.h"
 #include "Game/Cameras/FogOfWar/FogOfWar.h"
+#include "Game/Cameras/FogOfWar/FogOfWarImageEffect.h"
 #include "Game/BattleUnits/ShipHull.h"
 #include "Game/Toolkit/HashTween.h"
+#include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/Time.h"
 #include "scriptrt/Reflect.h"
 
@@ -53,7 +56,9 @@ public:
 
 // A rig as the battle scenes have it (root, "Pivot" at the free mode's pitch, "Camera" 1000 back);
 // its controller joins the manager's views as it wakes.
-Ref<CameraController> MakeRig(Ref<GameObject>& rig)
+Ref<CameraController> MakeRig(
+    Ref<GameObject>& rig,
+    const std::function<void(const Ref<GameObject>&, const Ref<CameraController>&)>& fitLens = nullptr)
 {
     rig = GameObject::New("CameraRig"_s);
     rig->SetActive(false);
@@ -64,6 +69,8 @@ Ref<CameraController> MakeRig(Ref<GameObject>& rig)
     lens->get_transform()->SetParent(pivot->get_transform(), false);
     lens->get_transform()->set_localPosition(Vector3{0, 0, -1000});
     Ref<CameraController> camera = rig->AddComponent<CameraController>();
+    if (fitLens)
+        fitLens(lens, camera);
     camera->rigRoot = rig->get_transform();
     camera->freeBoundsX = 1000;
     camera->freeBoundsZ = 500;
@@ -458,6 +465,42 @@ TEST_F(CameraRig, PitchWatchesFireOnlyPastTheirThresholds)
     EXPECT_FALSE(camera->fogOffAbovePitch) << "at 35 the off watch fires in the next frame";
     EXPECT_TRUE(sky->get_activeSelf());
     QuellinEngine::Object::DestroyImmediate(sky);
+}
+
+// The measuring switch "BattleImageEffects" at 0 keeps the camera's fog pass off, also when the
+// pitch watch would turn it on; any other value leaves it to the game. (The highlight, turned off
+// the same way, lives in a library this program does not link.)
+TEST_F(CameraRig, TheImageEffectsSwitchKeepsTheFogPassOff)
+{
+    struct Case
+    {
+        const char* value; // nullptr: the preference is not set
+        bool passesOn;
+    };
+    for (const Case& c : {Case{nullptr, true}, Case{"1", true}, Case{"0", false}})
+    {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "not set");
+        if (c.value != nullptr)
+            QuellinEngine::PlayerPrefs::SetString("BattleImageEffects"_s, System::String::FromUTF8(c.value));
+        Ref<GameObject> other;
+        Ref<CameraController> controller =
+            MakeRig(other, [](const Ref<GameObject>& lens, const Ref<CameraController>& rigCamera) {
+                rigCamera->cameraEffect = lens->AddComponent<Game::FogOfWarImageEffect>();
+            });
+        Ref<GameObject> lens = controller->cameraTransform->get_gameObject();
+        Ref<Game::FogOfWarImageEffect> fogPass = lens->GetComponent<Game::FogOfWarImageEffect>();
+        EXPECT_EQ(fogPass->get_enabled(), c.passesOn);
+        // The pass's own start-up check (no shader here) runs first; then, below the fog's pitch,
+        // the watch turns the fog pass (the rig's effect) on.
+        Frame();
+        controller->fogOnBelowPitch = true;
+        fogPass->set_enabled(false);
+        controller->pivotTransform->set_localEulerAngles(Vector3{30, 0, 0});
+        Frame();
+        EXPECT_EQ(fogPass->get_enabled(), c.passesOn) << "after the pitch watch";
+        QuellinEngine::Object::DestroyImmediate(other);
+        QuellinEngine::PlayerPrefs::DeleteKey("BattleImageEffects"_s);
+    }
 }
 
 TEST_F(CameraRig, TheManagersCameraStepsReachTheController)
