@@ -22,6 +22,7 @@
 #include "Game/Cameras/CameraController.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Game/Records/ShipExtraData.h"
+#include "Game/Toolkit/HashTween.h"
 #include "Kits/Packages/Tweening/Tweening.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "ScriptAPI/GameObject.h"
@@ -292,4 +293,34 @@ void BM_EmptyBehaviourAndPreparedTween(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EmptyBehaviourAndPreparedTween)->UseManualTime();
+
+// The same tween component a flight starts, stopped and started plainly: the bounds clamp, the
+// rig's running tween stopped, and HashTween.MoveTo with only the place and a duration from a
+// table prepared once. What a flight adds to this is its own table (ease, step and end callbacks
+// by name, the speed-bound rate) and the salvo hand-over check.
+void BM_ClampAndPlainHashTweenMoveTo(benchmark::State& state)
+{
+    EnsureScene();
+    Ref<Game::CameraController> camera = Scene::camera;
+    Ref<GameObject> rig = camera->rigRoot->get_gameObject();
+    std::vector<float> table;
+    for (float x = 0; x <= 5000; x += 37)
+        table.push_back(x);
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        Scene::world->Frame();
+        const float x = table[next];
+        next = next + 1 == table.size() ? 0 : next + 1;
+        const auto begin = std::chrono::steady_clock::now();
+        const Vector3 target = camera->ClampToBounds(Vector3{x, 0, -x});
+        Game::HashTween::Stop(rig);
+        Game::HashTween::MoveTo(rig, target, std::clamp(std::fabs(x) * 0.01f, 0.5f, 4.0f));
+        benchmark::DoNotOptimize(target);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    }
+    Game::HashTween::Stop(rig);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ClampAndPlainHashTweenMoveTo)->UseManualTime();
 } // namespace
