@@ -56,9 +56,8 @@ public:
 
 // A rig as the battle scenes have it (root, "Pivot" at the free mode's pitch, "Camera" 1000 back);
 // its controller joins the manager's views as it wakes.
-Ref<CameraController> MakeRig(
-    Ref<GameObject>& rig,
-    const std::function<void(const Ref<GameObject>&, const Ref<CameraController>&)>& fitLens = nullptr)
+Ref<CameraController> MakeRig(Ref<GameObject>& rig,
+                              void (*fitLens)(const Ref<GameObject>&, const Ref<CameraController>&) = nullptr)
 {
     rig = GameObject::New("CameraRig"_s);
     rig->SetActive(false);
