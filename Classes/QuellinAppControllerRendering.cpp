@@ -215,10 +215,13 @@ void QuellinAppController::recreateOffscreenSurfaceIfNeeded()
     // A size the engine does not give (0 or less) is the drawable's, as the recreation makes it.
     const uint32_t targetWidth = width > 0 ? uint32_t(width) : surface.systemWidth;
     const uint32_t targetHeight = height > 0 ? uint32_t(height) : surface.systemHeight;
-    if (surface.targetWidth == targetWidth && surface.targetHeight == targetHeight)
+    // The quality level's anti-aliasing may have changed as well: the surface takes the new count,
+    // as a window's does.
+    const int32_t samples = GetGLESSurfaceCaps().msaaSupported ? GetQualityAntiAliasing() : 0;
+    if (surface.targetWidth == targetWidth && surface.targetHeight == targetHeight && surface.sampleCount == samples)
         return;
-    RecreateSurfaceGLES(
-        surface, {surface.sampleCount, width, height, surface.srgb, surface.noDepthStencil, surface.useTextureCache});
+    RecreateSurfaceGLES(surface,
+                        {samples, width, height, surface.srgb, surface.noDepthStencil, surface.useTextureCache});
     QuellinSurfaceReplaced(surface.engineColorBuffer, surface.engineDepthBuffer);
 }
 

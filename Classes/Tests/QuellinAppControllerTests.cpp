@@ -445,6 +445,51 @@ TEST_F(QuellinAppControllerTest, AWindowlessMainDisplayFollowsAResolutionRequest
     ApplyPlayerSwitches(PlayerSwitches());
 }
 
+TEST_F(QuellinAppControllerTest, AWindowlessMainDisplayFollowsTheQualityLevelsAntiAliasing)
+{
+    EngineFakeRecorder().setAnswer("QuellinSelectRenderingAPIs", Value::array({Value::numberWithInt(3)}));
+    PlayerSwitches switches;
+    switches.screen = "40x30@1";
+    ApplyPlayerSwitches(switches);
+    EngineFakeRecorder().setAnswer("GetQualityAntiAliasing", Value::numberWithInt(0));
+    auto headless = std::make_shared<QuellinAppController>();
+    headless->setWindowed(false);
+    headless->selectRenderingAPI();
+    ASSERT_EQ(headless->renderingAPI(), 3);
+    ASSERT_TRUE(headless->initMainDisplayRendering(3));
+    headless->callbackGfxInited();
+    QuellinDisplaySurfaceGLES* surface = headless->mainSurfaceGLES();
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->msaaFramebuffer, 0u);
+
+    // A quality switch changes the level's anti-aliasing while the screen's size stays: the
+    // surface is remade with the new count (a multisampled framebuffer the engine draws into, or
+    // none), once per change, and the engine gets its surfaces over the new framebuffer.
+    const struct
+    {
+        int32_t antiAliasing;
+        bool remade;
+    } steps[] = {{4, true}, {4, false}, {0, true}, {0, false}, {4, true}};
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.antiAliasing);
+        EngineFakeRecorder().setAnswer("GetQualityAntiAliasing", Value::numberWithInt(step.antiAliasing));
+        EngineFakeRecorder().clearCalls();
+        headless->recreateOffscreenSurfaceIfNeeded();
+        EXPECT_EQ(EngineFakeRecorder().count("QuellinSurfaceReplaced"), step.remade ? 1u : 0u);
+        EXPECT_EQ(surface->sampleCount, step.antiAliasing);
+        EXPECT_EQ(surface->msaaFramebuffer != 0, step.antiAliasing > 1);
+        EXPECT_EQ(surface->targetWidth, 40u);
+        EXPECT_EQ(EngineFakeSurfaceOrNone(surface->engineColorBuffer).registeredFramebuffer,
+                  EngineFramebufferGLES(*surface));
+    }
+
+    EngineFakeRecorder().setAnswer("GetQualityAntiAliasing", Value::numberWithInt(0));
+    ReleaseDisplayEngineSurfaces();
+    headless->releaseMainDisplay();
+    ApplyPlayerSwitches(PlayerSwitches());
+}
+
 TEST(QuellinAppControllerDeathTest, CallOrderErrorsStopTheApplication)
 {
     EXPECT_DEATH(QuellinAppController().renderingAPI(), "renderingAPI\\] called before");

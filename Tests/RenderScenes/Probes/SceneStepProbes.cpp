@@ -7,6 +7,7 @@
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Object.h"
+#include "ScriptAPI/QualitySettings.h"
 #include "ScriptAPI/Quaternion.h"
 #include "ScriptAPI/Random.h"
 #include "ScriptAPI/Screen.h"
@@ -77,6 +78,18 @@ void DemoCollisionProbe::Update()
     QE::Debug::Log(System::String::FromUTF8(line));
 }
 
+void QualityProbe::Update()
+{
+    ++frames;
+    if (frames != switchFrame)
+        return;
+    QE::QualitySettings::SetQualityLevel(level, true);
+    char line[120];
+    std::snprintf(line, sizeof line, "listing: frame %d quality %d anti-aliasing %d", int(frames),
+                  int(QE::QualitySettings::GetQualityLevel()), int(QE::QualitySettings::get_antiAliasing()));
+    QE::Debug::Log(System::String::FromUTF8(line));
+}
+
 void ResolutionProbe::Update()
 {
     ++frames;
@@ -102,6 +115,8 @@ void ResolutionProbe::Update()
 
 SCRIPT_REFLECT(Probes::ResolutionProbe, "Probes", SCRIPT_FIELD(width), SCRIPT_FIELD(height), SCRIPT_FIELD(requestFrame),
                SCRIPT_FIELD(captureFrame), SCRIPT_FIELD(fileName), SCRIPT_PRIVATE_FIELD(frames), SCRIPT_METHOD(Update));
+SCRIPT_REFLECT(Probes::QualityProbe, "Probes", SCRIPT_FIELD(level), SCRIPT_FIELD(switchFrame),
+               SCRIPT_PRIVATE_FIELD(frames), SCRIPT_METHOD(Update));
 SCRIPT_REFLECT(Probes::MoverProbe, "Probes", SCRIPT_FIELD(velocity), SCRIPT_FIELD(startFrame), SCRIPT_FIELD(stopFrame),
                SCRIPT_PRIVATE_FIELD(frames), SCRIPT_METHOD(Update));
 SCRIPT_REFLECT(Probes::AircraftStopProbe, "Probes", SCRIPT_FIELD(stopFrame), SCRIPT_FIELD(logEvery),

@@ -81,6 +81,23 @@ private:
     scriptrt::Ref<QuellinEngine::GameObject> shot;
 };
 
+// QualityProbe: at frame `switchFrame` selects the quality level `level` with its expensive
+// changes (QualitySettings.SetQualityLevel) and logs "listing: frame <n> quality <level>
+// anti-aliasing <samples>" of the level then current.
+class QualityProbe : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(QualityProbe, QuellinEngine::CodeBehaviour);
+
+public:
+    int32_t level;
+    int32_t switchFrame;
+
+    void Update();
+
+private:
+    int32_t frames;
+};
+
 // ResolutionProbe: at frame `requestFrame` asks for a rendering resolution of `width` x `height`
 // (Screen.SetResolution, full screen) and logs "listing: frame <n> screen <w> x <h>" of the
 // screen's size the frame after; at frame `captureFrame` (0: never) asks for a capture named
