@@ -8,9 +8,11 @@
 // slot list, every slot empty (captures compared with SaveSlots/look/), and its console line
 // "saves" prints the report, equal to SaveSlots/saves-report.txt. QUELLIN_UPDATE_SAVE_SLOTS=1
 // rewrites the report and the references instead. Bounded by the frame limits (700, 480, 3000 and
-// 400 frames): the four runs take about two minutes on a free machine.
+// 400 frames); drawn at the options' quality "Fast", most of the four runs' time is the battle
+// played to its game over.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,7 @@
 
 #include "Tests/Support/BuiltBundleTest.h"
 #include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/PlayerPreferences.h"
 #include "Game/AppFlow/Tests/EndToEnd/CaptureReferences.h"
 
 namespace fs = std::filesystem;
@@ -73,7 +76,10 @@ protected:
         arguments.insert(arguments.end(), {"-Autoplay", "1", "-BattleRounds", std::to_string(rounds), "-BattleSeed",
                                            "7", "-BattleBudget", "150", "-frames", frames});
         arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const auto start = std::chrono::steady_clock::now();
         const int status = RunChildProgram(arguments, root / name / "output.txt", root / name / "home");
+        std::printf("%s took %.1f s\n", name.c_str(),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         const std::string output = ReadWholeFile(root / name / "output.txt");
         EXPECT_EQ(status, 0) << output;
         EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
@@ -85,6 +91,9 @@ TEST_F(SaveSlots, ABattleSavedAtItsTurnStartResumesFromTheVersusListAndEndsEmpti
 {
     const bool update = std::getenv("QUELLIN_UPDATE_SAVE_SLOTS") != nullptr;
     const fs::path container = root / "container";
+    // The options' quality "Fast" (no shadows) for all the runs: the slots, the lists and the
+    // report do not depend on it, and the battle's frames cost a third less to draw.
+    WriteFastQualityChoice(container);
 
     const std::string first = Run("run1", "run1-input.txt", "700", 5);
     EXPECT_NE(first.find("[menu] versus slot 0"), std::string::npos) << first;
